@@ -1,0 +1,77 @@
+#include "datastore/bmdb.h"
+
+#include "datastore/settings.h"
+#include "model/msgbox.h"
+#include "model/program.h"
+#include "model/variantconv.h"
+
+#include <algorithm>
+
+clsBMDB* GameDB = nullptr;
+
+clsBMDB::~clsBMDB() {
+    for (Recordset* rs : {&rsPlayer, &rsItem, &rsItemType, &rsItemCategory, &rsAttribute, &rsEffects, &rsStat,
+                          &rsMonsters})
+        rs->Close();
+    conn_.Close();
+}
+
+void clsBMDB::DBOpen() {
+    if (dbPath_.isEmpty()) {
+        MsgBox(QStringLiteral("Set database path before opening object."), vb::vbOKOnly, QStringLiteral("Load failure"));
+        return;
+    }
+    try {
+        conn_.Open(dbPath_, dbsettings::DatabasePassword());
+        rsItem.Open(&conn_, QStringLiteral("SELECT * FROM Item ORDER BY Item_Num"), QStringLiteral("Item"));
+        rsPlayer.Open(&conn_, QStringLiteral("SELECT * FROM Player ORDER BY Player_Num"), QStringLiteral("Player"));
+        rsItemType.Open(&conn_, QStringLiteral("SELECT * FROM [Item_Type]"), QStringLiteral("Item_Type"));
+        rsItemCategory.Open(&conn_, QStringLiteral("SELECT * FROM [Item_Category]"), QStringLiteral("Item_Category"));
+        rsAttribute.Open(&conn_, QStringLiteral("SELECT * FROM Attribute"), QStringLiteral("Attribute"));
+        rsEffects.Open(&conn_, QStringLiteral("SELECT * FROM Effects"), QStringLiteral("Effects"));
+        rsStat.Open(&conn_, QStringLiteral("SELECT * FROM Stat"), QStringLiteral("Stat"));
+        rsMonsters.Open(&conn_,
+                        QStringLiteral("SELECT Monsters.*, [Monster_Dungeon].[Dungeon_Num] FROM Monsters, [Monster_Dungeon] "
+                                       "WHERE Monsters.[Monster_Num] = [Monster_Dungeon].[Monster_Num]"));
+        rsDungeon.Open(&conn_, QStringLiteral("SELECT * FROM Dungeon"), QStringLiteral("Dungeon"));
+        rsSpells.Open(&conn_, QStringLiteral("SELECT * FROM Spells ORDER BY [Spell_Num]"), QStringLiteral("Spells"));
+        rsPlayerSpells.Open(&conn_, QStringLiteral("SELECT * FROM [player_spells]"), QStringLiteral("player_spells"));
+        rsPlayerSettings.Open(&conn_, QStringLiteral("SELECT * FROM [player_settings]"), QStringLiteral("player_settings"));
+        rsTradeItems.Open(&conn_, QStringLiteral("SELECT * FROM [tradeitems]"), QStringLiteral("tradeitems"));
+    } catch (const BMError& e) {
+        MsgBox(QString::number(e.Number()) + QStringLiteral(" - ") + e.Description());
+        End_Program(1);
+    }
+}
+
+bool clsBMDB::Find_Record(Recordset& rs, const QString& criteria) {
+    try {
+        if (rs.RecordCount() <= 0) return false;
+        rs.MoveFirst();
+        return rs.Find(criteria, 0);
+    } catch (const BMError& e) {
+        MsgBox(e.Description() + QString::number(e.Number()) + e.Source(), vb::vbOKOnly | vb::vbExclamation,
+               QStringLiteral("Unexpected Error"));
+        return false;
+    }
+}
+
+// The record sets are ordered by number, so their last row holds the highest
+// one; rows added since the opening are appended at the end, and a row
+// re-inserted with an older number would then not be last, so the highest
+// number held is taken rather than the last row's.
+static Int32 NextNumber(Recordset& rs, const QString& field) {
+    rs.ClearFilter();
+    if (rs.RecordCount() <= 0) return 1;
+    double highest = 0;
+    rs.MoveFirst();
+    while (!rs.IsEOF()) {
+        highest = std::max(highest, static_cast<double>(conv::CLng(rs.Value(field))));
+        rs.MoveNext();
+    }
+    rs.MoveLast();
+    return num::Add32(highest, 1);
+}
+
+Int32 clsBMDB::Next_Player_Num() { return NextNumber(rsPlayer, QStringLiteral("Player_Num")); }
+Int32 clsBMDB::Next_Item_Num() { return NextNumber(rsItem, QStringLiteral("Item_Num")); }

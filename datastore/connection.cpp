@@ -1,0 +1,153 @@
+#include "datastore/connection.h"
+
+#include <QFileInfo>
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+const QString kSource = QStringLiteral("Brindlemoor data file");
+
+void Bind(sqlite3_stmt* st, const QVariantList& params) {
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params[i];
+        const int idx = i + 1;
+        if (v.isNull() || !v.isValid()) {
+            sqlite3_bind_null(st, idx);
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Bool: sqlite3_bind_int(st, idx, v.toBool() ? -1 : 0); break;
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong: sqlite3_bind_int64(st, idx, v.toLongLong()); break;
+        case QMetaType::Float:
+        case QMetaType::Double: sqlite3_bind_double(st, idx, v.toDouble()); break;
+        default: {
+            const QByteArray u = v.toString().toUtf8();
+            sqlite3_bind_text(st, idx, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+}
+
+QVariant Column(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_NULL: return QVariant();
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i)));
+    }
+}
+
+struct Stmt {
+    sqlite3_stmt* st = nullptr;
+    ~Stmt() { if (st) sqlite3_finalize(st); }
+};
+}  // namespace
+
+Connection::~Connection() { Close(); }
+
+BMError Connection::LastError(const QString& context) const {
+    const int code = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;
+    QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("The data file is not open.");
+    if (!context.isEmpty()) msg = context + QStringLiteral(": ") + msg;
+    Q_UNUSED(code);
+    return BMError(ErrNum::ProviderError, msg, kSource);
+}
+
+void Connection::Open(const QString& path, const QString& key, bool create) {
+    Close();
+    if (key.isEmpty()) throw BMError(ErrNum::ProviderError, QStringLiteral("Not a valid password."), kSource);
+    if (!create && !QFileInfo::exists(path))
+        throw BMError(ErrNum::ProviderError, QStringLiteral("Could not find file '%1'.").arg(path), kSource);
+    const QByteArray p = path.toUtf8();
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(p.constData(), &db_, flags, nullptr) != SQLITE_OK) {
+        BMError e = LastError(path);
+        Close();
+        throw e;
+    }
+    const QByteArray k = key.toUtf8();
+    if (sqlite3_key(db_, k.constData(), static_cast<int>(k.size())) != SQLITE_OK) {
+        BMError e = LastError();
+        Close();
+        throw e;
+    }
+    // A wrong key only shows on the first read.
+    if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const int code = sqlite3_errcode(db_);
+        BMError e = code == SQLITE_NOTADB
+                        ? BMError(ErrNum::ProviderError, QStringLiteral("Not a valid password, or the file is damaged."), kSource)
+                        : LastError();
+        Close();
+        throw e;
+    }
+    sqlite3_busy_timeout(db_, 2000);
+}
+
+void Connection::Close() {
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    depth_ = 0;
+}
+
+int Connection::Execute(const QString& sql, const QVariantList& params) {
+    if (!db_) throw LastError();
+    Stmt s;
+    const QByteArray q = sql.toUtf8();
+    if (sqlite3_prepare_v2(db_, q.constData(), static_cast<int>(q.size()), &s.st, nullptr) != SQLITE_OK)
+        throw LastError();
+    Bind(s.st, params);
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE) throw LastError();
+    return sqlite3_changes(db_);
+}
+
+QueryResult Connection::Query(const QString& sql, const QVariantList& params) {
+    if (!db_) throw LastError();
+    Stmt s;
+    const QByteArray q = sql.toUtf8();
+    if (sqlite3_prepare_v2(db_, q.constData(), static_cast<int>(q.size()), &s.st, nullptr) != SQLITE_OK)
+        throw LastError();
+    Bind(s.st, params);
+    QueryResult r;
+    const int n = sqlite3_column_count(s.st);
+    for (int i = 0; i < n; ++i) r.columns << QString::fromUtf8(sqlite3_column_name(s.st, i));
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i) row[i] = Column(s.st, i);
+        r.rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) throw LastError();
+    return r;
+}
+
+qint64 Connection::LastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
+void Connection::BeginTrans() {
+    Execute(QStringLiteral("SAVEPOINT bm%1").arg(depth_ + 1));
+    ++depth_;
+}
+
+void Connection::CommitTrans() {
+    if (depth_ <= 0) return;
+    Execute(QStringLiteral("RELEASE SAVEPOINT bm%1").arg(depth_));
+    --depth_;
+}
+
+void Connection::RollbackTrans() {
+    if (depth_ <= 0) return;
+    Execute(QStringLiteral("ROLLBACK TO SAVEPOINT bm%1").arg(depth_));
+    Execute(QStringLiteral("RELEASE SAVEPOINT bm%1").arg(depth_));
+    --depth_;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// A keyed connection to the game data file (an encrypted SQLite database).
+// Every statement binds its values as parameters: no text from outside is
+// ever spliced into SQL.
+#include "model/bmerror.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <vector>
+
+struct sqlite3;
+
+struct QueryResult {
+    QStringList columns;
+    std::vector<QVector<QVariant>> rows;
+};
+
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens an existing file and checks the key with a cheap read.
+    // create=true makes the file when it is missing (the build tool).
+    void Open(const QString& path, const QString& key, bool create = false);
+    void Close();
+    bool IsOpen() const { return db_ != nullptr; }
+
+    // An action statement; returns the number of rows changed.
+    int Execute(const QString& sql, const QVariantList& params = {});
+    QueryResult Query(const QString& sql, const QVariantList& params = {});
+    qint64 LastInsertRowId() const;
+
+    // Nested transactions (savepoints); the outermost commit writes to disk.
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    int TransactionDepth() const { return depth_; }
+
+    sqlite3* Handle() const { return db_; }
+
+    // The error for the connection's last failure.
+    BMError LastError(const QString& context = QString()) const;
+
+private:
+    sqlite3* db_ = nullptr;
+    int depth_ = 0;
+};
+
+// Runs its scope in one transaction: committed by Commit(), rolled back when
+// the scope is left without it (an error).
+class Transaction {
+public:
+    explicit Transaction(Connection& c) : c_(c) { c_.BeginTrans(); }
+    ~Transaction() {
+        if (!done_) {
+            try { c_.RollbackTrans(); } catch (...) {}
+        }
+    }
+    void Commit() { c_.CommitTrans(); done_ = true; }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Connection& c_;
+    bool done_ = false;
+};

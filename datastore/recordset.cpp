@@ -1,0 +1,428 @@
+#include "datastore/recordset.h"
+
+#include "model/msgbox.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+const QString kSource = QStringLiteral("Brindlemoor data file");
+const QString kRowId = QStringLiteral("__bm_rowid");
+
+QString Quote(const QString& ident) {
+    QString q = ident;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+BMError NoCurrent() {
+    return BMError(ErrNum::ProviderNoCurrentRecord,
+                   QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
+                                  "Requested operation requires a current record."),
+                   kSource);
+}
+
+BMError NotFound(const QString& field) {
+    return BMError(ErrNum::ProviderItemNotFound,
+                   QStringLiteral("Item cannot be found in the collection corresponding to the requested name "
+                                  "or ordinal. (%1)").arg(field),
+                   kSource);
+}
+
+// Compares a stored value with a term's value; Null never matches.
+int Compare(const QVariant& stored, const QVariant& wanted, bool* comparable) {
+    *comparable = false;
+    if (!stored.isValid() || stored.isNull()) return 0;
+    if (wanted.typeId() == QMetaType::Double) {
+        bool ok = false;
+        double d;
+        if (stored.typeId() == QMetaType::QString)
+            d = stored.toString().trimmed().toDouble(&ok);
+        else
+            d = stored.toDouble(&ok);
+        if (!ok) return 0;
+        *comparable = true;
+        const double w = wanted.toDouble();
+        return d < w ? -1 : (d > w ? 1 : 0);
+    }
+    *comparable = true;
+    return stored.toString().compare(wanted.toString(), Qt::CaseInsensitive);
+}
+}  // namespace
+
+BMError Recordset::ReadOnly() const {
+    return BMError(ErrNum::ProviderError, QStringLiteral("The record set cannot be updated."), kSource);
+}
+
+void Recordset::Open(Connection* connection, const QString& sql, const QString& baseTable) {
+    conn_ = connection;
+    sql_ = sql;
+    table_ = baseTable;
+    open_ = false;
+    filter_.clear();
+    filterTerms_.clear();
+    Requery();
+    open_ = true;
+}
+
+void Recordset::Close() {
+    open_ = false;
+    rows_.clear();
+    visible_.clear();
+    fields_.clear();
+    pos_ = -1;
+    mode_ = EditNone;
+}
+
+void Recordset::Requery() {
+    if (!conn_) throw BMError(ErrNum::ProviderError, QStringLiteral("The record set has no connection."), kSource);
+    QString sql = sql_;
+    if (!table_.isEmpty()) {
+        static const QRegularExpression lead(QStringLiteral("^\\s*SELECT\\s+\\*"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        sql.replace(lead, QStringLiteral("SELECT rowid AS %1, *").arg(kRowId));
+    }
+    QueryResult r = conn_->Query(sql);
+    const int rowidCol = r.columns.indexOf(kRowId);
+    fields_.clear();
+    for (int i = 0; i < r.columns.size(); ++i)
+        if (i != rowidCol) fields_ << r.columns[i];
+    rows_.clear();
+    rows_.reserve(r.rows.size());
+    for (auto& raw : r.rows) {
+        auto row = std::make_shared<Row>();
+        row->bookmark = nextBookmark_++;
+        if (rowidCol >= 0) {
+            row->rowid = raw[rowidCol].toLongLong();
+            raw.removeAt(rowidCol);
+        }
+        row->values = std::move(raw);
+        rows_.push_back(std::move(row));
+    }
+    mode_ = EditNone;
+    Rebuild();
+}
+
+int Recordset::FieldIndex(const QString& name) const {
+    QString n = name.trimmed();
+    if (n.startsWith(QLatin1Char('[')) && n.endsWith(QLatin1Char(']'))) n = n.mid(1, n.size() - 2);
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_[i].compare(n, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+std::vector<Recordset::Term> Recordset::Parse(const QString& expr, bool single) const {
+    // term := name op value ; name := [x] | x | [t].[x] | t.x ; value := number | 'text' | "text"
+    static const QRegularExpression term(QStringLiteral(
+        "^\\s*((?:\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_]*)(?:\\.(?:\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_]*))?)\\s*"
+        "(<>|<=|>=|=|<|>)\\s*"
+        "([-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?|'(?:[^']|'')*'|\"(?:[^\"]|\"\")*\")\\s*"));
+    static const QRegularExpression andSep(QStringLiteral("^\\s*AND\\s+"), QRegularExpression::CaseInsensitiveOption);
+    std::vector<Term> terms;
+    QString rest = expr;
+    while (true) {
+        const auto m = term.match(rest);
+        if (!m.hasMatch()) throw BMError::ProviderInvalidArgument(kSource);
+        QString name = m.captured(1);
+        // A qualified name ("[Monster_Dungeon].[Dungeon_Num]") means the column of the result.
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0) name = name.mid(dot + 1);
+        const int field = FieldIndex(name);
+        if (field < 0) throw BMError::ProviderInvalidArgument(kSource);
+        static const QStringList ops = {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("<"),
+                                        QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">=")};
+        const int op = static_cast<int>(ops.indexOf(m.captured(2)));
+        const QString lit = m.captured(3);
+        QVariant value;
+        if (lit.startsWith(QLatin1Char('\'')) || lit.startsWith(QLatin1Char('"'))) {
+            const QChar q = lit.front();
+            value = lit.mid(1, lit.size() - 2).replace(QString(2, q), QString(q));
+        } else {
+            value = lit.toDouble();
+        }
+        terms.push_back({field, op, value});
+        rest = rest.mid(m.capturedLength());
+        if (rest.trimmed().isEmpty()) break;
+        if (single) throw BMError::ProviderInvalidArgument(kSource);
+        const auto a = andSep.match(rest);
+        if (!a.hasMatch()) throw BMError::ProviderInvalidArgument(kSource);
+        rest = rest.mid(a.capturedLength());
+    }
+    return terms;
+}
+
+bool Recordset::Matches(const Row& row, const std::vector<Term>& terms) {
+    for (const Term& t : terms) {
+        bool comparable = false;
+        const int c = Compare(row.values[t.field], t.value, &comparable);
+        if (!comparable) return false;
+        bool ok = false;
+        switch (t.op) {
+        case 0: ok = c == 0; break;
+        case 1: ok = c != 0; break;
+        case 2: ok = c < 0; break;
+        case 3: ok = c <= 0; break;
+        case 4: ok = c > 0; break;
+        case 5: ok = c >= 0; break;
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void Recordset::Rebuild() {
+    visible_.clear();
+    for (auto& r : rows_)
+        if (!r->deleted && Matches(*r, filterTerms_)) visible_.push_back(r.get());
+    pos_ = 0;  // on the first row, or BOF and EOF together when empty
+}
+
+void Recordset::Compact() {
+    Row* target = (pos_ >= 0 && pos_ < static_cast<int>(visible_.size())) ? visible_[pos_] : nullptr;
+    const bool atEnd = pos_ >= static_cast<int>(visible_.size());
+    visible_.erase(std::remove_if(visible_.begin(), visible_.end(), [](Row* r) { return r->deleted; }), visible_.end());
+    rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [](const std::shared_ptr<Row>& r) { return r->deleted; }),
+                rows_.end());
+    if (target) {
+        pos_ = static_cast<int>(std::find(visible_.begin(), visible_.end(), target) - visible_.begin());
+    } else if (atEnd) {
+        pos_ = static_cast<int>(visible_.size());
+    } else {
+        pos_ = -1;
+    }
+}
+
+void Recordset::SetFilter(const QString& filter) {
+    CommitPendingEdit();
+    const QString f = filter.trimmed();
+    std::vector<Term> terms;
+    if (!f.isEmpty() && f != QStringLiteral("0")) terms = Parse(f, false);
+    filterTerms_ = std::move(terms);
+    filter_ = f == QStringLiteral("0") ? QString() : f;
+    Rebuild();
+}
+
+int Recordset::RecordCount() const {
+    int n = 0;
+    for (const Row* r : visible_)
+        if (!r->deleted) ++n;
+    return n;
+}
+
+bool Recordset::IsEOF() const { return RecordCount() == 0 || pos_ >= static_cast<int>(visible_.size()); }
+bool Recordset::IsBOF() const { return RecordCount() == 0 || pos_ < 0; }
+
+void Recordset::MoveFirst() {
+    CommitPendingEdit();
+    pos_ = 0;
+    while (pos_ < static_cast<int>(visible_.size()) && visible_[pos_]->deleted) ++pos_;
+    Compact();
+}
+
+void Recordset::MoveLast() {
+    CommitPendingEdit();
+    pos_ = static_cast<int>(visible_.size()) - 1;
+    while (pos_ >= 0 && visible_[pos_]->deleted) --pos_;
+    if (pos_ < 0) pos_ = static_cast<int>(visible_.size());
+    Compact();
+}
+
+void Recordset::MoveNext() {
+    CommitPendingEdit();
+    if (IsEOF() && RecordCount() > 0 && pos_ >= static_cast<int>(visible_.size()))
+        throw NoCurrent();
+    ++pos_;
+    while (pos_ < static_cast<int>(visible_.size()) && visible_[pos_]->deleted) ++pos_;
+    Compact();
+}
+
+void Recordset::MovePrevious() {
+    CommitPendingEdit();
+    if (pos_ < 0) throw NoCurrent();
+    --pos_;
+    while (pos_ >= 0 && visible_[pos_]->deleted) --pos_;
+    Compact();
+}
+
+int Recordset::AbsolutePosition() const {
+    if (RecordCount() == 0) return adPosUnknown;
+    if (pos_ < 0) return adPosBOF;
+    if (pos_ >= static_cast<int>(visible_.size())) return adPosEOF;
+    int n = 0;
+    for (int i = 0; i <= pos_; ++i)
+        if (!visible_[i]->deleted) ++n;
+    return n;
+}
+
+void Recordset::SetAbsolutePosition(int position) {
+    CommitPendingEdit();
+    Compact();
+    if (position < 1 || position > static_cast<int>(visible_.size())) throw BMError::ProviderInvalidArgument(kSource);
+    pos_ = position - 1;
+}
+
+Recordset::Bookmark Recordset::GetBookmark() const {
+    RequireCurrent();
+    return Current()->bookmark;
+}
+
+void Recordset::SetBookmark(Bookmark b) {
+    CommitPendingEdit();
+    Compact();
+    for (int i = 0; i < static_cast<int>(visible_.size()); ++i)
+        if (visible_[i]->bookmark == b) {
+            pos_ = i;
+            return;
+        }
+    throw BMError::ProviderInvalidArgument(kSource);
+}
+
+bool Recordset::Find(const QString& criteria, int skipRows) {
+    const std::vector<Term> terms = Parse(criteria, true);
+    CommitPendingEdit();
+    if (pos_ < 0) pos_ = 0;
+    pos_ += skipRows;
+    while (pos_ < static_cast<int>(visible_.size())) {
+        if (!visible_[pos_]->deleted && Matches(*visible_[pos_], terms)) {
+            Compact();
+            return true;
+        }
+        ++pos_;
+    }
+    Compact();
+    return false;
+}
+
+Recordset::Row* Recordset::Current() {
+    if (pos_ < 0 || pos_ >= static_cast<int>(visible_.size())) return nullptr;
+    return visible_[pos_];
+}
+const Recordset::Row* Recordset::Current() const {
+    if (pos_ < 0 || pos_ >= static_cast<int>(visible_.size())) return nullptr;
+    return visible_[pos_];
+}
+
+void Recordset::RequireCurrent() const {
+    const Row* r = Current();
+    if (!r || r->deleted) throw NoCurrent();
+}
+
+QVariant Recordset::Value(int index) const {
+    if (index < 0 || index >= fields_.size()) throw NotFound(QString::number(index));
+    if (mode_ != EditNone) return buffer_[index];
+    RequireCurrent();
+    return Current()->values[index];
+}
+
+QVariant Recordset::Value(const QString& field) const {
+    const int i = FieldIndex(field);
+    if (i < 0) throw NotFound(field);
+    return Value(i);
+}
+
+void Recordset::SetValue(const QString& field, const QVariant& value) {
+    const int i = FieldIndex(field);
+    if (i < 0) throw NotFound(field);
+    if (table_.isEmpty()) throw ReadOnly();
+    if (mode_ == EditNone) {
+        RequireCurrent();
+        buffer_ = Current()->values;
+        touched_.assign(static_cast<std::size_t>(fields_.size()), false);
+        mode_ = EditInProgress;
+    }
+    buffer_[i] = value;
+    touched_[static_cast<std::size_t>(i)] = true;
+}
+
+void Recordset::AddNew() {
+    if (table_.isEmpty()) throw ReadOnly();
+    CommitPendingEdit();
+    buffer_ = QVector<QVariant>(fields_.size());
+    touched_.assign(static_cast<std::size_t>(fields_.size()), false);
+    mode_ = EditAdd;
+}
+
+void Recordset::Update() {
+    if (mode_ == EditNone) return;
+    QStringList cols;
+    QVariantList params;
+    for (int i = 0; i < fields_.size(); ++i)
+        if (touched_[static_cast<std::size_t>(i)]) {
+            cols << Quote(fields_[i]);
+            params << buffer_[i];
+        }
+    if (mode_ == EditAdd) {
+        QString sql;
+        if (cols.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quote(table_));
+        } else {
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(Quote(table_), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
+        conn_->Execute(sql, params);
+        auto row = std::make_shared<Row>();
+        row->rowid = conn_->LastInsertRowId();
+        row->bookmark = nextBookmark_++;
+        row->values = buffer_;
+        Row* raw = row.get();
+        rows_.push_back(std::move(row));
+        // A row added through the set stays in view until the filter changes.
+        visible_.push_back(raw);
+        pos_ = static_cast<int>(visible_.size()) - 1;
+    } else {
+        Row* cur = Current();
+        if (!cols.isEmpty()) {
+            QStringList sets;
+            for (const QString& c : cols) sets << c + QStringLiteral(" = ?");
+            params << cur->rowid;
+            conn_->Execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(Quote(table_), sets.join(QStringLiteral(", "))),
+                           params);
+        }
+        cur->values = buffer_;
+    }
+    mode_ = EditNone;
+    buffer_.clear();
+    touched_.clear();
+}
+
+void Recordset::CancelUpdate() {
+    mode_ = EditNone;
+    buffer_.clear();
+    touched_.clear();
+}
+
+void Recordset::CommitPendingEdit() {
+    if (mode_ != EditNone) Update();
+}
+
+void Recordset::Delete() {
+    if (table_.isEmpty()) throw ReadOnly();
+    if (mode_ == EditAdd) {
+        CancelUpdate();
+        return;
+    }
+    CancelUpdate();
+    RequireCurrent();
+    Row* cur = Current();
+    conn_->Execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Quote(table_)), {cur->rowid});
+    cur->deleted = true;
+}
+
+namespace mdlPublic {
+bool Filter_Recordset(Recordset& rs, const QString& filter) {
+    try {
+        if (rs.RecordCount() <= 0) return false;
+        rs.ClearFilter();
+        rs.MoveFirst();
+        rs.SetFilter(filter);
+        return rs.RecordCount() > 0;
+    } catch (const BMError& e) {
+        if (e.Number() == ErrNum::ProviderInvalidArgument) return false;
+        MsgBox(e.Description() + QString::number(e.Number()) + e.Source(), vb::vbOKOnly | vb::vbExclamation,
+               QStringLiteral("Unexpected Error"));
+        return false;
+    }
+}
+}  // namespace mdlPublic

@@ -1,0 +1,117 @@
+#pragma once
+// A static, client-side record set: the result of one query held in memory,
+// with a filter, a forward search within the filter, positions and
+// bookmarks, and row changes written back to the file at once.
+#include "datastore/connection.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Recordset {
+public:
+    using Bookmark = quint64;
+    enum EditMode { EditNone = 0, EditInProgress = 1, EditAdd = 2 };
+    // AbsolutePosition answers when there is no current row.
+    static constexpr int adPosUnknown = -1;
+    static constexpr int adPosBOF = -2;
+    static constexpr int adPosEOF = -3;
+
+    Recordset() = default;
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    // baseTable names the table that row changes are written to; a record
+    // set without one (a join) is read-only.
+    void Open(Connection* connection, const QString& sql, const QString& baseTable = QString());
+    void Close();
+    bool IsOpen() const { return open_; }
+    void Requery();
+
+    const QStringList& Fields() const { return fields_; }
+    int FieldIndex(const QString& name) const;  // case-insensitive, -1 when absent
+
+    // Counts and moves see only the rows that the filter admits.
+    int RecordCount() const;
+    bool IsEOF() const;
+    bool IsBOF() const;
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    int AbsolutePosition() const;  // 1-based
+    void SetAbsolutePosition(int position);
+    Bookmark GetBookmark() const;
+    void SetBookmark(Bookmark b);
+
+    QString Filter() const { return filter_; }
+    // Expressions of "[column] op number" terms joined by AND; op is one of
+    // = <> < <= > >=. An unusable text raises 3001 and leaves the filter
+    // as it was.
+    void SetFilter(const QString& filter);
+    void ClearFilter() { SetFilter(QString()); }
+
+    // Searches from the current row (forward) for the first row that meets
+    // one "[column] op value" criterion; stops at EOF when none does.
+    bool Find(const QString& criteria, int skipRows = 0);
+
+    QVariant Value(const QString& field) const;
+    QVariant Value(int index) const;
+    void SetValue(const QString& field, const QVariant& value);
+
+    void AddNew();
+    void Update();
+    void CancelUpdate();
+    void Delete();
+    int Mode() const { return mode_; }
+
+    Connection* ActiveConnection() const { return conn_; }
+
+private:
+    struct Row {
+        qint64 rowid = 0;
+        Bookmark bookmark = 0;
+        bool deleted = false;
+        QVector<QVariant> values;
+    };
+    struct Term {
+        int field;
+        int op;  // 0 =, 1 <>, 2 <, 3 <=, 4 >, 5 >=
+        QVariant value;
+    };
+
+    std::vector<Term> Parse(const QString& expr, bool single) const;
+    static bool Matches(const Row& row, const std::vector<Term>& terms);
+    void Rebuild();
+    void Compact();
+    void CommitPendingEdit();
+    Row* Current();
+    const Row* Current() const;
+    void RequireCurrent() const;
+    BMError ReadOnly() const;
+
+    Connection* conn_ = nullptr;
+    QString sql_;
+    QString table_;
+    bool open_ = false;
+    QStringList fields_;
+    std::vector<std::shared_ptr<Row>> rows_;
+    std::vector<Row*> visible_;
+    std::vector<Term> filterTerms_;
+    QString filter_;
+    int pos_ = -1;  // index into visible_; -1 BOF, size() EOF
+    Bookmark nextBookmark_ = 1;
+    int mode_ = EditNone;
+    QVector<QVariant> buffer_;
+    std::vector<bool> touched_;
+};
+
+// Applies a filter to a record set that shows rows: true when at least one
+// row matches; the filter stays applied either way (see mdlPublic).
+namespace mdlPublic {
+bool Filter_Recordset(Recordset& rs, const QString& filter);
+}

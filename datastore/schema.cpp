@@ -1,0 +1,85 @@
+#include "datastore/schema.h"
+
+namespace {
+const QString kInt = QStringLiteral("INTEGER");
+ColumnDef W(const char* n) { return {QString::fromLatin1(n), kInt, false, ColumnKind::Int16}; }
+ColumnDef L(const char* n) { return {QString::fromLatin1(n), kInt, false, ColumnKind::Int32}; }
+ColumnDef LN(const char* n) { return {QString::fromLatin1(n), kInt, true, ColumnKind::Int32}; }
+ColumnDef B(const char* n) { return {QString::fromLatin1(n), kInt, false, ColumnKind::Boolean}; }
+ColumnDef BN(const char* n) { return {QString::fromLatin1(n), kInt, true, ColumnKind::Boolean}; }
+ColumnDef T(const char* n) { return {QString::fromLatin1(n), QStringLiteral("TEXT"), false, ColumnKind::Text}; }
+ColumnDef TN(const char* n) { return {QString::fromLatin1(n), QStringLiteral("TEXT"), true, ColumnKind::Text}; }
+ColumnDef N(const char* n) { return {QString::fromLatin1(n), QStringLiteral("NUMERIC"), false, ColumnKind::Number}; }
+
+std::vector<TableDef> Build() {
+    std::vector<TableDef> t;
+    t.push_back({QStringLiteral("Player"), true, QStringLiteral("Player_Num"),
+                 {L("Player_Num"), T("Player_Name"), TN("player_desc"), W("Str"), W("Intel"), W("Wis"), W("Con"),
+                  W("Dex"), W("HP"), W("Mana"), W("HPMax"), W("ManaMax"), W("Level"), L("Exp"), L("Gold"),
+                  L("BankGold"), W("HP_Regen"), W("Attack_Speed"), W("Mana_Regen"), W("DUNGEON"), L("Drunk"),
+                  L("Deaths"), W("Wimpy"), W("Mantra1"), W("Mantra2"), W("Mantra3"), W("Mantra4"), W("Mantra5"),
+                  L("Donations"), L("GuildExp"), L("Spell_Energy"), W("GuildExpGained"), L("OnlineID"), L("Kills"),
+                  W("Race"), W("Sex"), W("Dodge"), W("Parry"), W("CriticalStrike"), N("IronSkin"), W("IronBreaker"),
+                  L("TimeCount"), B("Hardcore")}});
+    t.push_back({QStringLiteral("Item"), true, QStringLiteral("Item_Num"),
+                 {L("Item_Num"), L("Type_Num"), L("Prefix_Num"), L("Suffix_Num"), L("Player_Num"), B("Equiped"),
+                  W("Use_Charge")}});
+    t.push_back({QStringLiteral("player_spells"), true, QString(), {L("Player_Num"), L("Spell_Num"), L("Level")}});
+    t.push_back({QStringLiteral("player_settings"), true, QString(),
+                 {L("Player_Num"), LN("Spell_Setting_1"), LN("Spell_Setting_2"), LN("Spell_Setting_3"),
+                  LN("Spell_Setting_4"), LN("Spell_Setting_5"), LN("Color_0"), LN("Color_1"), LN("Color_2"),
+                  LN("Color_3"), LN("Color_4"), LN("Color_5"), LN("Color_6"), LN("Color_7"), BN("Filter_1"),
+                  BN("Filter_2"), LN("Mantra1"), LN("Mantra2"), LN("Mantra3"), LN("Mantra4"), LN("Mantra5")}});
+    t.push_back({QStringLiteral("tradeitems"), true, QString(), {L("OnlineItemID"), L("Player_Num")}});
+
+    t.push_back({QStringLiteral("Item_Type"), false, QStringLiteral("Type_Num"),
+                 {L("Type_Num"), T("Type_Name"), L("Cat_Num"), W("Base"), L("Worth"), W("Amount"), W("Effect"),
+                  TN("Effect_Msg"), W("Percent_Effect"), B("Unique"), TN("Desc"), W("Level"), B("Useable"),
+                  L("Use_Amount"), W("Use_Charge"), W("Use_Effect"), TN("Use_Msg"), L("Prefix"), L("suffix")}});
+    t.push_back({QStringLiteral("Item_Category"), false, QStringLiteral("Cat_Num"), {L("Cat_Num"), T("Cat_Name")}});
+    t.push_back({QStringLiteral("Attribute"), false, QStringLiteral("Att_Num"),
+                 {L("Att_Num"), T("Att_Name"), T("Att_Desc"), N("Level"), L("Worth")}});
+    t.push_back({QStringLiteral("Effects"), false, QString(), {L("Att_Num"), L("Stat_Num"), W("Value")}});
+    t.push_back({QStringLiteral("Stat"), false, QStringLiteral("Stat_Num"), {L("Stat_Num"), T("Stat_Name")}});
+    t.push_back({QStringLiteral("Monsters"), false, QStringLiteral("Monster_Num"),
+                 {L("Monster_Num"), T("Monster_Name"), T("Monster_Desc"), W("Aggro"), N("AC"), N("Attack"),
+                  N("Damage"), N("Amount"), W("Attack_Speed"), N("Exp"), N("Gold"), N("HP"), W("Effect"),
+                  TN("Effect_Msg"), W("Percent_Effect"), TN("Talk"), B("NPC"), N("LootDrop"), W("lootpercent")}});
+    t.push_back({QStringLiteral("Monster_Dungeon"), false, QString(), {L("Monster_Num"), L("Dungeon_Num")}});
+    t.push_back({QStringLiteral("Dungeon"), false, QStringLiteral("Dungeon_Num"),
+                 {L("Dungeon_Num"), T("Name"), T("Description"), W("MAXROOMS")}});
+    t.push_back({QStringLiteral("Rooms"), false, QStringLiteral("Room_Num"),
+                 {L("Room_Num"), T("Description"), W("Room_Type")}});
+    t.push_back({QStringLiteral("Dungeon_Room"), false, QString(), {L("Dungeon_Num"), L("Room_Num")}});
+    t.push_back({QStringLiteral("Spells"), false, QStringLiteral("Spell_Num"),
+                 {L("Spell_Num"), T("Spell_Name"), W("Amount"), L("Cost"), W("Delay"), T("Desc"), L("Difficulty"),
+                  W("Effect"), T("Effect_Msg")}});
+    return t;
+}
+}  // namespace
+
+namespace schema {
+const std::vector<TableDef>& Tables() {
+    static const std::vector<TableDef> t = Build();
+    return t;
+}
+
+const TableDef* Find(const QString& table) {
+    for (const auto& t : Tables())
+        if (t.name.compare(table, Qt::CaseInsensitive) == 0) return &t;
+    return nullptr;
+}
+
+QString CreateSql(const TableDef& t) {
+    QStringList cols;
+    for (const auto& c : t.columns) {
+        QString d = QStringLiteral("[%1] %2").arg(c.name, c.type);
+        if (c.name == t.key) d += QStringLiteral(" PRIMARY KEY");
+        // Content rows are checked when the file is built; character rows are
+        // as lenient as the program's own writes need.
+        else if (!c.nullable && !t.characterTable) d += QStringLiteral(" NOT NULL");
+        cols << d;
+    }
+    return QStringLiteral("CREATE TABLE [%1] (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
+}
+}  // namespace schema

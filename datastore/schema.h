@@ -1,0 +1,29 @@
+#pragma once
+// The tables and columns of the game data file.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// How the program reads a column.
+enum class ColumnKind { Int16, Int32, Boolean, Text, Number };
+
+struct ColumnDef {
+    QString name;
+    QString type;  // SQL type: INTEGER (16/32-bit and yes/no), TEXT, NUMERIC (untyped numbers)
+    bool nullable = false;
+    ColumnKind kind = ColumnKind::Int32;
+};
+
+struct TableDef {
+    QString name;
+    bool characterTable = false;  // written by the program; kept when content is rebuilt
+    QString key;                  // primary key column, if the table has one
+    std::vector<ColumnDef> columns;
+};
+
+namespace schema {
+const std::vector<TableDef>& Tables();
+const TableDef* Find(const QString& table);
+// CREATE TABLE statement for a table.
+QString CreateSql(const TableDef& t);
+}  // namespace schema

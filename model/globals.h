@@ -1,0 +1,32 @@
+#pragma once
+// Program-wide state shared by the windows and rules.
+#include "model/numeric.h"
+
+#include <QString>
+#include <array>
+
+// Display settings (defaults from mdlMain::Set_Default_Display).
+extern QString DisplayFont;
+extern Int32 Color_PlayerHit;
+extern Int32 Color_MonsterHit;
+extern Int32 Color_MonsterDrop;
+extern Int32 Color_PlayerDie;
+extern Int32 Color_GetItem;
+extern Int32 Color_MonsterDeath;
+extern Int32 Color_SpellCast;
+extern Int32 Color_Mantra;
+extern Int16 Filter_PlayerMiss;  // flags: -1 true, 0 false
+extern Int16 Filter_MonsterMiss;
+
+// The dungeon being played (1 to 10) and where the character stands:
+// 0 village, 1 shop, 2 temple, 3 dungeon, 4 pub.
+extern Int32 CurrentDungeon;
+extern Int16 Location;
+
+// The online client's receive queue and its guards.
+constexpr int RecvQueueSize = 101;
+extern Int16 QueueHead;
+extern Int16 QueueTail;
+extern std::array<QString, RecvQueueSize> RecvQueue;
+extern Int16 Dispatching;
+extern Int16 LoggedIn;

@@ -1,0 +1,26 @@
+#include "model/msgbox.h"
+
+namespace {
+class SilentBoxes : public IMessageBoxes {
+public:
+    int Show(const QString&, int style, const QString&) override {
+        switch (vb::ButtonsOf(style)) {
+        case vb::vbOKCancel: return vb::vbOK;
+        case vb::vbAbortRetryIgnore: return vb::vbAbort;
+        case vb::vbYesNoCancel:
+        case vb::vbYesNo: return vb::vbYes;
+        case vb::vbRetryCancel: return vb::vbRetry;
+        default: return vb::vbOK;
+        }
+    }
+};
+SilentBoxes g_silent;
+IMessageBoxes* g_boxes = nullptr;
+}  // namespace
+
+void SetMessageBoxes(IMessageBoxes* boxes) { g_boxes = boxes; }
+IMessageBoxes* MessageBoxes() { return g_boxes ? g_boxes : &g_silent; }
+
+int MsgBox(const QString& text, int style, const QString& title) {
+    return MessageBoxes()->Show(text, style, title.isEmpty() ? AppTitle() : title);
+}

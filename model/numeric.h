@@ -1,0 +1,70 @@
+#pragma once
+// Whole numbers of fixed width. Statistics are computed in double precision
+// and stored into 16- or 32-bit fields; leaving a field's range is an
+// overflow error, never a wrap. Conversions round half to even; Int() is the
+// floor, Fix() truncates toward zero.
+#include "model/bmerror.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+using Int16 = int16_t;
+using Int32 = int32_t;
+
+namespace num {
+
+// Round to the nearest whole number, halves to the even neighbour.
+inline double RoundHalfEven(double v) { return std::nearbyint(v); }
+
+inline double Int(double v) { return std::floor(v); }
+inline double Fix(double v) { return std::trunc(v); }
+
+inline Int16 CInt(double v) {
+    if (std::isnan(v)) throw BMError::Overflow();
+    const double r = RoundHalfEven(v);
+    if (r < -32768.0 || r > 32767.0) throw BMError::Overflow();
+    return static_cast<Int16>(r);
+}
+
+inline Int32 CLng(double v) {
+    if (std::isnan(v)) throw BMError::Overflow();
+    const double r = RoundHalfEven(v);
+    if (r < -2147483648.0 || r > 2147483647.0) throw BMError::Overflow();
+    return static_cast<Int32>(r);
+}
+
+// Checked arithmetic for values held in fixed-width fields.
+inline Int16 Add16(double a, double b) { return CInt(a + b); }
+inline Int32 Add32(double a, double b) { return CLng(a + b); }
+inline Int16 Sub16(double a, double b) { return CInt(a - b); }
+inline Int32 Sub32(double a, double b) { return CLng(a - b); }
+inline Int16 Mul16(double a, double b) { return CInt(a * b); }
+inline Int32 Mul32(double a, double b) { return CLng(a * b); }
+
+// Floating division as the game's formulas use it.
+inline double Div(double a, double b) {
+    if (b == 0.0) throw BMError::DivisionByZero();
+    return a / b;
+}
+
+// Integer division (the backslash operator): both sides rounded first, then
+// truncated toward zero.
+inline Int32 IDiv(double a, double b) {
+    const double ra = RoundHalfEven(a), rb = RoundHalfEven(b);
+    if (rb == 0.0) throw BMError::DivisionByZero();
+    return CLng(std::trunc(ra / rb));
+}
+
+inline Int32 Mod(double a, double b) {
+    const double ra = RoundHalfEven(a), rb = RoundHalfEven(b);
+    if (rb == 0.0) throw BMError::DivisionByZero();
+    return CLng(std::fmod(ra, rb));
+}
+
+// Flags stored or compared as numbers.
+constexpr Int16 True = -1;
+constexpr Int16 False = 0;
+inline Int16 Flag(bool b) { return b ? True : False; }
+
+}  // namespace num

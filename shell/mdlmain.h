@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+
+namespace mdlMain {
+// The whole program: makes the application object, runs Main and, when the
+// licence was accepted, the event loop. Returns the exit status.
+int Run(int argc, char** argv);
+
+// Start-up in its fixed order; returns true when a window was left open
+// (the licence was accepted and the main menu shows).
+bool Main();
+
+// Writes the eleven default display settings.
+void Set_Default_Display();
+
+// The folder of the program file, where bmdat.tlm lives.
+QString ProgramFolder();
+}  // namespace mdlMain

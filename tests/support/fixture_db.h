@@ -1,0 +1,25 @@
+#pragma once
+// Small data files for tests, built with the project's own content tool.
+#include <QMap>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class clsBMDB;
+
+class FixtureDb {
+public:
+    // tables: table name -> content source text (the data/ format).
+    explicit FixtureDb(const QMap<QString, QString>& tables = {});
+    ~FixtureDb();
+    const QString& Path() const { return path_; }
+    // Opens a fresh data store on the file (and installs it as GameDB).
+    clsBMDB& Open();
+    clsBMDB& Db() { return *db_; }
+    void Close();
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+    std::unique_ptr<clsBMDB> db_;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// Finding controls by name and answering modal windows in offscreen tests.
+#include <QApplication>
+#include <QWidget>
+#include <functional>
+
+template <typename T>
+T* FindControl(QWidget* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return qobject_cast<T*>(root);
+    return root->findChild<T*>(name);
+}
+
+// Finds a top-level window by its objectName (visible or not).
+QWidget* FindWindow(const QString& name);
+
+// Before an exec() opens a modal window, schedule what to do with it: the
+// action runs once a modal widget is active; after timeoutMs the modal is
+// closed so that a broken test fails instead of hanging.
+void WhenModal(std::function<void(QWidget* modal)> action, int timeoutMs = 5000);

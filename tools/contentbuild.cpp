@@ -1,0 +1,259 @@
+#include "tools/contentbuild.h"
+
+#include "datastore/connection.h"
+#include "datastore/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <cmath>
+
+namespace contentbuild {
+namespace {
+
+BMError Fail(const QString& origin, int line, const QString& what) {
+    QString where = origin;
+    if (line > 0) where += QStringLiteral(":%1").arg(line);
+    return BMError(ErrNum::ProviderError, where.isEmpty() ? what : where + QStringLiteral(": ") + what,
+                   QStringLiteral("bmbuild"));
+}
+
+bool IsIndented(const QString& l) { return !l.isEmpty() && (l[0] == QLatin1Char(' ') || l[0] == QLatin1Char('\t')); }
+
+QVariant Raw(const QString& v) {
+    if (v == QStringLiteral("~")) return QVariant();
+    return v;
+}
+
+// The value a column is stored with, checked against what the program reads.
+QVariant Typed(const ColumnDef& c, const QVariant& raw, const QString& origin, int line) {
+    if (!raw.isValid() || raw.isNull()) {
+        if (!c.nullable) throw Fail(origin, line, QStringLiteral("column %1 may not be Null").arg(c.name));
+        return QVariant();
+    }
+    const QString s = raw.toString().trimmed();
+    switch (c.kind) {
+    case ColumnKind::Text: return raw.toString();
+    case ColumnKind::Boolean: {
+        const QString l = s.toLower();
+        if (l == QStringLiteral("true") || l == QStringLiteral("yes") || l == QStringLiteral("-1")) return -1;
+        if (l == QStringLiteral("false") || l == QStringLiteral("no") || l == QStringLiteral("0")) return 0;
+        throw Fail(origin, line, QStringLiteral("column %1 needs True or False, not '%2'").arg(c.name, s));
+    }
+    case ColumnKind::Int16:
+    case ColumnKind::Int32: {
+        bool ok = false;
+        const qlonglong v = s.toLongLong(&ok);
+        if (!ok) throw Fail(origin, line, QStringLiteral("column %1 needs a whole number, not '%2'").arg(c.name, s));
+        const qlonglong lo = c.kind == ColumnKind::Int16 ? -32768 : -2147483648LL;
+        const qlonglong hi = c.kind == ColumnKind::Int16 ? 32767 : 2147483647LL;
+        if (v < lo || v > hi) throw Fail(origin, line, QStringLiteral("column %1: %2 is out of range").arg(c.name, s));
+        return v;
+    }
+    case ColumnKind::Number: {
+        bool ok = false;
+        const double d = s.toDouble(&ok);
+        if (!ok || !std::isfinite(d)) throw Fail(origin, line, QStringLiteral("column %1 needs a number, not '%2'").arg(c.name, s));
+        if (d == std::floor(d) && std::fabs(d) < 9e15) return static_cast<qlonglong>(d);
+        return d;
+    }
+    }
+    return raw;
+}
+
+}  // namespace
+
+ParsedTable ParseSource(const QString& table, const QString& text, const QString& origin) {
+    ParsedTable out;
+    out.table = table;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+
+    int i = 0;
+    auto skipComments = [&] {
+        while (i < lines.size() && lines[i].trimmed().startsWith(QLatin1Char('#'))) ++i;
+    };
+    // Tabular form.
+    {
+        int j = 0;
+        while (j < lines.size() && (lines[j].trimmed().isEmpty() || lines[j].trimmed().startsWith(QLatin1Char('#')))) ++j;
+        if (j < lines.size() && lines[j].trimmed().startsWith(QStringLiteral("@columns"))) {
+            static const QRegularExpression ws(QStringLiteral("\\s+"));
+            const QStringList cols = lines[j].trimmed().mid(8).split(ws, Qt::SkipEmptyParts);
+            if (cols.isEmpty()) throw Fail(origin, j + 1, QStringLiteral("@columns names no column"));
+            for (int k = j + 1; k < lines.size(); ++k) {
+                const QString t = lines[k].trimmed();
+                if (t.isEmpty() || t.startsWith(QLatin1Char('#'))) continue;
+                const QStringList vals = t.split(ws, Qt::SkipEmptyParts);
+                if (vals.size() != cols.size())
+                    throw Fail(origin, k + 1, QStringLiteral("%1 values for %2 columns").arg(vals.size()).arg(cols.size()));
+                QMap<QString, QVariant> row;
+                for (int c = 0; c < cols.size(); ++c) row.insert(cols[c], Raw(vals[c]));
+                row.insert(QStringLiteral("@line"), k + 1);
+                out.rows.push_back(row);
+            }
+            return out;
+        }
+    }
+
+    static const QRegularExpression field(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\s*:\\s?(.*)$"));
+    QMap<QString, QVariant> row;
+    int rowLine = 0;
+    auto flush = [&] {
+        if (!row.isEmpty()) {
+            row.insert(QStringLiteral("@line"), rowLine);
+            out.rows.push_back(row);
+            row.clear();
+        }
+    };
+    while (i < lines.size()) {
+        skipComments();
+        if (i >= lines.size()) break;
+        const QString l = lines[i];
+        if (l.trimmed().isEmpty()) {
+            flush();
+            ++i;
+            continue;
+        }
+        if (IsIndented(l)) throw Fail(origin, i + 1, QStringLiteral("indented line outside a value"));
+        const auto m = field.match(l);
+        if (!m.hasMatch()) throw Fail(origin, i + 1, QStringLiteral("expected 'Column: value'"));
+        const QString name = m.captured(1);
+        QString value = m.captured(2).trimmed();
+        if (row.isEmpty()) rowLine = i + 1;
+        if (row.contains(name)) throw Fail(origin, i + 1, QStringLiteral("column %1 given twice").arg(name));
+        const int startLine = i + 1;
+        ++i;
+        if (value == QStringLiteral("|")) {
+            // Literal block: keep line breaks; strip the common indent.
+            QStringList block;
+            int indent = -1;
+            while (i < lines.size()) {
+                const QString b = lines[i];
+                if (b.trimmed().isEmpty()) {
+                    // A blank line belongs to the block only if more of it follows.
+                    int k = i;
+                    while (k < lines.size() && lines[k].trimmed().isEmpty()) ++k;
+                    if (k < lines.size() && IsIndented(lines[k])) {
+                        for (; i < k; ++i) block << QString();
+                        continue;
+                    }
+                    break;
+                }
+                if (!IsIndented(b)) break;
+                int lead = 0;
+                while (lead < b.size() && b[lead].isSpace()) ++lead;
+                if (indent < 0 || lead < indent) indent = lead;
+                block << b;
+                ++i;
+            }
+            for (QString& b : block) b = b.isEmpty() ? b : b.mid(indent);
+            if (block.isEmpty()) throw Fail(origin, startLine, QStringLiteral("empty literal block"));
+            row.insert(name, block.join(QLatin1Char('\n')));
+        } else {
+            while (i < lines.size() && IsIndented(lines[i]) && !lines[i].trimmed().isEmpty()) {
+                value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + lines[i].trimmed();
+                ++i;
+            }
+            row.insert(name, Raw(value));
+        }
+    }
+    flush();
+    return out;
+}
+
+std::vector<ParsedTable> ReadFolder(const QString& dir) {
+    std::vector<ParsedTable> out;
+    QDir d(dir);
+    if (!d.exists()) throw Fail(dir, 0, QStringLiteral("content folder not found"));
+    const QStringList files = d.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    for (const QString& f : files) {
+        const QString table = QFileInfo(f).completeBaseName();
+        const TableDef* def = schema::Find(table);
+        if (!def) throw Fail(f, 0, QStringLiteral("no table of that name"));
+        if (def->characterTable) throw Fail(f, 0, QStringLiteral("%1 is a character table, not content").arg(table));
+        QFile file(d.filePath(f));
+        if (!file.open(QIODevice::ReadOnly)) throw Fail(f, 0, QStringLiteral("cannot be read"));
+        out.push_back(ParseSource(def->name, QString::fromUtf8(file.readAll()), f));
+    }
+    return out;
+}
+
+int BuildDataFile(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password) {
+    Connection c;
+    const bool existed = QFileInfo::exists(outPath);
+    c.Open(outPath, password, true);
+    Transaction tx(c);
+    const QueryResult have = c.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    QSet<QString> tables;
+    for (const auto& r : have.rows) tables.insert(r[0].toString().toLower());
+
+    int written = 0;
+    for (const TableDef& t : schema::Tables()) {
+        if (t.characterTable) {
+            // Characters survive a content rebuild.
+            if (!tables.contains(t.name.toLower())) c.Execute(schema::CreateSql(t));
+            continue;
+        }
+        if (tables.contains(t.name.toLower())) c.Execute(QStringLiteral("DROP TABLE [%1]").arg(t.name));
+        c.Execute(schema::CreateSql(t));
+        const ParsedTable* src = nullptr;
+        for (const auto& p : content)
+            if (p.table.compare(t.name, Qt::CaseInsensitive) == 0) src = &p;
+        if (!src) continue;
+        QStringList names, marks;
+        for (const auto& col : t.columns) {
+            names << QStringLiteral("[%1]").arg(col.name);
+            marks << QStringLiteral("?");
+        }
+        const QString sql = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
+                                .arg(t.name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        QSet<QString> keys;
+        for (const auto& row : src->rows) {
+            const int line = row.value(QStringLiteral("@line")).toInt();
+            const QString origin = t.name + QStringLiteral(".txt");
+            for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+                if (it.key() == QStringLiteral("@line")) continue;
+                bool known = false;
+                for (const auto& col : t.columns) known = known || col.name.compare(it.key(), Qt::CaseInsensitive) == 0;
+                if (!known) throw Fail(origin, line, QStringLiteral("%1 has no column %2").arg(t.name, it.key()));
+            }
+            QVariantList params;
+            for (const auto& col : t.columns) {
+                QVariant raw;
+                bool given = false;
+                for (auto it = row.constBegin(); it != row.constEnd(); ++it)
+                    if (it.key().compare(col.name, Qt::CaseInsensitive) == 0) {
+                        raw = it.value();
+                        given = true;
+                    }
+                if (!given && !col.nullable)
+                    throw Fail(origin, line, QStringLiteral("column %1 is missing").arg(col.name));
+                params << Typed(col, raw, origin, line);
+            }
+            if (!t.key.isEmpty()) {
+                const int k = static_cast<int>(t.columns.size());
+                for (int ci = 0; ci < k; ++ci)
+                    if (t.columns[ci].name == t.key) {
+                        const QString kv = params[ci].toString();
+                        if (keys.contains(kv)) throw Fail(origin, line, QStringLiteral("%1 %2 is given twice").arg(t.key, kv));
+                        keys.insert(kv);
+                    }
+            }
+            c.Execute(sql, params);
+            ++written;
+        }
+    }
+    tx.Commit();
+    Q_UNUSED(existed);
+    return written;
+}
+
+int BuildDataFile(const QString& contentDir, const QString& outPath, const QString& password) {
+    return BuildDataFile(ReadFolder(contentDir), outPath, password);
+}
+
+}  // namespace contentbuild
