@@ -1,10 +1,81 @@
 #include "shell/mdlmain.h"
 
-#include <QCoreApplication>
+#include "datastore/bmdb.h"
+#include "model/globals.h"
+#include "model/mdlpublic.h"
+#include "shell/bmapplication.h"
+#include "shell/frmlicense.h"
+#include "shell/frmmain.h"
+#include "shell/qtmessageboxes.h"
+#include "shell/singleinstance.h"
+
+#include <QDir>
+#include <memory>
 
 namespace mdlMain {
-int Run(int, char**) { return 0; }
-bool Main() { return false; }
-void Set_Default_Display() {}
-QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }
+namespace {
+QString g_folder;
+std::unique_ptr<clsBMDB> g_db;
+std::unique_ptr<SingleInstance> g_instance;
+}  // namespace
+
+QString ProgramFolder() { return g_folder.isEmpty() ? QCoreApplication::applicationDirPath() : g_folder; }
+void SetProgramFolder(const QString& folder) { g_folder = folder; }
+
+void Set_Default_Display() {
+    DisplayFont = QStringLiteral("Arial");
+    Color_PlayerHit = 0xFFFF;
+    Color_MonsterHit = 0xFF;
+    Color_MonsterDrop = 0xFF00;
+    Color_PlayerDie = 0xFF0000;
+    Color_GetItem = 0xFFFF;
+    Color_MonsterDeath = 0xFFFF;
+    Color_SpellCast = 0xFFFF00;
+    Color_Mantra = 0xFFFF00;
+    Filter_PlayerMiss = num::False;
+    Filter_MonsterMiss = num::False;
+}
+
+bool Main() {
+    auto instance = std::make_unique<SingleInstance>();
+    if (!instance->Acquire()) return false;
+    g_instance = std::move(instance);
+
+    QueueHead = 0;
+    QueueTail = 0;
+    Dispatching = num::False;
+    LoggedIn = num::False;
+
+    Set_Default_Display();
+    RandomSeed = mdlPublic::Random_Seed();
+
+    g_db = std::make_unique<clsBMDB>();
+    GameDB = g_db.get();
+    GameDB->SetDBPath(QDir(ProgramFolder()).filePath(QStringLiteral("bmdat.tlm")));
+    GameDB->DBOpen();
+
+    frmLicense license;
+    license.exec();
+    return license.Accepted();
+}
+
+void Shutdown() {
+    frmMain::Destroy();
+    GameDB = nullptr;
+    g_db.reset();
+    g_instance.reset();
+}
+
+int Run(int argc, char** argv) {
+    BMApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Brindlemoor"));
+    QCoreApplication::setApplicationName(QStringLiteral("Brindlemoor"));
+    QtMessageBoxes boxes;
+    SetMessageBoxes(&boxes);
+    int status = 0;
+    if (Main()) status = app.exec();
+    Shutdown();
+    SetMessageBoxes(nullptr);
+    return status;
+}
 }  // namespace mdlMain

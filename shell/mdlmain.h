@@ -13,6 +13,11 @@ bool Main();
 // Writes the eleven default display settings.
 void Set_Default_Display();
 
-// The folder of the program file, where bmdat.tlm lives.
+// The folder of the program file, where bmdat.tlm lives. Tests point it
+// at a folder of their own.
 QString ProgramFolder();
+void SetProgramFolder(const QString& folder);
+
+// Releases the data store and the single-instance lock (end of run, tests).
+void Shutdown();
 }  // namespace mdlMain

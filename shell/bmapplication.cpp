@@ -1,0 +1,29 @@
+#include "shell/bmapplication.h"
+
+#include "model/bmerror.h"
+#include "model/msgbox.h"
+#include "model/program.h"
+
+BMApplication::BMApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+void Report_Handler_Error(const std::exception& e) {
+    if (const auto* b = dynamic_cast<const BMError*>(&e)) {
+        MsgBox(QString::number(b->Number()) + QStringLiteral(" - ") + b->Description(), vb::vbOKOnly | vb::vbCritical,
+               QStringLiteral("Unexpected Error"));
+        return;
+    }
+    MsgBox(QString::fromLocal8Bit(e.what()), vb::vbOKOnly | vb::vbCritical, QStringLiteral("Unexpected Error"));
+}
+
+bool BMApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const ProgramEnded&) {
+        throw;
+    } catch (const std::exception& e) {
+        Report_Handler_Error(e);
+    } catch (...) {
+        MsgBox(QStringLiteral("An unknown error occurred."), vb::vbOKOnly | vb::vbCritical, QStringLiteral("Unexpected Error"));
+    }
+    return false;
+}
