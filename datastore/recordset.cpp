@@ -330,7 +330,8 @@ void Recordset::SetValue(const QString& field, const QVariant& value) {
         touched_.assign(static_cast<std::size_t>(fields_.size()), false);
         mode_ = EditInProgress;
     }
-    buffer_[i] = value;
+    // Yes/no values are held as the file holds them: -1 and 0.
+    buffer_[i] = value.typeId() == QMetaType::Bool ? QVariant(static_cast<qlonglong>(value.toBool() ? -1 : 0)) : value;
     touched_[static_cast<std::size_t>(i)] = true;
 }
 

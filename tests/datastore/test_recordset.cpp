@@ -1,0 +1,322 @@
+#include "datastore/bmdb.h"
+#include "datastore/settings.h"
+#include "model/program.h"
+#include "model/variantconv.h"
+#include "support/fixture_db.h"
+#include "support/qt_print.h"
+#include "support/scripted_boxes.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kMonsters = QStringLiteral(R"(
+Monster_Num: 5
+Monster_Name: Cave Rat
+Monster_Desc: A rat.
+Aggro: 1
+AC: 2
+Attack: 3
+Damage: 1
+Amount: 0
+Attack_Speed: 1
+Exp: 10
+Gold: 2
+HP: 8
+Effect: 0
+Effect_Msg: ~
+Percent_Effect: 0
+Talk: ~
+NPC: False
+LootDrop: 10
+lootpercent: 5
+
+Monster_Num: 6
+Monster_Name: Old Hermit
+Monster_Desc: He mutters.
+Aggro: 0
+AC: 1
+Attack: 1
+Damage: 1
+Amount: 0
+Attack_Speed: 1
+Exp: 1
+Gold: 0
+HP: 20
+Effect: 0
+Effect_Msg: ~
+Percent_Effect: 0
+Talk: Go away.
+NPC: True
+LootDrop: 0
+lootpercent: 0
+)");
+
+const QString kMonsterDungeon = QStringLiteral("@columns Monster_Num Dungeon_Num\n5 1\n5 2\n5 3\n6 2\n");
+
+const QString kSpells = QStringLiteral(R"(
+Spell_Num: 1
+Spell_Name: Spark
+Amount: 5
+Cost: 10
+Delay: 1000
+Desc: A small spark.
+Difficulty: 1
+Effect: 1
+Effect_Msg: Sparks fly.
+
+Spell_Num: 2
+Spell_Name: Frost
+Amount: 9
+Cost: 20
+Delay: 1500
+Desc: Cold.
+Difficulty: 5
+Effect: 1
+Effect_Msg: Frost bites.
+
+Spell_Num: 3
+Spell_Name: Flame
+Amount: 15
+Cost: 30
+Delay: 2000
+Desc: Hot.
+Difficulty: 9
+Effect: 1
+Effect_Msg: Flames roar.
+)");
+
+class RecordSetTest : public ::testing::Test {
+protected:
+    RecordSetTest()
+        : fixture({{QStringLiteral("Monsters"), kMonsters},
+                   {QStringLiteral("Monster_Dungeon"), kMonsterDungeon},
+                   {QStringLiteral("Spells"), kSpells}}) {}
+
+    void AddPlayer(int num, const QString& name) {
+        Recordset& rs = db().rsPlayer;
+        rs.AddNew();
+        rs.SetValue(QStringLiteral("Player_Num"), num);
+        rs.SetValue(QStringLiteral("Player_Name"), name);
+        rs.SetValue(QStringLiteral("Hardcore"), true);
+        rs.Update();
+    }
+    clsBMDB& db() {
+        if (!opened) {
+            fixture.Open();
+            opened = true;
+        }
+        return fixture.Db();
+    }
+
+    ScriptedBoxes boxes;
+    FixtureDb fixture;
+    bool opened = false;
+};
+
+TEST_F(RecordSetTest, TheMonsterJoinHoldsOneRowPerDungeon) {
+    Recordset& m = db().rsMonsters;
+    EXPECT_EQ(m.RecordCount(), 4);
+    m.SetFilter(QStringLiteral("[Dungeon_num] = 2"));
+    EXPECT_EQ(m.RecordCount(), 2);
+    m.SetFilter(QStringLiteral("[Dungeon_Num] = 2 AND [NPC] = 0"));
+    ASSERT_EQ(m.RecordCount(), 1);
+    EXPECT_EQ(conv::CStr(m.Value(QStringLiteral("Monster_Name"))), QStringLiteral("Cave Rat"));
+    EXPECT_TRUE(conv::IsNull(m.Value(QStringLiteral("Talk"))));
+    EXPECT_THROW(conv::CStr(m.Value(QStringLiteral("Talk"))), BMError);
+    EXPECT_THROW(m.SetValue(QStringLiteral("HP"), 3), BMError);  // a join is read-only
+}
+
+TEST_F(RecordSetTest, FilterRecordsetFollowsItsStickyRules) {
+    Recordset& s = db().rsSpells;
+    // A filter that matches nothing stays applied and answers false.
+    EXPECT_FALSE(mdlPublic::Filter_Recordset(s, QStringLiteral("[Difficulty] < 0")));
+    EXPECT_EQ(s.RecordCount(), 0);
+    EXPECT_EQ(s.Filter(), QStringLiteral("[Difficulty] < 0"));
+    // The empty pre-check: the new filter would match but is not applied.
+    EXPECT_FALSE(mdlPublic::Filter_Recordset(s, QStringLiteral("[Difficulty] < 10")));
+    EXPECT_EQ(s.Filter(), QStringLiteral("[Difficulty] < 0"));
+    s.ClearFilter();
+    // A usable filter lands on its first match.
+    EXPECT_TRUE(mdlPublic::Filter_Recordset(s, QStringLiteral("[Difficulty] >= 5")));
+    EXPECT_EQ(s.RecordCount(), 2);
+    EXPECT_EQ(conv::CLng(s.Value(QStringLiteral("Spell_Num"))), 2);
+    // An unusable filter is a silent false (3001); no box.
+    for (const char* bad : {"Nonsense", "[NoSuchColumn] = 1", "[Difficulty] ~ 3", "[Difficulty] = 1 OR"}) {
+        EXPECT_FALSE(mdlPublic::Filter_Recordset(s, QString::fromUtf8(bad))) << bad;
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(RecordSetTest, FindRecordSearchesOnlyInsideTheFilter) {
+    Recordset& s = db().rsSpells;
+    s.SetFilter(QStringLiteral("[Difficulty] > 1"));
+    EXPECT_TRUE(db().Find_Record(s, QStringLiteral("[Spell_Num] = 3")));
+    EXPECT_EQ(conv::CStr(s.Value(QStringLiteral("Spell_Name"))), QStringLiteral("Flame"));
+    // Spell 1 exists but the filter hides it.
+    EXPECT_FALSE(db().Find_Record(s, QStringLiteral("[Spell_Num] = 1")));
+    EXPECT_TRUE(s.IsEOF());
+    // A filter that hides every row: false without a box.
+    s.SetFilter(QStringLiteral("[Difficulty] > 100"));
+    EXPECT_FALSE(db().Find_Record(s, QStringLiteral("[Spell_Num] = 3")));
+    EXPECT_EQ(boxes.Count(), 0u);
+    // A broken criterion is an "Unexpected Error" box with description, number and source.
+    s.ClearFilter();
+    EXPECT_FALSE(db().Find_Record(s, QStringLiteral("[Spell_Num] = 1 AND [Amount] = 5")));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().title, QStringLiteral("Unexpected Error"));
+    EXPECT_EQ(boxes.Last().icon(), vb::vbExclamation);
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("3001")));
+}
+
+TEST_F(RecordSetTest, AddedRowsShowAtOnceButSqlChangesOnlyAfterRequery) {
+    Recordset& p = db().rsPlayer;
+    AddPlayer(1, QStringLiteral("Aldric"));
+    EXPECT_EQ(p.RecordCount(), 1);
+    EXPECT_TRUE(conv::CBool(p.Value(QStringLiteral("Hardcore"))));
+    EXPECT_EQ(p.Value(QStringLiteral("Hardcore")).toInt(), -1);
+
+    db().Conn().Execute(QStringLiteral("INSERT INTO Player (Player_Num, Player_Name) VALUES (?, ?)"),
+                        {2, QStringLiteral("Bryn'; DROP TABLE Player; --")});
+    EXPECT_EQ(p.RecordCount(), 1);
+    p.Requery();
+    EXPECT_EQ(p.RecordCount(), 2);
+    ASSERT_TRUE(db().Find_Record(p, QStringLiteral("Player_Num = 2")));
+    EXPECT_EQ(conv::CStr(p.Value(QStringLiteral("Player_Name"))), QStringLiteral("Bryn'; DROP TABLE Player; --"));
+
+    db().Conn().Execute(QStringLiteral("DELETE FROM Player WHERE Player_Num = ?"), {1});
+    EXPECT_EQ(p.RecordCount(), 2);
+    p.Requery();
+    EXPECT_EQ(p.RecordCount(), 1);
+}
+
+TEST_F(RecordSetTest, UpdatesAndDeletesReachTheFile) {
+    AddPlayer(1, QStringLiteral("Aldric"));
+    AddPlayer(2, QStringLiteral("Bryn"));
+    Recordset& p = db().rsPlayer;
+    ASSERT_TRUE(db().Find_Record(p, QStringLiteral("Player_Num = 1")));
+    p.SetValue(QStringLiteral("Gold"), 250);
+    p.Update();
+    ASSERT_TRUE(db().Find_Record(p, QStringLiteral("Player_Num = 2")));
+    p.SetValue(QStringLiteral("Gold"), 999);
+    p.CancelUpdate();
+    p.Delete();
+    // The deleted row stays current until a move; MoveNext then goes past it.
+    p.MoveFirst();
+    EXPECT_EQ(p.RecordCount(), 1);
+
+    fixture.Open();  // a new store reads the file afresh
+    Recordset& again = fixture.Db().rsPlayer;
+    ASSERT_EQ(again.RecordCount(), 1);
+    EXPECT_EQ(conv::CLng(again.Value(QStringLiteral("Gold"))), 250);
+    opened = true;
+}
+
+TEST_F(RecordSetTest, PositionsAndBookmarksWalkTheFilteredRows) {
+    Recordset& s = db().rsSpells;
+    s.MoveLast();
+    EXPECT_EQ(s.AbsolutePosition(), 3);
+    const auto mark = s.GetBookmark();
+    s.SetAbsolutePosition(1);
+    EXPECT_EQ(conv::CLng(s.Value(QStringLiteral("Spell_Num"))), 1);
+    s.SetBookmark(mark);
+    EXPECT_EQ(conv::CLng(s.Value(QStringLiteral("Spell_Num"))), 3);
+    s.MoveNext();
+    EXPECT_TRUE(s.IsEOF());
+    EXPECT_THROW(s.Value(QStringLiteral("Spell_Num")), BMError);
+    s.MoveFirst();
+    s.MovePrevious();
+    EXPECT_TRUE(s.IsBOF());
+}
+
+TEST_F(RecordSetTest, NewPlayerNumbersFollowTheHighestStoredRow) {
+    for (int n : {1, 2, 3}) AddPlayer(n, QStringLiteral("P%1").arg(n));
+    EXPECT_EQ(db().Next_Player_Num(), 4);
+    Recordset& p = db().rsPlayer;
+    ASSERT_TRUE(db().Find_Record(p, QStringLiteral("Player_Num = 3")));
+    p.Delete();
+    p.MoveFirst();
+    EXPECT_EQ(db().Next_Player_Num(), 3);  // the freed highest number is given again
+    AddPlayer(3, QStringLiteral("P3b"));
+    ASSERT_TRUE(db().Find_Record(p, QStringLiteral("Player_Num = 2")));
+    p.Delete();
+    p.MoveFirst();
+    EXPECT_EQ(db().Next_Player_Num(), 4);
+    db().rsItem.SetFilter(QStringLiteral("Player_Num = 99"));
+    EXPECT_EQ(db().Next_Item_Num(), 1);
+}
+
+TEST_F(RecordSetTest, ATransactionLeavesTheFileAsBeforeWhenItFails) {
+    db();
+    {
+        Transaction tx(db().Conn());
+        AddPlayer(1, QStringLiteral("Half"));
+        // leaving the scope without Commit rolls back
+    }
+    fixture.Open();
+    EXPECT_EQ(fixture.Db().rsPlayer.RecordCount(), 0);
+}
+
+class DBOpenTest : public ::testing::Test {
+protected:
+    ScriptedBoxes boxes;
+    int endedWith = -100;
+    void SetUp() override {
+        SetEndProgramHandler([this](int code) { endedWith = code; });
+    }
+};
+
+TEST_F(DBOpenTest, AnEmptyPathShowsLoadFailureAndOpensNothing) {
+    clsBMDB db;
+    db.DBOpen();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Set database path before opening object."));
+    EXPECT_EQ(boxes.Last().title, QStringLiteral("Load failure"));
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_EQ(endedWith, -100);
+}
+
+TEST_F(DBOpenTest, AFileThatCannotBeOpenedShowsNumberAndDescriptionAndEnds) {
+    FixtureDb good;
+    FixtureDb noTable;
+    {
+        Connection c;
+        c.Open(noTable.Path(), dbsettings::DatabasePassword());
+        c.Execute(QStringLiteral("DROP TABLE Spells"));
+    }
+    QTemporaryDir dir;
+    const QString garbage = dir.filePath(QStringLiteral("garbage.tlm"));
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    }
+    const QString plain = dir.filePath(QStringLiteral("plain.tlm"));
+    {
+        Connection c;  // opened with another key: to the game it is unreadable
+        c.Open(plain, QStringLiteral("another key"), true);
+        c.Execute(QStringLiteral("CREATE TABLE Item (Item_Num INTEGER)"));
+    }
+    const QString paths[] = {dir.filePath(QStringLiteral("missing.tlm")), garbage, plain, noTable.Path()};
+    for (const QString& path : paths) {
+        boxes.Clear();
+        endedWith = -100;
+        clsBMDB db;
+        db.SetDBPath(path);
+        EXPECT_THROW(db.DBOpen(), ProgramEnded) << path.toStdString();
+        EXPECT_EQ(endedWith, 1);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral(" - "))) << boxes.Last().text.toStdString();
+        EXPECT_EQ(boxes.Last().title, QStringLiteral("Brindlemoor"));
+    }
+    // The good file opens without a box.
+    boxes.Clear();
+    clsBMDB ok;
+    ok.SetDBPath(good.Path());
+    ok.DBOpen();
+    EXPECT_TRUE(ok.IsOpen());
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+}  // namespace

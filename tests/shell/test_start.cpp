@@ -1,0 +1,158 @@
+#include "datastore/bmdb.h"
+#include "datastore/settings.h"
+#include "model/globals.h"
+#include "model/mdlpublic.h"
+#include "model/program.h"
+#include "shell/frmmain.h"
+#include "shell/mdlmain.h"
+#include "shell/singleinstance.h"
+#include "support/fixture_db.h"
+#include "support/qt_print.h"
+#include "support/scripted_boxes.h"
+#include "support/widget_helpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class StartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mdlMain::SetProgramFolder(QFileInfo(fixture.Path()).absolutePath());
+        SetEndProgramHandler([this](int code) { endedWith = code; });
+    }
+    void TearDown() override {
+        mdlMain::Shutdown();
+        mdlMain::SetProgramFolder(QString());
+    }
+    static bool AnyWindowVisible() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) return true;
+        return false;
+    }
+    FixtureDb fixture;
+    ScriptedBoxes boxes;
+    int endedWith = -100;
+};
+
+TEST_F(StartTest, SetDefaultDisplayWritesTheElevenDefaults) {
+    DisplayFont = QStringLiteral("Courier New");
+    Color_PlayerHit = Color_MonsterHit = Color_MonsterDrop = Color_PlayerDie = 1;
+    Color_GetItem = Color_MonsterDeath = Color_SpellCast = Color_Mantra = 1;
+    Filter_PlayerMiss = Filter_MonsterMiss = -1;
+    mdlMain::Set_Default_Display();
+    EXPECT_EQ(DisplayFont, QStringLiteral("Arial"));
+    const Int32 want[] = {0xFFFF, 0xFF, 0xFF00, 0xFF0000, 0xFFFF, 0xFFFF, 0xFFFF00, 0xFFFF00};
+    const Int32 got[] = {Color_PlayerHit, Color_MonsterHit, Color_MonsterDrop, Color_PlayerDie,
+                         Color_GetItem,   Color_MonsterDeath, Color_SpellCast, Color_Mantra};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(got[i], want[i]) << "colour " << i;
+    EXPECT_EQ(Filter_PlayerMiss, 0);
+    EXPECT_EQ(Filter_MonsterMiss, 0);
+}
+
+TEST_F(StartTest, AcceptingTheLicenceShowsTheMainMenuWithStateReset) {
+    QueueHead = 7;
+    QueueTail = 9;
+    Dispatching = -1;
+    LoggedIn = -1;
+    RandomSeed = -5;
+    bool sawLicence = false;
+    WhenModal([&](QWidget* modal) {
+        sawLicence = modal->objectName() == QStringLiteral("frmLicense") &&
+                     modal->windowTitle() == QStringLiteral("License Agreement");
+        auto* txt = FindControl<QPlainTextEdit>(modal, QStringLiteral("txtLicense"));
+        sawLicence = sawLicence && txt && txt->isReadOnly() && !txt->toPlainText().isEmpty();
+        auto* accept = FindControl<QPushButton>(modal, QStringLiteral("cmdAccept"));
+        auto* decline = FindControl<QPushButton>(modal, QStringLiteral("Command1"));
+        sawLicence = sawLicence && accept && decline && accept->text() == QStringLiteral("I Accept") &&
+                     decline->text() == QStringLiteral("I Disagree");
+        if (accept) accept->click();
+    });
+    EXPECT_TRUE(mdlMain::Main());
+    EXPECT_TRUE(sawLicence);
+    EXPECT_TRUE(frmMain::Exists() && frmMain::Instance()->isVisible());
+    EXPECT_EQ(QueueHead, 0);
+    EXPECT_EQ(QueueTail, 0);
+    EXPECT_EQ(Dispatching, 0);
+    EXPECT_EQ(LoggedIn, 0);
+    EXPECT_GE(RandomSeed, 0.0);
+    ASSERT_NE(GameDB, nullptr);
+    EXPECT_TRUE(GameDB->IsOpen());
+    EXPECT_EQ(GameDB->DBPath(), QDir(QFileInfo(fixture.Path()).absolutePath()).filePath(QStringLiteral("bmdat.tlm")));
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(StartTest, DecliningOrClosingTheLicenceShowsNoMainMenu) {
+    WhenModal([](QWidget* modal) { FindControl<QPushButton>(modal, QStringLiteral("Command1"))->click(); });
+    EXPECT_THROW(mdlMain::Main(), ProgramEnded);
+    EXPECT_EQ(endedWith, 0);
+    EXPECT_FALSE(frmMain::Exists() && frmMain::Instance()->isVisible());
+    mdlMain::Shutdown();
+
+    WhenModal([](QWidget* modal) { modal->close(); });
+    EXPECT_FALSE(mdlMain::Main());
+    EXPECT_FALSE(frmMain::Exists() && frmMain::Instance()->isVisible());
+    EXPECT_FALSE(AnyWindowVisible());
+}
+
+TEST_F(StartTest, AnUnreadableDataFileEndsBeforeAnyWindow) {
+    QTemporaryDir empty;
+    mdlMain::SetProgramFolder(empty.path());
+    EXPECT_THROW(mdlMain::Main(), ProgramEnded);
+    EXPECT_EQ(endedWith, 1);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral(" - ")));
+    EXPECT_FALSE(AnyWindowVisible());
+    EXPECT_FALSE(frmMain::Exists());
+}
+
+TEST_F(StartTest, ASecondInstanceEndsAtOnceAndLeavesTheFirstAlone) {
+    SingleInstance first;
+    ASSERT_TRUE(first.Acquire());
+    EXPECT_FALSE(mdlMain::Main());  // silent: no box, no window, no data store
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(GameDB, nullptr);
+    EXPECT_FALSE(AnyWindowVisible());
+    EXPECT_TRUE(first.Acquire());
+}
+
+// The real program, started twice: the second run ends at once with status 0
+// while the first waits at the licence.
+TEST(ProgramProcess, StartedTwiceTheSecondEndsAtOnce) {
+    const QString program = QStringLiteral(BM_BINARY_DIR "/brindlemoor");
+    if (!QFile::exists(program)) GTEST_SKIP() << "program not built";
+    QTemporaryDir folder, runtime;
+    // Its own folder and data file, so the player's file is never touched.
+    const QString copy = QDir(folder.path()).filePath(QStringLiteral("brindlemoor"));
+    ASSERT_TRUE(QFile::copy(program, copy));
+    FixtureDb data;
+    ASSERT_TRUE(QFile::copy(data.Path(), QDir(folder.path()).filePath(QStringLiteral("bmdat.tlm"))));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcess first, second;
+    first.setProcessEnvironment(env);
+    second.setProcessEnvironment(env);
+    first.start(copy, {});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    // Wait until the first run holds its lock.
+    for (int i = 0; i < 100 && !QFile::exists(QDir(runtime.path()).filePath(QStringLiteral("brindlemoor.lock"))); ++i)
+        QThread::msleep(50);
+    second.start(copy, {});
+    ASSERT_TRUE(second.waitForFinished(5000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(5000);
+}
+
+}  // namespace
