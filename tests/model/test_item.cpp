@@ -45,7 +45,8 @@ TEST(Bonus, EveryModifierStartsAtZeroAndHoldsTheWholeSixteenBitRange) {
         }
         // The other twelve stay untouched.
         for (const BonusField& g : BonusFields()) {
-            if (&g != &f) EXPECT_EQ(g.get(b), 0) << f.name << " leaked into " << g.name;
+            if (&g == &f) continue;
+            EXPECT_EQ(g.get(b), 0) << f.name << " leaked into " << g.name;
         }
     }
 }
