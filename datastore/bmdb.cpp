@@ -44,6 +44,10 @@ void clsBMDB::DBOpen() {
     }
 }
 
+void clsBMDB::ReportError(const BMError& e, const QString& lead) {
+    MsgBox(lead + QString::number(e.Number()) + e.Description());
+}
+
 bool clsBMDB::Find_Record(Recordset& rs, const QString& criteria) {
     try {
         if (rs.RecordCount() <= 0) return false;

@@ -10,6 +10,14 @@
 #include "model/numeric.h"
 
 #include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class clsPlayer;
+class clsItem;
+class clsMonster;
+class clsSpell;
 
 class clsBMDB {
 public:
@@ -37,6 +45,43 @@ public:
 
     Connection& Conn() { return conn_; }
 
+    // The box most members show for an unexpected error: the number
+    // immediately followed by the description, OK, no title.
+    static void ReportError(const BMError& e, const QString& lead = QString());
+
+    // ---- Dungeon and room lookups, item generation and naming, stored
+    // ---- items and categories, monster generation (bmdb_lookups.cpp,
+    // ---- bmdb_items.cpp, bmdb_monsters.cpp)
+
+    // ---- Character load, save and delete; known spells and settings;
+    // ---- received characters (bmdb_players.cpp, bmdb_spells.cpp)
+    std::shared_ptr<clsPlayer> Player_Get(Int32 Player_Num);
+    Int32 Player_Update(const std::shared_ptr<clsPlayer>& objPlayer);
+    void Save_All_Items(const std::shared_ptr<clsPlayer>& objPlayer);
+    bool Player_Delete(Int32 Player_Num);
+    QString Get_All_Players();
+    bool Reset_OnlineID(Int32 ID);
+    bool Find_OnlineID(Int32 OnlineID);
+    void Add_Player(const QString& msgString);
+
+    std::shared_ptr<clsSpell> Spell_Get(Int32 Spell_Num);
+    void Save_All_Spells(const std::shared_ptr<clsPlayer>& objPlayer);
+    // Element 0 holds the count n; elements 2k-1 and 2k name and number spell k.
+    QStringList Get_All_Spells(Int32 PlayerLevel);
+    bool Add_Spell(Int32 PlayerNum, Int32 SpellNum);
+    void Player_Settings_Save(Int32 PlayerNum, Int32 Spell1, Int32 Spell2, Int32 Spell3, Int32 Spell4, Int32 Spell5,
+                              Int32 Color0, Int32 Color1, Int32 Color2, Int32 Color3, Int32 Color4, Int32 Color5,
+                              Int32 Color6, Int32 Color7, bool Filter1, bool Filter2);
+    void Player_Spell_Settings_Save(Int32 PlayerNum, Int32 Spell1, Int32 Spell2, Int32 Spell3, Int32 Spell4,
+                                    Int32 Spell5);
+    void Player_Mantra_Settings_Save(Int32 PlayerNum, Int32 Mantra1, Int32 Mantra2, Int32 Mantra3, Int32 Mantra4,
+                                     Int32 Mantra5);
+    void Player_Interface_Settings_Save(Int32 PlayerNum, Int32 Color0, Int32 Color1, Int32 Color2, Int32 Color3,
+                                        Int32 Color4, Int32 Color5, Int32 Color6, Int32 Color7, bool Filter1,
+                                        bool Filter2);
+    // Elements 1 to 20 (element 0 is unused).
+    std::vector<Int32> Player_Settings_Load(Int32 PlayerNum);
+
     // The open record sets, in the order DBOpen opens them.
     Recordset rsItem;
     Recordset rsPlayer;
@@ -53,6 +98,12 @@ public:
     Recordset rsTradeItems;
 
 private:
+    // Writes the character row and its items and spells under one number.
+    Int32 Write_Player_Row(clsPlayer& p, bool* createdNew);
+    void Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum);
+    void Save_All_Spells_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum);
+    void Settings_Save(Int32 PlayerNum, const QStringList& columns, const QVariantList& values);
+
     QString dbPath_;
     Connection conn_;
 };
