@@ -52,6 +52,9 @@ public:
     // ---- Dungeon and room lookups, item generation and naming, stored
     // ---- items and categories, monster generation (bmdb_lookups.cpp,
     // ---- bmdb_items.cpp, bmdb_monsters.cpp)
+    // The stored item of a character rebuilt from its template, or nullptr
+    // (declared here first because the character load needs it).
+    std::shared_ptr<clsItem> Item_Get(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer);
 
     // ---- Character load, save and delete; known spells and settings;
     // ---- received characters (bmdb_players.cpp, bmdb_spells.cpp)

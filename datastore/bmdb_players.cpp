@@ -1,0 +1,444 @@
+// Characters: load, save, delete, the character list, online numbers and
+// characters received from the online service.
+#include "datastore/bmdb.h"
+#include "datastore/faultpoint.h"
+#include "datastore/schema.h"
+#include "model/item.h"
+#include "model/mdlpublic.h"
+#include "model/player.h"
+#include "model/spell.h"
+#include "model/variantconv.h"
+
+#include <QRegularExpression>
+
+namespace {
+const QString F_PlayerNum = QStringLiteral("Player_Num");
+
+QString Num(qlonglong n) { return QString::number(n); }
+
+// The provider's reading of a leading decimal number ("2.5 items" -> 2.5).
+double LeadingNumber(const QString& text) {
+    static const QRegularExpression lead(QStringLiteral("^\\s*([-+]?(?:\\d+\\.?\\d*|\\.\\d+))"));
+    const auto m = lead.match(text);
+    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
+}
+}  // namespace
+
+std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
+    try {
+        rsPlayer.Requery();
+        rsItem.Requery();
+        rsPlayerSpells.Requery();
+        if (!Find_Record(rsPlayer, QStringLiteral("Player_Num = ") + Num(Player_Num))) return nullptr;
+
+        auto p = std::make_shared<clsPlayer>();
+        auto v = [this](const char* c) { return rsPlayer.Value(QString::fromLatin1(c)); };
+        p->SetCon(conv::CInt(v("Con")));
+        p->SetLevel(conv::CInt(v("Level")));
+        p->SetExp(conv::CLng(v("Exp")));
+        p->SetGold(conv::CLng(v("Gold")));
+        p->SetBankGold(conv::CLng(v("BankGold")));
+        p->SetIntel(conv::CInt(v("Intel")));
+        if (!conv::IsNull(v("player_desc"))) p->SetPlayerDesc(conv::CStr(v("player_desc")));
+        p->SetPlayerName(conv::CStr(v("Player_Name")));
+        p->SetPlayerNum(conv::CLng(v("Player_Num")));
+        p->SetStren(conv::CInt(v("Str")));
+        p->SetWisdom(conv::CInt(v("Wis")));
+        p->SetDex(conv::CInt(v("Dex")));
+        p->SetDUNGEON(conv::CInt(v("DUNGEON")));
+        p->SetDrunk(conv::CLng(v("Drunk")));
+        p->SetDeaths(conv::CLng(v("Deaths")));
+        p->SetWimpy(conv::CInt(v("Wimpy")));
+        p->SetMantra1Max(conv::CInt(v("Mantra1")));
+        p->SetMantra2Max(conv::CInt(v("Mantra2")));
+        p->SetMantra3Max(conv::CInt(v("Mantra3")));
+        p->SetMantra4Max(conv::CInt(v("Mantra4")));
+        p->SetMantra5Max(conv::CInt(v("Mantra5")));
+        p->SetDonations(conv::CLng(v("Donations")));
+        p->SetGuildExp(conv::CLng(v("GuildExp")));
+        p->SetSpell_Energy(conv::CLng(v("Spell_Energy")));
+        p->SetGuildExpGained(conv::CInt(v("GuildExpGained")));
+        p->SetOnlineID(conv::CLng(v("OnlineID")));
+        p->SetKills(conv::CLng(v("Kills")));
+        p->SetRace(conv::CInt(v("Race")));
+        p->SetSex(conv::CInt(v("Sex")));
+        p->SetDodge(conv::CInt(v("Dodge")));
+        p->SetParry(conv::CInt(v("Parry")));
+        p->SetCriticalStrike(conv::CInt(v("CriticalStrike")));
+        // Iron Skin has no fixed width: taken as the whole number it holds.
+        p->SetIronSkin(static_cast<int64_t>(num::RoundHalfEven(conv::ToDouble(v("IronSkin")))));
+        p->SetIronBreaker(conv::CInt(v("IronBreaker")));
+        p->SetTime(conv::CLng(v("TimeCount")));
+        p->SetHardcore(num::Flag(conv::CBool(v("Hardcore"))));
+        const Int16 hp = conv::CInt(v("HP"));
+        const Int16 mana = conv::CInt(v("Mana"));
+
+        rsItem.ClearFilter();
+        if (mdlPublic::Filter_Recordset(rsItem, QStringLiteral("Player_Num = ") + Num(Player_Num))) {
+            rsItem.MoveFirst();
+            while (!rsItem.IsEOF()) {
+                const Int32 itemNum = conv::CLng(rsItem.Value(QStringLiteral("Item_Num")));
+                auto item = Item_Get(itemNum, p);
+                if (item) p->Add_Inventory_Item(item, true);
+                rsItem.MoveNext();
+            }
+        }
+        if (mdlPublic::Filter_Recordset(rsPlayerSpells, QStringLiteral("Player_Num = ") + Num(Player_Num))) {
+            rsPlayerSpells.MoveFirst();
+            while (!rsPlayerSpells.IsEOF()) {
+                const Int32 spellNum = conv::CLng(rsPlayerSpells.Value(QStringLiteral("Spell_Num")));
+                auto s = Spell_Get(spellNum);
+                if (!s)
+                    throw BMError(ErrNum::ProviderError,
+                                  QStringLiteral("The character knows spell %1, which the data file does not hold.")
+                                      .arg(spellNum),
+                                  QStringLiteral("Brindlemoor data file"));
+                s->SetLevel(conv::CLng(rsPlayerSpells.Value(QStringLiteral("Level"))));
+                p->Spells()->Add(s->Effect_Msg(), s->Amount(), s->Effect(), s->SpellNum(), s->Desc(), s->Delay(),
+                                 s->Level(), s->Spell_Name(), s->Cost(), s->Difficulty(), Num(s->SpellNum()));
+                rsPlayerSpells.MoveNext();
+            }
+        }
+        p->Refresh_Stats();
+        p->SetHitpoints(hp);
+        p->SetMana(mana);
+        rsItem.ClearFilter();
+        rsPlayerSpells.ClearFilter();
+        return p;
+    } catch (const BMError& e) {
+        ReportError(e);
+        return nullptr;
+    }
+}
+
+Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
+    rsPlayer.Requery();
+    bool found = false;
+    if (p.PlayerNum() != -1) found = Find_Record(rsPlayer, QStringLiteral("[Player_Num] = ") + Num(p.PlayerNum()));
+    *createdNew = !found;
+    if (!found) {
+        const Int32 next = Next_Player_Num();
+        rsPlayer.AddNew();
+        rsPlayer.SetValue(F_PlayerNum, next);
+    }
+    auto set = [this](const char* c, const QVariant& value) { rsPlayer.SetValue(QString::fromLatin1(c), value); };
+    set("Player_Name", p.PlayerName());
+    set("player_desc", p.PlayerDesc());
+    set("Str", p.Stren());
+    set("Intel", p.Intel());
+    set("Wis", p.Wisdom());
+    set("Con", p.Con());
+    set("HP", p.Hitpoints());
+    set("Mana", p.Mana());
+    set("HPMax", p.HitPointsMax());
+    set("ManaMax", p.ManaMax());
+    set("Level", p.Level());
+    set("Exp", p.Exp());
+    set("Gold", p.Gold());
+    set("BankGold", p.BankGold());
+    set("HP_Regen", p.HP_Regen());
+    set("Attack_Speed", p.Attack_Speed());
+    set("Mana_Regen", p.Mana_Regen());
+    set("Dex", p.Dex());
+    set("DUNGEON", p.DUNGEON());
+    set("Drunk", p.Drunk());
+    set("Deaths", p.Deaths());
+    set("Wimpy", p.Wimpy());
+    set("Mantra1", p.Mantra1Max());
+    set("Mantra2", p.Mantra2Max());
+    set("Mantra3", p.Mantra3Max());
+    set("Mantra4", p.Mantra4Max());
+    set("Mantra5", p.Mantra5Max());
+    set("Donations", p.Donations());
+    set("GuildExp", p.GuildExp());
+    set("Spell_Energy", p.Spell_Energy());
+    set("GuildExpGained", p.GuildExpGained());
+    set("OnlineID", p.OnlineID());
+    set("Kills", p.Kills());
+    set("Race", p.Race());
+    set("Sex", p.Sex());
+    set("Dodge", p.Dodge());
+    set("Parry", p.Parry());
+    set("CriticalStrike", p.CriticalStrike());
+    set("IronSkin", static_cast<qlonglong>(p.IronSkin()));
+    set("IronBreaker", p.IronBreaker());
+    set("TimeCount", p.Time());
+    set("Hardcore", p.Hardcore() != 0);
+    rsPlayer.Update();
+    return conv::CLng(rsPlayer.Value(F_PlayerNum));
+}
+
+Int32 clsBMDB::Player_Update(const std::shared_ptr<clsPlayer>& objPlayer) {
+    if (!objPlayer) return -1;
+    Int32 written = -1;
+    try {
+        // The row, its items and its spells go to the file together or not at all.
+        Transaction tx(conn_);
+        bool createdNew = false;
+        try {
+            written = Write_Player_Row(*objPlayer, &createdNew);
+        } catch (const BMError& e) {
+            rsPlayer.CancelUpdate();
+            ReportError(e);
+            tx.Commit();  // nothing was written
+            rsPlayer.Requery();
+            return -1;
+        }
+        FaultPoint("Player_Update.row");
+        // A character whose row had gone is stored anew: it takes the new
+        // number, or every later save would add yet another row.
+        if (createdNew && objPlayer->PlayerNum() != -1) objPlayer->SetPlayerNum(written);
+        Save_All_Items_As(objPlayer, written);
+        FaultPoint("Player_Update.items");
+        Save_All_Spells_As(objPlayer, written);
+        tx.Commit();
+    } catch (const BMError& e) {
+        // The transaction was rolled back: the record sets follow the file.
+        ReportError(e);
+        rsPlayer.Requery();
+        rsItem.Requery();
+        rsPlayerSpells.Requery();
+        return -1;
+    }
+    return written;
+}
+
+void clsBMDB::Save_All_Items(const std::shared_ptr<clsPlayer>& objPlayer) {
+    if (!objPlayer) return;
+    try {
+        Transaction tx(conn_);
+        Save_All_Items_As(objPlayer, objPlayer->PlayerNum());
+        tx.Commit();
+    } catch (const BMError& e) {
+        ReportError(e);
+        rsItem.Requery();
+    }
+}
+
+void clsBMDB::Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum) {
+    if (objPlayer->Inventory_Count() >= 1) {
+        const auto items = objPlayer->Get_All_Inventory_Item();
+        rsItem.ClearFilter();
+        for (const auto& item : items) {
+            if (!item) continue;
+            if (!Find_Record(rsItem, QStringLiteral("Item_Num = ") + Num(item->ItemNum()))) {
+                // The row keeps the item's own number and its charges, so
+                // that the item loads again.
+                conn_.Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
+                                             "Equiped, Use_Charge) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                              {item->ItemNum(), item->TypeNum(), item->PrefixNum(), item->SuffixNum(), playerNum,
+                               item->Equiped() != 0, item->Use_Charge()});
+            }
+        }
+        rsItem.Requery();
+    } else {
+        conn_.Execute(QStringLiteral("DELETE FROM Item WHERE Player_Num = ?"), {playerNum});
+        rsItem.Requery();
+    }
+}
+
+bool clsBMDB::Player_Delete(Int32 Player_Num) {
+    try {
+        rsPlayer.ClearFilter();
+        if (!Find_Record(rsPlayer, QStringLiteral("Player_Num = ") + Num(Player_Num))) return false;
+        // The character goes with everything that belongs to it, or a new
+        // character given the freed number would inherit it.
+        Transaction tx(conn_);
+        rsPlayer.Delete();
+        rsPlayer.Update();
+        FaultPoint("Player_Delete.row");
+        for (const char* table : {"Item", "player_spells", "player_settings", "tradeitems"})
+            conn_.Execute(QStringLiteral("DELETE FROM [%1] WHERE Player_Num = ?").arg(QString::fromLatin1(table)),
+                          {Player_Num});
+        tx.Commit();
+        rsItem.Requery();
+        rsPlayerSpells.Requery();
+        rsPlayerSettings.Requery();
+        rsTradeItems.Requery();
+        return true;
+    } catch (const BMError&) {
+        try {
+            rsPlayer.Requery();
+            rsItem.Requery();
+            rsPlayerSpells.Requery();
+            rsPlayerSettings.Requery();
+            rsTradeItems.Requery();
+        } catch (const BMError&) {
+        }
+        return false;
+    }
+}
+
+QString clsBMDB::Get_All_Players() {
+    rsPlayer.ClearFilter();
+    QString out;
+    const int n = rsPlayer.RecordCount();
+    if (n > 0) rsPlayer.MoveFirst();
+    for (int i = 0; i < n; ++i) {
+        out += Num(conv::CLng(rsPlayer.Value(F_PlayerNum))) + QLatin1Char('|') +
+               conv::CStr(rsPlayer.Value(QStringLiteral("Player_Name"))) + QLatin1Char('|') +
+               Num(conv::CInt(rsPlayer.Value(QStringLiteral("Level")))) + QLatin1Char('|');
+        rsPlayer.MoveNext();
+    }
+    return out;
+}
+
+bool clsBMDB::Reset_OnlineID(Int32 ID) {
+    bool cleared = false;
+    if (mdlPublic::Filter_Recordset(rsPlayer, QStringLiteral("[OnlineID] = ") + Num(ID))) {
+        rsPlayer.MoveFirst();
+        rsPlayer.SetValue(QStringLiteral("OnlineID"), 0);
+        rsPlayer.Update();
+        cleared = true;
+    }
+    rsPlayer.ClearFilter();
+    return cleared;
+}
+
+bool clsBMDB::Find_OnlineID(Int32 OnlineID) { return Find_Record(rsPlayer, QStringLiteral("[OnlineID] = ") + Num(OnlineID)); }
+
+// ---- Received characters
+
+namespace {
+struct ReceivedItem {
+    Int32 type, prefix, suffix;
+    Int16 charge;
+};
+struct ReceivedSpell {
+    Int32 spell, level;
+};
+
+bool ContentHas(Connection& c, const QString& table, const QString& column, Int32 value) {
+    const QueryResult r =
+        c.Query(QStringLiteral("SELECT count(*) FROM [%1] WHERE [%2] = ?").arg(table, column), {value});
+    return !r.rows.empty() && r.rows[0][0].toLongLong() > 0;
+}
+
+BMError Malformed(const QString& why) {
+    return BMError(ErrNum::TypeMismatch, QStringLiteral("The received character record is not valid: ") + why,
+                   QStringLiteral("Brindlemoor data file"));
+}
+
+// A field's text as the column's type, or the reason it is not.
+QVariant Checked(const QString& text, ColumnKind kind, const QString& what) {
+    if (text == QStringLiteral("empty string")) throw Malformed(what + QStringLiteral(" is missing"));
+    if (kind == ColumnKind::Text) return text;
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d)) throw Malformed(what + QStringLiteral(" is not a number"));
+    try {
+        switch (kind) {
+        case ColumnKind::Int16: return num::CInt(d);
+        case ColumnKind::Int32: return num::CLng(d);
+        default: {
+            const double r = num::RoundHalfEven(d);
+            if (std::fabs(r) > 9.0e15) throw BMError::Overflow();
+            return static_cast<qlonglong>(r);
+        }
+        }
+    } catch (const BMError&) {
+        throw Malformed(what + QStringLiteral(" is out of range"));
+    }
+}
+}  // namespace
+
+void clsBMDB::Add_Player(const QString& msgString) {
+    auto field = [&](int n) { return mdlPublic::Get_Field(msgString, static_cast<int16_t>(n), QStringLiteral("|")); };
+    // Fields 3 to 40 in order, with the columns they fill.
+    static const char* const kColumns[] = {
+        "Player_Name", "player_desc", "Str",     "Intel",        "Wis",       "Con",       "Dex",
+        "HP",          "Mana",        "HPMax",   "ManaMax",      "Level",     "Exp",       "Gold",
+        "BankGold",    "DUNGEON",     "Drunk",   "Deaths",       "Wimpy",     "Donations", "Mantra1",
+        "Mantra2",     "Mantra3",     "Mantra4", "Mantra5",      "GuildExp",  "Spell_Energy", "GuildExpGained",
+        "OnlineID",    "Kills",       "Race",    "Sex",          "Dodge",     "Parry",     "CriticalStrike",
+        "IronSkin",    "IronBreaker", "TimeCount"};
+    static_assert(sizeof(kColumns) / sizeof(kColumns[0]) == 38);
+
+    // Everything is checked before anything is stored.
+    const TableDef* player = schema::Find(QStringLiteral("Player"));
+    QVariantList values;
+    for (int i = 0; i < 38; ++i) {
+        const QString col = QString::fromLatin1(kColumns[i]);
+        ColumnKind kind = ColumnKind::Text;
+        for (const auto& c : player->columns)
+            if (c.name == col) kind = c.kind;
+        values << Checked(field(3 + i), kind, col);
+    }
+    if (values[0].toString().trimmed().isEmpty()) throw Malformed(QStringLiteral("the name is empty"));
+    const bool hardcore = field(41) == QStringLiteral("True");
+    const double nItems = LeadingNumber(field(42));
+    if (field(42) == QStringLiteral("empty string") || nItems < 0 || nItems > 32767)
+        throw Malformed(QStringLiteral("the item count is not valid"));
+    const Int16 N = num::CInt(nItems);
+    std::vector<ReceivedItem> items;
+    for (int i = 1; i <= N; ++i) {
+        ReceivedItem it;
+        it.type = Checked(field(39 + 4 * i), ColumnKind::Int32, QStringLiteral("an item's template")).toInt();
+        it.prefix = Checked(field(40 + 4 * i), ColumnKind::Int32, QStringLiteral("an item's prefix")).toInt();
+        it.suffix = Checked(field(41 + 4 * i), ColumnKind::Int32, QStringLiteral("an item's suffix")).toInt();
+        it.charge = static_cast<Int16>(Checked(field(42 + 4 * i), ColumnKind::Int16, QStringLiteral("an item's charges")).toInt());
+        if (!ContentHas(conn_, QStringLiteral("Item_Type"), QStringLiteral("Type_Num"), it.type))
+            throw Malformed(QStringLiteral("item template %1 does not exist").arg(it.type));
+        for (Int32 att : {it.prefix, it.suffix})
+            if (!ContentHas(conn_, QStringLiteral("Attribute"), QStringLiteral("Att_Num"), att))
+                throw Malformed(QStringLiteral("attribute %1 does not exist").arg(att));
+        items.push_back(it);
+    }
+    const double nSpells = LeadingNumber(field(43 + 4 * N));
+    if (field(43 + 4 * N) == QStringLiteral("empty string") || nSpells < 0 || nSpells > 32767)
+        throw Malformed(QStringLiteral("the spell count is not valid"));
+    const Int16 M = num::CInt(nSpells);
+    std::vector<ReceivedSpell> spells;
+    for (int j = 1; j <= M; ++j) {
+        ReceivedSpell s;
+        s.spell = Checked(field(42 + 4 * N + 2 * j), ColumnKind::Int32, QStringLiteral("a spell number")).toInt();
+        s.level = Checked(field(43 + 4 * N + 2 * j), ColumnKind::Int32, QStringLiteral("a spell level")).toInt();
+        if (!ContentHas(conn_, QStringLiteral("Spells"), QStringLiteral("Spell_Num"), s.spell))
+            throw Malformed(QStringLiteral("spell %1 does not exist").arg(s.spell));
+        spells.push_back(s);
+    }
+    // One transaction: a record that fails half-way stores nothing.
+    try {
+        Transaction tx(conn_);
+        rsItem.Requery();
+        rsPlayer.Requery();
+        const Int32 newNum = Next_Player_Num();
+        rsPlayer.AddNew();
+        rsPlayer.SetValue(F_PlayerNum, newNum);
+        for (int i = 0; i < 38; ++i) rsPlayer.SetValue(QString::fromLatin1(kColumns[i]), values[i]);
+        rsPlayer.SetValue(QStringLiteral("Hardcore"), hardcore);
+        rsPlayer.Update();
+        FaultPoint("Add_Player.row");
+        if (N > 0) {
+            Int32 itemNum = Next_Item_Num();
+            for (const ReceivedItem& it : items) {
+                rsItem.AddNew();
+                rsItem.SetValue(QStringLiteral("Item_Num"), itemNum);
+                rsItem.SetValue(F_PlayerNum, newNum);
+                rsItem.SetValue(QStringLiteral("Type_Num"), it.type);
+                rsItem.SetValue(QStringLiteral("Prefix_Num"), it.prefix);
+                rsItem.SetValue(QStringLiteral("Suffix_Num"), it.suffix);
+                rsItem.SetValue(QStringLiteral("Use_Charge"), it.charge);
+                rsItem.SetValue(QStringLiteral("Equiped"), false);
+                rsItem.Update();
+                itemNum = num::Add32(itemNum, 1);
+            }
+        }
+        for (const ReceivedSpell& sp : spells) {
+            rsPlayerSpells.AddNew();
+            rsPlayerSpells.SetValue(F_PlayerNum, newNum);
+            rsPlayerSpells.SetValue(QStringLiteral("Spell_Num"), sp.spell);
+            rsPlayerSpells.SetValue(QStringLiteral("Level"), sp.level);
+            rsPlayerSpells.Update();
+        }
+        tx.Commit();
+    } catch (const BMError&) {
+        rsPlayer.CancelUpdate();
+        rsItem.CancelUpdate();
+        rsPlayerSpells.CancelUpdate();
+        rsPlayer.Requery();
+        rsItem.Requery();
+        rsPlayerSpells.Requery();
+        throw;
+    }
+}

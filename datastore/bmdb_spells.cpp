@@ -1,0 +1,164 @@
+// Spells and the per-character interface settings.
+#include "datastore/bmdb.h"
+#include "model/mdlpublic.h"
+#include "model/player.h"
+#include "model/spell.h"
+#include "model/variantconv.h"
+
+namespace {
+QString Num(qlonglong n) { return QString::number(n); }
+}
+
+std::shared_ptr<clsSpell> clsBMDB::Spell_Get(Int32 Spell_Num) {
+    try {
+        if (!Find_Record(rsSpells, QStringLiteral("[Spell_Num] = ") + Num(Spell_Num))) return nullptr;
+        auto s = std::make_shared<clsSpell>();
+        s->SetAmount(conv::CInt(rsSpells.Value(QStringLiteral("Amount"))));
+        s->SetCost(conv::CLng(rsSpells.Value(QStringLiteral("Cost"))));
+        s->SetDelay(conv::CInt(rsSpells.Value(QStringLiteral("Delay"))));
+        s->SetDesc(conv::CStr(rsSpells.Value(QStringLiteral("Desc"))));
+        s->SetDifficulty(conv::CLng(rsSpells.Value(QStringLiteral("Difficulty"))));
+        s->SetEffect(conv::CInt(rsSpells.Value(QStringLiteral("Effect"))));
+        s->SetEffect_Msg(conv::CStr(rsSpells.Value(QStringLiteral("Effect_Msg"))));
+        s->SetSpell_Name(conv::CStr(rsSpells.Value(QStringLiteral("Spell_Name"))));
+        s->SetSpellNum(conv::CLng(rsSpells.Value(QStringLiteral("Spell_Num"))));
+        return s;
+    } catch (const BMError& e) {
+        ReportError(e);
+        return nullptr;
+    }
+}
+
+void clsBMDB::Save_All_Spells(const std::shared_ptr<clsPlayer>& objPlayer) {
+    if (!objPlayer) return;
+    try {
+        Transaction tx(conn_);
+        Save_All_Spells_As(objPlayer, objPlayer->PlayerNum());
+        tx.Commit();
+    } catch (const BMError& e) {
+        rsPlayerSpells.CancelUpdate();
+        ReportError(e);
+        rsPlayerSpells.Requery();
+    }
+}
+
+void clsBMDB::Save_All_Spells_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum) {
+    const auto& known = objPlayer->Spells();
+    if (known->Count() >= 1) {
+        for (Int32 i = 1; i <= known->Count(); ++i) {
+            const auto spell = known->Item(i);
+            if (!spell) continue;
+            if (mdlPublic::Filter_Recordset(rsPlayerSpells, QStringLiteral("[Spell_Num] = ") + Num(spell->SpellNum()) +
+                                                                QStringLiteral(" AND [Player_Num] = ") + Num(playerNum))) {
+                rsPlayerSpells.MoveFirst();
+                rsPlayerSpells.SetValue(QStringLiteral("Level"), spell->Level());
+            } else {
+                rsPlayerSpells.AddNew();
+                rsPlayerSpells.SetValue(QStringLiteral("Player_Num"), playerNum);
+                rsPlayerSpells.SetValue(QStringLiteral("Spell_Num"), spell->SpellNum());
+                rsPlayerSpells.SetValue(QStringLiteral("Level"), spell->Level());
+            }
+            rsPlayerSpells.Update();
+            rsPlayerSpells.ClearFilter();
+        }
+    } else {
+        conn_.Execute(QStringLiteral("DELETE FROM [player_spells] WHERE Player_Num = ?"), {playerNum});
+        rsPlayerSpells.Requery();
+    }
+}
+
+QStringList clsBMDB::Get_All_Spells(Int32 PlayerLevel) {
+    QStringList out;
+    if (mdlPublic::Filter_Recordset(rsSpells, QStringLiteral("[Difficulty] < ") + Num(PlayerLevel))) {
+        const int n = rsSpells.RecordCount();
+        out << Num(n);
+        rsSpells.MoveFirst();
+        for (int k = 1; k <= n; ++k) {
+            out << conv::CStr(rsSpells.Value(QStringLiteral("Spell_Name"))) + QLatin1Char('(') +
+                       Num(conv::CLng(rsSpells.Value(QStringLiteral("Difficulty")))) + QLatin1Char(')');
+            out << Num(conv::CLng(rsSpells.Value(QStringLiteral("Spell_Num"))));
+            rsSpells.MoveNext();
+        }
+    } else {
+        out << QStringLiteral("0") << QString();
+    }
+    rsSpells.ClearFilter();
+    return out;
+}
+
+bool clsBMDB::Add_Spell(Int32 PlayerNum, Int32 SpellNum) {
+    bool added = false;
+    if (!mdlPublic::Filter_Recordset(rsPlayerSpells, QStringLiteral("[Player_Num] = ") + Num(PlayerNum) +
+                                                         QStringLiteral(" AND [Spell_Num] = ") + Num(SpellNum))) {
+        rsPlayerSpells.ClearFilter();
+        rsPlayerSpells.AddNew();
+        rsPlayerSpells.SetValue(QStringLiteral("Player_Num"), PlayerNum);
+        rsPlayerSpells.SetValue(QStringLiteral("Spell_Num"), SpellNum);
+        rsPlayerSpells.Update();
+        added = true;
+    }
+    rsPlayerSpells.ClearFilter();
+    return added;
+}
+
+void clsBMDB::Settings_Save(Int32 PlayerNum, const QStringList& columns, const QVariantList& values) {
+    rsPlayerSettings.Requery();
+    if (!Find_Record(rsPlayerSettings, QStringLiteral("[Player_Num] = ") + Num(PlayerNum))) {
+        rsPlayerSettings.AddNew();
+        rsPlayerSettings.SetValue(QStringLiteral("Player_Num"), PlayerNum);
+    }
+    for (int i = 0; i < columns.size(); ++i) rsPlayerSettings.SetValue(columns[i], values[i]);
+    rsPlayerSettings.Update();
+}
+
+namespace {
+QStringList Names(const char* prefix, int from, int to) {
+    QStringList out;
+    for (int i = from; i <= to; ++i) out << QString::fromLatin1(prefix) + QString::number(i);
+    return out;
+}
+}  // namespace
+
+void clsBMDB::Player_Settings_Save(Int32 PlayerNum, Int32 Spell1, Int32 Spell2, Int32 Spell3, Int32 Spell4,
+                                   Int32 Spell5, Int32 Color0, Int32 Color1, Int32 Color2, Int32 Color3, Int32 Color4,
+                                   Int32 Color5, Int32 Color6, Int32 Color7, bool Filter1, bool Filter2) {
+    Settings_Save(PlayerNum, Names("Spell_Setting_", 1, 5) + Names("Color_", 0, 7) + Names("Filter_", 1, 2),
+                  {Spell1, Spell2, Spell3, Spell4, Spell5, Color0, Color1, Color2, Color3, Color4, Color5, Color6,
+                   Color7, Filter1, Filter2});
+}
+
+void clsBMDB::Player_Spell_Settings_Save(Int32 PlayerNum, Int32 Spell1, Int32 Spell2, Int32 Spell3, Int32 Spell4,
+                                         Int32 Spell5) {
+    Settings_Save(PlayerNum, Names("Spell_Setting_", 1, 5), {Spell1, Spell2, Spell3, Spell4, Spell5});
+}
+
+void clsBMDB::Player_Mantra_Settings_Save(Int32 PlayerNum, Int32 Mantra1, Int32 Mantra2, Int32 Mantra3, Int32 Mantra4,
+                                          Int32 Mantra5) {
+    Settings_Save(PlayerNum, Names("Mantra", 1, 5), {Mantra1, Mantra2, Mantra3, Mantra4, Mantra5});
+}
+
+void clsBMDB::Player_Interface_Settings_Save(Int32 PlayerNum, Int32 Color0, Int32 Color1, Int32 Color2, Int32 Color3,
+                                             Int32 Color4, Int32 Color5, Int32 Color6, Int32 Color7, bool Filter1,
+                                             bool Filter2) {
+    Settings_Save(PlayerNum, Names("Color_", 0, 7) + Names("Filter_", 1, 2),
+                  {Color0, Color1, Color2, Color3, Color4, Color5, Color6, Color7, Filter1, Filter2});
+}
+
+std::vector<Int32> clsBMDB::Player_Settings_Load(Int32 PlayerNum) {
+    std::vector<Int32> out(21, 0);
+    if (!Find_Record(rsPlayerSettings, QStringLiteral("[Player_Num] = ") + Num(PlayerNum))) {
+        out[1] = -999;
+        return out;
+    }
+    const QStringList cols = Names("Spell_Setting_", 1, 5) + Names("Color_", 0, 7) + Names("Filter_", 1, 2) +
+                             Names("Mantra", 1, 5);
+    for (int i = 1; i <= 20; ++i) {
+        const QVariant v = rsPlayerSettings.Value(cols[i - 1]);
+        const bool filter = i == 14 || i == 15;
+        if (conv::IsNull(v))
+            out[i] = filter ? 0 : -1;
+        else
+            out[i] = filter ? (conv::CBool(v) ? -1 : 0) : conv::CLng(v);
+    }
+    return out;
+}

@@ -1,0 +1,10 @@
+#include "datastore/faultpoint.h"
+
+namespace {
+FaultHook g_hook;
+}
+
+void SetFaultHook(FaultHook hook) { g_hook = std::move(hook); }
+void FaultPoint(const char* point) {
+    if (g_hook) g_hook(point);
+}
