@@ -1,16 +1,11 @@
 #include "model/player.h"
 
-#include "model/ruletables.h"
-#if __has_include("model/monster.h")
 #include "model/monster.h"
-#define BM_HAVE_MONSTER 1
-#endif
+#include "model/ruletables.h"
 
 clsPlayer::clsPlayer()
     : bonuses_(std::make_shared<clsBonus>()),
-#ifdef BM_HAVE_MONSTER
       monster_(std::make_shared<clsMonster>()),
-#endif
       spells_(std::make_shared< ::Spells>()) {}
 
 clsPlayer::~clsPlayer() = default;

@@ -1,0 +1,126 @@
+// The character's inventory: the carry limit, lookups and equipment.
+#include "model/player.h"
+
+namespace {
+
+std::shared_ptr<clsItem> BlankItem() {
+    auto item = std::make_shared<clsItem>();
+    item->SetItemNum(-1);
+    return item;
+}
+
+}  // namespace
+
+int clsPlayer::FindInventoryIndex(Int32 ItemNum) const {
+    for (int i = 1; i <= inventory_.Count(); ++i)
+        if (inventory_.At(i)->ItemNum() == ItemNum) return i;
+    return 0;
+}
+
+bool clsPlayer::Add_Inventory_Item(const std::shared_ptr<clsItem>& objItem, bool OverRide) {
+    if (!OverRide) {
+        const Int16 limit = num::Add16(num::Add16(stren_, 20), bonuses_->Str());
+        if (inventoryCount_ >= limit) return false;
+    }
+    const Int16 count = num::Add16(inventoryCount_, 1);
+    inventory_.Add(objItem, QString::number(objItem->ItemNum()));  // 457 for an item carried twice
+    SetInventory_Count(count);
+    // A stored item that was equipped when saved wears its modifiers at once.
+    if (objItem->Equiped() != 0) Add_Item_Bonuses(*objItem);
+    return true;
+}
+
+std::shared_ptr<clsItem> clsPlayer::Remove_Inventory_Item(Int32 ItemNum) {
+    const int i = FindInventoryIndex(ItemNum);
+    if (i == 0) return BlankItem();
+    const std::shared_ptr<clsItem> item = inventory_.At(i);
+    if (item->Equiped() != 0) UnEquip_Item(ItemNum);
+    SetInventory_Count(num::Sub16(inventoryCount_, 1));
+    inventory_.RemoveAt(i);
+    return item;
+}
+
+std::shared_ptr<clsItem> clsPlayer::Find_Inventory_Item(Int32 ItemNum) const {
+    const int i = FindInventoryIndex(ItemNum);
+    return i == 0 ? BlankItem() : inventory_.At(i);
+}
+
+std::shared_ptr<clsItem> clsPlayer::Find_Inventory_Item_Type(Int32 ItemType) const {
+    for (const auto& item : inventory_)
+        if (item->TypeNum() == ItemType) return item;
+    return BlankItem();
+}
+
+std::vector<std::shared_ptr<clsItem>> clsPlayer::Get_All_Inventory_Item() const { return inventory_.Snapshot(); }
+
+Int16 clsPlayer::Equip_Item(Int32 ItemNum) {
+    const int i = FindInventoryIndex(ItemNum);
+    if (i == 0) return 0;
+    const std::shared_ptr<clsItem> item = inventory_.At(i);
+    if (item->CatNum() == 0) return 2;
+    const double allowed = level_ + num::Int(level_ / 5.0) + 15;
+    if (item->Level() != 999 && item->Level() > allowed) return 3;
+    if (item->Equiped() != 0) return 0;
+    for (const auto& other : inventory_)
+        if (other != item && other->Equiped() != 0 && other->CatNum() == item->CatNum()) return 0;
+    item->SetEquiped(num::True);
+    Add_Item_Bonuses(*item);
+    return 1;
+}
+
+bool clsPlayer::UnEquip_Item(Int32 ItemNum) {
+    const int i = FindInventoryIndex(ItemNum);
+    if (i == 0) return false;
+    const std::shared_ptr<clsItem> item = inventory_.At(i);
+    if (item->Equiped() == 0) return false;
+    item->SetEquiped(num::False);
+    Remove_Item_Bonuses(*item);
+    if (item->CatNum() == 1) SetWeaponDamage(0);
+    return true;
+}
+
+void clsPlayer::Add_Item_Bonuses(const clsItem& item) {
+    const clsBonus& b = *item.Bonuses();
+    clsBonus& t = *bonuses_;
+    t.SetAC(num::Add16(t.AC(), b.AC()));
+    t.SetAttackRating(num::Add16(t.AttackRating(), b.AttackRating()));
+    t.SetAttackSpeed(num::Add16(t.AttackSpeed(), b.AttackSpeed()));
+    t.SetDamage(num::Add16(t.Damage(), b.Damage()));
+    t.SetHP(num::Add16(t.HP(), b.HP()));
+    t.SetHPRegen(num::Add16(t.HPRegen(), b.HPRegen()));
+    t.SetMana(num::Add16(t.Mana(), b.Mana()));
+    t.SetManaRegen(num::Add16(t.ManaRegen(), b.ManaRegen()));
+    t.SetWis(num::Add16(t.Wis(), b.Wis()));
+    t.SetStr(num::Add16(t.Str(), b.Str()));
+    t.SetDex(num::Add16(t.Dex(), b.Dex()));
+    // Items never take intelligence or constitution away.
+    if (b.Intel() > 0) t.SetIntel(num::Add16(t.Intel(), b.Intel()));
+    if (b.Con() > 0) t.SetCon(num::Add16(t.Con(), b.Con()));
+    if (item.CatNum() == 1)
+        weaponDamage_ = item.BaseM();
+    else
+        ac_ = num::Add32(ac_, item.BaseM());
+    Refresh_Stats();
+}
+
+void clsPlayer::Remove_Item_Bonuses(const clsItem& item) {
+    const clsBonus& b = *item.Bonuses();
+    clsBonus& t = *bonuses_;
+    t.SetAC(num::Sub16(t.AC(), b.AC()));
+    t.SetAttackRating(num::Sub16(t.AttackRating(), b.AttackRating()));
+    t.SetAttackSpeed(num::Sub16(t.AttackSpeed(), b.AttackSpeed()));
+    t.SetDamage(num::Sub16(t.Damage(), b.Damage()));
+    t.SetHP(num::Sub16(t.HP(), b.HP()));
+    t.SetHPRegen(num::Sub16(t.HPRegen(), b.HPRegen()));
+    t.SetMana(num::Sub16(t.Mana(), b.Mana()));
+    t.SetManaRegen(num::Sub16(t.ManaRegen(), b.ManaRegen()));
+    t.SetWis(num::Sub16(t.Wis(), b.Wis()));
+    t.SetStr(num::Sub16(t.Str(), b.Str()));
+    t.SetDex(num::Sub16(t.Dex(), b.Dex()));
+    if (b.Intel() > 0) t.SetIntel(num::Sub16(t.Intel(), b.Intel()));
+    if (b.Con() > 0) t.SetCon(num::Sub16(t.Con(), b.Con()));
+    // Whatever armour equipping added is taken back, whatever the category,
+    // so wearing and removing an item never leaves armour behind.
+    if (item.CatNum() != 1) ac_ = num::Sub32(ac_, item.BaseM());
+    Refresh_Stats();
+}
