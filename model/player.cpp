@@ -158,7 +158,8 @@ Int16 clsPlayer::AdjWis() const { return num::Add16(wisdom_, bonuses_->Wis()); }
 Int16 clsPlayer::AdjInt() const { return num::Add16(intel_, bonuses_->Intel()); }
 
 std::shared_ptr<clsPlayer>& CurrentPlayer() {
-    static std::shared_ptr<clsPlayer> current;
-    if (!current) current = std::make_shared<clsPlayer>();
+    // Made once, on the first use; whatever is assigned later stands, so a
+    // program that stores no object is told apart from a blank character.
+    static std::shared_ptr<clsPlayer> current = std::make_shared<clsPlayer>();
     return current;
 }

@@ -336,5 +336,5 @@ private:
 };
 
 // The current character, created blank on first use. Assign a new blank
-// object to unload the character.
+// object to unload the character; an assigned nullptr is kept as "no object".
 std::shared_ptr<clsPlayer>& CurrentPlayer();

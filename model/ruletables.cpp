@@ -1,5 +1,6 @@
 #include "model/ruletables.h"
 
+#include "model/bmerror.h"
 #include "model/player.h"
 
 #include <array>
@@ -26,6 +27,9 @@ double Monster_Exp_Base(Int16 level) {
 }
 
 Int16 Mantra_Power(Int16 index) {
+    if (!CurrentPlayer())
+        throw BMError(ErrNum::ObjectVariableNotSet, QStringLiteral("Object variable or With block variable not set"),
+                      QStringLiteral("mdlPublic"));
     const clsPlayer& p = *CurrentPlayer();
     switch (index) {
     case 0: {

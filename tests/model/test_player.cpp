@@ -58,6 +58,9 @@ TEST(Player, CurrentPlayerIsMadeOnFirstUseAndCanBeReplaced) {
     CurrentPlayer() = std::make_shared<clsPlayer>();
     EXPECT_NE(CurrentPlayer(), first);
     EXPECT_EQ(CurrentPlayer()->PlayerNum(), -1);
+    CurrentPlayer() = nullptr;  // no object is not silently turned into a blank
+    EXPECT_EQ(CurrentPlayer(), nullptr);
+    CurrentPlayer() = std::make_shared<clsPlayer>();
 }
 
 TEST(Player, WidthlessCountersDoNotStopAtSixteenBits) {

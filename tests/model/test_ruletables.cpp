@@ -76,6 +76,16 @@ TEST_F(MantraPower, CostsFollowTheChosenLevelsOfTheCurrentCharacter) {
     EXPECT_EQ(Mantra_Power(-1), 0);
 }
 
+TEST_F(MantraPower, WithoutACharacterObjectThereIsNothingToReadFrom) {
+    CurrentPlayer() = nullptr;
+    try {
+        Mantra_Power(0);
+        FAIL() << "a cost without a character";
+    } catch (const BMError& e) {
+        EXPECT_EQ(e.Number(), ErrNum::ObjectVariableNotSet);
+    }
+}
+
 TEST_F(MantraPower, ACostBeyondSixteenBitsIsAnOverflow) {
     CurrentPlayer()->SetMantra2(1639);  // 32780 mana
     EXPECT_THROW(Mantra_Power(1), BMError);
