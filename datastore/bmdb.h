@@ -18,6 +18,7 @@ class clsPlayer;
 class clsItem;
 class clsMonster;
 class clsSpell;
+class clsRoom;
 
 class clsBMDB {
 public:
@@ -52,6 +53,14 @@ public:
     // ---- Dungeon and room lookups, item generation and naming, stored
     // ---- items and categories, monster generation (bmdb_lookups.cpp,
     // ---- bmdb_items.cpp, bmdb_monsters.cpp)
+    std::shared_ptr<clsRoom> Room_Get(Int32 RoomNum);
+    QString Room_Generate_Desc(Int32 DungeonNum, Int16 RoomType);
+    // Element 0 holds the count n; elements 1 to n the numbers.
+    std::vector<Int32> Get_All_Dungeon_Num();
+    QString Dungeon_Get_Name(Int32 DungeonNum);
+    QString Dungeon_Get_Desc(Int32 DungeonNum);
+    Int16 Dungeon_Get_Rooms(Int16 DungeonNum);
+
     // The stored item of a character rebuilt from its template, or nullptr
     // (declared here first because the character load needs it).
     std::shared_ptr<clsItem> Item_Get(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer);
