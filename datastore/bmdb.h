@@ -50,9 +50,7 @@ public:
     // immediately followed by the description, OK, no title.
     static void ReportError(const BMError& e, const QString& lead = QString());
 
-    // ---- Dungeon and room lookups, item generation and naming, stored
-    // ---- items and categories, monster generation (bmdb_lookups.cpp,
-    // ---- bmdb_items.cpp, bmdb_monsters.cpp)
+    // ---- Dungeon and room lookups (bmdb_lookups.cpp)
     std::shared_ptr<clsRoom> Room_Get(Int32 RoomNum);
     QString Room_Generate_Desc(Int32 DungeonNum, Int16 RoomType);
     // Element 0 holds the count n; elements 1 to n the numbers.
@@ -61,9 +59,13 @@ public:
     QString Dungeon_Get_Desc(Int32 DungeonNum);
     Int16 Dungeon_Get_Rooms(Int16 DungeonNum);
 
-    // The stored item of a character rebuilt from its template, or nullptr
-    // (declared here first because the character load needs it).
+
+    // ---- Item generation and naming, stored items and categories
+    // ---- (bmdb_items.cpp)
+    // The stored item of a character rebuilt from its template, or nullptr.
     std::shared_ptr<clsItem> Item_Get(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer);
+
+    // ---- Monster generation (bmdb_monsters.cpp)
 
     // ---- Character load, save and delete; known spells and settings;
     // ---- received characters (bmdb_players.cpp, bmdb_spells.cpp)
