@@ -1,0 +1,137 @@
+// The rooms of a generated map: exits, descriptions, random monsters, the
+// guardian of the last room, and the way in.
+#include "mapgen/frmmakemap.h"
+#include "mapgen/mapstore.h"
+#include "mapgen/mdlmap.h"
+#include "mapgen/mdlmap_internal.h"
+#include "model/exit.h"
+#include "model/item.h"
+#include "model/monster.h"
+#include "model/msgbox.h"
+#include "model/player.h"
+#include "model/random.h"
+#include "model/room.h"
+
+namespace mdlMap {
+
+namespace {
+
+// A generator that made nothing (numbered -2, or no object after its own
+// error box) leaves no trace in the map.
+bool Made(const std::shared_ptr<clsMonster>& m) { return m && m->MonsterNum() != -2; }
+bool Made(const std::shared_ptr<clsItem>& i) { return i && i->ItemNum() != -2; }
+
+void Place(const std::shared_ptr<clsMonster>& monster, const std::shared_ptr<clsRoom>& room) {
+    if (!Made(monster)) return;
+    monster->SetRoom(room);
+    room->Monster_Add(monster);
+}
+
+void Give(const std::shared_ptr<clsMonster>& monster, const std::shared_ptr<clsItem>& item) {
+    if (Made(item)) monster->Add_Inventory_Item(item);
+}
+
+struct Guardian {
+    Int32 number;
+    Int16 level;
+    std::vector<Int32> templates;  // items made by template, in this order
+};
+
+// The guardians of dungeons 1 to 4, who fight and carry loot.
+const Guardian* Fighting_Guardian(Int32 dungeon) {
+    static const Guardian guardians[] = {
+        {999991, 15, {100000, 100050}},
+        {999992, 25, {}},
+        {999993, 35, {}},
+        {999994, 45, {100051}},
+    };
+    if (dungeon < 1 || dungeon > 4) return nullptr;
+    return &guardians[dungeon - 1];
+}
+
+}  // namespace
+
+Int16 Random_Monster_Count(Int16 exitCount) {
+    const double r = Rnd();
+    return exitCount == 1 ? num::CInt(r * 10 + 1) : num::CInt(r * 3);
+}
+
+Int16 Random_Monster_Level(Int16 room, Int16 roomCount, Int32 dungeon) {
+    const double base = 10.0 * dungeon - 9;
+    const double r1 = Rnd();
+    const double r2 = Rnd();
+    const double b = num::Int(num::Div(10.0 * room, roomCount) + base);
+    return num::CInt(b + 2 * r1 - 2 * r2);
+}
+
+void Create_Rooms(Int32 dungeon) {
+    IMapStore& store = MapStore();
+    const Int16 n = RoomCount;
+    const auto& layout = Room_Layout();
+
+    // Every room exists before the first exit is drawn, so each exit can
+    // lead to its room.
+    for (Int16 i = 1; i <= n; ++i) MapRooms[static_cast<std::size_t>(i)] = std::make_shared<clsRoom>();
+
+    for (Int16 i = 1; i <= n; ++i) {
+        const std::shared_ptr<clsRoom>& room = MapRooms[static_cast<std::size_t>(i)];
+        const RoomLayoutRecord& rec = layout[static_cast<std::size_t>(i)];
+        for (int j = 0; j < rec.ExitCount; ++j)
+            room->Exits()->Add(rec.ExitNames[static_cast<std::size_t>(j)],
+                               MapRooms[static_cast<std::size_t>(rec.Targets[static_cast<std::size_t>(j)])]);
+
+        const Int16 exits = room->Exits()->Count();
+        const Int16 count = Random_Monster_Count(exits);
+        room->SetRoomNum(i);
+        room->SetDescription(store.Room_Generate_Desc(dungeon, exits));
+
+        if (i != 1 && i != n) {
+            for (Int16 c = 0; c < count; ++c) {
+                const Int16 level = Random_Monster_Level(i, n, dungeon);
+                Place(store.Create_Monster(level, dungeon), room);
+            }
+        }
+        if (i == n && n != 1 && dungeon >= 1 && dungeon <= 7) Place(Create_Dungeon_Boss(dungeon), room);
+
+        detail::Progress_Step();
+    }
+
+    if (n >= 1) MapRooms[1]->SetDescription(store.Room_Generate_Desc(dungeon, 5));
+
+    Place_Special_Monsters(dungeon);
+
+    auto outside = std::make_shared<clsRoom>();
+    outside->SetRoomNum(0);
+    if (n >= 1) outside->Exits()->Add(QStringLiteral("Enter"), MapRooms[1]);
+    MapRooms[0] = outside;
+
+    CurrentPlayer()->SetRoom(outside);
+
+    frmMakeMap::Unload();
+    if (const auto& show = detail::Show_Adventure_Window()) show();
+}
+
+std::shared_ptr<clsMonster> Create_Dungeon_Boss(Int32 dungeon) {
+    try {
+        IMapStore& store = MapStore();
+        if (const Guardian* g = Fighting_Guardian(dungeon)) {
+            auto guardian = store.Monster_Get(g->number, g->level);
+            if (!Made(guardian)) return guardian;
+            guardian->SetNPC(0);
+            const int x = static_cast<int>(num::Int(static_cast<double>(Rnd()) * 100 + 1));
+            const int loot = x < 50 ? 1 : 2;
+            for (int i = 0; i < loot; ++i) Give(guardian, store.Create_Item(1, guardian->Level(), 90, -1));
+            for (Int32 type : g->templates) Give(guardian, store.Item_Make(type, 1, 1));
+            return guardian;
+        }
+        if (dungeon == 5) return store.Monster_Get(100006, 10);
+        if (dungeon == 6) return store.Monster_Get(100022, 10);
+        return store.Create_Monster(1, num::CLng(dungeon));
+    } catch (const BMError& e) {
+        MsgBox(QStringLiteral("Error creating Monster, ") + QString::number(e.Number()) + e.Description(),
+               vb::vbOKOnly);
+        return nullptr;
+    }
+}
+
+}  // namespace mdlMap

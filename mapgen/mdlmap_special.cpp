@@ -1,0 +1,214 @@
+// Each dungeon's named characters, quest monsters and unusual monsters: who
+// is made, at which level, where, how likely, what they carry and what is
+// changed on them. The story scripts find them by their monster number.
+#include "mapgen/mapstore.h"
+#include "mapgen/mdlmap.h"
+#include "model/item.h"
+#include "model/monster.h"
+#include "model/random.h"
+#include "model/room.h"
+
+#include <vector>
+
+namespace mdlMap {
+
+namespace {
+
+enum class Chance {
+    Always,
+    Below,  // happens when the roll x (1 to 100) is below the threshold
+    Above,  // happens when x is above it
+    Group,  // shares the roll of the entry above: all or none
+};
+
+struct Placement {
+    Chance chance;
+    int threshold;
+    Int32 monster;
+    Int16 level;
+    RoomRule rule;
+    bool sameRoomAsPrevious = false;
+    Int32 carries = 0;              // item template, 0 for nothing
+    const char* appendDesc = nullptr;
+    const char* newName = nullptr;
+    bool fightable = false;         // NPC becomes 0
+    Int32 hitPoints = 0;            // 0 keeps what the level gave
+};
+
+using R = RoomRule;
+using C = Chance;
+constexpr bool Same = true;
+constexpr bool Own = false;
+
+const std::vector<Placement>& Table(Int32 dungeon) {
+    static const std::vector<Placement> none;
+    static const std::vector<std::vector<Placement>> tables = {
+        // Dungeon 1
+        {
+            {C::Always, 0, 100000, 10, R::A},
+            {C::Always, 0, 22, 14, R::B, Own, 100046, " This general bears the mark of the Inner Council."},
+            {C::Always, 0, 100001, 10, R::Village, Own, 8061},
+            {C::Always, 0, 100013, 10, R::E, Own, 100063},
+            {C::Always, 0, 100012, 10, R::B},
+            {C::Below, 40, 100015, 10, R::Village},
+            {C::Below, 20, 100016, 10, R::C},
+            {C::Below, 50, 100039, 10, R::C, Own, 100173},
+            {C::Group, 0, 100040, 10, R::C},
+            {C::Group, 0, 100041, 5, R::C, Own, 100175},
+            {C::Below, 50, 100042, 10, R::C, Own, 100228},
+            {C::Group, 0, 100043, 5, R::C, Own, 100235},
+            {C::Group, 0, 100044, 5, R::C, Own, 100231},
+            {C::Group, 0, 100045, 5, R::C},
+        },
+        // Dungeon 2
+        {
+            {C::Below, 60, 100046, 1, R::B, Own, 0, nullptr, nullptr, true},
+            {C::Below, 50, 100003, 10, R::B},
+            {C::Below, 50, 100004, 10, R::D},
+            {C::Group, 0, 29, 24, R::D, Own, 100048, " This Tentacle Beast is larger then the others."},
+            {C::Below, 50, 100005, 10, R::Village},
+            {C::Always, 0, 100002, 10, R::Village},
+            {C::Below, 30, 100016, 10, R::C},
+            {C::Below, 30, 100078, 10, R::C},
+        },
+        // Dungeon 3
+        {
+            {C::Below, 60, 100046, 1, R::B, Own, 0, nullptr, nullptr, true},
+            {C::Below, 50, 100007, 10, R::D, Own, 100060},
+            {C::Group, 0, 100008, 10, R::D},
+            {C::Below, 20, 100016, 10, R::C},
+            {C::Below, 50, 100017, 30, R::D, Own, 100144, nullptr, nullptr, true},
+            {C::Below, 30, 100019, 10, R::C, Own, 100145},
+            {C::Below, 50, 100087, 10, R::D},
+            {C::Group, 0, 37, 30, R::D, Own, 100295, " This brownie is giggling over a map in its hands."},
+        },
+        // Dungeon 4
+        {
+            {C::Below, 40, 100046, 1, R::B, Own, 0, nullptr, nullptr, true},
+            {C::Always, 0, 100014, 10, R::Village},
+            {C::Below, 20, 100016, 10, R::C},
+            {C::Above, 20, 100020, 10, R::D},
+            {C::Group, 0, 100021, 10, R::D, Same},
+        },
+        // Dungeon 5
+        {
+            {C::Below, 40, 100046, 1, R::B, Own, 0, nullptr, nullptr, true},
+            {C::Always, 0, 100018, 10, R::Village},
+            {C::Below, 20, 100038, 60, R::C, Own, 100222, nullptr, nullptr, true},
+            {C::Always, 0, 100047, 60, R::Village},
+        },
+        // Dungeon 6
+        {
+            {C::Below, 40, 100046, 1, R::B, Own, 0, nullptr, nullptr, true},
+            {C::Always, 0, 100025, 10, R::Village},
+            {C::Below, 50, 100024, 10, R::C},
+        },
+        // Dungeon 7
+        {
+            {C::Below, 60, 100046, 1, R::B, Own, 0, nullptr, nullptr, true},
+            {C::Always, 0, 100026, 10, R::C},
+            {C::Always, 0, 100027, 10, R::C},
+            {C::Always, 0, 100028, 10, R::C},
+            {C::Always, 0, 100029, 10, R::C},
+            {C::Below, 50, 100030, 10, R::C},
+            {C::Always, 0, 100032, 65, R::C},
+            {C::Always, 0, 100033, 65, R::C},
+            {C::Always, 0, 100034, 75, R::C, Own, 0, nullptr, nullptr, true, 6500},
+            {C::Always, 0, 100037, 75, R::C, Own, 0, nullptr, nullptr, true},
+            {C::Always, 0, 100035, 75, R::C, Own, 0, nullptr, nullptr, true},
+        },
+        // Dungeon 8
+        {
+            {C::Below, 60, 100046, 1, R::B, Own, 0, nullptr, nullptr, true},
+            {C::Always, 0, 100050, 10, R::Village},
+            {C::Always, 0, 100051, 10, R::C, Own, 100250},
+            {C::Always, 0, 100052, 65, R::C},
+            {C::Always, 0, 100053, 65, R::C, Same},
+            {C::Always, 0, 145, 80, R::C, Own, 100258, nullptr, "Horned Bucca"},
+            {C::Always, 0, 100055, 10, R::C},
+            {C::Always, 0, 100054, 10, R::C},
+            {C::Always, 0, 100058, 10, R::C},
+            {C::Always, 0, 100059, 10, R::Last},
+            {C::Below, 100, 100080, 10, R::Village},
+            {C::Below, 30, 100081, 85, R::C, Own, 100286, nullptr, nullptr, true},
+            {C::Below, 50, 100082, 10, R::C},
+            {C::Below, 40, 100083, 10, R::C},
+            {C::Below, 40, 100084, 85, R::C, Own, 100290},
+        },
+        // Dungeon 9
+        {
+            {C::Always, 0, 100062, 10, R::Village},
+            {C::Always, 0, 100063, 10, R::Last},
+            {C::Always, 0, 100064, 10, R::C},
+            {C::Always, 0, 100065, 10, R::C},
+            {C::Below, 40, 100085, 85, R::C},
+        },
+    };
+    if (dungeon < 1 || dungeon > static_cast<Int32>(tables.size())) return none;
+    return tables[static_cast<std::size_t>(dungeon - 1)];
+}
+
+bool Chance_Roll(const Placement& p) {
+    if (p.chance == Chance::Always) return true;
+    const int x = static_cast<int>(num::Int(static_cast<double>(Rnd()) * 100 + 1));
+    return p.chance == Chance::Below ? x < p.threshold : x > p.threshold;
+}
+
+}  // namespace
+
+Int16 Special_Room(RoomRule rule) {
+    const double n = RoomCount;
+    double room = 0;
+    switch (rule) {
+        case RoomRule::A: room = num::Int((n - (n / 2 + 1)) * Rnd() + 2); break;
+        case RoomRule::B: room = num::Int((n - n / 2) * Rnd() + n / 2 - 1); break;
+        case RoomRule::C: room = num::Int((n - 2) * Rnd() + 2); break;
+        case RoomRule::D: room = num::Int((n - n / 2) * Rnd() + 2); break;
+        case RoomRule::E: room = num::Int((n - 2) * Rnd() + 1); break;
+        case RoomRule::Village: room = 1; break;
+        case RoomRule::Last: room = n; break;
+    }
+    // The rules are made for maps of four rooms or more; in smaller maps
+    // they can point at room 0 (outside, not yet built) or past the last
+    // room. Such a draw keeps to the rooms that exist.
+    if (room < 1) room = 1;
+    if (room > n) room = n;
+    return static_cast<Int16>(room);
+}
+
+void Place_Special_Monsters(Int32 dungeon) {
+    if (RoomCount < 1) return;
+    IMapStore& store = MapStore();
+    bool groupHappens = true;
+    Int16 lastRoom = 1;
+    for (const Placement& p : Table(dungeon)) {
+        if (p.chance != Chance::Group) groupHappens = Chance_Roll(p);
+        if (!groupHappens) continue;
+
+        const Int16 room = p.sameRoomAsPrevious ? lastRoom : Special_Room(p.rule);
+        lastRoom = room;
+
+        auto monster = store.Monster_Get(p.monster, p.level);
+        // A monster that could not be made is not placed, nor is anything
+        // made for it.
+        if (!monster || monster->MonsterNum() == -2) continue;
+
+        if (p.carries != 0) {
+            auto item = store.Item_Make(p.carries, 1, 1);
+            if (item && item->ItemNum() != -2) monster->Add_Inventory_Item(item);
+        }
+        if (p.appendDesc) monster->SetMonsterDesc(monster->MonsterDesc() + QString::fromUtf8(p.appendDesc));
+        if (p.newName) monster->SetMonsterName(QString::fromUtf8(p.newName));
+        if (p.fightable) monster->SetNPC(0);
+        if (p.hitPoints != 0) {
+            monster->SetHitPointsMax(p.hitPoints);
+            monster->SetHitpoints(p.hitPoints);
+        }
+
+        const std::shared_ptr<clsRoom>& target = MapRooms[static_cast<std::size_t>(room)];
+        monster->SetRoom(target);
+        target->Monster_Add(monster);
+    }
+}
+
+}  // namespace mdlMap
