@@ -62,8 +62,42 @@ public:
 
     // ---- Item generation and naming, stored items and categories
     // ---- (bmdb_items.cpp)
+    // A random item of the level window (CatNum -1: any category), numbered
+    // -1; a blank item numbered -2 when nothing could be drawn; nullptr after
+    // an error (reported in a box).
+    std::shared_ptr<clsItem> Create_Item(Int16 LowerLevel, Int16 UpperLevel, Int16 MagicPercent, Int16 CatNum);
+    // The item of a template, numbered -3, or nullptr for an unknown type.
+    // Note the order: the suffix comes before the prefix. Errors go to the
+    // caller.
+    std::shared_ptr<clsItem> Item_Make(Int32 TypeNum, Int32 SuffixNum, Int32 PrefixNum);
+    // "Prefix Type of the Suffix"; a unique template is named by its type
+    // alone. "" (after a box) for an unknown type.
+    QString Item_Get_Name(Int32 TypeNum, Int32 PrefixNum, Int32 SuffixNum);
+
     // The stored item of a character rebuilt from its template, or nullptr.
+    // Leaves the Item record set filtered to the character's rows with the
+    // loaded row current (the character load walks those rows).
     std::shared_ptr<clsItem> Item_Get(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer);
+    // Rewrites the character's own row of the item's number, or stores the
+    // item as a new row; returns the row's number, -1 after an error. The
+    // item object is not changed.
+    Int32 Item_Update(const std::shared_ptr<clsItem>& objItem, const std::shared_ptr<clsPlayer>& objPlayer);
+    // True when the character's row of that number was deleted.
+    bool Item_Delete(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer);
+    // "number|name|" for each category, "" when there is none.
+    QString Get_All_Categories();
+    QString Get_Category(Int16 CatNum);
+    void Add_Item_Player(Int32 PlayerNum, Int16 TypeNum, Int16 PrefixNum, Int16 SuffixNum, Int16 UseCharge);
+    void Submit_Trade(Int32 OnlineID, Int32 PlayerNum);
+
+private:
+    // Adds one attribute's stat effects to the item's bonuses and its worth
+    // to the item's worth.
+    void Apply_Attribute(clsItem& objItem, Int32 AttNum);
+    // The Item_Num of the last row in view, -1 when none; the current row is kept.
+    Int32 Get_Last_Item_Num();
+
+public:
 
     // ---- Monster generation (bmdb_monsters.cpp)
 
