@@ -100,6 +100,23 @@ private:
 public:
 
     // ---- Monster generation (bmdb_monsters.cpp)
+    // A random monster of the dungeon that is no non-player character, with
+    // its loot, numbered -1; numbered -2 when the dungeon has none; nullptr
+    // after an error (reported in a box). Re-seeds the random source.
+    std::shared_ptr<clsMonster> Create_Monster(Int16 Level, Int32 DungeonNum);
+    // The monster of that number (also its MonsterClass), numbered -2 when
+    // there is none; nullptr after an error (reported in a box).
+    std::shared_ptr<clsMonster> Monster_Get(Int32 MonsterNum, Int16 Level);
+    Int32 Exp_Needed(Int16 Level);
+    // The factor a monster's stored experience is multiplied by at a level.
+    double Exp_Modifier(Int16 Level);
+
+private:
+    QString Monster_Variant_Name(Int32 n);
+    // Fills a monster from the current row of the Monsters record set.
+    void Set_Monster_Fields(clsMonster& m, Int16 level, bool byNumber);
+
+public:
 
     // ---- Character load, save and delete; known spells and settings;
     // ---- received characters (bmdb_players.cpp, bmdb_spells.cpp)
