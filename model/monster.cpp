@@ -34,14 +34,18 @@ Int16 clsMonster::Attack_Player(const std::shared_ptr<clsPlayer>& objPlayer, Int
     // The character's death handler may take this monster out of its room.
     const auto self = weak_from_this().lock();
 
-    double armour = AdjAc == -1 ? static_cast<double>(objPlayer->AC()) : static_cast<double>(AdjAc);
-    // Only negative armour modifiers can bring the armour to exactly 0; it
-    // then counts as the least armour there is, so the blow is not a fault.
-    if (armour == 0.0) armour = 1.0;
-    const Int32 chance = num::CLng(static_cast<double>(attack_) / armour / 2.0 * 100.0);
-
+    const double armour = AdjAc == -1 ? static_cast<double>(objPlayer->AC()) : static_cast<double>(AdjAc);
     const Int32 roll = Roll(100);
-    if (!(roll < chance)) return 0;
+    bool hit;
+    if (armour == 0.0) {
+        // Only negative armour modifiers bring the armour to exactly 0:
+        // nothing turns the blow aside then, as for the character's blows.
+        hit = attack_ > 0;
+    } else {
+        const Int32 chance = num::CLng(static_cast<double>(attack_) / armour / 2.0 * 100.0);
+        hit = roll < chance;
+    }
+    if (!hit) return 0;
 
     const double raw = num::Int(static_cast<double>(Rnd()) * damage_);
     // The first reduction term belongs to a quantity the game keeps at 0.

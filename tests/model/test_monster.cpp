@@ -388,8 +388,8 @@ TEST(MonsterAttack, TheBlowHitsOnlyWhenTheRollIsBelowTheChance) {
         {1, 50, 1, 1, false},     // chance 1 never hits
         {300, 1, 1, 100, true},   // chance above 100 always hits
         {10, -5, 1, 1, false},    // negative armour: chance below 0
-        {1, 0, 1, 1, true},       // armour 0 counts as 1: chance 50
-        {1, 0, 1, 50, false},
+        {1, 0, 1, 100, true},     // armour 0 turns nothing aside
+        {0, 0, 1, 1, false},      // but an attack of 0 still misses
     };
     for (const Case& c : cases) {
         auto hero = NewPlayer(1, 50);
