@@ -1,0 +1,454 @@
+#include "datastore/bmdb.h"
+#include "datastore/faultpoint.h"
+#include "datastore/settings.h"
+#include "model/item.h"
+#include "model/player.h"
+#include "model/spell.h"
+#include "model/variantconv.h"
+#include "support/fixture_db.h"
+#include "support/qt_print.h"
+#include "support/scripted_boxes.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kAttribute = QStringLiteral(
+    "Att_Num: 1\nAtt_Name: none\nAtt_Desc: none\nLevel: 0\nWorth: 0\n\n"
+    "Att_Num: 2\nAtt_Name: Sturdy\nAtt_Desc: Adds to armour.\nLevel: 1\nWorth: 10\n");
+const QString kStat = QStringLiteral("Stat_Num: 1\nStat_Name: AC\n\nStat_Num: 2\nStat_Name: NONE\n");
+const QString kEffects = QStringLiteral("@columns Att_Num Stat_Num Value\n2 1 3\n");
+const QString kCategory = QStringLiteral("Cat_Num: 0\nCat_Name: Misc\n\nCat_Num: 1\nCat_Name: Weapon\n\nCat_Num: 2\nCat_Name: Shield\n");
+QString ItemType(int num, const char* name, int cat, int base, int charge) {
+    return QStringLiteral(
+               "Type_Num: %1\nType_Name: %2\nCat_Num: %3\nBase: %4\nWorth: 5\nAmount: 0\nEffect: 0\nEffect_Msg: ~\n"
+               "Percent_Effect: 0\nUnique: False\nDesc: ~\nLevel: 1\nUseable: %5\nUse_Amount: 0\nUse_Charge: %6\n"
+               "Use_Effect: 0\nUse_Msg: ~\nPrefix: 1\nsuffix: 1\n\n")
+        .arg(num)
+        .arg(QString::fromLatin1(name))
+        .arg(cat)
+        .arg(base)
+        .arg(charge > 0 ? QStringLiteral("True") : QStringLiteral("False"))
+        .arg(charge);
+}
+QString Spell(int num, const char* name, int difficulty) {
+    return QStringLiteral(
+               "Spell_Num: %1\nSpell_Name: %2\nAmount: 5\nCost: 10\nDelay: 1000\nDesc: A spell.\nDifficulty: %3\n"
+               "Effect: 1\nEffect_Msg: It works.\n\n")
+        .arg(num)
+        .arg(QString::fromLatin1(name))
+        .arg(difficulty);
+}
+
+QMap<QString, QString> Content() {
+    return {{QStringLiteral("Attribute"), kAttribute},
+            {QStringLiteral("Stat"), kStat},
+            {QStringLiteral("Effects"), kEffects},
+            {QStringLiteral("Item_Category"), kCategory},
+            {QStringLiteral("Item_Type"), ItemType(10, "Club", 1, 4, 0) + ItemType(11, "Buckler", 2, 3, 0) +
+                                              ItemType(12, "Wand", 0, 0, 5)},
+            {QStringLiteral("Spells"), Spell(3, "Spark", 1) + Spell(5, "Frost", 4) + Spell(8, "Flame", 5)}};
+}
+
+std::shared_ptr<clsPlayer> NewHero(const QString& name = QStringLiteral("Aldric")) {
+    auto p = std::make_shared<clsPlayer>();
+    p->SetPlayerName(name);
+    p->SetLevel(12);
+    p->SetStren(14);
+    p->SetIntel(11);
+    p->SetWisdom(9);
+    p->SetCon(16);
+    p->SetDex(13);
+    p->SetDUNGEON(3);
+    p->Refresh_Stats();
+    p->SetHitpoints(20);
+    p->SetMana(5);
+    return p;
+}
+
+class PlayerStoreTest : public ::testing::Test {
+protected:
+    PlayerStoreTest() : fixture(Content()) { fixture.Open(); }
+    clsBMDB& db() { return fixture.Db(); }
+    Int32 Count(const char* table, Int32 playerNum) {
+        return db().Conn()
+            .Query(QStringLiteral("SELECT count(*) FROM [%1] WHERE Player_Num = ?").arg(QString::fromLatin1(table)), {playerNum})
+            .rows[0][0]
+            .toInt();
+    }
+    // Stores an item for the character the way the inventory does.
+    void GiveItem(const std::shared_ptr<clsPlayer>& p, Int32 type, bool equipped = false, Int16 charge = 0) {
+        db().Conn().Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
+                                           "Equiped, Use_Charge) VALUES (?, ?, 1, 1, ?, ?, ?)"),
+                            {db().Next_Item_Num(), type, p->PlayerNum(), equipped, charge});
+        db().rsItem.Requery();
+    }
+    ScriptedBoxes boxes;
+    FixtureDb fixture;
+};
+
+TEST_F(PlayerStoreTest, EveryStoredColumnSurvivesARoundTrip) {
+    auto p = NewHero();
+    p->SetExp(777);
+    p->SetGold(123456);
+    p->SetBankGold(654321);
+    p->SetDrunk(7);
+    p->SetDeaths(2);
+    p->SetWimpy(25);
+    p->SetMantra1Max(3);
+    p->SetMantra2Max(4);
+    p->SetMantra3Max(5);
+    p->SetMantra4Max(6);
+    p->SetMantra5Max(7);
+    p->SetDonations(5000);
+    p->SetGuildExp(4242);
+    p->SetSpell_Energy(100);
+    p->SetGuildExpGained(11);
+    p->SetOnlineID(31337);
+    p->SetKills(99);
+    p->SetRace(3);
+    p->SetSex(1);
+    p->SetDodge(21);
+    p->SetParry(22);
+    p->SetCriticalStrike(23);
+    p->SetIronSkin(70000);  // past 16 bits: Iron Skin has no fixed width
+    p->SetIronBreaker(24);
+    p->SetTime(1501);
+    p->SetHardcore(-1);
+    p->SetPlayerDesc(QStringLiteral("A tall man."));
+    const Int32 num = db().Player_Update(p);
+    ASSERT_EQ(num, 1);
+    EXPECT_EQ(p->PlayerNum(), -1);  // the caller takes the number itself
+
+    auto q = db().Player_Get(1);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->PlayerNum(), 1);
+    EXPECT_EQ(q->PlayerName(), QStringLiteral("Aldric"));
+    EXPECT_EQ(q->PlayerDesc(), QStringLiteral("A tall man."));
+    struct Field { const char* name; qlonglong got, want; };
+    const Field fields[] = {
+        {"Level", q->Level(), 12},       {"Stren", q->Stren(), 14},         {"Intel", q->Intel(), 11},
+        {"Wisdom", q->Wisdom(), 9},      {"Con", q->Con(), 16},             {"Dex", q->Dex(), 13},
+        {"Exp", q->Exp(), 777},          {"Gold", q->Gold(), 123456},       {"BankGold", q->BankGold(), 654321},
+        {"DUNGEON", q->DUNGEON(), 3},    {"Drunk", q->Drunk(), 7},          {"Deaths", q->Deaths(), 2},
+        {"Wimpy", q->Wimpy(), 25},       {"Mantra1Max", q->Mantra1Max(), 3}, {"Mantra5Max", q->Mantra5Max(), 7},
+        {"Donations", q->Donations(), 5000}, {"GuildExp", q->GuildExp(), 4242}, {"Spell_Energy", q->Spell_Energy(), 100},
+        {"GuildExpGained", q->GuildExpGained(), 11}, {"OnlineID", q->OnlineID(), 31337}, {"Kills", q->Kills(), 99},
+        {"Race", q->Race(), 3},          {"Sex", q->Sex(), 1},              {"Dodge", q->Dodge(), 21},
+        {"Parry", q->Parry(), 22},       {"CriticalStrike", q->CriticalStrike(), 23},
+        {"IronSkin", q->IronSkin(), 70000}, {"IronBreaker", q->IronBreaker(), 24}, {"Time", q->Time(), 1501},
+        {"Hardcore", q->Hardcore(), -1}, {"Hitpoints", q->Hitpoints(), 20}, {"Mana", q->Mana(), 5},
+    };
+    for (const Field& f : fields) EXPECT_EQ(f.got, f.want) << f.name;
+    // Maxima come from the recomputation, not from the written columns.
+    EXPECT_EQ(q->HitPointsMax(), p->HitPointsMax());
+}
+
+TEST_F(PlayerStoreTest, ANullDescriptionAndExcessManaLoadAsThePartSays) {
+    auto p = NewHero();
+    ASSERT_EQ(db().Player_Update(p), 1);
+    db().Conn().Execute(QStringLiteral("UPDATE Player SET player_desc = NULL, Mana = 30000, HP = 30000"));
+    auto q = db().Player_Get(1);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->PlayerDesc(), clsPlayer().PlayerDesc());
+    EXPECT_EQ(q->Mana(), q->ManaMax() + q->Bonuses()->Mana());  // limited by the setter
+    EXPECT_LE(q->Hitpoints(), q->HitPointsMax() + q->Bonuses()->HP());
+    EXPECT_EQ(db().Player_Get(42), nullptr);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(PlayerStoreTest, SavingACharacterWhoseRowIsGoneStoresItOnceUnderANewNumber) {
+    for (const char* n : {"A", "B", "C"}) {
+        auto p = NewHero(QString::fromLatin1(n));
+        p->SetPlayerNum(db().Player_Update(p));
+    }
+    auto ghost = NewHero(QStringLiteral("Ghost"));
+    ghost->SetPlayerNum(7);
+    const Int32 first = db().Player_Update(ghost);
+    EXPECT_EQ(first, 4);
+    EXPECT_EQ(ghost->PlayerNum(), 4);
+    EXPECT_EQ(db().Player_Update(ghost), 4);  // the second save finds the row
+    EXPECT_EQ(db().Get_All_Players(), QStringLiteral("1|A|12|2|B|12|3|C|12|4|Ghost|12|"));
+}
+
+TEST_F(PlayerStoreTest, TheCharacterListAndOnlineNumbers) {
+    EXPECT_EQ(db().Get_All_Players(), QString());
+    auto d = NewHero(QStringLiteral("D"));
+    d->SetLevel(2);
+    d->SetOnlineID(55);
+    d->SetPlayerNum(db().Player_Update(d));
+    EXPECT_EQ(db().Get_All_Players(), QStringLiteral("1|D|2|"));
+    EXPECT_TRUE(db().Find_OnlineID(55));
+    EXPECT_FALSE(db().Reset_OnlineID(56));
+    EXPECT_TRUE(db().rsPlayer.Filter().isEmpty());
+    EXPECT_TRUE(db().Reset_OnlineID(55));
+    EXPECT_FALSE(db().Find_OnlineID(55));
+}
+
+TEST_F(PlayerStoreTest, DeletingACharacterTakesEverythingThatBelongsToIt) {
+    auto a = NewHero(QStringLiteral("A"));
+    a->SetPlayerNum(db().Player_Update(a));
+    auto b = NewHero(QStringLiteral("B"));
+    b->SetPlayerNum(db().Player_Update(b));
+    GiveItem(b, 10);
+    db().Add_Spell(2, 3);
+    db().Player_Mantra_Settings_Save(2, 1, 1, 1, 1, 1);
+    db().Conn().Execute(QStringLiteral("INSERT INTO tradeitems (OnlineItemID, Player_Num) VALUES (9, 2)"));
+
+    EXPECT_FALSE(db().Player_Delete(9));
+    ASSERT_TRUE(db().Player_Delete(2));
+    for (const char* t : {"Player", "Item", "player_spells", "player_settings", "tradeitems"})
+        EXPECT_EQ(Count(t, 2), 0) << t;
+
+    // The freed number is given again; the newcomer inherits nothing.
+    auto c = NewHero(QStringLiteral("C"));
+    c->SetPlayerNum(db().Player_Update(c));
+    ASSERT_EQ(c->PlayerNum(), 2);
+    auto loaded = db().Player_Get(2);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->Inventory_Count(), 0);
+    EXPECT_EQ(loaded->Spells()->Count(), 0);
+    EXPECT_EQ(db().Player_Settings_Load(2)[1], -999);
+    EXPECT_EQ(Count("Player", 1), 1);
+}
+
+TEST_F(PlayerStoreTest, InventorySaveInsertsMissingRowsWithChargesAndClearsAnEmptyInventory) {
+    auto p = NewHero();
+    p->SetPlayerNum(db().Player_Update(p));
+    GiveItem(p, 12, false, 4);
+    GiveItem(p, 11, true);
+    auto q = db().Player_Get(1);
+    ASSERT_TRUE(q);
+    ASSERT_EQ(q->Inventory_Count(), 2);
+    // An item that has no row of its own (it came from elsewhere) is inserted under its number.
+    auto extra = std::make_shared<clsItem>(*q->Get_All_Inventory_Item()[0]);
+    extra->SetItemNum(40);
+    extra->SetUse_Charge(3);
+    q->Add_Inventory_Item(extra, true);
+    EXPECT_EQ(db().Player_Update(q), 1);
+    auto r = db().Player_Get(1);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->Inventory_Count(), 3);
+    EXPECT_EQ(r->Find_Inventory_Item(40)->Use_Charge(), 3);
+    EXPECT_EQ(r->Find_Inventory_Item(1)->Use_Charge(), 4);  // the stored charges, not the template's
+    EXPECT_NE(r->Find_Inventory_Item(2)->Equiped(), 0);
+
+    auto empty = NewHero();
+    empty->SetPlayerNum(1);
+    EXPECT_EQ(db().Player_Update(empty), 1);
+    EXPECT_EQ(Count("Item", 1), 0);
+}
+
+TEST_F(PlayerStoreTest, ACharacterBeyondTheCarryLimitLoadsWhole) {
+    auto p = NewHero();
+    p->SetStren(1);
+    p->SetPlayerNum(db().Player_Update(p));
+    for (int i = 0; i < 25; ++i) GiveItem(p, 10);
+    auto q = db().Player_Get(1);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->Inventory_Count(), 25);
+    EXPECT_EQ(q->Get_All_Inventory_Item().front()->ItemNum(), 1);  // ascending item numbers
+}
+
+TEST_F(PlayerStoreTest, KnownSpellsSaveByLevelAndTheLearnListIsStrict) {
+    auto p = NewHero();
+    p->SetPlayerNum(db().Player_Update(p));
+    auto s = db().Spell_Get(3);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Spell_Name(), QStringLiteral("Spark"));
+    EXPECT_EQ(db().Spell_Get(4), nullptr);
+    p->Spells()->Add(s->Effect_Msg(), s->Amount(), s->Effect(), s->SpellNum(), s->Desc(), s->Delay(), 2,
+                     s->Spell_Name(), s->Cost(), s->Difficulty(), QStringLiteral("3"));
+    ASSERT_EQ(db().Player_Update(p), 1);
+    p->Spells()->Item(QStringLiteral("3"))->SetLevel(9);
+    ASSERT_EQ(db().Player_Update(p), 1);
+    EXPECT_EQ(Count("player_spells", 1), 1);
+    auto q = db().Player_Get(1);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->Spells()->Item(QStringLiteral("3"))->Level(), 9);
+    EXPECT_EQ(q->Spells()->Item(QStringLiteral("3"))->Spell_Name(), QStringLiteral("Spark"));
+
+    // Forgetting every spell removes the rows.
+    auto blank = NewHero();
+    blank->SetPlayerNum(1);
+    db().Player_Update(blank);
+    EXPECT_EQ(Count("player_spells", 1), 0);
+
+    struct Case { Int32 level; QStringList want; };
+    const Case cases[] = {
+        {1, {QStringLiteral("0"), QString()}},
+        {5, {QStringLiteral("2"), QStringLiteral("Spark(1)"), QStringLiteral("3"), QStringLiteral("Frost(4)"), QStringLiteral("5")}},
+        {6, {QStringLiteral("3"), QStringLiteral("Spark(1)"), QStringLiteral("3"), QStringLiteral("Frost(4)"), QStringLiteral("5"),
+             QStringLiteral("Flame(5)"), QStringLiteral("8")}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(db().Get_All_Spells(c.level), c.want) << c.level;
+    EXPECT_TRUE(db().rsSpells.Filter().isEmpty());
+}
+
+TEST_F(PlayerStoreTest, SettingsSavesWriteOnlyTheirOwnColumns) {
+    std::vector<Int32> none = db().Player_Settings_Load(1);
+    EXPECT_EQ(none[1], -999);
+    for (int i = 2; i <= 20; ++i) EXPECT_EQ(none[i], 0) << i;
+
+    db().Player_Mantra_Settings_Save(1, 1, 2, 3, 4, 5);
+    std::vector<Int32> m = db().Player_Settings_Load(1);
+    for (int i = 1; i <= 13; ++i) EXPECT_EQ(m[i], -1) << i;
+    EXPECT_EQ(m[14], 0);
+    EXPECT_EQ(m[15], 0);
+    for (int i = 16; i <= 20; ++i) EXPECT_EQ(m[i], i - 15) << i;
+
+    db().Player_Interface_Settings_Save(1, 10, 11, 12, 13, 14, 15, 16, 17, true, false);
+    db().Player_Spell_Settings_Save(1, 3, -1, 5, -1, 8);
+    std::vector<Int32> all = db().Player_Settings_Load(1);
+    const Int32 want[] = {0, 3, -1, 5, -1, 8, 10, 11, 12, 13, 14, 15, 16, 17, -1, 0, 1, 2, 3, 4, 5};
+    for (int i = 1; i <= 20; ++i) EXPECT_EQ(all[i], want[i]) << i;
+
+    db().Player_Settings_Save(1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, false, true);
+    std::vector<Int32> again = db().Player_Settings_Load(1);
+    EXPECT_EQ(again[14], 0);
+    EXPECT_EQ(again[15], -1);
+    EXPECT_EQ(again[16], 1);  // mantra levels untouched
+    EXPECT_EQ(db().Conn().Query(QStringLiteral("SELECT count(*) FROM player_settings")).rows[0][0].toInt(), 1);
+}
+
+// A received record: fields 3 to 41, then items and spells.
+QString Received(const QString& tail, const QString& hardcore = QStringLiteral("True")) {
+    QStringList f = {QStringLiteral("38"), QStringLiteral("#S"), QStringLiteral("Wanderer"), QStringLiteral("From afar.")};
+    // Str Intel Wis Con Dex HP Mana HPMax ManaMax Level Exp Gold BankGold DUNGEON Drunk Deaths Wimpy Donations
+    f << QStringLiteral("15") << QStringLiteral("12") << QStringLiteral("10") << QStringLiteral("14") << QStringLiteral("13")
+      << QStringLiteral("30") << QStringLiteral("8") << QStringLiteral("40") << QStringLiteral("20") << QStringLiteral("7.5")
+      << QStringLiteral("250") << QStringLiteral("1000") << QStringLiteral("50") << QStringLiteral("2") << QStringLiteral("0")
+      << QStringLiteral("1") << QStringLiteral("10") << QStringLiteral("300");
+    // Mantra1..5 GuildExp Spell_Energy GuildExpGained OnlineID Kills Race Sex Dodge Parry Crit IronSkin IronBreaker Time
+    f << QStringLiteral("1") << QStringLiteral("2") << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("0")
+      << QStringLiteral("77") << QStringLiteral("40") << QStringLiteral("7") << QStringLiteral("900") << QStringLiteral("31")
+      << QStringLiteral("2") << QStringLiteral("1") << QStringLiteral("4") << QStringLiteral("5") << QStringLiteral("6")
+      << QStringLiteral("7") << QStringLiteral("8") << QStringLiteral("120");
+    f << hardcore;
+    return f.join(QLatin1Char('|')) + QLatin1Char('|') + tail;
+}
+
+TEST_F(PlayerStoreTest, AReceivedCharacterIsStoredWithItsItemsAndSpells) {
+    auto local = NewHero(QStringLiteral("Local"));
+    local->SetPlayerNum(db().Player_Update(local));
+    GiveItem(local, 10);
+
+    // Two items (fields 43-50), M in field 51, three spells.
+    db().Add_Player(Received(QStringLiteral("2|10|1|2|0|12|2|1|5|3|3|4|5|6|8|1|")));
+    auto p = db().Player_Get(2);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->PlayerName(), QStringLiteral("Wanderer"));
+    EXPECT_EQ(p->Level(), 8);  // 7.5 rounds to the even 8
+    EXPECT_EQ(p->OnlineID(), 900);
+    EXPECT_EQ(p->IronSkin(), 7);
+    EXPECT_EQ(p->Time(), 120);
+    EXPECT_EQ(p->Hardcore(), -1);
+    ASSERT_EQ(p->Inventory_Count(), 2);
+    const auto items = p->Get_All_Inventory_Item();
+    EXPECT_EQ(items[0]->ItemNum(), 2);  // numbered after the highest stored item
+    EXPECT_EQ(items[1]->ItemNum(), 3);
+    EXPECT_EQ(items[1]->Use_Charge(), 5);
+    for (const auto& i : items) EXPECT_EQ(i->Equiped(), 0);
+    ASSERT_EQ(p->Spells()->Count(), 3);
+    EXPECT_EQ(p->Spells()->Item(QStringLiteral("5"))->Level(), 6);
+    EXPECT_EQ(db().Player_Settings_Load(2)[1], -999);
+}
+
+TEST_F(PlayerStoreTest, ReceivedCountsAndTheHardcoreWordFollowTheirRules) {
+    struct Case { QString tail; QString hardcore; int items; int spells; Int16 wantHardcore; };
+    const Case cases[] = {
+        {QStringLiteral("0|0|"), QStringLiteral("True"), 0, 0, -1},
+        {QStringLiteral("0|0|"), QStringLiteral("true"), 0, 0, 0},
+        {QStringLiteral("0|0|"), QStringLiteral("False"), 0, 0, 0},
+        // 2.5 items is read as 2, 3.5 as 4 (halves to even).
+        {QStringLiteral("2.5|10|1|1|0|10|1|1|0|0|"), QStringLiteral("x"), 2, 0, 0},
+        {QStringLiteral("3.5 pieces|10|1|1|0|10|1|1|0|10|1|1|0|12|1|1|3|1|3|2|"), QStringLiteral("True"), 4, 1, -1},
+    };
+    Int32 next = 1;
+    for (const Case& c : cases) {
+        db().Add_Player(Received(c.tail, c.hardcore));
+        auto p = db().Player_Get(next);
+        ASSERT_TRUE(p) << c.tail.toStdString();
+        EXPECT_EQ(p->Inventory_Count(), c.items) << c.tail.toStdString();
+        EXPECT_EQ(p->Spells()->Count(), c.spells) << c.tail.toStdString();
+        EXPECT_EQ(p->Hardcore(), c.wantHardcore) << c.hardcore.toStdString();
+        ++next;
+    }
+}
+
+TEST_F(PlayerStoreTest, AMalformedReceivedRecordStoresNothing) {
+    const QString good = Received(QStringLiteral("1|10|1|2|0|1|3|4|"));
+    struct Case { const char* why; QString record; };
+    QString badNumber = good;
+    badNumber.replace(QStringLiteral("|15|12|"), QStringLiteral("|strong|12|"));
+    QString tooBig = good;
+    tooBig.replace(QStringLiteral("|15|12|"), QStringLiteral("|40000|12|"));
+    const Case cases[] = {
+        {"too few fields", QStringLiteral("38|#S|Wanderer|")},
+        {"a word where a number is due", badNumber},
+        {"a 16-bit column out of range", tooBig},
+        {"an item template that does not exist", Received(QStringLiteral("1|999|1|1|0|0|"))},
+        {"an attribute that does not exist", Received(QStringLiteral("1|10|77|1|0|0|"))},
+        {"a spell that does not exist", Received(QStringLiteral("0|1|4|1|"))},
+        {"an item group cut short", Received(QStringLiteral("2|10|1|1|0|"))},
+        {"a negative item count", Received(QStringLiteral("-1|0|"))},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THROW(db().Add_Player(c.record), BMError) << c.why;
+        for (const char* t : {"Player", "Item", "player_spells"})
+            EXPECT_EQ(db().Conn().Query(QStringLiteral("SELECT count(*) FROM [%1]").arg(QString::fromLatin1(t))).rows[0][0].toInt(), 0)
+                << c.why << " left rows in " << t;
+        EXPECT_EQ(db().rsPlayer.RecordCount(), 0) << c.why;
+    }
+    db().Add_Player(good);
+    EXPECT_TRUE(db().Player_Get(1));
+}
+
+// A crash in the middle of a save leaves the character as before or after it.
+TEST_F(PlayerStoreTest, ACrashInsideASaveLeavesTheFileWhole) {
+    auto p = NewHero();
+    p->SetPlayerNum(db().Player_Update(p));
+    GiveItem(p, 10);
+    GiveItem(p, 11);
+    auto loaded = db().Player_Get(1);
+    ASSERT_TRUE(loaded);
+    const QString path = fixture.Path();
+    for (const char* point : {"Player_Update.row", "Player_Update.items", "Player_Delete.row"}) {
+        fixture.Close();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            clsBMDB db2;
+            db2.SetDBPath(path);
+            db2.DBOpen();
+            const std::string want = point;
+            SetFaultHook([want](const char* at) {
+                if (want == at) _exit(7);  // the process dies here, mid-transaction
+            });
+            auto q = db2.Player_Get(1);
+            if (!q) _exit(2);
+            q->SetGold(999999);
+            q->Remove_Inventory_Item(1);
+            if (want == "Player_Delete.row")
+                db2.Player_Delete(1);
+            else
+                db2.Player_Update(q);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 7) << point;
+
+        clsBMDB& again = fixture.Open();
+        EXPECT_EQ(again.Conn().Query(QStringLiteral("PRAGMA integrity_check")).rows[0][0].toString(), QStringLiteral("ok"));
+        auto after = again.Player_Get(1);
+        ASSERT_TRUE(after) << point;
+        EXPECT_EQ(after->Gold(), loaded->Gold()) << point;  // as before the save
+        EXPECT_EQ(after->Inventory_Count(), 2) << point;
+    }
+}
+
+}  // namespace
