@@ -220,3 +220,169 @@ void clsBMDB::Apply_Attribute(clsItem& objItem, Int32 AttNum) {
     }
     objItem.SetWorth(num::Add32(objItem.Worth(), conv::CLng(rsAttribute.Value(QStringLiteral("Worth")))));
 }
+
+// ---------------------------------------------------------------------------
+// Stored items and categories
+
+namespace {
+const QString F_ItemNum = QStringLiteral("Item_Num");
+const QString F_PlayerNum = QStringLiteral("Player_Num");
+
+QString PlayerRows(const clsPlayer& p) { return QStringLiteral("Player_Num = ") + Num(p.PlayerNum()); }
+
+BMError NoObject() {
+    return BMError(ErrNum::ObjectVariableNotSet, QStringLiteral("Object variable or With block variable not set"));
+}
+}  // namespace
+
+std::shared_ptr<clsItem> clsBMDB::Item_Get(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer) {
+    try {
+        if (!objPlayer) throw NoObject();
+        // The filter procedure leaves a record set alone while its filter
+        // shows nothing, so a character without rows must not block the next.
+        rsItem.ClearFilter();
+        if (!mdlPublic::Filter_Recordset(rsItem, PlayerRows(*objPlayer))) return nullptr;
+        if (!Find_Record(rsItem, QStringLiteral("Item_Num = ") + Num(Item_Num))) return nullptr;
+
+        auto item = std::make_shared<clsItem>();
+        item->SetItemNum(conv::CLng(rsItem.Value(F_ItemNum)));
+        item->SetTypeNum(conv::CLng(rsItem.Value(QStringLiteral("Type_Num"))));
+        item->SetPrefixNum(conv::CLng(rsItem.Value(QStringLiteral("Prefix_Num"))));
+        item->SetSuffixNum(conv::CLng(rsItem.Value(QStringLiteral("Suffix_Num"))));
+        item->SetEquiped(num::Flag(conv::CBool(rsItem.Value(QStringLiteral("Equiped")))));
+        item->SetUse_Charge(conv::CInt(rsItem.Value(QStringLiteral("Use_Charge"))));
+
+        if (Find_Record(rsItemType, QStringLiteral("Type_Num = ") + Num(item->TypeNum())))
+            CopyTemplate(rsItemType, *item, false, false);
+        item->SetLongName(Item_Get_Name(item->TypeNum(), item->PrefixNum(), item->SuffixNum()));
+
+        rsAttribute.ClearFilter();
+        if (Find_Record(rsAttribute, QStringLiteral("Att_Num = ") + Num(item->PrefixNum()))) {
+            const QString desc = conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc")));
+            if (!desc.isEmpty()) item->SetPrefixDesc(desc);
+        }
+        if (Find_Record(rsAttribute, QStringLiteral("Att_Num = ") + Num(item->SuffixNum()))) {
+            const QString desc = conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc")));
+            if (!desc.isEmpty()) item->SetSuffixDesc(desc);
+        }
+        Apply_Attribute(*item, item->PrefixNum());
+        Apply_Attribute(*item, item->SuffixNum());
+        return item;
+    } catch (const BMError& e) {
+        ReportError(e);
+        return nullptr;
+    }
+}
+
+Int32 clsBMDB::Item_Update(const std::shared_ptr<clsItem>& objItem, const std::shared_ptr<clsPlayer>& objPlayer) {
+    try {
+        if (!objItem || !objPlayer) throw NoObject();
+        auto write = [&] {
+            rsItem.SetValue(QStringLiteral("Type_Num"), objItem->TypeNum());
+            rsItem.SetValue(QStringLiteral("Prefix_Num"), objItem->PrefixNum());
+            rsItem.SetValue(QStringLiteral("Suffix_Num"), objItem->SuffixNum());
+            rsItem.SetValue(F_PlayerNum, objPlayer->PlayerNum());
+            rsItem.SetValue(QStringLiteral("Equiped"), objItem->Equiped() != 0);
+            rsItem.SetValue(QStringLiteral("Use_Charge"), objItem->Use_Charge());
+            rsItem.Update();
+        };
+        // Cleared first for the same reason as in Item_Get: a filter showing
+        // nothing would make the character's own row look missing, and the
+        // item would be stored a second time.
+        rsItem.ClearFilter();
+        if (mdlPublic::Filter_Recordset(rsItem, PlayerRows(*objPlayer)) &&
+            Find_Record(rsItem, QStringLiteral("Item_Num = ") + Num(objItem->ItemNum()))) {
+            write();
+        } else {
+            rsItem.ClearFilter();
+            const Int32 next = Next_Item_Num();
+            rsItem.AddNew();
+            rsItem.SetValue(F_ItemNum, next);
+            write();
+        }
+        return conv::CLng(rsItem.Value(F_ItemNum));
+    } catch (const BMError& e) {
+        rsItem.CancelUpdate();
+        ReportError(e);
+        return -1;
+    }
+}
+
+bool clsBMDB::Item_Delete(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer) {
+    try {
+        if (!objPlayer) return false;
+        rsItem.ClearFilter();
+        if (!mdlPublic::Filter_Recordset(rsItem, PlayerRows(*objPlayer))) return false;
+        if (!Find_Record(rsItem, QStringLiteral("Item_Num = ") + Num(Item_Num))) return false;
+        rsItem.Delete();
+        rsItem.Update();
+        return true;
+    } catch (const BMError&) {
+        rsItem.CancelUpdate();
+        return false;
+    }
+}
+
+QString clsBMDB::Get_All_Categories() {
+    rsItemCategory.ClearFilter();
+    if (rsItemCategory.RecordCount() <= 0) return QString();
+    const Int16 count = num::CInt(rsItemCategory.RecordCount());
+    QString list;
+    rsItemCategory.MoveFirst();
+    for (Int16 i = 1; i <= count; ++i) {
+        list += Num(conv::CLng(rsItemCategory.Value(QStringLiteral("Cat_Num")))) + QLatin1Char('|') +
+                conv::CStr(rsItemCategory.Value(QStringLiteral("Cat_Name"))) + QLatin1Char('|');
+        rsItemCategory.MoveNext();
+    }
+    return list;
+}
+
+QString clsBMDB::Get_Category(Int16 CatNum) {
+    rsItemCategory.ClearFilter();
+    rsItemCategory.MoveFirst();
+    if (!Find_Record(rsItemCategory, QStringLiteral("[Cat_Num] = ") + Num(CatNum))) return QString();
+    return conv::CStr(rsItemCategory.Value(QStringLiteral("Cat_Name")));
+}
+
+void clsBMDB::Add_Item_Player(Int32 PlayerNum, Int16 TypeNum, Int16 PrefixNum, Int16 SuffixNum, Int16 UseCharge) {
+    rsItem.Requery();
+    const Int32 next = Next_Item_Num();
+    rsItem.AddNew();
+    rsItem.SetValue(F_ItemNum, next);
+    rsItem.SetValue(F_PlayerNum, PlayerNum);
+    rsItem.SetValue(QStringLiteral("Type_Num"), TypeNum);
+    rsItem.SetValue(QStringLiteral("Prefix_Num"), PrefixNum);
+    rsItem.SetValue(QStringLiteral("Suffix_Num"), SuffixNum);
+    rsItem.SetValue(QStringLiteral("Use_Charge"), UseCharge);
+    // A yes/no column holds no Null: an unset flag is false, and the row must
+    // load again.
+    rsItem.SetValue(QStringLiteral("Equiped"), false);
+    try {
+        rsItem.Update();
+    } catch (...) {
+        rsItem.CancelUpdate();
+        throw;
+    }
+}
+
+void clsBMDB::Submit_Trade(Int32 OnlineID, Int32 PlayerNum) {
+    rsTradeItems.AddNew();
+    rsTradeItems.SetValue(QStringLiteral("OnlineItemID"), OnlineID);
+    rsTradeItems.SetValue(F_PlayerNum, PlayerNum);
+    try {
+        rsTradeItems.Update();
+    } catch (...) {
+        rsTradeItems.CancelUpdate();
+        throw;
+    }
+}
+
+Int32 clsBMDB::Get_Last_Item_Num() {
+    if (rsItem.RecordCount() <= 0) return -1;
+    const bool hasCurrent = !rsItem.IsEOF() && !rsItem.IsBOF();
+    const Recordset::Bookmark here = hasCurrent ? rsItem.GetBookmark() : 0;
+    rsItem.MoveLast();
+    const Int32 last = conv::CLng(rsItem.Value(F_ItemNum));
+    if (hasCurrent) rsItem.SetBookmark(here);
+    return last;
+}
