@@ -1,0 +1,43 @@
+#pragma once
+// Small helpers the game's windows share for their look: colours, fonts,
+// bordered labels, centring and a clickable picture.
+#include "model/numeric.h"
+
+#include <QLabel>
+#include <QString>
+
+class QWidget;
+class QFont;
+
+namespace formkit {
+// Background (Window role, filled) and text colour of a widget.
+void SetBackColor(QWidget* w, Int32 bgr);
+void SetForeColor(QWidget* w, Int32 bgr);
+QColor ForeColor(const QWidget* w);
+// A font by family and point size (the game's sizes are fractional).
+QFont Font(const QString& family, double points, bool bold = false);
+// A label that shows its text exactly as given (never as markup), with a
+// border when asked for.
+QLabel* PlainLabel(const QString& name, const QString& text, QWidget* parent, bool bordered = false);
+// Places a top-level window in the middle of its screen.
+void CenterOnScreen(QWidget* w);
+}  // namespace formkit
+
+// A picture that reacts to a click.
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+};
+
+class QPlainTextEdit;
+namespace formkit {
+// Keeps a multi-line text box to at most maxChars characters, as typed or
+// pasted.
+void LimitLength(QPlainTextEdit* box, int maxChars);
+}  // namespace formkit
