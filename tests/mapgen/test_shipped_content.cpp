@@ -1,0 +1,77 @@
+// Maps of every dungeon built over the game's own content, through the data
+// store itself.
+#include "datastore/bmdb.h"
+#include "datastore/settings.h"
+#include "map_fakes.h"
+#include "map_test_env.h"
+#include "model/exit.h"
+#include "model/monster.h"
+#include "support/qt_print.h"
+#include "support/scripted_boxes.h"
+#include "tools/contentbuild.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+class ShippedContent : public MapTest {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new QTemporaryDir;
+        const QString path = dir_->filePath(QStringLiteral("bmdat.tlm"));
+        contentbuild::BuildDataFile(QStringLiteral(BM_SOURCE_DIR "/data"), path, dbsettings::DatabasePassword());
+        db_ = new clsBMDB;
+        db_->SetDBPath(path);
+        db_->DBOpen();
+    }
+    static void TearDownTestSuite() {
+        delete db_;
+        db_ = nullptr;
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override { GameDB = db_; }
+    void TearDown() override {
+        GameDB = nullptr;
+        MapTest::TearDown();
+    }
+
+    static QTemporaryDir* dir_;
+    static clsBMDB* db_;
+};
+QTemporaryDir* ShippedContent::dir_ = nullptr;
+clsBMDB* ShippedContent::db_ = nullptr;
+
+TEST_F(ShippedContent, EveryDungeonsMapKeepsItsShapeAndItsCast) {
+    for (Int32 dungeon = 1; dungeon <= 9; ++dungeon) {
+        const Int16 n = db_->Dungeon_Get_Rooms(static_cast<Int16>(dungeon));
+        EXPECT_GE(n, 4) << "dungeon " << dungeon << " is too small for its placement rules";
+        for (uint64_t seed = 1; seed <= 5; ++seed) {
+            ScriptedBoxes boxes;
+            SeededRandom random(seed * 31 + static_cast<uint64_t>(dungeon));
+            mdlMap::Build_Map(dungeon);
+
+            const auto fails = Check_Map(n, dungeon, true);
+            ASSERT_TRUE(fails.empty()) << "dungeon " << dungeon << ", seed " << seed << ": " << fails.front();
+            EXPECT_EQ(boxes.Count(), 0u) << "dungeon " << dungeon << ": " << boxes.Last().text.toStdString();
+            int monsters = 0;
+            for (const auto& room : MapRooms) monsters += room->MonsterCount();
+            EXPECT_GT(monsters, 0) << "dungeon " << dungeon;
+            for (Int16 i = 1; i <= n; ++i)
+                EXPECT_FALSE(MapRooms[static_cast<std::size_t>(i)]->Description().isEmpty())
+                    << "dungeon " << dungeon << " has no description of type "
+                    << (i == 1 ? 5 : MapRooms[static_cast<std::size_t>(i)]->Exits()->Count());
+        }
+    }
+}
+
+TEST_F(ShippedContent, TheLastDungeonReadsNothing) {
+    mdlMap::Build_Map(10);
+    EXPECT_EQ(RoomCount, 1);
+    ASSERT_EQ(MapRooms.size(), 2u);
+    EXPECT_EQ(MapRooms[0]->Exits()->Get_Room("Enter"), MapRooms[1]);
+    EXPECT_EQ(MapRooms[1]->Exits()->Count(), 0);
+    EXPECT_EQ(MapRooms[1]->MonsterCount(), 0);
+}
+
+}  // namespace
