@@ -1,0 +1,380 @@
+#include "datastore/faultpoint.h"
+#include "model/random.h"
+#include "shell/frmnewchar.h"
+#include "shell/mdlmain.h"
+#include "support/qt_print.h"
+#include "support/scripted_boxes.h"
+#include "support/widget_helpers.h"
+#include "windows_support.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class NewCharTest : public ::testing::Test {
+protected:
+    explicit NewCharTest(const QMap<QString, QString>& content = Content()) : fixture(content) {}
+    static QMap<QString, QString> Content() {
+        auto c = WeaponContent();
+        c.insert(QStringLiteral("Dungeon"), DungeonSource({{1, "The Old Mine", 20, "Below the village."}}));
+        return c;
+    }
+    void SetUp() override {
+        fixture.Open();
+        mdlMain::SetProgramFolder(QFileInfo(fixture.Path()).absolutePath());
+        frmMain::Instance()->Show();
+        frmMain::Instance()->cmdCreate_Click();
+        window = qobject_cast<frmNewChar*>(FindWindow(QStringLiteral("frmNewChar")));
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        SetFaultHook({});
+        DeleteGameWindows();
+        mdlMain::SetProgramFolder(QString());
+    }
+    template <typename T>
+    T* Control(const QString& name) {
+        T* c = FindControl<T>(window, name);
+        EXPECT_NE(c, nullptr) << name.toStdString();
+        return c;
+    }
+    QString Shown(const char* label) { return Control<QLabel>(QString::fromLatin1(label))->text(); }
+    void Roll(std::initializer_list<float> draws) {
+        ScriptedRandomSource src(draws);
+        SetRandomSource(&src);
+        Control<QPushButton>(QStringLiteral("cmdReRoll"))->click();
+        SetRandomSource(nullptr);
+        EXPECT_EQ(src.Remaining(), 0u);
+    }
+
+    FixtureDb fixture;
+    ScriptedBoxes boxes;
+    frmNewChar* window = nullptr;
+};
+
+TEST_F(NewCharTest, OpensOnThePageOfNameAndRaceWithHumanChosen) {
+    EXPECT_FALSE(frmMain::Instance()->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Character"));
+    EXPECT_TRUE(Control<QGroupBox>(QStringLiteral("frDesc"))->isVisible());
+    EXPECT_FALSE(Control<QGroupBox>(QStringLiteral("frStats"))->isVisible());
+    EXPECT_TRUE(Control<QPushButton>(QStringLiteral("cmdClose"))->isVisible());
+    EXPECT_EQ(Control<QLineEdit>(QStringLiteral("txtName"))->text(), QStringLiteral("New Character"));
+    EXPECT_TRUE(Control<QRadioButton>(QStringLiteral("optRace(0)"))->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(QStringLiteral("optGender(0)"))->isChecked());
+    EXPECT_EQ(Shown("lblRace"), frmNewChar::RaceText(0));
+    for (const char* v : {"txtStr", "txtWis", "txtDex", "txtInt", "txtCon", "txtHitpoints", "txtMana", "txtGold"})
+        EXPECT_EQ(Shown(v), QStringLiteral("?")) << v;
+    EXPECT_EQ(CurrentPlayer()->PlayerNum(), -1);
+    EXPECT_EQ(CurrentPlayer()->Race(), 0);
+}
+
+TEST_F(NewCharTest, RaceAndGenderAreWrittenAsSoonAsChosen) {
+    const char* const captions[5] = {"Human", "Elf", "Troll", "Dwarf", "Gnome"};
+    for (int i = 4; i >= 0; --i) {
+        auto* o = Control<QRadioButton>(QStringLiteral("optRace(%1)").arg(i));
+        EXPECT_EQ(o->text(), QString::fromLatin1(captions[i]));
+        o->click();
+        EXPECT_EQ(CurrentPlayer()->Race(), i);
+        EXPECT_EQ(Shown("lblRace"), frmNewChar::RaceText(i));
+    }
+    Control<QRadioButton>(QStringLiteral("optGender(1)"))->click();
+    EXPECT_EQ(CurrentPlayer()->Sex(), 1);
+    Control<QRadioButton>(QStringLiteral("optGender(0)"))->click();
+    EXPECT_EQ(CurrentPlayer()->Sex(), 0);
+}
+
+// Draws 0.1, 0.3, 0.5, 0.7 and 0.999 go to each race's five statistics in
+// its own order and ranges.
+TEST_F(NewCharTest, RollStatsDrawsInEachRacesOrderAndRanges) {
+    struct Case {
+        Int16 race;
+        int str, wis, dex, intel, con, hp, mana;
+    };
+    const Case cases[] = {
+        {0, 12, 15, 19, 9, 6, 53, 54},   // Con Int Str Wis Dex, all 15
+        {1, 10, 19, 18, 10, 6, 53, 55},  // Con 11, Int 19, Str 11, Dex 19, Wis 15
+        {2, 16, 9, 15, 7, 7, 53, 53},    // Con 23, Int 7, Str 23, Wis 7, Dex 11
+        {3, 14, 12, 19, 8, 6, 53, 54},   // Con 19, Int 11, Str 19, Wis 11, Dex 15
+        {4, 10, 18, 15, 11, 6, 53, 55},  // Con 11, Int 23, Str 11, Wis 19, Dex 11
+        {5, 12, 15, 19, 9, 6, 53, 54},   // any other code rolls as Human
+    };
+    Control<QPushButton>(QStringLiteral("Command1"))->click();  // to page 2 (a roll we replace)
+    for (const Case& c : cases) {
+        CurrentPlayer()->SetRace(c.race);
+        ScriptedRandomSource src{0.1f, 0.3f, 0.5f, 0.7f, 0.999f};
+        SetRandomSource(&src);
+        window->Roll_Stats();
+        SetRandomSource(nullptr);
+        EXPECT_EQ(src.Draws(), 5) << "race " << c.race;
+        EXPECT_EQ(Shown("txtStr"), QString::number(c.str)) << "race " << c.race;
+        EXPECT_EQ(Shown("txtWis"), QString::number(c.wis)) << "race " << c.race;
+        EXPECT_EQ(Shown("txtDex"), QString::number(c.dex)) << "race " << c.race;
+        EXPECT_EQ(Shown("txtInt"), QString::number(c.intel)) << "race " << c.race;
+        EXPECT_EQ(Shown("txtCon"), QString::number(c.con)) << "race " << c.race;
+        EXPECT_EQ(Shown("txtHitpoints"), QString::number(c.hp)) << "race " << c.race;
+        EXPECT_EQ(Shown("txtMana"), QString::number(c.mana)) << "race " << c.race;
+        EXPECT_EQ(Shown("txtGold"), QStringLiteral("1000"));
+    }
+}
+
+TEST_F(NewCharTest, HitPointsAndManaRoundOncePerStepThenTakeTheWholePart) {
+    struct Case {
+        Int16 race;
+        float conDraw;
+        int con, hp;
+    };
+    // Constitution is the first draw of every race.
+    const Case cases[] = {{0, 0.75f, 16, 57}, {3, 0.7f, 18, 59}, {0, 0.0f, 5, 52}, {2, 0.99f, 27, 63}};
+    Control<QPushButton>(QStringLiteral("Command1"))->click();
+    for (const Case& c : cases) {
+        CurrentPlayer()->SetRace(c.race);
+        ScriptedRandomSource src{c.conDraw, 0.3f, 0.0f, 0.0f, 0.0f};
+        SetRandomSource(&src);
+        window->Roll_Stats();
+        SetRandomSource(nullptr);
+        EXPECT_EQ(Shown("txtCon"), QString::number(c.con));
+        EXPECT_EQ(Shown("txtHitpoints"), QString::number(c.hp)) << "Con " << c.con;
+    }
+    // The Human of Constitution 16 and Intelligence 9 has 57 hit points and 54 mana.
+    CurrentPlayer()->SetRace(0);
+    ScriptedRandomSource src{0.75f, 0.3f, 0.0f, 0.0f, 0.0f};
+    SetRandomSource(&src);
+    window->Roll_Stats();
+    SetRandomSource(nullptr);
+    EXPECT_EQ(Shown("txtInt"), QStringLiteral("9"));
+    EXPECT_EQ(Shown("txtMana"), QStringLiteral("54"));
+}
+
+TEST_F(NewCharTest, NextRollsWithTheChosenRaceAndBackKeepsTheValues) {
+    Control<QRadioButton>(QStringLiteral("optRace(2)"))->click();  // Troll: Con 23 first
+    ScriptedRandomSource src{0.99f, 0.0f, 0.0f, 0.0f, 0.0f};
+    SetRandomSource(&src);
+    Control<QPushButton>(QStringLiteral("Command1"))->click();
+    SetRandomSource(nullptr);
+    EXPECT_EQ(src.Draws(), 5);
+    EXPECT_FALSE(Control<QGroupBox>(QStringLiteral("frDesc"))->isVisible());
+    EXPECT_TRUE(Control<QGroupBox>(QStringLiteral("frStats"))->isVisible());
+    EXPECT_EQ(Shown("txtCon"), QStringLiteral("27"));
+
+    Control<QPushButton>(QStringLiteral("Command2"))->click();
+    EXPECT_TRUE(Control<QGroupBox>(QStringLiteral("frDesc"))->isVisible());
+    EXPECT_FALSE(Control<QGroupBox>(QStringLiteral("frStats"))->isVisible());
+    EXPECT_EQ(Shown("txtCon"), QStringLiteral("27"));
+}
+
+TEST_F(NewCharTest, ValidationRefusesInItsOrder) {
+    struct Case {
+        const char* name;
+        bool rolled;
+        const char* text;  // nullptr: accepted
+        const char* title;
+    };
+    const Case cases[] = {
+        {"", false, "Please enter a valid name.", "Brindlemoor"},
+        {"New Character", false, "Please roll first before saving.", "Roll"},
+        {"Bo", false, "Please roll first before saving.", "Roll"},
+        {"New Character", true, "You cannot have a character named that.", "Rename"},
+        {"A|B", true, "A name cannot contain the character | or control characters. Please choose another name.",
+         "Rename"},
+        {"Tab\tName", true,
+         "A name cannot contain the character | or control characters. Please choose another name.", "Rename"},
+        {"new character", true, nullptr, nullptr},
+        {"   ", true, nullptr, nullptr},
+        {"Bo", true, nullptr, nullptr},
+    };
+    auto* name = Control<QLineEdit>(QStringLiteral("txtName"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.rolled) {
+            Roll({0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
+        } else {
+            Control<QLabel>(QStringLiteral("txtCon"))->setText(QStringLiteral("?"));
+        }
+        name->setText(QString::fromLatin1(c.name));
+        boxes.Clear();
+        const bool ok = window->Validate_Character();
+        EXPECT_EQ(ok, c.text == nullptr);
+        if (c.text) {
+            ASSERT_EQ(boxes.Count(), 1u);
+            EXPECT_EQ(boxes.Last().text, QString::fromLatin1(c.text));
+            EXPECT_EQ(boxes.Last().title, QString::fromLatin1(c.title));
+        } else {
+            EXPECT_EQ(boxes.Count(), 0u);
+        }
+    }
+}
+
+TEST_F(NewCharTest, FinishStoresTheStartingCharacterWithOneLevelOneWeapon) {
+    Control<QLineEdit>(QStringLiteral("txtName"))->setText(QStringLiteral("Bo"));
+    Control<QPlainTextEdit>(QStringLiteral("txtDesc"))->setPlainText(QStringLiteral("Short and brave."));
+    Control<QRadioButton>(QStringLiteral("optRace(3)"))->click();
+    Control<QRadioButton>(QStringLiteral("optGender(1)"))->click();
+    {
+        ScriptedRandomSource src{0.1f, 0.3f, 0.5f, 0.7f, 0.999f};
+        SetRandomSource(&src);
+        Control<QPushButton>(QStringLiteral("Command1"))->click();
+        SetRandomSource(nullptr);
+    }
+    Control<QCheckBox>(QStringLiteral("chkHardcore"))->setChecked(true);
+    Control<QPushButton>(QStringLiteral("cmdKeep"))->click();
+
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Player Created."));
+    FlushClosedWindows();
+    EXPECT_EQ(FindWindow(QStringLiteral("frmNewChar")), nullptr);
+    EXPECT_TRUE(frmMain::Instance()->isVisible());
+
+    const auto p = CurrentPlayer();
+    EXPECT_EQ(p->PlayerNum(), 1);
+    // The current character is the one read back from the file.
+    const auto stored = fixture.Db().Player_Get(1);
+    ASSERT_NE(stored, nullptr);
+    for (const auto& c : {p, stored}) {
+        EXPECT_EQ(c->PlayerName(), QStringLiteral("Bo"));
+        EXPECT_EQ(c->PlayerDesc(), QStringLiteral("Short and brave."));
+        EXPECT_EQ(c->Race(), 3);
+        EXPECT_EQ(c->Sex(), 1);
+        // Dwarf draws: Con 19, Int 11, Str 19, Wis 11, Dex 15.
+        EXPECT_EQ(c->Con(), 6);
+        EXPECT_EQ(c->Intel(), 8);
+        EXPECT_EQ(c->Stren(), 14);
+        EXPECT_EQ(c->Wisdom(), 12);
+        EXPECT_EQ(c->Dex(), 19);
+        EXPECT_EQ(c->Hitpoints(), 53);
+        EXPECT_EQ(c->Mana(), 54);
+        EXPECT_EQ(c->Level(), 1);
+        EXPECT_EQ(c->Exp(), 0);
+        EXPECT_EQ(c->Gold(), 1000);
+        EXPECT_EQ(c->DUNGEON(), 1);
+        EXPECT_EQ(c->Drunk(), 0);
+        EXPECT_NE(c->Hardcore(), 0);
+        ASSERT_EQ(c->Inventory_Count(), 1);
+        const auto item = c->Get_All_Inventory_Item().front();
+        EXPECT_GT(item->ItemNum(), 0);
+        EXPECT_EQ(item->TypeNum(), 1);
+        EXPECT_EQ(item->CatNum(), 1);
+        EXPECT_EQ(item->Level(), 1);
+        EXPECT_EQ(item->PrefixNum(), 1);
+        EXPECT_EQ(item->SuffixNum(), 1);
+    }
+    EXPECT_EQ(fixture.Db().Get_All_Players(), QStringLiteral("1|Bo|1|"));
+    // The menu shows the new character with its hardcore mark.
+    EXPECT_EQ(FindControl<QLabel>(frmMain::Instance(), QStringLiteral("txtName"))->text(), QStringLiteral("Bo"));
+    EXPECT_EQ(FindControl<QLabel>(frmMain::Instance(), QStringLiteral("lblHardcore"))->text(),
+              QStringLiteral("HARDCORE"));
+}
+
+TEST_F(NewCharTest, AFailedSaveSaysSoStoresNothingAndStaysOpen) {
+    Control<QLineEdit>(QStringLiteral("txtName"))->setText(QStringLiteral("Bo"));
+    Roll({0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
+    SetFaultHook([](const char* point) {
+        if (QByteArray(point) == "Player_Update.row") throw BMError(3000, QStringLiteral("disk full"));
+    });
+    Control<QPushButton>(QStringLiteral("cmdKeep"))->click();
+    SetFaultHook({});
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Error saving."));
+    EXPECT_EQ(CurrentPlayer()->PlayerNum(), -1);
+    FlushClosedWindows();
+    EXPECT_EQ(FindWindow(QStringLiteral("frmNewChar")), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(fixture.Db().Get_All_Players().isEmpty());
+
+    // Finish may be pressed again once the store works.
+    boxes.Clear();
+    Control<QPushButton>(QStringLiteral("cmdKeep"))->click();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Player Created."));
+    EXPECT_EQ(fixture.Db().Get_All_Players(), QStringLiteral("1|Bo|1|"));
+    EXPECT_EQ(CurrentPlayer()->Inventory_Count(), 1);
+}
+
+TEST_F(NewCharTest, ClosingStoresNothingAndShowsTheMenuWithoutACharacter) {
+    struct Case {
+        const char* label;
+        bool byButton;
+    };
+    for (const Case& c : {Case{"Close button", true}, Case{"close box", false}}) {
+        SCOPED_TRACE(c.label);
+        if (!window) {
+            frmMain::Instance()->cmdCreate_Click();
+            window = qobject_cast<frmNewChar*>(FindWindow(QStringLiteral("frmNewChar")));
+            ASSERT_NE(window, nullptr);
+        }
+        EXPECT_FALSE(frmMain::Instance()->isVisible());
+        Roll({0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
+        if (c.byButton)
+            Control<QPushButton>(QStringLiteral("cmdClose"))->click();
+        else
+            window->close();
+        FlushClosedWindows();
+        window = nullptr;
+        EXPECT_EQ(FindWindow(QStringLiteral("frmNewChar")), nullptr);
+        EXPECT_TRUE(frmMain::Instance()->isVisible());
+        EXPECT_EQ(CurrentPlayer()->PlayerNum(), -1);
+        EXPECT_EQ(FindControl<QLabel>(frmMain::Instance(), QStringLiteral("txtName"))->text(),
+                  QStringLiteral("No Character"));
+    }
+    EXPECT_TRUE(fixture.Db().Get_All_Players().isEmpty());
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(NewCharTest, TheDescriptionTakesAtMost254Characters) {
+    auto* desc = Control<QPlainTextEdit>(QStringLiteral("txtDesc"));
+    desc->insertPlainText(QString(250, QLatin1Char('a')));
+    desc->insertPlainText(QStringLiteral("bcdefgh"));
+    EXPECT_EQ(desc->toPlainText(), QString(250, QLatin1Char('a')) + QStringLiteral("bcde"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NewCharTest, AStartingItemThatCannotBeStoredLeavesNoCharacterBehind) {
+    // The data file refuses every new item row.
+    fixture.Db().Conn().Execute(QStringLiteral(
+        "CREATE TRIGGER refuse_items BEFORE INSERT ON Item BEGIN SELECT RAISE(ABORT, 'no room for items'); END"));
+    Control<QLineEdit>(QStringLiteral("txtName"))->setText(QStringLiteral("Bo"));
+    Roll({0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
+    Control<QPushButton>(QStringLiteral("cmdKeep"))->click();
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Error saving."));
+    for (const auto& b : boxes.Boxes()) EXPECT_NE(b.text, QStringLiteral("Player Created."));
+    EXPECT_EQ(CurrentPlayer()->PlayerNum(), -1);
+    EXPECT_TRUE(fixture.Db().Get_All_Players().isEmpty());
+    FlushClosedWindows();
+    EXPECT_TRUE(window->isVisible());
+}
+
+// The only level-1 weapon is a unique one: with no magic the draw makes
+// nothing, and the character starts without a blank item.
+class UniqueWeaponNewCharTest : public NewCharTest {
+protected:
+    UniqueWeaponNewCharTest() : NewCharTest(UniqueContent()) {}
+    static QMap<QString, QString> UniqueContent() {
+        auto c = Content();
+        c[QStringLiteral("Item_Type")].replace(QStringLiteral("Unique: False"), QStringLiteral("Unique: True"));
+        return c;
+    }
+};
+
+TEST_F(UniqueWeaponNewCharTest, NoBlankStartingItemIsStored) {
+    Control<QLineEdit>(QStringLiteral("txtName"))->setText(QStringLiteral("Bo"));
+    Roll({0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
+    Control<QPushButton>(QStringLiteral("cmdKeep"))->click();
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Player Created."));
+    EXPECT_EQ(CurrentPlayer()->PlayerNum(), 1);
+    EXPECT_EQ(CurrentPlayer()->Inventory_Count(), 0);
+    fixture.Db().rsItem.ClearFilter();
+    EXPECT_EQ(fixture.Db().rsItem.RecordCount(), 0);
+}
+
+}  // namespace
