@@ -3,6 +3,7 @@
 #include "datastore/bmdb.h"
 #include "model/globals.h"
 #include "model/mdlpublic.h"
+#include "shell/artwork.h"
 #include "shell/bmapplication.h"
 #include "shell/frmlicense.h"
 #include "shell/frmmain.h"
@@ -70,6 +71,7 @@ int Run(int argc, char** argv) {
     BMApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Brindlemoor"));
     QCoreApplication::setApplicationName(QStringLiteral("Brindlemoor"));
+    QApplication::setWindowIcon(artwork::AppIcon());
     QtMessageBoxes boxes;
     SetMessageBoxes(&boxes);
     int status = 0;
