@@ -37,6 +37,11 @@ public:
     Int16 Str() const { return str_; }
     void SetStr(Int16 v) { str_ = v; }
 
+    // This total with an item's modifiers worn (sign 1) or taken off (-1):
+    // every field but intelligence and constitution, whose rules differ
+    // between holders. Computed whole, so an overflow changes nothing.
+    clsBonus WithItem(const clsBonus& item, int sign) const;
+
 private:
     Int16 str_ = 0;
     Int16 con_ = 0;

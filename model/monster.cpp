@@ -219,18 +219,7 @@ void clsMonster::SetHitpoints(Int32 v) {
 // the total as it was.
 void clsMonster::Add_Item_Bonuses(const clsItem& item) {
     const clsBonus& b = *item.Bonuses();
-    clsBonus t = bonuses_;
-    t.SetAC(num::Add16(t.AC(), b.AC()));
-    t.SetAttackRating(num::Add16(t.AttackRating(), b.AttackRating()));
-    t.SetAttackSpeed(num::Add16(t.AttackSpeed(), b.AttackSpeed()));
-    t.SetDamage(num::Add16(t.Damage(), b.Damage()));
-    t.SetHP(num::Add16(t.HP(), b.HP()));
-    t.SetHPRegen(num::Add16(t.HPRegen(), b.HPRegen()));
-    t.SetMana(num::Add16(t.Mana(), b.Mana()));
-    t.SetManaRegen(num::Add16(t.ManaRegen(), b.ManaRegen()));
-    t.SetWis(num::Add16(t.Wis(), b.Wis()));
-    t.SetStr(num::Add16(t.Str(), b.Str()));
-    t.SetDex(num::Add16(t.Dex(), b.Dex()));
+    clsBonus t = bonuses_.WithItem(b, 1);
     if (b.Intel() > 0) {
         t.SetIntel(num::Add16(t.Intel(), b.Intel()));
         t.SetMana(num::CInt(t.Mana() + (b.Intel() + level_ / 100.0 * b.Intel() * 2.0)));
@@ -244,18 +233,7 @@ void clsMonster::Add_Item_Bonuses(const clsItem& item) {
 
 void clsMonster::Remove_Item_Bonuses(const clsItem& item) {
     const clsBonus& b = *item.Bonuses();
-    clsBonus t = bonuses_;
-    t.SetAC(num::Sub16(t.AC(), b.AC()));
-    t.SetAttackRating(num::Sub16(t.AttackRating(), b.AttackRating()));
-    t.SetAttackSpeed(num::Sub16(t.AttackSpeed(), b.AttackSpeed()));
-    t.SetDamage(num::Sub16(t.Damage(), b.Damage()));
-    t.SetHP(num::Sub16(t.HP(), b.HP()));
-    t.SetHPRegen(num::Sub16(t.HPRegen(), b.HPRegen()));
-    t.SetMana(num::Sub16(t.Mana(), b.Mana()));
-    t.SetManaRegen(num::Sub16(t.ManaRegen(), b.ManaRegen()));
-    t.SetWis(num::Sub16(t.Wis(), b.Wis()));
-    t.SetStr(num::Sub16(t.Str(), b.Str()));
-    t.SetDex(num::Sub16(t.Dex(), b.Dex()));
+    clsBonus t = bonuses_.WithItem(b, -1);
     if (b.Intel() > 0) {
         t.SetIntel(num::Sub16(t.Intel(), b.Intel()));
         t.SetMana(num::CInt(t.Mana() - (b.Intel() + level_ / 100.0 * b.Intel() * 2.0)));

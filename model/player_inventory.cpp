@@ -81,46 +81,28 @@ bool clsPlayer::UnEquip_Item(Int32 ItemNum) {
 
 void clsPlayer::Add_Item_Bonuses(const clsItem& item) {
     const clsBonus& b = *item.Bonuses();
-    clsBonus& t = *bonuses_;
-    t.SetAC(num::Add16(t.AC(), b.AC()));
-    t.SetAttackRating(num::Add16(t.AttackRating(), b.AttackRating()));
-    t.SetAttackSpeed(num::Add16(t.AttackSpeed(), b.AttackSpeed()));
-    t.SetDamage(num::Add16(t.Damage(), b.Damage()));
-    t.SetHP(num::Add16(t.HP(), b.HP()));
-    t.SetHPRegen(num::Add16(t.HPRegen(), b.HPRegen()));
-    t.SetMana(num::Add16(t.Mana(), b.Mana()));
-    t.SetManaRegen(num::Add16(t.ManaRegen(), b.ManaRegen()));
-    t.SetWis(num::Add16(t.Wis(), b.Wis()));
-    t.SetStr(num::Add16(t.Str(), b.Str()));
-    t.SetDex(num::Add16(t.Dex(), b.Dex()));
+    clsBonus t = bonuses_->WithItem(b, 1);
     // Items never take intelligence or constitution away.
     if (b.Intel() > 0) t.SetIntel(num::Add16(t.Intel(), b.Intel()));
     if (b.Con() > 0) t.SetCon(num::Add16(t.Con(), b.Con()));
-    if (item.CatNum() == 1)
-        weaponDamage_ = item.BaseM();
-    else
-        ac_ = num::Add32(ac_, item.BaseM());
+    // Everything is computed before anything is stored: an overflow leaves
+    // the character as it was.
+    const Int32 ac = item.CatNum() == 1 ? ac_ : num::Add32(ac_, item.BaseM());
+    *bonuses_ = t;
+    if (item.CatNum() == 1) weaponDamage_ = item.BaseM();
+    ac_ = ac;
     Refresh_Stats();
 }
 
 void clsPlayer::Remove_Item_Bonuses(const clsItem& item) {
     const clsBonus& b = *item.Bonuses();
-    clsBonus& t = *bonuses_;
-    t.SetAC(num::Sub16(t.AC(), b.AC()));
-    t.SetAttackRating(num::Sub16(t.AttackRating(), b.AttackRating()));
-    t.SetAttackSpeed(num::Sub16(t.AttackSpeed(), b.AttackSpeed()));
-    t.SetDamage(num::Sub16(t.Damage(), b.Damage()));
-    t.SetHP(num::Sub16(t.HP(), b.HP()));
-    t.SetHPRegen(num::Sub16(t.HPRegen(), b.HPRegen()));
-    t.SetMana(num::Sub16(t.Mana(), b.Mana()));
-    t.SetManaRegen(num::Sub16(t.ManaRegen(), b.ManaRegen()));
-    t.SetWis(num::Sub16(t.Wis(), b.Wis()));
-    t.SetStr(num::Sub16(t.Str(), b.Str()));
-    t.SetDex(num::Sub16(t.Dex(), b.Dex()));
+    clsBonus t = bonuses_->WithItem(b, -1);
     if (b.Intel() > 0) t.SetIntel(num::Sub16(t.Intel(), b.Intel()));
     if (b.Con() > 0) t.SetCon(num::Sub16(t.Con(), b.Con()));
     // Whatever armour equipping added is taken back, whatever the category,
     // so wearing and removing an item never leaves armour behind.
-    if (item.CatNum() != 1) ac_ = num::Sub32(ac_, item.BaseM());
+    const Int32 ac = item.CatNum() != 1 ? num::Sub32(ac_, item.BaseM()) : ac_;
+    *bonuses_ = t;
+    ac_ = ac;
     Refresh_Stats();
 }
