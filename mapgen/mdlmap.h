@@ -78,5 +78,8 @@ Int16 Special_Room(RoomRule rule);
 // Places the dungeon's cast (dungeons 1 to 9; any other number places
 // nothing).
 void Place_Special_Monsters(Int32 dungeon);
+// The monster numbers a dungeon's table places on every map, whatever the
+// draws (the content must hold them all).
+std::vector<Int32> Always_Placed(Int32 dungeon);
 
 }  // namespace mdlMap

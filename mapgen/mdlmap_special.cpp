@@ -176,6 +176,13 @@ Int16 Special_Room(RoomRule rule) {
     return static_cast<Int16>(room);
 }
 
+std::vector<Int32> Always_Placed(Int32 dungeon) {
+    std::vector<Int32> out;
+    for (const Placement& p : Table(dungeon))
+        if (p.chance == Chance::Always) out.push_back(p.monster);
+    return out;
+}
+
 void Place_Special_Monsters(Int32 dungeon) {
     if (RoomCount < 1) return;
     IMapStore& store = MapStore();

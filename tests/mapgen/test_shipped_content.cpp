@@ -11,6 +11,7 @@
 #include "tools/contentbuild.h"
 
 #include <QTemporaryDir>
+#include <set>
 
 namespace {
 
@@ -46,6 +47,7 @@ TEST_F(ShippedContent, EveryDungeonsMapKeepsItsShapeAndItsCast) {
     for (Int32 dungeon = 1; dungeon <= 9; ++dungeon) {
         const Int16 n = db_->Dungeon_Get_Rooms(static_cast<Int16>(dungeon));
         EXPECT_GE(n, 4) << "dungeon " << dungeon << " is too small for its placement rules";
+        EXPECT_FALSE(mdlMap::Always_Placed(dungeon).empty()) << "dungeon " << dungeon;
         for (uint64_t seed = 1; seed <= 5; ++seed) {
             ScriptedBoxes boxes;
             SeededRandom random(seed * 31 + static_cast<uint64_t>(dungeon));
@@ -55,8 +57,15 @@ TEST_F(ShippedContent, EveryDungeonsMapKeepsItsShapeAndItsCast) {
             ASSERT_TRUE(fails.empty()) << "dungeon " << dungeon << ", seed " << seed << ": " << fails.front();
             EXPECT_EQ(boxes.Count(), 0u) << "dungeon " << dungeon << ": " << boxes.Last().text.toStdString();
             int monsters = 0;
-            for (const auto& room : MapRooms) monsters += room->MonsterCount();
+            std::set<Int32> classes;
+            for (const auto& room : MapRooms) {
+                monsters += room->MonsterCount();
+                for (const auto& m : room->Monster_Get_All()) classes.insert(m->MonsterClass());
+            }
             EXPECT_GT(monsters, 0) << "dungeon " << dungeon;
+            // Every character the dungeon's table always places is there.
+            for (Int32 wanted : mdlMap::Always_Placed(dungeon))
+                EXPECT_TRUE(classes.count(wanted)) << "dungeon " << dungeon << " lacks monster " << wanted;
             for (Int16 i = 1; i <= n; ++i)
                 EXPECT_FALSE(MapRooms[static_cast<std::size_t>(i)]->Description().isEmpty())
                     << "dungeon " << dungeon << " has no description of type "
