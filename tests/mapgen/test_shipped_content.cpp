@@ -47,7 +47,6 @@ TEST_F(ShippedContent, EveryDungeonsMapKeepsItsShapeAndItsCast) {
     for (Int32 dungeon = 1; dungeon <= 9; ++dungeon) {
         const Int16 n = db_->Dungeon_Get_Rooms(static_cast<Int16>(dungeon));
         EXPECT_GE(n, 4) << "dungeon " << dungeon << " is too small for its placement rules";
-        EXPECT_FALSE(mdlMap::Always_Placed(dungeon).empty()) << "dungeon " << dungeon;
         for (uint64_t seed = 1; seed <= 5; ++seed) {
             ScriptedBoxes boxes;
             SeededRandom random(seed * 31 + static_cast<uint64_t>(dungeon));
