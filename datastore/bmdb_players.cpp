@@ -29,6 +29,9 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         rsPlayer.Requery();
         rsItem.Requery();
         rsPlayerSpells.Requery();
+        // The search keeps to the current filter: a filter left on the
+        // Player rows would hide the character.
+        rsPlayer.ClearFilter();
         if (!Find_Record(rsPlayer, QStringLiteral("Player_Num = ") + Num(Player_Num))) return nullptr;
 
         auto p = std::make_shared<clsPlayer>();
@@ -83,6 +86,9 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
                 rsItem.MoveNext();
             }
         }
+        // A filter left showing no rows would make the filter procedure skip
+        // this one, and the character would load without its spells.
+        rsPlayerSpells.ClearFilter();
         if (mdlPublic::Filter_Recordset(rsPlayerSpells, QStringLiteral("Player_Num = ") + Num(Player_Num))) {
             rsPlayerSpells.MoveFirst();
             while (!rsPlayerSpells.IsEOF()) {
@@ -113,6 +119,9 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
 
 Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
     rsPlayer.Requery();
+    // A filter left on the Player rows would hide the character's own row
+    // and the save would store it a second time.
+    rsPlayer.ClearFilter();
     bool found = false;
     if (p.PlayerNum() != -1) found = Find_Record(rsPlayer, QStringLiteral("[Player_Num] = ") + Num(p.PlayerNum()));
     *createdNew = !found;
@@ -170,20 +179,12 @@ Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
 
 Int32 clsBMDB::Player_Update(const std::shared_ptr<clsPlayer>& objPlayer) {
     if (!objPlayer) return -1;
-    Int32 written = -1;
     try {
-        // The row, its items and its spells go to the file together or not at all.
+        // The row, its items and its spells reach the file together or not
+        // at all; a failure anywhere is reported as a failed save.
         Transaction tx(conn_);
         bool createdNew = false;
-        try {
-            written = Write_Player_Row(*objPlayer, &createdNew);
-        } catch (const BMError& e) {
-            rsPlayer.CancelUpdate();
-            ReportError(e);
-            tx.Commit();  // nothing was written
-            rsPlayer.Requery();
-            return -1;
-        }
+        const Int32 written = Write_Player_Row(*objPlayer, &createdNew);
         FaultPoint("Player_Update.row");
         // A character whose row had gone is stored anew: it takes the new
         // number, or every later save would add yet another row.
@@ -192,15 +193,18 @@ Int32 clsBMDB::Player_Update(const std::shared_ptr<clsPlayer>& objPlayer) {
         FaultPoint("Player_Update.items");
         Save_All_Spells_As(objPlayer, written);
         tx.Commit();
+        return written;
     } catch (const BMError& e) {
         // The transaction was rolled back: the record sets follow the file.
+        rsPlayer.CancelUpdate();
+        rsItem.CancelUpdate();
+        rsPlayerSpells.CancelUpdate();
         ReportError(e);
         rsPlayer.Requery();
         rsItem.Requery();
         rsPlayerSpells.Requery();
         return -1;
     }
-    return written;
 }
 
 void clsBMDB::Save_All_Items(const std::shared_ptr<clsPlayer>& objPlayer) {
@@ -285,6 +289,7 @@ QString clsBMDB::Get_All_Players() {
 
 bool clsBMDB::Reset_OnlineID(Int32 ID) {
     bool cleared = false;
+    rsPlayer.ClearFilter();
     if (mdlPublic::Filter_Recordset(rsPlayer, QStringLiteral("[OnlineID] = ") + Num(ID))) {
         rsPlayer.MoveFirst();
         rsPlayer.SetValue(QStringLiteral("OnlineID"), 0);

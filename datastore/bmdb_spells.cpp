@@ -48,6 +48,9 @@ void clsBMDB::Save_All_Spells_As(const std::shared_ptr<clsPlayer>& objPlayer, In
         for (Int32 i = 1; i <= known->Count(); ++i) {
             const auto spell = known->Item(i);
             if (!spell) continue;
+            // Cleared first: a filter showing no rows would be kept by the
+            // filter procedure and the spell stored a second time.
+            rsPlayerSpells.ClearFilter();
             if (mdlPublic::Filter_Recordset(rsPlayerSpells, QStringLiteral("[Spell_Num] = ") + Num(spell->SpellNum()) +
                                                                 QStringLiteral(" AND [Player_Num] = ") + Num(playerNum))) {
                 rsPlayerSpells.MoveFirst();
@@ -69,6 +72,7 @@ void clsBMDB::Save_All_Spells_As(const std::shared_ptr<clsPlayer>& objPlayer, In
 
 QStringList clsBMDB::Get_All_Spells(Int32 PlayerLevel) {
     QStringList out;
+    rsSpells.ClearFilter();
     if (mdlPublic::Filter_Recordset(rsSpells, QStringLiteral("[Difficulty] < ") + Num(PlayerLevel))) {
         const int n = rsSpells.RecordCount();
         out << Num(n);
@@ -88,6 +92,7 @@ QStringList clsBMDB::Get_All_Spells(Int32 PlayerLevel) {
 
 bool clsBMDB::Add_Spell(Int32 PlayerNum, Int32 SpellNum) {
     bool added = false;
+    rsPlayerSpells.ClearFilter();
     if (!mdlPublic::Filter_Recordset(rsPlayerSpells, QStringLiteral("[Player_Num] = ") + Num(PlayerNum) +
                                                          QStringLiteral(" AND [Spell_Num] = ") + Num(SpellNum))) {
         rsPlayerSpells.ClearFilter();

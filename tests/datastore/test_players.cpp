@@ -287,6 +287,54 @@ TEST_F(PlayerStoreTest, KnownSpellsSaveByLevelAndTheLearnListIsStrict) {
     EXPECT_TRUE(db().rsSpells.Filter().isEmpty());
 }
 
+TEST_F(PlayerStoreTest, AFilterLeftShowingNoRowsNeitherLosesNorDoublesSpells) {
+    auto p = NewHero();
+    p->SetPlayerNum(db().Player_Update(p));
+    auto s = db().Spell_Get(5);
+    ASSERT_TRUE(s);
+    p->Spells()->Add(s->Effect_Msg(), s->Amount(), s->Effect(), s->SpellNum(), s->Desc(), s->Delay(), 1,
+                     s->Spell_Name(), s->Cost(), s->Difficulty(), QStringLiteral("5"));
+    ASSERT_EQ(db().Player_Update(p), 1);
+    // An earlier member (or an error) left filters that show nothing.
+    db().rsPlayerSpells.SetFilter(QStringLiteral("Player_Num = 99"));
+    db().rsPlayer.SetFilter(QStringLiteral("Player_Num = 99"));
+    ASSERT_EQ(db().Player_Update(p), 1);
+    EXPECT_EQ(Count("player_spells", 1), 1);
+    db().rsPlayerSpells.SetFilter(QStringLiteral("Player_Num = 99"));
+    auto q = db().Player_Get(1);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->Spells()->Count(), 1);
+    db().rsSpells.SetFilter(QStringLiteral("[Spell_Num] = 99"));
+    EXPECT_EQ(db().Get_All_Spells(10).front(), QStringLiteral("3"));
+    q->SetOnlineID(12);
+    ASSERT_EQ(db().Player_Update(q), 1);
+    db().rsPlayer.SetFilter(QStringLiteral("Player_Num = 99"));
+    EXPECT_TRUE(db().Reset_OnlineID(12));
+}
+
+TEST_F(PlayerStoreTest, AFailedSaveWritesNothingAndSaysSo) {
+    auto p = NewHero();
+    p->SetPlayerNum(db().Player_Update(p));
+    GiveItem(p, 10);
+    auto q = db().Player_Get(1);
+    ASSERT_TRUE(q);
+    // An item that cannot be stored (its row would collide with the
+    // character's own key) makes the whole save fail.
+    db().Conn().Execute(QStringLiteral("CREATE TRIGGER no_items BEFORE INSERT ON Item BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    auto extra = std::make_shared<clsItem>(*q->Get_All_Inventory_Item()[0]);
+    extra->SetItemNum(50);
+    q->Add_Inventory_Item(extra, true);
+    q->SetGold(4242);
+    boxes.Clear();
+    EXPECT_EQ(db().Player_Update(q), -1);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("disk full")));
+    auto r = db().Player_Get(1);
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->Gold(), 4242);  // the row was rolled back with the items
+    EXPECT_EQ(r->Inventory_Count(), 1);
+}
+
 TEST_F(PlayerStoreTest, SettingsSavesWriteOnlyTheirOwnColumns) {
     std::vector<Int32> none = db().Player_Settings_Load(1);
     EXPECT_EQ(none[1], -999);
