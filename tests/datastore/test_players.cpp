@@ -318,8 +318,7 @@ TEST_F(PlayerStoreTest, AFailedSaveWritesNothingAndSaysSo) {
     GiveItem(p, 10);
     auto q = db().Player_Get(1);
     ASSERT_TRUE(q);
-    // An item that cannot be stored (its row would collide with the
-    // character's own key) makes the whole save fail.
+    // An item row that the file refuses (a full disk, say) makes the whole save fail.
     db().Conn().Execute(QStringLiteral("CREATE TRIGGER no_items BEFORE INSERT ON Item BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     auto extra = std::make_shared<clsItem>(*q->Get_All_Inventory_Item()[0]);
     extra->SetItemNum(50);
