@@ -13,6 +13,10 @@ Int16 clsPlayer::Attack_Monster(const std::shared_ptr<clsMonster>& objMonster, I
     const double a = attack == -1 ? num::Add16(attack_, bonuses_->AttackRating()) : attack;
 
     const double ac = target->AC();
+    // The chance comes before the draw: a chance too large to hold stops
+    // the blow without using up a random value.
+    Int32 chance = 0;
+    if (ac != 0) chance = num::CLng(a / ac / 2 * 100);
     const double roll = num::Int(Rnd() * 100.0 + 1);
     bool hit;
     if (ac == 0) {
@@ -20,7 +24,6 @@ Int16 clsPlayer::Attack_Monster(const std::shared_ptr<clsMonster>& objMonster, I
         // blow aside, so any attack rating above 0 hits.
         hit = a > 0;
     } else {
-        const Int32 chance = num::CLng(a / ac / 2 * 100);
         hit = roll < chance;
     }
     if (!hit) return 0;

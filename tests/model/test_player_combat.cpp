@@ -131,6 +131,39 @@ TEST(AttackMonster, MinusOneStandsForTheCharactersOwnRatingAndDamage) {
     EXPECT_EQ(rnd.Remaining(), 0u);
 }
 
+TEST(AttackMonster, AValueOutOfRangeIsAnOverflowThatLeavesTheMonsterAlone) {
+    struct Case {
+        const char* what;
+        Int32 attack;
+        Int16 ratingBonus;
+        Int32 monsterHp;
+        int draws;  // taken before the error
+    };
+    const Case cases[] = {
+        {"a chance too large for 32 bits, before any draw", 50000000, 0, 1000, 0},
+        {"the character's rating plus its bonus past 16 bits", -1, 32767, 1000, 0},
+        {"the monster's hit points below the 32-bit range", 30000, 0, -2147483600, 2},
+    };
+    for (const Case& c : cases) {
+        clsPlayer p;
+        p.SetLevel(1);  // Attack 100
+        p.SetIronBreaker(1000);
+        p.Bonuses()->SetAttackRating(c.ratingBonus);
+        auto m = MakeMonster(1, 0, c.monsterHp);
+        ScriptedRandomSource rnd{RollOf(1), RawOf(100, 101)};
+        SetRandomSource(&rnd);
+        try {
+            p.Attack_Monster(m, c.attack, 101);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const BMError& e) {
+            EXPECT_EQ(e.Number(), ErrNum::Overflow) << c.what;
+        }
+        EXPECT_EQ(m->Hitpoints(), c.monsterHp) << c.what;
+        EXPECT_EQ(rnd.Draws(), c.draws) << c.what;
+        SetRandomSource(nullptr);
+    }
+}
+
 TEST(AttackMonster, AZeroBlowStillPassesThroughTheHitPointSetter) {
     clsPlayer p;
     auto m = MakeMonster(100, 0, 0);  // already at 0: each store raises Death again
