@@ -73,15 +73,22 @@ Int16 clsMonster::Attack_Player(const std::shared_ptr<clsPlayer>& objPlayer, Int
 
 void clsMonster::Add_HateList(const std::shared_ptr<clsPlayer>& objPlayer) {
     if (!objPlayer) throw NoObject();
+    // The count is set anew also when the player is listed already.
     for (const auto& w : hateList_) {
         const auto p = w.lock();
-        if (p && p->PlayerNum() == objPlayer->PlayerNum()) return;
+        if (p && p->PlayerNum() == objPlayer->PlayerNum()) {
+            hateListCount_ = static_cast<Int16>(hateList_.Count());
+            return;
+        }
     }
     const QString key = QString::number(objPlayer->PlayerNum());
     // A player listed under this number and since released gives its place up.
     const int held = hateList_.IndexOf(key);
     if (held >= 0) {
-        if (!hateList_.At(held + 1).expired()) return;
+        if (!hateList_.At(held + 1).expired()) {
+            hateListCount_ = static_cast<Int16>(hateList_.Count());
+            return;
+        }
         hateList_.RemoveAt(held + 1);
     }
     const Int16 count = num::CInt(hateList_.Count() + 1.0);

@@ -341,7 +341,8 @@ TEST(MonsterHateList, ListsEachPlayerNumberOnceFindsTheFirstAndAnswersAMissWithA
     EXPECT_EQ(m.Find_HateList(3)->PlayerNum(), -1);  // empty list
     auto hero = NewPlayer(3), impostor = NewPlayer(3), other = NewPlayer(8);
     m.Add_HateList(hero);
-    m.Add_HateList(impostor);  // the same number is already listed
+    m.SetHateListCount(7);
+    m.Add_HateList(impostor);  // the same number is already listed: only recounts
     EXPECT_EQ(m.HateListCount(), 1);
     m.Add_HateList(other);
     EXPECT_EQ(m.HateListCount(), 2);
