@@ -438,5 +438,9 @@ void frmNewChar::cmdClose_Click() { close(); }
 
 void frmNewChar::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
+    // Closed without a stored character (also after a failed Finish, which
+    // has already written the rolled values into it): no character is
+    // loaded, so the menu gets a blank one again, with no dungeon open.
+    if (CurrentPlayer()->PlayerNum() == -1) CurrentPlayer() = std::make_shared<clsPlayer>();
     frmMain::Instance()->Show();
 }

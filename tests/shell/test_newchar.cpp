@@ -296,6 +296,32 @@ TEST_F(NewCharTest, AFailedSaveSaysSoStoresNothingAndStaysOpen) {
     EXPECT_EQ(CurrentPlayer()->Inventory_Count(), 1);
 }
 
+// The failed Finish has already written the rolled values into the current
+// character; closing afterwards still leaves no character, with every
+// dungeon locked, the first one included.
+TEST_F(NewCharTest, ClosingAfterAFailedSaveLeavesABlankCharacter) {
+    Control<QLineEdit>(QStringLiteral("txtName"))->setText(QStringLiteral("Bo"));
+    Roll({0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
+    SetFaultHook([](const char* point) {
+        if (QByteArray(point) == "Player_Update.row") throw BMError(3000, QStringLiteral("disk full"));
+    });
+    Control<QPushButton>(QStringLiteral("cmdKeep"))->click();
+    SetFaultHook({});
+    ASSERT_EQ(CurrentPlayer()->DUNGEON(), 1);
+    window->close();
+    FlushClosedWindows();
+    EXPECT_EQ(CurrentPlayer()->PlayerNum(), -1);
+    EXPECT_EQ(CurrentPlayer()->DUNGEON(), 0);
+    EXPECT_TRUE(CurrentPlayer()->PlayerName().isEmpty());
+    auto* menu = frmMain::Instance();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(FindControl<QLabel>(menu, QStringLiteral("txtName"))->text(), QStringLiteral("No Character"));
+    EXPECT_TRUE(FindControl<QPlainTextEdit>(menu, QStringLiteral("txtDungeonDesc"))
+                    ->toPlainText()
+                    .endsWith(QStringLiteral("\nYou cannot enter this dungeon yet.")));
+    EXPECT_TRUE(fixture.Db().Get_All_Players().isEmpty());
+}
+
 TEST_F(NewCharTest, ClosingStoresNothingAndShowsTheMenuWithoutACharacter) {
     struct Case {
         const char* label;
