@@ -37,7 +37,8 @@ frmMakeMap::frmMakeMap(QWidget* parent) : QWidget(parent) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
     setPalette(pal);
-    setFixedSize(Px(6630), Px(480 + 255));
+    // The window's inner size; the bar ends a few pixels above its bottom.
+    setFixedSize(Px(6630), Px(795));
 
     lblStatus = new QLabel(QStringLiteral("Generating Map...... please wait"), this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));

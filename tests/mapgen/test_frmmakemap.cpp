@@ -13,7 +13,7 @@ namespace {
 TEST_F(MapTest, TheProgressWindowShowsItsCaptionLabelAndBar) {
     frmMakeMap* w = frmMakeMap::Instance();
     EXPECT_EQ(w->windowTitle(), "Creating Map");
-    EXPECT_EQ(w->size(), QSize(442, 49));
+    EXPECT_EQ(w->size(), QSize(442, 53));
     EXPECT_EQ(w->palette().color(QPalette::Window), QColor(0xE0, 0xE0, 0xE0));
     auto* label = FindControl<QLabel>(w, "lblStatus");
     ASSERT_TRUE(label);
