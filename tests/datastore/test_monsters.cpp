@@ -327,4 +327,43 @@ TEST(MonsterGeneration, ErrorsAreReportedInABoxAndLeaveNoFilterBehind) {
     EXPECT_EQ(hermit->MonsterName(), QStringLiteral("Hermit"));
 }
 
+TEST(MonsterGeneration, AMissingLootChanceMattersOnlyWhenLootIsDue) {
+    // The looter's magic chance is no number: only a monster that gets loot
+    // reads it. Draws: row, gold, hit points, the loot roll, then the band.
+    struct Case {
+        const char* what;
+        std::vector<float> draws;
+        bool made;
+    };
+    const std::vector<Case> cases = {
+        {"no loot: the monster is made", {0.0f, 0.0f, 0.0f, R(10)}, true},
+        {"loot due: the error box", {0.0f, 0.0f, 0.0f, R(1), R(1)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto content = Content({{41, "Looter"}});
+        content[QStringLiteral("Monster_Dungeon")] += QStringLiteral("41 7\n");
+        FixtureDb fx(content);
+        clsBMDB& db = fx.Open();
+        db.Conn().Execute(QStringLiteral("UPDATE Monsters SET lootpercent = 'lots' WHERE Monster_Num = 41"));
+        db.rsMonsters.Requery();
+        ScriptedBoxes boxes;
+        ScriptedRandomSource src;
+        for (float r : c.draws) src.Push(r);
+        SetRandomSource(&src);
+        auto m = db.Create_Monster(1, 7);
+        EXPECT_EQ(m != nullptr, c.made);
+        if (m) {
+            EXPECT_EQ(m->MonsterNum(), -1);
+            EXPECT_EQ(m->Inventory_Count(), 0);
+            EXPECT_EQ(boxes.Count(), 0u);
+        } else {
+            ASSERT_EQ(boxes.Count(), 1u);
+            EXPECT_EQ(boxes.Last().text, QStringLiteral("Error creating Monster, 13Type mismatch"));
+        }
+        EXPECT_EQ(src.Remaining(), 0u);
+        SetRandomSource(nullptr);
+    }
+}
+
 }  // namespace
