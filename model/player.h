@@ -247,8 +247,8 @@ public:
 private:
     void Calc_Attack();
     void Calc_Damage();
-    void Add_Item_Bonuses(const clsItem& item);
-    void Remove_Item_Bonuses(const clsItem& item);
+    void Add_Item_Bonuses(const clsItem& item, bool* stored = nullptr);
+    void Remove_Item_Bonuses(const clsItem& item, bool* stored = nullptr);
     void SetInventory_Count(Int16 v) { inventoryCount_ = v; }
     int FindInventoryIndex(Int32 ItemNum) const;
 

@@ -64,7 +64,15 @@ Int16 clsPlayer::Equip_Item(Int32 ItemNum) {
     for (const auto& other : inventory_)
         if (other != item && other->Equiped() != 0 && other->CatNum() == item->CatNum()) return 0;
     item->SetEquiped(num::True);
-    Add_Item_Bonuses(*item);
+    bool stored = false;
+    try {
+        Add_Item_Bonuses(*item, &stored);
+    } catch (const BMError&) {
+        // Modifiers that could not be worn leave the item unworn too, or a
+        // later unequip would take away what was never added.
+        if (!stored) item->SetEquiped(num::False);
+        throw;
+    }
     return 1;
 }
 
@@ -74,12 +82,18 @@ bool clsPlayer::UnEquip_Item(Int32 ItemNum) {
     const std::shared_ptr<clsItem> item = inventory_.At(i);
     if (item->Equiped() == 0) return false;
     item->SetEquiped(num::False);
-    Remove_Item_Bonuses(*item);
+    bool stored = false;
+    try {
+        Remove_Item_Bonuses(*item, &stored);
+    } catch (const BMError&) {
+        if (!stored) item->SetEquiped(num::True);
+        throw;
+    }
     if (item->CatNum() == 1) SetWeaponDamage(0);
     return true;
 }
 
-void clsPlayer::Add_Item_Bonuses(const clsItem& item) {
+void clsPlayer::Add_Item_Bonuses(const clsItem& item, bool* stored) {
     const clsBonus& b = *item.Bonuses();
     clsBonus t = bonuses_->WithItem(b, 1);
     // Items never take intelligence or constitution away.
@@ -91,10 +105,11 @@ void clsPlayer::Add_Item_Bonuses(const clsItem& item) {
     *bonuses_ = t;
     if (item.CatNum() == 1) weaponDamage_ = item.BaseM();
     ac_ = ac;
+    if (stored) *stored = true;
     Refresh_Stats();
 }
 
-void clsPlayer::Remove_Item_Bonuses(const clsItem& item) {
+void clsPlayer::Remove_Item_Bonuses(const clsItem& item, bool* stored) {
     const clsBonus& b = *item.Bonuses();
     clsBonus t = bonuses_->WithItem(b, -1);
     if (b.Intel() > 0) t.SetIntel(num::Sub16(t.Intel(), b.Intel()));
@@ -104,5 +119,6 @@ void clsPlayer::Remove_Item_Bonuses(const clsItem& item) {
     const Int32 ac = item.CatNum() != 1 ? num::Sub32(ac_, item.BaseM()) : ac_;
     *bonuses_ = t;
     ac_ = ac;
+    if (stored) *stored = true;
     Refresh_Stats();
 }

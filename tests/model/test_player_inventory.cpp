@@ -220,3 +220,22 @@ TEST_F(Inventory, AModifierSumPastSixteenBitsIsAnOverflow) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(Inventory, AnEquipWhoseModifiersOverflowLeavesTheItemUnworn) {
+    auto ring = MakeItem(1, 3, 0);
+    ring->Bonuses()->SetStr(30000);
+    auto amulet = MakeItem(2, 4, 0);
+    amulet->Bonuses()->SetStr(30000);
+    ASSERT_TRUE(p.Add_Inventory_Item(ring, true));
+    ASSERT_TRUE(p.Add_Inventory_Item(amulet, true));
+    ASSERT_EQ(p.Equip_Item(1), 1);
+    EXPECT_THROW(p.Equip_Item(2), BMError);
+    EXPECT_EQ(amulet->Equiped(), 0);  // not flagged: nothing of it was added
+    EXPECT_EQ(p.Bonuses()->Str(), 30000);
+    EXPECT_FALSE(p.UnEquip_Item(2));  // so nothing is taken away later
+    EXPECT_EQ(p.Bonuses()->Str(), 30000);
+    EXPECT_TRUE(p.UnEquip_Item(1));
+    EXPECT_EQ(p.Bonuses()->Str(), 0);
+}
+}  // namespace
