@@ -90,8 +90,18 @@ TEST_F(StartTest, AcceptingTheLicenceShowsTheMainMenuWithStateReset) {
 }
 
 TEST_F(StartTest, DecliningOrClosingTheLicenceShowsNoMainMenu) {
-    WhenModal([](QWidget* modal) { FindControl<QPushButton>(modal, QStringLiteral("Command1"))->click(); });
-    EXPECT_THROW(mdlMain::Main(), ProgramEnded);
+    // The end request is caught where the click happens, so that it never
+    // crosses the dialog's event loop.
+    bool ended = false;
+    WhenModal([&ended](QWidget* modal) {
+        try {
+            FindControl<QPushButton>(modal, QStringLiteral("Command1"))->click();
+        } catch (const ProgramEnded&) {
+            ended = true;
+        }
+    });
+    EXPECT_FALSE(mdlMain::Main());
+    EXPECT_TRUE(ended);
     EXPECT_EQ(endedWith, 0);
     EXPECT_FALSE(frmMain::Exists() && frmMain::Instance()->isVisible());
     mdlMain::Shutdown();
