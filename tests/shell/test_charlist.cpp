@@ -18,11 +18,7 @@ namespace {
 class CharListTest : public ::testing::Test {
 protected:
     CharListTest() : fixture(Content()) {}
-    static QMap<QString, QString> Content() {
-        auto c = WeaponContent();
-        c.insert(QStringLiteral("Dungeon"), DungeonSource({{1, "The Old Mine", 20, "Below the village."}}));
-        return c;
-    }
+    static QMap<QString, QString> Content() { return CharacterWindowContent(); }
     void SetUp() override {
         fixture.Open();
         mdlMain::SetProgramFolder(QFileInfo(fixture.Path()).absolutePath());

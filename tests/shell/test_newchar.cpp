@@ -21,11 +21,7 @@ namespace {
 class NewCharTest : public ::testing::Test {
 protected:
     explicit NewCharTest(const QMap<QString, QString>& content = Content()) : fixture(content) {}
-    static QMap<QString, QString> Content() {
-        auto c = WeaponContent();
-        c.insert(QStringLiteral("Dungeon"), DungeonSource({{1, "The Old Mine", 20, "Below the village."}}));
-        return c;
-    }
+    static QMap<QString, QString> Content() { return CharacterWindowContent(); }
     void SetUp() override {
         fixture.Open();
         mdlMain::SetProgramFolder(QFileInfo(fixture.Path()).absolutePath());

@@ -50,6 +50,13 @@ inline QMap<QString, QString> WeaponContent() {
 }
 
 // Stores a character with the given name and level; returns its number.
+// The weapons plus one dungeon: enough for the character windows.
+inline QMap<QString, QString> CharacterWindowContent() {
+    auto c = WeaponContent();
+    c.insert(QStringLiteral("Dungeon"), DungeonSource({{1, "The Old Mine", 20, "Below the village."}}));
+    return c;
+}
+
 inline Int32 StoreCharacter(clsBMDB& db, const QString& name, Int16 level, Int16 dungeon = 1) {
     auto p = std::make_shared<clsPlayer>();
     p->SetPlayerName(name);
