@@ -54,8 +54,7 @@ bool clsBMDB::Find_Record(Recordset& rs, const QString& criteria) {
         rs.MoveFirst();
         return rs.Find(criteria, 0);
     } catch (const BMError& e) {
-        MsgBox(e.Description() + QString::number(e.Number()) + e.Source(), vb::vbOKOnly | vb::vbExclamation,
-               QStringLiteral("Unexpected Error"));
+        Show_Unexpected_Error(e);
         return false;
     }
 }
@@ -75,6 +74,13 @@ static Int32 NextNumber(Recordset& rs, const QString& field) {
     }
     rs.MoveLast();
     return num::Add32(highest, 1);
+}
+
+void clsBMDB::Resync(std::initializer_list<Recordset*> sets) {
+    for (Recordset* rs : sets) {
+        rs->CancelUpdate();
+        rs->Requery();
+    }
 }
 
 Int32 clsBMDB::Next_Player_Num() { return NextNumber(rsPlayer, QStringLiteral("Player_Num")); }

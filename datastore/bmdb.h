@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -168,6 +169,9 @@ private:
     void Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum);
     void Save_All_Spells_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum);
     void Settings_Save(Int32 PlayerNum, const QStringList& columns, const QVariantList& values);
+    // After a rolled-back or a bulk change: drops pending edits and reads
+    // the record sets afresh, so they show what the file holds.
+    static void Resync(std::initializer_list<Recordset*> sets);
 
     QString dbPath_;
     Connection conn_;

@@ -1,14 +1,16 @@
 // Items: the random and template item factory, item names, the items that
 // characters carry as rows of the Item table, and the item categories.
 #include "datastore/bmdb.h"
+#include "datastore/bmdb_internal.h"
 #include "model/item.h"
 #include "model/mdlpublic.h"
 #include "model/player.h"
 #include "model/random.h"
 #include "model/variantconv.h"
 
+using bmdb::Num;
+
 namespace {
-QString Num(qlonglong n) { return QString::number(n); }
 
 // Ordinary templates lie below this number; random ordinary draws take only those.
 constexpr Int32 kFirstSpecialType = 100000;
@@ -38,9 +40,6 @@ void CopyTemplate(const Recordset& rs, clsItem& item, bool withTypeNum, bool wit
     item.SetUse_Effect(conv::CInt(v("Use_Effect")));
     if (!conv::IsNull(v("Use_Msg"))) item.SetUse_Msg(conv::CStr(v("Use_Msg")));
 }
-
-// Moves to a row chosen at random among those in view (there is at least one).
-void RowDraw(Recordset& rs) { rs.SetAbsolutePosition(Roll(rs.RecordCount())); }
 
 // Adds an effect's value to the bonus field its stat name stands for; names
 // are matched exactly, and "NONE" or any other name adds nothing.
@@ -86,7 +85,7 @@ std::shared_ptr<clsItem> clsBMDB::Create_Item(Int16 LowerLevel, Int16 UpperLevel
             rsItemType.ClearFilter();
             return item;
         }
-        RowDraw(rsItemType);
+        bmdb::Move_To_Random_Row(rsItemType);
 
         Int32 prefix = kNoAttribute;
         Int32 suffix = kNoAttribute;
@@ -104,7 +103,7 @@ std::shared_ptr<clsItem> clsBMDB::Create_Item(Int16 LowerLevel, Int16 UpperLevel
                 const int count = rsAttribute.RecordCount();
                 if (count > 0) {
                     auto drawn = [this] {
-                        RowDraw(rsAttribute);
+                        bmdb::Move_To_Random_Row(rsAttribute);
                         return conv::CLng(rsAttribute.Value(QStringLiteral("Att_Num")));
                     };
                     const Int32 k = Roll(5);
@@ -231,7 +230,7 @@ const QString F_PlayerNum = QStringLiteral("Player_Num");
 QString PlayerRows(const clsPlayer& p) { return QStringLiteral("Player_Num = ") + Num(p.PlayerNum()); }
 
 BMError NoObject() {
-    return BMError(ErrNum::ObjectVariableNotSet, QStringLiteral("Object variable or With block variable not set"));
+    return BMError::ObjectVariableNotSet();
 }
 }  // namespace
 

@@ -1,10 +1,8 @@
 // Dungeons and room descriptions.
 #include "datastore/bmdb.h"
-#include "model/random.h"
+#include "datastore/bmdb_internal.h"
 #include "model/room.h"
 #include "model/variantconv.h"
-
-#include <cmath>
 
 std::shared_ptr<clsRoom> clsBMDB::Room_Get(Int32 RoomNum) {
     Recordset rs;
@@ -32,8 +30,7 @@ QString clsBMDB::Room_Generate_Desc(Int32 DungeonNum, Int16 RoomType) {
     QString result;
     const int count = rs.RecordCount();
     if (count > 0) {
-        const int position = static_cast<int>(std::floor(static_cast<double>(Rnd()) * count)) + 1;
-        rs.SetAbsolutePosition(position);
+        bmdb::Move_To_Random_Row(rs);
         result = conv::CStr(rs.Value(QStringLiteral("Description")));
     }
     rs.Close();

@@ -1,15 +1,15 @@
 // Monsters: random monsters of a dungeon with their loot, monsters made by
 // number, and the experience factor of a monster's level.
 #include "datastore/bmdb.h"
+#include "datastore/bmdb_internal.h"
 #include "model/item.h"
 #include "model/mdlpublic.h"
 #include "model/monster.h"
 #include "model/random.h"
+#include "model/ruletables.h"
 #include "model/variantconv.h"
 
-namespace {
-QString Num(qlonglong n) { return QString::number(n); }
-}  // namespace
+using bmdb::Num;
 
 std::shared_ptr<clsMonster> clsBMDB::Create_Monster(Int16 Level, Int32 DungeonNum) {
     try {
@@ -24,7 +24,7 @@ std::shared_ptr<clsMonster> clsBMDB::Create_Monster(Int16 Level, Int32 DungeonNu
             rsMonsters.ClearFilter();
             return m;
         }
-        rsMonsters.SetAbsolutePosition(static_cast<int>(num::Int(static_cast<double>(Rnd()) * n)) + 1);
+        bmdb::Move_To_Random_Row(rsMonsters);
         Set_Monster_Fields(*m, level, false);
 
         // The loot columns are read only when they are used: a monster that
@@ -105,16 +105,8 @@ void clsBMDB::Set_Monster_Fields(clsMonster& m, Int16 level, bool byNumber) {
     if (!conv::IsNull(v("Talk"))) m.SetTalk(conv::CStr(v("Talk")));
 }
 
-Int32 clsBMDB::Exp_Needed(Int16 Level) {
-    Int32 r = 1000;
-    for (int i = 1; i <= Level - 1; ++i) {
-        if (i <= 10)
-            r = num::Mul32(r, 2);
-        else
-            r = num::Add32(r, 500000.0 * ((i - 1) / 10 < 9 ? (i - 1) / 10 : 9));
-    }
-    return r;
-}
+// The store keeps the same experience table as the rule tables.
+Int32 clsBMDB::Exp_Needed(Int16 Level) { return mdlPublic::Exp_Table(Level); }
 
 double clsBMDB::Exp_Modifier(Int16 Level) {
     const Int16 d = Level <= 90 ? num::Mul16(10, Level) : num::Add16(Level - 90, 900);

@@ -1,6 +1,7 @@
 // Characters: load, save, delete, the character list, online numbers and
 // characters received from the online service.
 #include "datastore/bmdb.h"
+#include "datastore/bmdb_internal.h"
 #include "datastore/faultpoint.h"
 #include "datastore/schema.h"
 #include "model/item.h"
@@ -11,10 +12,10 @@
 
 #include <QRegularExpression>
 
+using bmdb::Num;
+
 namespace {
 const QString F_PlayerNum = QStringLiteral("Player_Num");
-
-QString Num(qlonglong n) { return QString::number(n); }
 
 // The provider's reading of a leading decimal number ("2.5 items" -> 2.5).
 double LeadingNumber(const QString& text) {
@@ -196,13 +197,8 @@ Int32 clsBMDB::Player_Update(const std::shared_ptr<clsPlayer>& objPlayer) {
         return written;
     } catch (const BMError& e) {
         // The transaction was rolled back: the record sets follow the file.
-        rsPlayer.CancelUpdate();
-        rsItem.CancelUpdate();
-        rsPlayerSpells.CancelUpdate();
         ReportError(e);
-        rsPlayer.Requery();
-        rsItem.Requery();
-        rsPlayerSpells.Requery();
+        Resync({&rsPlayer, &rsItem, &rsPlayerSpells});
         return -1;
     }
 }
@@ -255,18 +251,11 @@ bool clsBMDB::Player_Delete(Int32 Player_Num) {
             conn_.Execute(QStringLiteral("DELETE FROM [%1] WHERE Player_Num = ?").arg(QString::fromLatin1(table)),
                           {Player_Num});
         tx.Commit();
-        rsItem.Requery();
-        rsPlayerSpells.Requery();
-        rsPlayerSettings.Requery();
-        rsTradeItems.Requery();
+        Resync({&rsItem, &rsPlayerSpells, &rsPlayerSettings, &rsTradeItems});
         return true;
     } catch (const BMError&) {
         try {
-            rsPlayer.Requery();
-            rsItem.Requery();
-            rsPlayerSpells.Requery();
-            rsPlayerSettings.Requery();
-            rsTradeItems.Requery();
+            Resync({&rsPlayer, &rsItem, &rsPlayerSpells, &rsPlayerSettings, &rsTradeItems});
         } catch (const BMError&) {
         }
         return false;
@@ -438,12 +427,7 @@ void clsBMDB::Add_Player(const QString& msgString) {
         }
         tx.Commit();
     } catch (const BMError&) {
-        rsPlayer.CancelUpdate();
-        rsItem.CancelUpdate();
-        rsPlayerSpells.CancelUpdate();
-        rsPlayer.Requery();
-        rsItem.Requery();
-        rsPlayerSpells.Requery();
+        Resync({&rsPlayer, &rsItem, &rsPlayerSpells});
         throw;
     }
 }

@@ -1,12 +1,14 @@
 // Spells and the per-character interface settings.
 #include "datastore/bmdb.h"
+#include "datastore/bmdb_internal.h"
 #include "model/mdlpublic.h"
 #include "model/player.h"
 #include "model/spell.h"
 #include "model/variantconv.h"
 
+using bmdb::Num;
+
 namespace {
-QString Num(qlonglong n) { return QString::number(n); }
 }
 
 std::shared_ptr<clsSpell> clsBMDB::Spell_Get(Int32 Spell_Num) {

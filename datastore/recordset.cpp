@@ -411,6 +411,11 @@ void Recordset::Delete() {
     cur->deleted = true;
 }
 
+void Show_Unexpected_Error(const BMError& e) {
+    MsgBox(e.Description() + QString::number(e.Number()) + e.Source(), vb::vbOKOnly | vb::vbExclamation,
+           QStringLiteral("Unexpected Error"));
+}
+
 namespace mdlPublic {
 bool Filter_Recordset(Recordset& rs, const QString& filter) {
     try {
@@ -421,8 +426,7 @@ bool Filter_Recordset(Recordset& rs, const QString& filter) {
         return rs.RecordCount() > 0;
     } catch (const BMError& e) {
         if (e.Number() == ErrNum::ProviderInvalidArgument) return false;
-        MsgBox(e.Description() + QString::number(e.Number()) + e.Source(), vb::vbOKOnly | vb::vbExclamation,
-               QStringLiteral("Unexpected Error"));
+        Show_Unexpected_Error(e);
         return false;
     }
 }

@@ -110,6 +110,10 @@ private:
     std::vector<bool> touched_;
 };
 
+// The box of the row search and the filter procedure: description, number
+// and source run together, exclamation icon, titled "Unexpected Error".
+void Show_Unexpected_Error(const BMError& e);
+
 // Applies a filter to a record set that shows rows: true when at least one
 // row matches; the filter stays applied either way (see mdlPublic).
 namespace mdlPublic {

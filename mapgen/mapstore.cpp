@@ -29,7 +29,7 @@ public:
 
 private:
     static clsBMDB& Db() {
-        if (!GameDB) throw BMError(ErrNum::ObjectVariableNotSet, QStringLiteral("Object variable or With block variable not set"));
+        if (!GameDB) throw BMError::ObjectVariableNotSet();
         return *GameDB;
     }
 };

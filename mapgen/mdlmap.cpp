@@ -187,7 +187,7 @@ void Assign_Exit_Directions() {
 }
 
 QString Random_Direction() {
-    const int x = static_cast<int>(num::Int(static_cast<double>(Rnd()) * 16 + 1));
+    const int x = Roll(16);
     if (x <= 4) return QStringLiteral("North");
     if (x <= 8) return QStringLiteral("South");
     if (x <= 12) return QStringLiteral("East");

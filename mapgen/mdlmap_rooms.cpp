@@ -118,7 +118,7 @@ std::shared_ptr<clsMonster> Create_Dungeon_Boss(Int32 dungeon) {
             auto guardian = store.Monster_Get(g->number, g->level);
             if (!Made(guardian)) return guardian;
             guardian->SetNPC(0);
-            const int x = static_cast<int>(num::Int(static_cast<double>(Rnd()) * 100 + 1));
+            const int x = Roll(100);
             const int loot = x < 50 ? 1 : 2;
             for (int i = 0; i < loot; ++i) Give(guardian, store.Create_Item(1, guardian->Level(), 90, -1));
             for (Int32 type : g->templates) Give(guardian, store.Item_Make(type, 1, 1));

@@ -150,7 +150,7 @@ const std::vector<Placement>& Table(Int32 dungeon) {
 
 bool Chance_Roll(const Placement& p) {
     if (p.chance == Chance::Always) return true;
-    const int x = static_cast<int>(num::Int(static_cast<double>(Rnd()) * 100 + 1));
+    const int x = Roll(100);
     return p.chance == Chance::Below ? x < p.threshold : x > p.threshold;
 }
 

@@ -18,6 +18,9 @@ BMError BMError::InvalidProcedureCall(const QString& s) {
 BMError BMError::SubscriptOutOfRange(const QString& s) {
     return BMError(ErrNum::SubscriptOutOfRange, QStringLiteral("Subscript out of range"), s);
 }
+BMError BMError::ObjectVariableNotSet(const QString& s) {
+    return BMError(ErrNum::ObjectVariableNotSet, QStringLiteral("Object variable or With block variable not set"), s);
+}
 BMError BMError::ProviderInvalidArgument(const QString& s) {
     return BMError(ErrNum::ProviderInvalidArgument,
                    QStringLiteral("Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another."),

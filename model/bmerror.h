@@ -41,6 +41,7 @@ public:
     static BMError InvalidProcedureCall(const QString& source = QStringLiteral("Brindlemoor"));
     static BMError SubscriptOutOfRange(const QString& source = QStringLiteral("Brindlemoor"));
     static BMError ProviderInvalidArgument(const QString& source = QStringLiteral("Brindlemoor"));
+    static BMError ObjectVariableNotSet(const QString& source = QStringLiteral("Brindlemoor"));
 
 private:
     int32_t number_;

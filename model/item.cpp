@@ -40,7 +40,12 @@ clsItem& clsItem::operator=(const clsItem& other) {
 
 void clsItem::SetBonuses(std::shared_ptr<clsBonus> v) {
     if (!v)
-        throw BMError(ErrNum::ObjectVariableNotSet, QStringLiteral("Object variable or With block variable not set"),
-                      QStringLiteral("clsItem"));
+        throw BMError::ObjectVariableNotSet(QStringLiteral("clsItem"));
     bonuses_ = std::move(v);
+}
+
+std::shared_ptr<clsItem> clsItem::Blank() {
+    auto item = std::make_shared<clsItem>();
+    item->SetItemNum(-1);
+    return item;
 }

@@ -18,6 +18,9 @@ public:
     clsItem(clsItem&&) = default;
     clsItem& operator=(clsItem&&) = default;
 
+    // What a holder answers for an item it does not hold: a blank numbered -1.
+    static std::shared_ptr<clsItem> Blank();
+
     const std::shared_ptr<clsBonus>& Bonuses() const { return bonuses_; }
     // An item always has a bonus record: replacing it with none raises 91.
     void SetBonuses(std::shared_ptr<clsBonus> v);

@@ -46,6 +46,14 @@ public:
     }
     void Clear() { items_.clear(); }
 
+    // 1-based position of the first value the predicate accepts, 0 when none.
+    template <typename Pred>
+    int PositionOf(Pred pred) const {
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            if (pred(items_[i].second)) return static_cast<int>(i) + 1;
+        return 0;
+    }
+
     int IndexOf(const QString& key) const {
         for (std::size_t i = 0; i < items_.size(); ++i)
             if (items_[i].first.compare(key, Qt::CaseInsensitive) == 0) return static_cast<int>(i);

@@ -10,14 +10,7 @@
 namespace {
 
 BMError NoObject() {
-    return BMError(ErrNum::ObjectVariableNotSet, QStringLiteral("Object variable or With block variable not set"),
-                   QStringLiteral("clsMonster"));
-}
-
-std::shared_ptr<clsItem> BlankItem() {
-    auto item = std::make_shared<clsItem>();
-    item->SetItemNum(-1);
-    return item;
+    return BMError::ObjectVariableNotSet(QStringLiteral("clsMonster"));
 }
 
 bool IsSet(Int16 flag) { return flag != 0; }
@@ -144,12 +137,8 @@ Int32 clsMonster::Death() {
 // --- Inventory ---------------------------------------------------------------
 
 int clsMonster::FindInventoryPosition(Int32 ItemNum) const {
-    int pos = 0;
-    for (const auto& item : inventory_) {
-        ++pos;
-        if (item && item->ItemNum() == ItemNum) return pos;
-    }
-    return 0;
+    return inventory_.PositionOf(
+        [ItemNum](const std::shared_ptr<clsItem>& item) { return item && item->ItemNum() == ItemNum; });
 }
 
 bool clsMonster::UnEquip_Item(Int32 ItemNum) {
@@ -178,14 +167,14 @@ bool clsMonster::Equip_Item(Int32 ItemNum) {
 
 std::shared_ptr<clsItem> clsMonster::Find_Inventory_Item(Int32 ItemNum) const {
     const int pos = FindInventoryPosition(ItemNum);
-    return pos ? inventory_.At(pos) : BlankItem();
+    return pos ? inventory_.At(pos) : clsItem::Blank();
 }
 
 std::vector<std::shared_ptr<clsItem>> clsMonster::Get_All_Inventory_Item() const { return inventory_.Snapshot(); }
 
 std::shared_ptr<clsItem> clsMonster::Remove_Inventory_Item(Int32 ItemNum) {
     const int pos = FindInventoryPosition(ItemNum);
-    if (!pos) return BlankItem();
+    if (!pos) return clsItem::Blank();
     const std::shared_ptr<clsItem> item = inventory_.At(pos);
     if (IsSet(item->Equiped())) {
         UnEquip_Item(ItemNum);

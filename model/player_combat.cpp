@@ -17,7 +17,7 @@ Int16 clsPlayer::Attack_Monster(const std::shared_ptr<clsMonster>& objMonster, I
     // the blow without using up a random value.
     Int32 chance = 0;
     if (ac != 0) chance = num::CLng(a / ac / 2 * 100);
-    const double roll = num::Int(Rnd() * 100.0 + 1);
+    const Int32 roll = Roll(100);
     bool hit;
     if (ac == 0) {
         // Nothing to divide by: a monster without armour cannot turn a

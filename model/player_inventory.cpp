@@ -1,20 +1,8 @@
 // The character's inventory: the carry limit, lookups and equipment.
 #include "model/player.h"
 
-namespace {
-
-std::shared_ptr<clsItem> BlankItem() {
-    auto item = std::make_shared<clsItem>();
-    item->SetItemNum(-1);
-    return item;
-}
-
-}  // namespace
-
 int clsPlayer::FindInventoryIndex(Int32 ItemNum) const {
-    for (int i = 1; i <= inventory_.Count(); ++i)
-        if (inventory_.At(i)->ItemNum() == ItemNum) return i;
-    return 0;
+    return inventory_.PositionOf([ItemNum](const std::shared_ptr<clsItem>& i) { return i->ItemNum() == ItemNum; });
 }
 
 bool clsPlayer::Add_Inventory_Item(const std::shared_ptr<clsItem>& objItem, bool OverRide) {
@@ -32,7 +20,7 @@ bool clsPlayer::Add_Inventory_Item(const std::shared_ptr<clsItem>& objItem, bool
 
 std::shared_ptr<clsItem> clsPlayer::Remove_Inventory_Item(Int32 ItemNum) {
     const int i = FindInventoryIndex(ItemNum);
-    if (i == 0) return BlankItem();
+    if (i == 0) return clsItem::Blank();
     const std::shared_ptr<clsItem> item = inventory_.At(i);
     if (item->Equiped() != 0) UnEquip_Item(ItemNum);
     SetInventory_Count(num::Sub16(inventoryCount_, 1));
@@ -42,13 +30,13 @@ std::shared_ptr<clsItem> clsPlayer::Remove_Inventory_Item(Int32 ItemNum) {
 
 std::shared_ptr<clsItem> clsPlayer::Find_Inventory_Item(Int32 ItemNum) const {
     const int i = FindInventoryIndex(ItemNum);
-    return i == 0 ? BlankItem() : inventory_.At(i);
+    return i == 0 ? clsItem::Blank() : inventory_.At(i);
 }
 
 std::shared_ptr<clsItem> clsPlayer::Find_Inventory_Item_Type(Int32 ItemType) const {
     for (const auto& item : inventory_)
         if (item->TypeNum() == ItemType) return item;
-    return BlankItem();
+    return clsItem::Blank();
 }
 
 std::vector<std::shared_ptr<clsItem>> clsPlayer::Get_All_Inventory_Item() const { return inventory_.Snapshot(); }

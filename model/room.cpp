@@ -12,26 +12,14 @@ Int16 RoomCount = 0;
 namespace {
 
 BMError NoObject() {
-    return BMError(ErrNum::ObjectVariableNotSet, QStringLiteral("Object variable or With block variable not set"),
-                   QStringLiteral("clsRoom"));
-}
-
-std::shared_ptr<clsItem> BlankItem() {
-    auto item = std::make_shared<clsItem>();
-    item->SetItemNum(-1);
-    return item;
+    return BMError::ObjectVariableNotSet(QStringLiteral("clsRoom"));
 }
 
 // Position (1-based) of the first holder entry whose own number matches,
 // 0 when none does.
 template <typename T, typename NumberOf>
 int FindByNumber(const KeyedCollection<T>& c, Int32 number, NumberOf numberOf) {
-    int pos = 0;
-    for (const T& v : c) {
-        ++pos;
-        if (v && numberOf(*v) == number) return pos;
-    }
-    return 0;
+    return c.PositionOf([&](const T& v) { return v && numberOf(*v) == number; });
 }
 
 }  // namespace
@@ -49,7 +37,7 @@ std::vector<std::shared_ptr<clsItem>> clsRoom::Item_Get_All() const { return ite
 
 std::shared_ptr<clsItem> clsRoom::Get_Item(Int32 ItemNum) const {
     const int pos = FindByNumber(items_, ItemNum, [](const clsItem& i) { return i.ItemNum(); });
-    return pos ? items_.At(pos) : BlankItem();
+    return pos ? items_.At(pos) : clsItem::Blank();
 }
 
 Int32 clsRoom::Item_Add(const std::shared_ptr<clsItem>& objItem) {

@@ -28,8 +28,7 @@ double Monster_Exp_Base(Int16 level) {
 
 Int16 Mantra_Power(Int16 index) {
     if (!CurrentPlayer())
-        throw BMError(ErrNum::ObjectVariableNotSet, QStringLiteral("Object variable or With block variable not set"),
-                      QStringLiteral("mdlPublic"));
+        throw BMError::ObjectVariableNotSet(QStringLiteral("mdlPublic"));
     const clsPlayer& p = *CurrentPlayer();
     switch (index) {
     case 0: {

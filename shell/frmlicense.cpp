@@ -1,12 +1,12 @@
 #include "shell/frmlicense.h"
 
 #include "model/program.h"
+#include "shell/formkit.h"
 #include "shell/frmmain.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 QString frmLicense::LicenseText() {
@@ -66,7 +66,7 @@ frmLicense::frmLicense(QWidget* parent)
     layout->addWidget(txtLicense);
     layout->addLayout(buttons);
     setFixedSize(520, 380);
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    formkit::CenterOnScreen(this);
 
     connect(cmdAccept, &QPushButton::clicked, this, [this] { cmdAccept_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
