@@ -14,9 +14,3 @@ Int16 Filter_MonsterMiss = 0;
 
 Int32 CurrentDungeon = 0;
 Int16 Location = 0;
-
-Int16 QueueHead = 0;
-Int16 QueueTail = 0;
-std::array<QString, RecvQueueSize> RecvQueue;
-Int16 Dispatching = 0;
-Int16 LoggedIn = 0;

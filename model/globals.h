@@ -3,7 +3,6 @@
 #include "model/numeric.h"
 
 #include <QString>
-#include <array>
 
 // Display settings (defaults from mdlMain::Set_Default_Display).
 extern QString DisplayFont;
@@ -22,11 +21,3 @@ extern Int16 Filter_MonsterMiss;
 // 0 village, 1 shop, 2 temple, 3 dungeon, 4 pub.
 extern Int32 CurrentDungeon;
 extern Int16 Location;
-
-// The online client's receive queue and its guards.
-constexpr int RecvQueueSize = 101;
-extern Int16 QueueHead;
-extern Int16 QueueTail;
-extern std::array<QString, RecvQueueSize> RecvQueue;
-extern Int16 Dispatching;
-extern Int16 LoggedIn;

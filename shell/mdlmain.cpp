@@ -3,6 +3,7 @@
 #include "datastore/bmdb.h"
 #include "model/globals.h"
 #include "model/mdlpublic.h"
+#include "online/onlinestate.h"
 #include "shell/artwork.h"
 #include "shell/bmapplication.h"
 #include "shell/frmlicense.h"
@@ -42,10 +43,7 @@ bool Main() {
     if (!instance->Acquire()) return false;
     g_instance = std::move(instance);
 
-    QueueHead = 0;
-    QueueTail = 0;
-    Dispatching = num::False;
-    LoggedIn = num::False;
+    ResetOnlineState();
 
     Set_Default_Display();
     RandomSeed = mdlPublic::Random_Seed();

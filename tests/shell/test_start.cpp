@@ -1,6 +1,7 @@
 #include "datastore/bmdb.h"
 #include "datastore/settings.h"
 #include "model/globals.h"
+#include "online/onlinestate.h"
 #include "model/mdlpublic.h"
 #include "model/program.h"
 #include "shell/frmmain.h"
@@ -62,6 +63,9 @@ TEST_F(StartTest, AcceptingTheLicenceShowsTheMainMenuWithStateReset) {
     QueueTail = 9;
     Dispatching = -1;
     LoggedIn = -1;
+    RecvPartial = QStringLiteral("0|half");
+    SessionKey = QStringLiteral("k3y");
+    RecvQueue[5] = QStringLiteral("0|old|");
     RandomSeed = -5;
     bool sawLicence = false;
     WhenModal([&](QWidget* modal) {
@@ -82,6 +86,9 @@ TEST_F(StartTest, AcceptingTheLicenceShowsTheMainMenuWithStateReset) {
     EXPECT_EQ(QueueTail, 0);
     EXPECT_EQ(Dispatching, 0);
     EXPECT_EQ(LoggedIn, 0);
+    EXPECT_TRUE(RecvPartial.isEmpty());
+    EXPECT_TRUE(SessionKey.isEmpty());
+    EXPECT_TRUE(RecvQueue[5].isEmpty());
     EXPECT_GE(RandomSeed, 0.0);
     ASSERT_NE(GameDB, nullptr);
     EXPECT_TRUE(GameDB->IsOpen());
