@@ -1,0 +1,155 @@
+#include "protocol/wire.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <cstring>
+
+namespace wire {
+
+namespace {
+constexpr const char* kCodePage = "windows-1252";
+
+bool HasCodePage() {
+    static const bool has = QStringEncoder(kCodePage).isValid();
+    return has;
+}
+}  // namespace
+
+QByteArray ToWire(const QString& text) {
+    if (HasCodePage()) {
+        QStringEncoder enc(kCodePage);
+        return enc.encode(text);
+    }
+    return text.toLatin1();
+}
+
+QString FromWire(QByteArrayView bytes) {
+    if (HasCodePage()) {
+        QStringDecoder dec(kCodePage);
+        return dec.decode(bytes);
+    }
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray Scramble(QByteArrayView key, QByteArrayView text) {
+    QByteArray out(text.size(), Qt::Uninitialized);
+    const qsizetype n = key.size();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char k = n ? key[(i + 1) % n] : '\0';
+        out[i] = static_cast<char>(text[i] ^ k);
+    }
+    return out;
+}
+
+bool IsSendableField(const QString& field) {
+    return !field.contains(QLatin1Char('|')) && field != QLatin1String("EOF");
+}
+
+std::optional<QByteArray> Frame(int code, const QStringList& fields) {
+    QByteArray out = QByteArray::number(code);
+    out += '|';
+    for (const QString& f : fields) {
+        if (!IsSendableField(f)) return std::nullopt;
+        const QByteArray b = ToWire(f);
+        // A character outside the code page may not turn into a separator.
+        if (b.contains('|') || b == "EOF") return std::nullopt;
+        out += b;
+        out += '|';
+    }
+    out += "EOF|";
+    return out;
+}
+
+Fields::Fields(QByteArray message) : raw_(std::move(message)) {
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype bar = raw_.indexOf('|', start);
+        if (bar < 0) break;
+        parts_.append(raw_.mid(start, bar - start));
+        start = bar + 1;
+    }
+}
+
+std::optional<QString> Fields::Field(int n) const {
+    if (n < 1 || n > parts_.size()) return std::nullopt;
+    return FromWire(parts_[n - 1]);
+}
+
+int Fields::Code() const {
+    if (parts_.isEmpty()) return -1;
+    const QByteArray& c = parts_[0];
+    if (c.isEmpty() || c.size() > 9) return -1;
+    if (c.size() > 1 && c[0] == '0') return -1;
+    int v = 0;
+    for (char ch : c) {
+        if (ch < '0' || ch > '9') return -1;
+        v = v * 10 + (ch - '0');
+    }
+    return v;
+}
+
+void Receiver::Feed(QByteArrayView chunk) {
+    if (rawPos_ > 0 && rawPos_ == raw_.size()) {
+        raw_.clear();
+        rawPos_ = 0;
+    }
+    raw_.append(chunk.data(), chunk.size());
+}
+
+std::optional<Receiver::Item> Receiver::Next() {
+    const qsizetype n = key_.size();
+    while (rawPos_ < raw_.size()) {
+        const char k = n ? key_[position_ % n] : '\0';
+        const char c = static_cast<char>(raw_[rawPos_++] ^ k);
+        ++position_;
+        ++length_;
+        std::memmove(tail_, tail_ + 1, 4);
+        tail_[4] = c;
+        if (!tooLong_) {
+            if (length_ > kMaxMessageBytes) {
+                tooLong_ = true;
+                current_.clear();
+                current_.squeeze();
+            } else {
+                current_.append(c);
+            }
+        }
+        // A message ends at an "EOF" field: "EOF|" that starts the message
+        // or follows a "|".
+        const bool ends = length_ >= 4 && std::memcmp(tail_ + 1, "EOF|", 4) == 0 &&
+                          (length_ == 4 || tail_[0] == '|');
+        if (!ends) continue;
+        Item item;
+        if (tooLong_) {
+            item.kind = Kind::TooLong;
+        } else {
+            current_.chop(4);
+            item.text = std::move(current_);
+        }
+        current_ = QByteArray();
+        position_ = 1;
+        length_ = 0;
+        tooLong_ = false;
+        std::memset(tail_, 0, sizeof tail_);
+        if (rawPos_ > 4096 && rawPos_ * 2 > raw_.size()) {
+            raw_.remove(0, rawPos_);
+            rawPos_ = 0;
+        }
+        return item;
+    }
+    raw_.clear();
+    rawPos_ = 0;
+    return std::nullopt;
+}
+
+void Receiver::Reset() {
+    raw_.clear();
+    rawPos_ = 0;
+    current_.clear();
+    position_ = 1;
+    length_ = 0;
+    tooLong_ = false;
+    std::memset(tail_, 0, sizeof tail_);
+}
+
+}  // namespace wire
