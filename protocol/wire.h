@@ -80,6 +80,9 @@ public:
     // as TooLong.
     std::optional<Item> Next();
 
+    // The decoded part of the message being assembled (complete after Next()
+    // returned nothing: everything received so far is then decoded).
+    const QByteArray& Partial() const { return current_; }
     // Bytes received and not yet part of a whole message.
     qsizetype Pending() const { return raw_.size() - rawPos_ + length_; }
     // Forgets everything received (a new connection).
