@@ -1,0 +1,101 @@
+#pragma once
+// The online window: the status log on the left and eight pages on the
+// right, one shown at a time. Every online feature starts here. The rules
+// live in UploadCore; this window mirrors them and owns the socket.
+#include "online/uploadview.h"
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTextEdit;
+class QtWinsock;
+
+class frmUpload : public QWidget, public IUploadView {
+    Q_OBJECT
+public:
+    // The one online window, created (and loaded) on first use; it deletes
+    // itself when closed.
+    static frmUpload* Instance();
+    static bool Exists();
+
+    // Buttons of features that plug in later (by control name); a button
+    // with none does nothing.
+    static void SetClickHandler(const QString& button, std::function<void()> handler);
+    // The trading post window (page 5); without it page 5 says so.
+    static void SetTradeOpener(std::function<QWidget*()> open);
+
+    // IUploadView
+    void PrintStatus(const QString& text, Int32 color) override;
+    void Set_Buttons(Int16 page) override;
+    Int16 VisiblePage() const override;
+    QString Text(const QString& control) const override;
+    bool Checked(const QString& control) const override;
+    void Lock_Frame(bool locked) override;
+    void Unload_Online_Forms() override;
+
+    // Navigation buttons of the window itself.
+    void cmdLogin_Click() { Set_Buttons(2); }
+    void cmdNew_Click() { Set_Buttons(1); }
+    void cmdExit_Click() { close(); }
+    void cmdCloseNew_Click() { Set_Buttons(0); }
+    void cmdEditUser_Click() { Set_Buttons(4); }
+    void cmdCloseEdit_Click() { Set_Buttons(3); }
+    void cmdCloseView_Click() { Set_Buttons(3); }
+    void Command5_Click() { Set_Buttons(3); }
+    void cmdViewUsers_Click() { Set_Buttons(7); }
+    void cmdShop_Click() { Set_Buttons(5); }
+    void cmdUserOptions_Click();
+
+    ~frmUpload() override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    frmUpload();
+    QGroupBox* BuildIntro();
+    QGroupBox* BuildNewUser();
+    QGroupBox* BuildLogin();
+    QGroupBox* BuildMainOptions();
+    QGroupBox* BuildEditUser();
+    QGroupBox* BuildPlayers();
+    QGroupBox* BuildUsers();
+    QGroupBox* Frame(int page, const QString& caption);
+    QPushButton* Button(const QString& name, const QString& caption, std::function<void()> click,
+                        const QString& tip = QString());
+    QLineEdit* Box(int index, int maxLength, bool secret);
+    QPlainTextEdit* Bio(const QString& name);
+    QLineEdit* SearchBox(const QString& name);
+    void GuardBox(QLineEdit* box, bool ageBox);
+    void RefuseBar();
+    void SetDefault(QPushButton* b);
+
+    std::unique_ptr<QtWinsock> Winsock1;
+    QTextEdit* lblStatus = nullptr;
+    std::array<QGroupBox*, 8> frIntro{};
+    std::map<int, QLineEdit*> txtInfo;
+    QPlainTextEdit* txtBio = nullptr;
+    QPlainTextEdit* txtBio2 = nullptr;
+    QCheckBox* chkView = nullptr;
+    QCheckBox* chkView2 = nullptr;
+    QLabel* txtCharacterName = nullptr;
+    QListWidget* lstPlayers = nullptr;
+    QListWidget* lstUsers = nullptr;
+    QLineEdit* txtSearchPlayer = nullptr;
+    QLineEdit* txtSearchUser = nullptr;
+    std::array<QPushButton*, 8> defaultButton_{};
+    QPushButton* default_ = nullptr;
+    bool unloading_ = false;
+};

@@ -1,0 +1,459 @@
+#include "online/uploadcore.h"
+
+#include "datastore/recordset.h"
+#include "model/bmerror.h"
+#include "model/msgbox.h"
+#include "model/player.h"
+#include "online/onlinesettings.h"
+#include "online/onlinestate.h"
+#include "online/uploadview.h"
+#include "online/winsock.h"
+#include "shell/appversion.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QScopeGuard>
+#include <utility>
+
+namespace online {
+bool IsHandledCode(int code) { return (code >= 0 && code <= 17) || (code >= 19 && code <= 22) || (code >= 30 && code <= 38); }
+bool MayComeUnasked(int code) { return code == 0 || code == 14 || code == 20 || code == 21 || code == 22; }
+}  // namespace online
+
+using namespace online;
+
+namespace {
+Int16 NextSlot(Int16 slot) { return slot >= RecvQueueSize - 1 ? Int16{0} : static_cast<Int16>(slot + 1); }
+
+const QString kUnsendable = QStringLiteral("The character \"|\" and the text \"EOF\" cannot be sent: please change what you typed.");
+
+// The boxes of each page whose text goes on the wire.
+QStringList SentBoxes(Int16 page) {
+    switch (page) {
+    case 1:
+        return {QStringLiteral("txtInfo(0)"), QStringLiteral("txtInfo(1)"), QStringLiteral("txtInfo(3)"),
+                QStringLiteral("txtInfo(4)"), QStringLiteral("txtInfo(5)"), QStringLiteral("txtBio")};
+    case 2: return {QStringLiteral("txtInfo(6)"), QStringLiteral("txtInfo(7)")};
+    case 4:
+        return {QStringLiteral("txtInfo(31)"), QStringLiteral("txtInfo(32)"), QStringLiteral("txtInfo(34)"),
+                QStringLiteral("txtInfo(35)"), QStringLiteral("txtInfo(36)"), QStringLiteral("txtBio2")};
+    default: return {};
+    }
+}
+
+QString Flag(bool ticked) { return ticked ? QStringLiteral("True") : QStringLiteral("False"); }
+}  // namespace
+
+UploadCore::UploadCore() {
+    Timer1.setInterval(10000);
+    Timer1.setTimerType(Qt::PreciseTimer);
+    connect(&Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    InstallBuiltInHandlers();
+}
+
+UploadCore::~UploadCore() = default;
+
+UploadCore& Online() {
+    static UploadCore core;
+    return core;
+}
+
+void UploadCore::InstallBuiltInHandlers() {
+    handlers_.clear();
+    handlers_[0] = [this](const wire::Fields& r) { Reply_Notice(r); };
+    handlers_[1] = [this](const wire::Fields& r) { Reply_Login(r); };
+    handlers_[2] = [this](const wire::Fields& r) { Reply_New_User(r); };
+    handlers_[5] = [this](const wire::Fields& r) { Reply_Edit_User(r); };
+}
+
+void UploadCore::SetReplyHandler(int code, ReplyHandler handler) {
+    if (handler)
+        handlers_[code] = std::move(handler);
+    else
+        handlers_.erase(code);
+}
+
+void UploadCore::SetWinsock(IWinsock* socket) {
+    if (winsock_) winsock_->OnConnect = winsock_->OnDataArrival = winsock_->OnClose = winsock_->OnError = nullptr;
+    winsock_ = socket;
+    if (!winsock_) {
+        EndWait(WaitEnd::Closed);
+        return;
+    }
+    winsock_->OnConnect = [this] { Winsock1_Connect(); };
+    winsock_->OnDataArrival = [this] { Winsock1_DataArrival(); };
+    winsock_->OnClose = [this] { Winsock1_Close(); };
+    winsock_->OnError = [this] { Winsock1_Error(); };
+}
+
+void UploadCore::Reset() {
+    SetWinsock(nullptr);
+    view_ = nullptr;
+    Timer1.stop();
+    TimedOut = false;
+    UploadWarn = 0;
+    receiver_.Reset();
+    receiving_ = false;
+    outstanding_.clear();
+    waitEnd_ = WaitEnd::None;
+    InstallBuiltInHandlers();
+}
+
+void UploadCore::Print(const QString& text, Int32 color) {
+    if (view_) view_->PrintStatus(text, color);
+}
+
+// --- window life cycle and buttons ------------------------------------------
+
+void UploadCore::Form_Load() {
+    UploadWarn = 0;
+    if (view_) view_->Set_Buttons(0);
+}
+
+void UploadCore::Form_Unload() {
+    if (view_) view_->Unload_Online_Forms();
+    Disconnect();
+    Timer1.stop();
+}
+
+void UploadCore::cmdSubmitLogin_Click() { Connection_Sequence(); }
+void UploadCore::cmdSubmitNew_Click() { Connection_Sequence(); }
+
+void UploadCore::cmdCloseLogin_Click() {
+    Timer1.stop();
+    Disconnect();
+    if (view_) view_->Set_Buttons(0);
+}
+
+void UploadCore::cmdLogOff_Click() {
+    Disconnect();
+    if (view_) view_->Set_Buttons(0);
+}
+
+void UploadCore::cmdSubmitEdit_Click() {
+    if (!Validate_Input()) return;
+    Send_Request(5, {view_->Text(QStringLiteral("txtInfo(31)")), view_->Text(QStringLiteral("txtInfo(32)")),
+                     view_->Text(QStringLiteral("txtInfo(34)")), view_->Text(QStringLiteral("txtInfo(35)")),
+                     view_->Text(QStringLiteral("txtInfo(36)")), Flag(view_->Checked(QStringLiteral("chkView2"))),
+                     view_->Text(QStringLiteral("txtBio2"))});
+}
+
+bool UploadCore::Validate_Input() {
+    if (!view_) return false;
+    const Int16 page = view_->VisiblePage();
+    auto text = [this](const char* name) { return view_->Text(QString::fromLatin1(name)); };
+    auto refuse = [](const char* message) {
+        MsgBox(QString::fromLatin1(message));
+        return false;
+    };
+    if (page == 1) {
+        if (text("txtInfo(1)") != text("txtInfo(2)")) return refuse("Password and Verification does not match.");
+        if (text("txtInfo(1)").size() < 5) return refuse("Password must be at least 5 characters in length.");
+        if (text("txtInfo(0)").isEmpty()) return refuse("You must have a user name.");
+        if (text("txtInfo(4)").isEmpty()) return refuse("You must have an email.");
+    } else if (page == 2) {
+        if (text("txtInfo(6)").isEmpty()) return refuse("You must have a user name.");
+        if (text("txtInfo(7)").isEmpty()) return refuse("You have not supplied a password.");
+    } else if (page == 4) {
+        if (text("txtInfo(32)") != text("txtInfo(33)"))
+            return refuse("New Password and Verification does not match.");
+    } else {
+        return false;
+    }
+    // Nothing typed may break the message apart on the wire.
+    for (const QString& box : SentBoxes(page))
+        if (!wire::IsSendableField(view_->Text(box))) {
+            Print(kUnsendable, Red);
+            return false;
+        }
+    return true;
+}
+
+// --- connection --------------------------------------------------------------
+
+void UploadCore::Connection_Sequence() {
+    if (!Validate_Input()) return;
+    const QString address = onlinesettings::ServerAddress();
+    const int state = winsock_ ? winsock_->State() : IWinsock::sckClosed;
+    if (address.isEmpty()) {
+        Print(QStringLiteral("You must set the IP of the server in the User Options"), White);
+    } else if (state == IWinsock::sckConnected) {
+        Print(QStringLiteral("Already logged in."), White);
+    } else if (state != IWinsock::sckClosed || !winsock_) {
+        Print(QStringLiteral("Winsock busy."), White);
+    } else {
+        Print(QStringLiteral("Attempting Connection...."), Yellow);
+        receiver_.Reset();
+        RecvPartial.clear();
+        outstanding_.clear();
+        winsock_->Connect(address, onlinesettings::ServerPort());
+    }
+
+    // Wait for the connection, running the window system's events meanwhile.
+    // Every outcome ends the wait: connected, refused, closed, the time-out,
+    // Cancel or the window's closing.
+    Timer1.start();
+    TimedOut = false;
+    waitEnd_ = WaitEnd::None;
+    const quint64 generation = waitGeneration_;
+    ++waitDepth_;
+    while (generation == waitGeneration_ && !TimedOut &&
+           !(winsock_ && winsock_->State() == IWinsock::sckConnected))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    --waitDepth_;
+
+    const WaitEnd how = std::exchange(waitEnd_, WaitEnd::None);
+    if (how == WaitEnd::TimedOut || how == WaitEnd::Failed) {
+        Timer1.stop();
+        Print(QStringLiteral("Cannot Connect, Server may be down or if you are behind a firewall, it may be causing "
+                             "you trouble. Please try again later."),
+              Red);
+        Disconnect();
+    }
+}
+
+void UploadCore::EndWait(WaitEnd how) {
+    if (waitDepth_ == 0) return;
+    if (waitEnd_ == WaitEnd::None) waitEnd_ = how;
+    ++waitGeneration_;
+    // Wakes the waiting loop, which sleeps until an event comes.
+    QCoreApplication::postEvent(this, new QEvent(QEvent::None));
+}
+
+void UploadCore::Timer1_Timer() {
+    TimedOut = true;
+    Timer1.stop();
+    EndWait(WaitEnd::TimedOut);
+}
+
+void UploadCore::Winsock1_Connect() {
+    Timer1.stop();
+    EndWait(WaitEnd::Connected);
+    if (!winsock_ || winsock_->State() != IWinsock::sckConnected || !view_) return;
+    const Int16 page = view_->VisiblePage();
+    const auto& player = CurrentPlayer();
+    if (page == 2) {
+        Send_Request(1, {view_->Text(QStringLiteral("txtInfo(6)")), view_->Text(QStringLiteral("txtInfo(7)")),
+                         appversion::Text(), QString::number(player->OnlineID()), player->PlayerName()});
+    } else if (page == 1) {
+        Send_Request(2, {view_->Text(QStringLiteral("txtInfo(0)")), view_->Text(QStringLiteral("txtInfo(1)")),
+                         view_->Text(QStringLiteral("txtInfo(3)")), view_->Text(QStringLiteral("txtInfo(4)")),
+                         view_->Text(QStringLiteral("txtInfo(5)")), Flag(view_->Checked(QStringLiteral("chkView"))),
+                         view_->Text(QStringLiteral("txtBio")), appversion::Text()});
+    }
+}
+
+void UploadCore::Winsock1_Error() {
+    // Connecting failed (refused, no such host): the wait ends at once.
+    EndWait(WaitEnd::Failed);
+}
+
+void UploadCore::Winsock1_Close() {
+    if (winsock_) winsock_->Close();
+    EndWait(WaitEnd::Closed);
+    outstanding_.clear();
+    if (winsock_ && winsock_->State() != IWinsock::sckClosed) {
+        Print(QStringLiteral("Problems logging off."), White);
+    } else {
+        Print(QStringLiteral("Connection closed successfully."), White);
+        if (view_) view_->Unload_Online_Forms();
+        Disconnect();
+        if (view_) {
+            view_->Set_Buttons(0);
+            view_->Lock_Frame(false);
+        }
+    }
+    LoggedIn = num::False;
+}
+
+void UploadCore::Disconnect() {
+    if (winsock_) winsock_->Close();
+    LoggedIn = num::False;
+    outstanding_.clear();
+    EndWait(WaitEnd::Closed);
+    Print(QStringLiteral("Disconnected."), White);
+}
+
+// --- sending -----------------------------------------------------------------
+
+bool UploadCore::Is_Connected() const { return winsock_ && winsock_->State() == IWinsock::sckConnected; }
+
+QByteArray UploadCore::CurrentKey() const {
+    return wire::ToWire(LoggedIn ? SessionKey : onlinesettings::DefaultKey());
+}
+
+bool UploadCore::Send_Data(const QString& message) {
+    if (!Is_Connected()) {
+        Print(QStringLiteral("Not connected to the server: the request was not sent."), Red);
+        return false;
+    }
+    const QByteArray plain = wire::ToWire(message);
+    bool ok = false;
+    const int code = plain.left(plain.indexOf('|')).toInt(&ok);
+    winsock_->SendData(wire::Scramble(CurrentKey(), plain));
+    if (ok) ++outstanding_[code];
+    return true;
+}
+
+bool UploadCore::Send_Request(int code, const QStringList& fields) {
+    const auto plain = wire::Frame(code, fields);
+    if (!plain) {
+        Print(kUnsendable, Red);
+        return false;
+    }
+    return Send_Data(wire::FromWire(*plain));
+}
+
+int UploadCore::Outstanding(int code) const {
+    const auto it = outstanding_.find(code);
+    return it == outstanding_.end() ? 0 : it->second;
+}
+
+// --- receiving ---------------------------------------------------------------
+
+void UploadCore::Winsock1_DataArrival() {
+    // A read already running (a handler's box is open below it) takes the
+    // new data up when that handler returns, so messages keep their order
+    // and one chunk is never split inside another.
+    if (receiving_) return;
+    receiving_ = true;
+    const auto done = qScopeGuard([this] { receiving_ = false; });
+    while (winsock_ && winsock_->HasData()) Unscramble_Stream(winsock_->GetData());
+}
+
+void UploadCore::Unscramble_Stream(const QByteArray& chunk) {
+    receiver_.Feed(chunk);
+    for (;;) {
+        // The key is chosen anew for every message: a successful login
+        // reply switches the rest of its chunk to the session key, as the
+        // server switches right after sending it.
+        receiver_.SetKey(CurrentKey());
+        const auto item = receiver_.Next();
+        if (!item) break;
+        if (item->kind == wire::Receiver::Kind::TooLong)
+            Print(QStringLiteral("A message from the server was too long and was ignored."), Red);
+        else
+            Queue_Receive(item->text);
+    }
+    RecvPartial = wire::FromWire(receiver_.Partial());
+}
+
+void UploadCore::Queue_Receive(const QByteArray& message) {
+    const Int16 next = NextSlot(QueueTail);
+    if (next == QueueHead) {
+        Print(QStringLiteral("queue overflow error 1"), Red);
+        return;
+    }
+    RecvQueue[QueueTail] = wire::FromWire(message);
+    QueueTail = next;
+    if (!Dispatching) Dispatch_Replies();
+}
+
+void UploadCore::Dispatch_Replies() {
+    Dispatching = num::True;
+    while (QueueHead != QueueTail) {
+        const wire::Fields reply(wire::ToWire(RecvQueue[QueueHead]));
+        const int code = reply.Code();
+        try {
+            if (IsHandledCode(code)) {
+                int& waiting = outstanding_[code];
+                const bool asked = waiting > 0;
+                if (asked) --waiting;
+                if (asked || MayComeUnasked(code)) {
+                    const auto it = handlers_.find(code);
+                    if (it != handlers_.end()) it->second(reply);
+                } else {
+                    Print(QStringLiteral("A reply %1 from the server that was not asked for was ignored.").arg(code),
+                          Red);
+                }
+            }
+        } catch (const BMError& e) {
+            Print(QStringLiteral("A reply from the server could not be read: %1").arg(e.Description()), Red);
+        } catch (const std::exception& e) {
+            Print(QStringLiteral("A reply from the server could not be read: %1").arg(QString::fromUtf8(e.what())),
+                  Red);
+        }
+        QueueHead = NextSlot(QueueHead);
+    }
+    Dispatching = num::False;
+}
+
+// --- replies of the login and the account -------------------------------------
+
+void UploadCore::Reply_Notice(const wire::Fields& reply) {
+    try {
+        Print(reply.Text(2), White);
+    } catch (const BMError& e) {
+        Show_Unexpected_Error(e);
+    }
+}
+
+void UploadCore::Reply_Login(const wire::Fields& reply) {
+    const QString result = reply.Text(2);
+    if (result == QLatin1String("#S")) {
+        const QString key = reply.Text(3);
+        if (key.isEmpty()) {
+            // Without a key nothing after the login could be read.
+            Print(QStringLiteral("Login failed: the server sent no session key."), Red);
+            Disconnect();
+            return;
+        }
+        SessionKey = key;
+        LoggedIn = num::True;
+        Print(QStringLiteral("Login successful, Welcome."), Yellow);
+        Print(reply.Text(5), White);
+        Print(QStringLiteral("Users Logged In: ") + reply.Text(6), White);
+        Print(QStringLiteral("Current Top Player: "), Green);
+        if (reply.Text(7) == QLatin1String("#none"))
+            Print(QStringLiteral("none"), White);
+        else
+            Print(reply.Text(7) + QStringLiteral(" Level: ") + reply.Text(9) + QStringLiteral(" Owned by: ") +
+                      reply.Text(8),
+                  White);
+        if (view_) view_->Set_Buttons(3);
+    } else if (result == QLatin1String("#F1")) {
+        Print(reply.Text(3), Red);
+        Print(QStringLiteral("This Players Online ID has been reset. Relogin and upload the character again."), Red);
+        CurrentPlayer()->SetOnlineID(0);
+        Disconnect();
+    } else {
+        Print(reply.Text(3), Red);
+        Disconnect();
+    }
+}
+
+void UploadCore::Reply_New_User(const wire::Fields& reply) {
+    if (reply.Text(2) == QLatin1String("#S")) {
+        Print(QStringLiteral("New User Created, please log in."), Green);
+        Disconnect();
+        if (view_) view_->Set_Buttons(0);
+    } else {
+        Print(QStringLiteral("Failed to create new user, select another user name."), Red);
+        Disconnect();
+    }
+}
+
+void UploadCore::Reply_Edit_User(const wire::Fields& reply) {
+    if (reply.Text(2) == QLatin1String("#S")) {
+        Print(QStringLiteral("User Successfully Updated."), Green);
+        if (view_) view_->Set_Buttons(3);
+    } else {
+        Print(QStringLiteral("Password Incorrect."), Red);
+    }
+}
+
+// --- the procedure names the rest of the client calls ------------------------
+
+namespace mdlPublic {
+QString Scramble_Text(const QString& key, const QString& text) {
+    // Character codes stand for the bytes, so the result keeps its length and
+    // scrambling it again gives the text back.
+    return QString::fromLatin1(wire::Scramble(key.toLatin1(), text.toLatin1()));
+}
+bool Is_Connected() { return Online().Is_Connected(); }
+void Send_Data(const QString& message) { Online().Send_Data(message); }
+}  // namespace mdlPublic
+
+namespace mdlMain {
+void Dispatch_Replies() { Online().Dispatch_Replies(); }
+}  // namespace mdlMain

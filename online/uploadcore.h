@@ -1,0 +1,130 @@
+#pragma once
+// The online client's rules, without widgets: the connection sequence with
+// its time-out, the socket's events, sending, the receive queue, the reply
+// dispatcher and the handlers of the login and account replies. The online
+// window (frmUpload) holds one socket and shows what this core decides
+// through IUploadView.
+#include "model/numeric.h"
+#include "protocol/wire.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <map>
+
+class IUploadView;
+class IWinsock;
+
+namespace online {
+// Colours of the online logs (&H00BBGGRR).
+constexpr Int32 White = 0xFFFFFF;
+constexpr Int32 Yellow = 0xFFFF;
+constexpr Int32 Green = 0xFF00;
+constexpr Int32 Red = 0xFF;
+
+// The codes a reply may carry; only 0, 14, 20, 21 and 22 come unasked.
+bool IsHandledCode(int code);
+bool MayComeUnasked(int code);
+}  // namespace online
+
+class UploadCore : public QObject {
+    Q_OBJECT
+public:
+    using ReplyHandler = std::function<void(const wire::Fields& reply)>;
+
+    UploadCore();
+    ~UploadCore() override;
+
+    void SetView(IUploadView* view) { view_ = view; }
+    IUploadView* View() const { return view_; }
+    // The window's socket; the core binds its events.
+    void SetWinsock(IWinsock* socket);
+    IWinsock* Winsock1() const { return winsock_; }
+
+    // The connection time-out: 10000 ms, off until a connect button starts it.
+    QTimer Timer1;
+    bool TimedOut = false;
+    // The server has allowed a transfer (16-bit flag).
+    Int16 UploadWarn = 0;
+
+    // Window life cycle and the buttons whose rules live here.
+    void Form_Load();
+    void Form_Unload();
+    void cmdSubmitLogin_Click();
+    void cmdSubmitNew_Click();
+    void cmdCloseLogin_Click();
+    void cmdLogOff_Click();
+    void cmdSubmitEdit_Click();
+
+    // The checks of the visible page; false stops the request.
+    bool Validate_Input();
+
+    // Socket and timer events.
+    void Winsock1_Connect();
+    void Winsock1_DataArrival();
+    void Winsock1_Close();
+    void Winsock1_Error();
+    void Timer1_Timer();
+    void Disconnect();
+
+    // Sending. Send_Data takes a whole message ("code|...|EOF|"); a request
+    // while not connected is refused with a line. Send_Request frames the
+    // fields and refuses any that may not go on the wire.
+    bool Is_Connected() const;
+    bool Send_Data(const QString& message);
+    bool Send_Request(int code, const QStringList& fields);
+
+    // Receiving: a chunk is decoded (each message under the key in force
+    // when it starts), every whole message queued and dispatched.
+    void Unscramble_Stream(const QByteArray& chunk);
+    void Queue_Receive(const QByteArray& message);
+    void Dispatch_Replies();
+
+    // The handlers by reply code; the login and account ones are built in,
+    // later features add theirs.
+    void SetReplyHandler(int code, ReplyHandler handler);
+    void Reply_Notice(const wire::Fields& reply);
+    void Reply_Login(const wire::Fields& reply);
+    void Reply_New_User(const wire::Fields& reply);
+    void Reply_Edit_User(const wire::Fields& reply);
+
+    // Requests sent and not answered yet, by code.
+    int Outstanding(int code) const;
+
+    // Back to program start: no socket, no view, nothing pending.
+    void Reset();
+
+private:
+    enum class WaitEnd { None, Connected, Failed, TimedOut, Closed };
+    void Connection_Sequence();
+    void EndWait(WaitEnd how);
+    void Print(const QString& text, Int32 color);
+    QByteArray CurrentKey() const;
+    void InstallBuiltInHandlers();
+
+    IUploadView* view_ = nullptr;
+    IWinsock* winsock_ = nullptr;
+    wire::Receiver receiver_;
+    bool receiving_ = false;
+    std::map<int, ReplyHandler> handlers_;
+    std::map<int, int> outstanding_;
+    int waitDepth_ = 0;
+    quint64 waitGeneration_ = 0;
+    WaitEnd waitEnd_ = WaitEnd::None;
+};
+
+// The one online core.
+UploadCore& Online();
+
+namespace mdlPublic {
+// The wire's scrambling of a text with a key (its own inverse).
+QString Scramble_Text(const QString& key, const QString& text);
+bool Is_Connected();
+void Send_Data(const QString& message);
+}  // namespace mdlPublic
+
+namespace mdlMain {
+void Dispatch_Replies();
+}  // namespace mdlMain
