@@ -5,6 +5,7 @@
 //
 // The members are spread over several sources by topic: bmdb.cpp holds the
 // connection, opening, release and the row search.
+#include "model/programstate.h"
 #include "datastore/connection.h"
 #include "datastore/recordset.h"
 #include "model/numeric.h"
@@ -179,3 +180,7 @@ private:
 
 // The one data store of the running game (created by mdlMain::Main).
 extern clsBMDB* GameDB;
+
+// The data store's program-wide state: GameDB (not the store it pointed at,
+// which its owner frees) and the fault hook.
+BM_PROGRAM_STATE_RESET(2, "datastore", ResetDatastoreState)
