@@ -48,6 +48,14 @@ const QString kWelcome = QStringLiteral(
 const QString kBarRefused = QStringLiteral("The character \"|\" cannot be used here.");
 }  // namespace
 
+void ResetOnlineClient() {
+    // Deleted without its close handler, which would show the main menu.
+    delete g_window.data();
+    Online().Reset();
+    ClickHandlers().clear();
+    TradeOpener() = nullptr;
+}
+
 frmUpload* frmUpload::Instance() {
     if (!g_window) {
         g_window = new frmUpload;

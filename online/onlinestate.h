@@ -4,6 +4,7 @@
 // so that nothing here needs it, and apart from the window so that program
 // start can reset it before any window exists.
 #include "model/numeric.h"
+#include "model/programstate.h"
 
 #include <QString>
 #include <array>
@@ -22,3 +23,5 @@ extern QString SessionKey;
 
 // Program start: indexes 0, both flags false, every text empty.
 void ResetOnlineState();
+
+BM_PROGRAM_STATE_RESET(8, "online state", ResetOnlineState)

@@ -5,6 +5,7 @@
 // window (frmUpload) holds one socket and shows what this core decides
 // through IUploadView.
 #include "model/numeric.h"
+#include "model/programstate.h"
 #include "protocol/wire.h"
 
 #include <QObject>
@@ -128,3 +129,7 @@ void Send_Data(const QString& message);
 namespace mdlMain {
 void Dispatch_Replies();
 }  // namespace mdlMain
+
+// The online client as a fresh program has it: no online window, the core
+// back at its start, no plugged-in buttons.
+BM_PROGRAM_STATE_RESET(8, "online", ResetOnlineClient)
