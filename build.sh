@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(build-essential cmake pkg-config qt6-base-dev libsqlcipher-dev sqlcipher libgtest-dev
+packages=(build-essential cmake pkg-config qt6-base-dev libsqlcipher-dev sqlcipher libgtest-dev libsodium-dev
           xvfb xauth fonts-liberation fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do

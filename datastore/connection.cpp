@@ -62,8 +62,17 @@ BMError Connection::LastError(const QString& context) const {
 }
 
 void Connection::Open(const QString& path, const QString& key, bool create) {
+    if (key.isEmpty()) {
+        Close();
+        throw BMError(ErrNum::ProviderError, QStringLiteral("Not a valid password."), kSource);
+    }
+    OpenFile(path, &key, create);
+}
+
+void Connection::OpenUnkeyed(const QString& path, bool create) { OpenFile(path, nullptr, create); }
+
+void Connection::OpenFile(const QString& path, const QString* key, bool create) {
     Close();
-    if (key.isEmpty()) throw BMError(ErrNum::ProviderError, QStringLiteral("Not a valid password."), kSource);
     if (!create && !QFileInfo::exists(path))
         throw BMError(ErrNum::ProviderError, QStringLiteral("Could not find file '%1'.").arg(path), kSource);
     const QByteArray p = path.toUtf8();
@@ -73,11 +82,13 @@ void Connection::Open(const QString& path, const QString& key, bool create) {
         Close();
         throw e;
     }
-    const QByteArray k = key.toUtf8();
-    if (sqlite3_key(db_, k.constData(), static_cast<int>(k.size())) != SQLITE_OK) {
-        BMError e = LastError();
-        Close();
-        throw e;
+    if (key) {
+        const QByteArray k = key->toUtf8();
+        if (sqlite3_key(db_, k.constData(), static_cast<int>(k.size())) != SQLITE_OK) {
+            BMError e = LastError();
+            Close();
+            throw e;
+        }
     }
     // A wrong key only shows on the first read.
     if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -27,6 +27,8 @@ public:
     // Opens an existing file and checks the key with a cheap read.
     // create=true makes the file when it is missing (the build tool).
     void Open(const QString& path, const QString& key, bool create = false);
+    // A plain SQLite file that is not encrypted (the online server's store).
+    void OpenUnkeyed(const QString& path, bool create = false);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
 
@@ -47,6 +49,8 @@ public:
     BMError LastError(const QString& context = QString()) const;
 
 private:
+    void OpenFile(const QString& path, const QString* key, bool create);
+
     sqlite3* db_ = nullptr;
     int depth_ = 0;
 };

@@ -1,0 +1,46 @@
+#include "server/choices.h"
+
+#include <QDateTime>
+
+namespace choices {
+
+QString Describe() {
+    return QStringLiteral(
+               "Choices of this server:\n"
+               "  Scrambling of the wire is obfuscation, not encryption; the default key must equal\n"
+               "  the game's DefaultKey setting (shipped default \"%1\").\n"
+               "  Passwords: Argon2id hashes only; at least %2 characters (a shorter new password\n"
+               "  is not taken); user names up to %3 characters, case-sensitive.\n"
+               "  Session keys: %4 letters and digits, drawn fresh per login.\n"
+               "  Rankings: level, then experience, then the earlier upload; hardcore and normal\n"
+               "  characters are ranked apart; the top player at login is the first normal one.\n"
+               "  Top lists %5, searches %6 (a part of the name anywhere, ignoring the case of\n"
+               "  ASCII letters), users online %7; characters per user %8.\n"
+               "  Chat rooms: in memory, at most %9 users, gone when the last one leaves; a line\n"
+               "  goes to the other members, not back to its sender; lines and messages up to %10.\n"
+               "  A private message to a user who is away waits in the store (up to %11) and is\n"
+               "  delivered once, after their next login.\n"
+               "  Trading post: %12 open listings per character (unsold, or sold and not yet paid\n"
+               "  out), pages of %13, newest first; weapons are category 1, armour 2 to 10. A listing\n"
+               "  whose item was taken back or whose price was paid out leaves the character's list;\n"
+               "  asking again answers \"already claimed\".\n"
+               "  A transfer keeps one character per user; it is handed out once, to the first\n"
+               "  retrieval. Removing a character removes its listings.\n"
+               "  Dates look like %14. A malformed request closes its connection.\n")
+        .arg(QLatin1String(kDefaultKey))
+        .arg(kPasswordMin)
+        .arg(kUserNameMax)
+        .arg(kSessionKeyLength)
+        .arg(kTopListSize)
+        .arg(kSearchResultsMax)
+        .arg(kUsersOnlineMax)
+        .arg(kCharactersPerUser)
+        .arg(kRoomSize)
+        .arg(kLineMax)
+        .arg(kStoredMessagesMax)
+        .arg(kListingsPerCharacter)
+        .arg(kListingsPerPage)
+        .arg(QDateTime(QDate(2026, 1, 31), QTime(18, 5), Qt::UTC).toString(QLatin1String(kDateFormat)));
+}
+
+}  // namespace choices

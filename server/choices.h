@@ -1,0 +1,74 @@
+#pragma once
+// Every choice the online service leaves to its server, in one place: the
+// limits, the orders, the texts of notices and the date format. --help and
+// server/README.md list them.
+#include <QString>
+
+namespace choices {
+
+inline constexpr quint16 kDefaultPort = 5500;
+// The scrambling key in force until a login; it must equal the game's own
+// setting. Scrambling is obfuscation, not encryption.
+inline constexpr const char* kDefaultKey = "Rk7qZ";
+inline constexpr const char* kDefaultDataFile = "brindlemoor-server.db";
+
+// Accounts.
+inline constexpr int kUserNameMax = 20;
+inline constexpr int kPasswordMin = 5;     // shorter new passwords are not taken
+inline constexpr int kPasswordMax = 64;
+inline constexpr int kRealNameMax = 50;
+inline constexpr int kEmailMax = 50;
+inline constexpr int kAgeMax = 3;
+inline constexpr int kBioMax = 1000;
+inline constexpr int kSessionKeyLength = 16;  // letters and digits
+
+// Characters online.
+inline constexpr int kCharactersPerUser = 10;
+inline constexpr int kCharacterNameMax = 50;
+inline constexpr int kCharacterDescMax = 1000;
+inline constexpr int kRecordItemsMax = 1000;
+inline constexpr int kRecordSpellsMax = 1000;
+inline constexpr int kTopListSize = 50;
+inline constexpr int kSearchResultsMax = 50;
+inline constexpr int kUsersOnlineMax = 50;
+
+// Chat and messages.
+inline constexpr int kRoomSize = 25;
+inline constexpr int kRoomNameMax = 50;
+inline constexpr int kLineMax = 255;          // a chat line or private message
+inline constexpr int kStoredMessagesMax = 100; // waiting for one user who is away
+
+// Trading post.
+inline constexpr int kListingsPerCharacter = 10;  // unsold or sold and not yet paid out
+inline constexpr int kListingsPerPage = 25;
+inline constexpr int kNotesMax = 255;
+
+// Connections.
+inline constexpr qint64 kSendBacklogMax = 1 << 20;  // a peer that reads nothing is closed
+
+// Texts of the server's own.
+inline constexpr const char* kWelcome = "Welcome to the Brindlemoor online service.";
+inline constexpr const char* kBadLogin = "Wrong user name or password.";
+inline constexpr const char* kForeignCharacter = "This character is not registered to your user name.";
+inline constexpr const char* kLoginUnavailable = "The server cannot log you in at the moment.";
+inline constexpr const char* kLoggedInElsewhere = "You have logged in from another place.";
+inline constexpr const char* kCharacterLimit = "You already have 10 characters online; remove one first.";
+inline constexpr const char* kBadRecord = "The character record was not accepted.";
+inline constexpr const char* kPlayerNotFound = "This player cannot be found.";
+inline constexpr const char* kTransferWaiting = "A character already waits for transfer.";
+inline constexpr const char* kChatSays = "%1 says: ";
+inline constexpr const char* kChatEntered = " has entered the room.";
+inline constexpr const char* kChatLeft = " has left the room.";
+inline constexpr const char* kMessageFrom = "Message from %1: %2";
+inline constexpr const char* kMessageSent = "Message sent to %1.";
+inline constexpr const char* kMessageStored = "%1 is not online; the message waits for the next login.";
+inline constexpr const char* kMessageBoxFull = "%1 cannot take more messages until they log in.";
+inline constexpr const char* kNoSuchUser = "There is no user named %1.";
+inline constexpr const char* kMessageTooLong = "The message is too long.";
+// Dates as the client shows them (UTC).
+inline constexpr const char* kDateFormat = "yyyy-MM-dd hh:mm 'UTC'";
+
+// The lines --help prints about these choices.
+QString Describe();
+
+}  // namespace choices

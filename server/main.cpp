@@ -1,0 +1,130 @@
+// brindlemoor-server: the online service of the game. One command starts it
+// with working defaults; see --help and server/README.md.
+#include "server/choices.h"
+#include "server/onlineserver.h"
+#include "server/passwords.h"
+#include "server/store.h"
+#include "model/bmerror.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char b = 1;
+    [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &b, 1);
+}
+
+void Print(const QString& s) {
+    std::fprintf(stdout, "%s\n", s.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+bool ValidKey(const QString& k) {
+    if (k.size() != 5) return false;
+    for (QChar c : k)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e || c == QLatin1Char('|')) return false;
+    return true;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("brindlemoor-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The Brindlemoor online service.\n\n") + choices::Describe());
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("TCP port to listen on (0 picks a free one)."),
+                                  QStringLiteral("port"), QString::number(choices::kDefaultPort));
+    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address to listen on (default: every address)."),
+                                    QStringLiteral("address"));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Store file, made when missing (default: %1 beside the program).")
+                                                              .arg(QLatin1String(choices::kDefaultDataFile)),
+                                  QStringLiteral("file"));
+    const QCommandLineOption key(QStringLiteral("default-key"),
+                                 QStringLiteral("Scrambling key before login: five printable characters, no \"|\"; "
+                                                "must equal the game's setting (obfuscation, not encryption)."),
+                                 QStringLiteral("key"), QLatin1String(choices::kDefaultKey));
+    parser.addOptions({port, listen, data, key});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint portValue = parser.value(port).toUInt(&portOk);
+    if (!portOk || portValue > 65535) {
+        Print(QStringLiteral("Not a port: %1").arg(parser.value(port)));
+        return 2;
+    }
+    QHostAddress address = QHostAddress::Any;
+    if (parser.isSet(listen) && !address.setAddress(parser.value(listen))) {
+        Print(QStringLiteral("Not an address: %1").arg(parser.value(listen)));
+        return 2;
+    }
+    const QString keyValue = parser.value(key);
+    if (!ValidKey(keyValue)) {
+        Print(QStringLiteral("The default key must be five printable characters without \"|\"."));
+        return 2;
+    }
+    const QString dataFile = parser.isSet(data)
+                                 ? parser.value(data)
+                                 : QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(choices::kDefaultDataFile));
+
+    if (!server::InitPasswords()) {
+        Print(QStringLiteral("The password library cannot start."));
+        return 1;
+    }
+    server::Store store;
+    try {
+        store.Open(dataFile);
+    } catch (const BMError& e) {
+        Print(QStringLiteral("Cannot open the store %1: %2").arg(dataFile, e.Description()));
+        return 1;
+    }
+
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
+        Print(QStringLiteral("Cannot set up signal handling."));
+        return 1;
+    }
+    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
+        char b;
+        [[maybe_unused]] const ssize_t n = read(g_signalPipe[0], &b, 1);
+        Print(QStringLiteral("Stopping."));
+        app.quit();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    server::ServerOptions options;
+    options.defaultKey = keyValue.toLatin1();
+    int rc = 0;
+    {
+        server::OnlineServer srv(store, options);
+        QString error;
+        if (!srv.Listen(address, static_cast<quint16>(portValue), &error)) {
+            Print(QStringLiteral("Cannot listen on %1 port %2: %3").arg(address.toString()).arg(portValue).arg(error));
+            return 1;
+        }
+        Print(QStringLiteral("Listening on %1 port %2, store %3").arg(address.toString()).arg(srv.Port()).arg(dataFile));
+        rc = app.exec();
+        srv.Shutdown();
+    }
+    store.Close();
+    Print(QStringLiteral("Stopped."));
+    close(g_signalPipe[0]);
+    close(g_signalPipe[1]);
+    return rc;
+}

@@ -1,0 +1,781 @@
+#include "server/onlineserver.h"
+
+#include "model/bmerror.h"
+#include "server/choices.h"
+#include "server/records.h"
+
+#include <QDateTime>
+#include <QTimer>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace server {
+
+struct OnlineServer::Client {
+    quint64 id = 0;
+    QTcpSocket* socket = nullptr;
+    QString peer;
+    wire::Receiver rx;
+    QByteArray sendKey;
+    bool busy = false;     // a password job runs for this connection
+    bool closing = false;
+    // Logged in: the user, the character named at login, the session key in
+    // force both ways. Until the first request under that key arrives, the
+    // peer may still read with the default key, so nothing unasked is sent.
+    qint64 userId = 0;
+    QString userName;
+    QString characterName;
+    bool awaitingFirst = false;
+    QList<QByteArray> deferred;
+    int failedLogins = 0;
+    qint64 roomId = 0;
+};
+
+namespace {
+constexpr int kReadChunk = 64 * 1024;
+constexpr int kLoginAttempts = 5;  // per connection
+constexpr int kCloseGraceMs = 5000;
+
+QString Bool(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+QString Num(qint64 v) { return QString::number(v); }
+
+}  // namespace
+
+OnlineServer::OnlineServer(Store& store, ServerOptions options, QObject* parent)
+    : QObject(parent), store_(store), options_(std::move(options)) {
+    pool_.setMaxThreadCount(qMax(1, options_.hashThreads));
+    dummyHash_ = HashPassword(QStringLiteral("no such user"), options_.hashCost);
+}
+
+OnlineServer::~OnlineServer() {
+    pool_.waitForDone();
+    Shutdown();
+}
+
+void OnlineServer::Log(const QString& line) const {
+    if (options_.log) {
+        options_.log(line);
+        return;
+    }
+    const QByteArray b = (QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + QLatin1Char(' ') + line).toLocal8Bit();
+    std::fprintf(stdout, "%s\n", b.constData());
+    std::fflush(stdout);
+}
+
+QString OnlineServer::Now() const {
+    return QDateTime::currentDateTimeUtc().toString(QString::fromLatin1(choices::kDateFormat));
+}
+
+bool OnlineServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
+    if (!listener_) {
+        listener_ = new QTcpServer(this);
+        connect(listener_, &QTcpServer::newConnection, this, &OnlineServer::Accept);
+    }
+    if (listener_->listen(address, port)) return true;
+    if (error) *error = listener_->errorString();
+    return false;
+}
+
+quint16 OnlineServer::Port() const { return listener_ ? listener_->serverPort() : 0; }
+
+void OnlineServer::Shutdown() {
+    if (listener_) listener_->close();
+    std::vector<quint64> ids;
+    for (const auto& [id, c] : clients_) ids.push_back(id);
+    for (quint64 id : ids) {
+        if (Client* c = ClientById(id)) {
+            c->socket->abort();
+            Gone(id);
+        }
+    }
+}
+
+void OnlineServer::Accept() {
+    while (QTcpSocket* s = listener_->nextPendingConnection()) {
+        auto c = std::make_unique<Client>();
+        c->id = nextClient_++;
+        c->socket = s;
+        s->setParent(this);
+        // Bounded buffering: a peer that sends faster than it is served
+        // waits in the kernel's window, not in our memory.
+        s->setReadBufferSize(4 * kReadChunk);
+        c->peer = QStringLiteral("%1:%2").arg(s->peerAddress().toString()).arg(s->peerPort());
+        c->rx.SetKey(options_.defaultKey);
+        c->sendKey = options_.defaultKey;
+        const quint64 id = c->id;
+        connect(s, &QTcpSocket::readyRead, this, [this, id] {
+            if (Client* cl = ClientById(id)) Read(*cl);
+        });
+        connect(s, &QTcpSocket::disconnected, this, [this, id] { Gone(id); });
+        connect(s, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError e) {
+            if (e == QAbstractSocket::RemoteHostClosedError) return;
+            if (Client* cl = ClientById(id)) Log(QStringLiteral("connection %1: %2").arg(id).arg(cl->socket->errorString()));
+        });
+        Log(QStringLiteral("connection %1 from %2").arg(id).arg(c->peer));
+        clients_[id] = std::move(c);
+        if (s->state() != QAbstractSocket::ConnectedState) Gone(id);
+    }
+}
+
+OnlineServer::Client* OnlineServer::ClientById(quint64 id) {
+    auto it = clients_.find(id);
+    return it == clients_.end() ? nullptr : it->second.get();
+}
+
+OnlineServer::Client* OnlineServer::ClientOfUser(qint64 userId) {
+    auto it = online_.find(userId);
+    return it == online_.end() ? nullptr : ClientById(it->second);
+}
+
+void OnlineServer::Read(Client& c) {
+    if (c.busy || c.closing) return;
+    Process(c);
+}
+
+void OnlineServer::Process(Client& c) {
+    const quint64 id = c.id;
+    for (;;) {
+        Client* cl = ClientById(id);
+        if (!cl || cl->busy || cl->closing) return;
+        if (auto item = cl->rx.Next()) {
+            if (item->kind == wire::Receiver::Kind::TooLong) {
+                Drop(*cl, QStringLiteral("message over the size limit"));
+                return;
+            }
+            Handle(*cl, item->text);
+            continue;
+        }
+        if (cl->rx.Pending() > wire::kMaxMessageBytes) {
+            Drop(*cl, QStringLiteral("message over the size limit"));
+            return;
+        }
+        if (cl->socket->bytesAvailable() <= 0) return;
+        cl->rx.Feed(cl->socket->read(kReadChunk));
+    }
+}
+
+void OnlineServer::Handle(Client& c, const QByteArray& message) {
+    static const std::map<int, std::pair<Handler, bool>> routes = {
+        {1, {&OnlineServer::Login, false}},
+        {2, {&OnlineServer::NewUser, false}},
+        {3, {&OnlineServer::UploadCharacter, true}},
+        {4, {&OnlineServer::OwnUserInfo, true}},
+        {5, {&OnlineServer::EditUser, true}},
+        {6, {&OnlineServer::UserCharacters, true}},
+        {7, {&OnlineServer::PlayerRecord, true}},
+        {8, {&OnlineServer::TopPlayers, true}},
+        {9, {&OnlineServer::RemovePlayer, true}},
+        {10, {&OnlineServer::SearchUsers, true}},
+        {11, {&OnlineServer::ViewUser, true}},
+        {12, {&OnlineServer::SearchPlayers, true}},
+        {13, {&OnlineServer::UsersOnline, true}},
+        {14, {&OnlineServer::PrivateMessage, true}},
+        {15, {&OnlineServer::ListRooms, true}},
+        {16, {&OnlineServer::CreateRoom, true}},
+        {17, {&OnlineServer::JoinRoomRequest, true}},
+        {18, {&OnlineServer::LeaveRoomRequest, true}},
+        {19, {&OnlineServer::RoomUsers, true}},
+        {20, {&OnlineServer::SayLine, true}},
+        {30, {&OnlineServer::TradeSubmit, true}},
+        {31, {&OnlineServer::TradeOwnListings, true}},
+        {32, {&OnlineServer::TradeWeapons, true}},
+        {33, {&OnlineServer::TradeArmor, true}},
+        {34, {&OnlineServer::TradeReclaim, true}},
+        {35, {&OnlineServer::TradeBuy, true}},
+        {36, {&OnlineServer::TransferUpload, true}},
+        {37, {&OnlineServer::TransferCheck, true}},
+        {38, {&OnlineServer::TransferRetrieve, true}},
+    };
+    const wire::Fields fields(message);
+    const int code = fields.Code();
+    const auto route = routes.find(code);
+    if (route == routes.end()) {
+        Log(QStringLiteral("connection %1: unknown request ignored").arg(c.id));
+        return;
+    }
+    const bool loggedIn = c.userId != 0;
+    if (route->second.second && !loggedIn) {
+        Log(QStringLiteral("connection %1: request %2 before login ignored").arg(c.id).arg(code));
+        return;
+    }
+    QStringList all;
+    for (int i = 1; i <= fields.Count(); ++i) all << fields.Text(i);
+    const quint64 id = c.id;
+    try {
+        (this->*route->second.first)(c, all);
+    } catch (const BMError& e) {
+        Log(QStringLiteral("connection %1: store error on request %2: %3").arg(id).arg(code).arg(e.Description()));
+        if (Client* cl = ClientById(id)) Drop(*cl, QStringLiteral("store error"));
+        return;
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("connection %1: error on request %2: %3").arg(id).arg(code).arg(QString::fromLocal8Bit(e.what())));
+        if (Client* cl = ClientById(id)) Drop(*cl, QStringLiteral("internal error"));
+        return;
+    }
+    // The first request under the session key: the peer reads with it now.
+    Client* cl = ClientById(id);
+    if (cl && loggedIn && cl->awaitingFirst && !cl->closing) {
+        cl->awaitingFirst = false;
+        const QList<QByteArray> held = std::exchange(cl->deferred, {});
+        for (const QByteArray& m : held) Write(*cl, m);
+        for (const QString& text : store_.TakeMessages(cl->userId)) Send(*cl, 14, {text});
+    }
+}
+
+void OnlineServer::Write(Client& c, const QByteArray& plain) {
+    if (c.closing) return;
+    c.socket->write(wire::Scramble(c.sendKey, plain));
+    if (c.socket->bytesToWrite() > choices::kSendBacklogMax) {
+        // Dropped later: the caller may be walking a room's members.
+        const quint64 id = c.id;
+        c.closing = true;
+        QMetaObject::invokeMethod(this, [this, id] {
+            if (Client* cl = ClientById(id)) {
+                Log(QStringLiteral("connection %1: peer reads too slowly, closing").arg(id));
+                cl->socket->abort();
+                Gone(id);
+            }
+        }, Qt::QueuedConnection);
+    }
+}
+
+void OnlineServer::Send(Client& c, int code, const QStringList& fields) {
+    const auto plain = wire::Frame(code, fields);
+    if (!plain) {
+        Log(QStringLiteral("connection %1: reply %2 holds a field that cannot be sent").arg(c.id).arg(code));
+        return;
+    }
+    Write(c, *plain);
+}
+
+void OnlineServer::SendUnasked(Client& c, int code, const QStringList& fields) {
+    if (!c.awaitingFirst) {
+        Send(c, code, fields);
+        return;
+    }
+    if (const auto plain = wire::Frame(code, fields)) c.deferred.append(*plain);
+}
+
+void OnlineServer::Drop(Client& c, const QString& why) {
+    if (c.closing) return;
+    Log(QStringLiteral("connection %1: closing (%2)").arg(c.id).arg(why));
+    c.closing = true;
+    const quint64 id = c.id;
+    c.socket->disconnectFromHost();  // what was written still goes out
+    if (Client* cl = ClientById(id); cl && cl->socket->state() == QAbstractSocket::UnconnectedState) {
+        Gone(id);
+        return;
+    }
+    // A peer that reads nothing cannot hold the connection open.
+    QTimer::singleShot(kCloseGraceMs, this, [this, id] {
+        if (Client* cl = ClientById(id)) {
+            cl->socket->abort();
+            Gone(id);
+        }
+    });
+}
+
+void OnlineServer::Gone(quint64 id) {
+    auto it = clients_.find(id);
+    if (it == clients_.end()) return;
+    std::unique_ptr<Client> c = std::move(it->second);
+    clients_.erase(it);
+    c->closing = true;
+    LeaveRoom(*c);
+    if (c->userId) {
+        auto o = online_.find(c->userId);
+        if (o != online_.end() && o->second == id) online_.erase(o);
+    }
+    c->socket->disconnect(this);
+    c->socket->deleteLater();
+    Log(QStringLiteral("connection %1 closed").arg(id));
+}
+
+void OnlineServer::OffThread(Client& c, std::function<void()> work, std::function<void(Client&)> done) {
+    c.busy = true;
+    const quint64 id = c.id;
+    pool_.start([this, id, work = std::move(work), done = std::move(done)]() mutable {
+        work();
+        QMetaObject::invokeMethod(this, [this, id, done = std::move(done)] {
+            Client* cl = ClientById(id);
+            if (!cl) return;
+            cl->busy = false;
+            try {
+                done(*cl);
+            } catch (const BMError& e) {
+                Log(QStringLiteral("connection %1: store error: %2").arg(id).arg(e.Description()));
+                if (Client* again = ClientById(id)) Drop(*again, QStringLiteral("store error"));
+                return;
+            }
+            if (Client* again = ClientById(id)) Process(*again);
+        }, Qt::QueuedConnection);
+    });
+}
+
+std::optional<CharacterRow> OnlineServer::OwnCharacter(const Client& c, qint64 onlineId) {
+    if (onlineId <= 0) return std::nullopt;
+    auto row = store_.Character(onlineId);
+    if (!row || row->userId != c.userId) return std::nullopt;
+    return row;
+}
+
+QStringList OnlineServer::CharacterTriples(const std::vector<CharacterRow>& rows) const {
+    QStringList out;
+    out << Num(static_cast<qint64>(rows.size()));
+    for (const CharacterRow& r : rows) out << r.name << Num(r.id) << Num(r.level);
+    return out;
+}
+
+// ---- accounts ----
+
+void OnlineServer::Login(Client& c, const QStringList& f) {
+    if (f.size() != 6) return Drop(c, QStringLiteral("malformed login"));
+    const auto onlineId = ParseNumber(f[4], 0, kInt32Max);
+    if (!onlineId) return Drop(c, QStringLiteral("malformed login"));
+    if (c.userId) return Send(c, 1, {QStringLiteral("#F"), QStringLiteral("Already logged in.")});
+    const QString name = f[1];
+    const QString password = f[2];
+    const QString character = f[5];
+    const auto user = store_.UserByName(name);
+    const QString stored = user ? user->hash : dummyHash_;
+    auto ok = std::make_shared<bool>(false);
+    OffThread(c, [ok, stored, password] { *ok = VerifyPassword(stored, password); },
+              [this, ok, user, onlineId, character, name](Client& c) {
+        if (!*ok || !user) {
+            Log(QStringLiteral("connection %1: login refused for %2").arg(c.id).arg(name));
+            Send(c, 1, {QStringLiteral("#F"), QString::fromLatin1(choices::kBadLogin)});
+            if (++c.failedLogins >= kLoginAttempts) Drop(c, QStringLiteral("too many failed logins"));
+            return;
+        }
+        if (*onlineId != 0) {
+            const auto ch = store_.Character(*onlineId);
+            if (!ch || ch->userId != user->id) {
+                Log(QStringLiteral("connection %1: login of %2 names a character not theirs").arg(c.id).arg(name));
+                return Send(c, 1, {QStringLiteral("#F1"), QString::fromLatin1(choices::kForeignCharacter)});
+            }
+        }
+        if (Client* old = ClientOfUser(user->id); old && old != &c) {
+            if (!old->awaitingFirst) Send(*old, 0, {QString::fromLatin1(choices::kLoggedInElsewhere)});
+            old->userId = 0;  // no longer the user's connection
+            LeaveRoom(*old);
+            Drop(*old, QStringLiteral("the user logged in again"));
+        }
+        store_.SetLastLogin(user->id, Now());
+        c.userId = user->id;
+        c.userName = user->name;
+        c.characterName = character;
+        online_[user->id] = c.id;
+        const QByteArray key = NewSessionKey(choices::kSessionKeyLength);
+        QStringList reply = {QStringLiteral("#S"), QString::fromLatin1(key), user->name,
+                             QString::fromLatin1(choices::kWelcome), Num(LoggedInCount())};
+        const auto top = store_.TopCharacters(false, 1);
+        if (top.empty())
+            reply << QStringLiteral("#none");
+        else
+            reply << top[0].name << top[0].owner << Num(top[0].level);
+        // The reply goes out alone, under the default key; the session key
+        // is in force both ways from the next byte on.
+        Send(c, 1, reply);
+        c.socket->flush();
+        c.sendKey = key;
+        c.rx.SetKey(key);
+        c.awaitingFirst = true;
+        Log(QStringLiteral("connection %1 logged in as %2").arg(c.id).arg(user->name));
+    });
+}
+
+namespace {
+bool FitsAccount(const QString& realName, const QString& email, const QString& age, const QString& bio) {
+    return realName.size() <= choices::kRealNameMax && email.size() <= choices::kEmailMax &&
+           age.size() <= choices::kAgeMax && bio.size() <= choices::kBioMax;
+}
+}  // namespace
+
+void OnlineServer::NewUser(Client& c, const QStringList& f) {
+    if (f.size() != 9) return Drop(c, QStringLiteral("malformed new user"));
+    UserRow u;
+    u.name = f[1];
+    const QString password = f[2];
+    u.realName = f[3];
+    u.email = f[4];
+    u.age = f[5];
+    u.isPublic = f[6] == QLatin1String("True");
+    u.bio = f[7];
+    const bool valid = !u.name.trimmed().isEmpty() && u.name.size() <= choices::kUserNameMax &&
+                       password.size() >= choices::kPasswordMin && password.size() <= choices::kPasswordMax &&
+                       FitsAccount(u.realName, u.email, u.age, u.bio);
+    if (!valid || store_.UserByName(u.name)) return Send(c, 2, {QStringLiteral("#F")});
+    auto hash = std::make_shared<QString>();
+    const HashCost cost = options_.hashCost;
+    OffThread(c, [hash, password, cost] { *hash = HashPassword(password, cost); },
+              [this, hash, u](Client& c) mutable {
+        u.hash = *hash;
+        if (u.hash.isEmpty() || !store_.CreateUser(u)) return Send(c, 2, {QStringLiteral("#F")});
+        Log(QStringLiteral("connection %1 created user %2").arg(c.id).arg(u.name));
+        Send(c, 2, {QStringLiteral("#S")});
+    });
+}
+
+void OnlineServer::OwnUserInfo(Client& c, const QStringList& f) {
+    if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 4"));
+    const auto u = store_.UserById(c.userId);
+    if (!u) return Send(c, 4, {QStringLiteral("#F")});
+    Send(c, 4, {QStringLiteral("#S"), u->name, u->email, u->realName, u->age, Bool(u->isPublic), u->bio, QString(),
+                u->lastLogin});
+}
+
+void OnlineServer::EditUser(Client& c, const QStringList& f) {
+    if (f.size() != 8) return Drop(c, QStringLiteral("malformed request 5"));
+    const QString oldPassword = f[1];
+    const QString newPassword = f[2];
+    if (!FitsAccount(f[3], f[4], f[5], f[7]) || newPassword.size() > choices::kPasswordMax)
+        return Send(c, 5, {QStringLiteral("#F")});
+    const auto user = store_.UserById(c.userId);
+    if (!user) return Send(c, 5, {QStringLiteral("#F")});
+    auto ok = std::make_shared<bool>(false);
+    auto newHash = std::make_shared<QString>();
+    const QString stored = user->hash;
+    const HashCost cost = options_.hashCost;
+    OffThread(c, [=] {
+        *ok = VerifyPassword(stored, oldPassword);
+        if (*ok && newPassword.size() >= choices::kPasswordMin) *newHash = HashPassword(newPassword, cost);
+    }, [this, ok, newHash, f](Client& c) {
+        auto u = store_.UserById(c.userId);
+        if (!*ok || !u) return Send(c, 5, {QStringLiteral("#F")});
+        // An empty field leaves its value; a short new password is not taken.
+        if (!newHash->isEmpty()) u->hash = *newHash;
+        if (!f[3].isEmpty()) u->realName = f[3];
+        if (!f[4].isEmpty()) u->email = f[4];
+        if (!f[5].isEmpty()) u->age = f[5];
+        if (!f[7].isEmpty()) u->bio = f[7];
+        u->isPublic = f[6] == QLatin1String("True");
+        store_.UpdateUser(*u);
+        Send(c, 5, {QStringLiteral("#S")});
+    });
+}
+
+// ---- characters, rankings and searches ----
+
+void OnlineServer::UploadCharacter(Client& c, const QStringList& f) {
+    const auto rec = ParseUpload(f);
+    if (!rec) return Send(c, 3, {QStringLiteral("#F"), QString::fromLatin1(choices::kBadRecord)});
+    CharacterRow row;
+    if (rec->onlineId != 0) {
+        const auto existing = store_.Character(rec->onlineId);
+        if (existing && existing->userId != c.userId)
+            return Send(c, 3, {QStringLiteral("#F"), QString::fromLatin1(choices::kForeignCharacter)});
+        if (existing) row.id = existing->id;  // a removed id is not given out again: a new one is drawn
+    }
+    if (row.id == 0 && store_.CharacterCount(c.userId) >= choices::kCharactersPerUser)
+        return Send(c, 3, {QStringLiteral("#F"), QString::fromLatin1(choices::kCharacterLimit)});
+    row.userId = c.userId;
+    row.name = rec->name;
+    row.level = rec->level;
+    row.exp = rec->exp;
+    row.hardcore = rec->hardcore;
+    row.record = rec->fields;
+    row.updated = Now();
+    const qint64 id = store_.SaveCharacter(row);
+    Send(c, 3, {QStringLiteral("#S"), Num(id)});
+}
+
+void OnlineServer::UserCharacters(Client& c, const QStringList& f) {
+    if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 6"));
+    const auto rows = store_.UserCharacters(c.userId);
+    if (rows.empty()) return Send(c, 6, {QStringLiteral("#F")});
+    Send(c, 6, QStringList{QStringLiteral("#S")} + CharacterTriples(rows));
+}
+
+void OnlineServer::PlayerRecord(Client& c, const QStringList& f) {
+    if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 7"));
+    // Records of characters online are public: the top lists lead to them.
+    const auto id = ParseNumber(f[1], 1, kInt32Max);
+    const auto row = id ? store_.Character(*id) : std::nullopt;
+    if (!row) return Send(c, 7, {QStringLiteral("#F"), QString::fromLatin1(choices::kPlayerNotFound)});
+    Send(c, 7, QStringList{QStringLiteral("#S")} + PublicRecord(row->record, row->updated, row->owner, store_.Ranking(*row)));
+}
+
+void OnlineServer::TopPlayers(Client& c, const QStringList& f) {
+    if (f.size() > 2) return Drop(c, QStringLiteral("malformed request 8"));
+    const bool hardcore = f.size() == 2 && f[1] == QLatin1String("#HC");
+    const auto rows = store_.TopCharacters(hardcore, choices::kTopListSize);
+    if (rows.empty()) return Send(c, 8, {QStringLiteral("#F")});
+    Send(c, 8, QStringList{QStringLiteral("#S")} + CharacterTriples(rows));
+}
+
+void OnlineServer::RemovePlayer(Client& c, const QStringList& f) {
+    if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 9"));
+    const auto id = ParseNumber(f[1], 1, kInt32Max);
+    const auto row = id ? store_.Character(*id) : std::nullopt;
+    if (!row) return Send(c, 9, {QStringLiteral("#F2")});
+    if (row->userId != c.userId) return Send(c, 9, {QStringLiteral("#F1")});
+    if (!store_.DeleteCharacter(row->id)) return Send(c, 9, {QStringLiteral("#F2")});
+    Send(c, 9, {QStringLiteral("#S"), Num(row->id)});
+}
+
+void OnlineServer::SearchUsers(Client& c, const QStringList& f) {
+    if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 10"));
+    const QStringList names = f[1].isEmpty() ? QStringList() : store_.SearchUsers(f[1], choices::kSearchResultsMax);
+    if (names.isEmpty()) return Send(c, 10, {QStringLiteral("#F")});
+    Send(c, 10, QStringList{QStringLiteral("#S"), Num(names.size())} + names);
+}
+
+void OnlineServer::ViewUser(Client& c, const QStringList& f) {
+    if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 11"));
+    const auto u = store_.UserByName(f[1]);
+    if (!u) return Send(c, 11, {QStringLiteral("#F")});
+    const QStringList triples = CharacterTriples(store_.UserCharacters(u->id));
+    if (u->isPublic || u->id == c.userId)
+        return Send(c, 11, QStringList{QStringLiteral("#S1"), u->name, u->email, u->realName, u->age, u->bio,
+                                       Bool(u->isPublic), u->lastLogin} + triples);
+    Send(c, 11, QStringList{QStringLiteral("#S2"), u->name} + triples);
+}
+
+void OnlineServer::SearchPlayers(Client& c, const QStringList& f) {
+    if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 12"));
+    const auto rows = f[1].isEmpty() ? std::vector<CharacterRow>() : store_.SearchCharacters(f[1], choices::kSearchResultsMax);
+    if (rows.empty()) return Send(c, 12, {QStringLiteral("#F")});
+    Send(c, 12, QStringList{QStringLiteral("#S")} + CharacterTriples(rows));
+}
+
+void OnlineServer::UsersOnline(Client& c, const QStringList& f) {
+    if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 13"));
+    std::vector<std::pair<QString, QString>> users;
+    for (const auto& [userId, clientId] : online_)
+        if (const Client* o = ClientById(clientId)) users.emplace_back(o->userName, o->characterName);
+    std::sort(users.begin(), users.end());
+    if (users.size() > static_cast<size_t>(choices::kUsersOnlineMax)) users.resize(choices::kUsersOnlineMax);
+    QStringList out = {QStringLiteral("#S"), Num(static_cast<qint64>(users.size()))};
+    for (const auto& [name, character] : users) out << name << character;
+    Send(c, 13, out);
+}
+
+// ---- chat and private messages ----
+
+void OnlineServer::PrivateMessage(Client& c, const QStringList& f) {
+    if (f.size() != 3) return Drop(c, QStringLiteral("malformed request 14"));
+    const QString& to = f[1];
+    const QString& text = f[2];
+    auto answer = [&](const QString& line) { Send(c, 14, {QStringLiteral("#S"), line}); };
+    if (text.isEmpty() || text.size() > choices::kLineMax) return answer(QString::fromLatin1(choices::kMessageTooLong));
+    const auto recipient = store_.UserByName(to);
+    if (!recipient) return answer(QString::fromLatin1(choices::kNoSuchUser).arg(to));
+    const QString line = QString::fromLatin1(choices::kMessageFrom).arg(c.userName, text);
+    if (Client* r = ClientOfUser(recipient->id); r && !r->closing) {
+        SendUnasked(*r, 14, {line});
+        return answer(QString::fromLatin1(choices::kMessageSent).arg(to));
+    }
+    if (store_.StoredMessageCount(recipient->id) >= choices::kStoredMessagesMax)
+        return answer(QString::fromLatin1(choices::kMessageBoxFull).arg(to));
+    store_.StoreMessage(recipient->id, line, Now());
+    answer(QString::fromLatin1(choices::kMessageStored).arg(to));
+}
+
+void OnlineServer::LeaveRoom(Client& c) {
+    if (!c.roomId) return;
+    auto it = rooms_.find(c.roomId);
+    c.roomId = 0;
+    if (it == rooms_.end()) return;
+    auto& m = it->second.members;
+    m.erase(std::remove(m.begin(), m.end(), c.id), m.end());
+    const std::vector<quint64> others = m;
+    if (m.empty()) rooms_.erase(it);
+    for (quint64 id : others)
+        if (Client* o = ClientById(id)) SendUnasked(*o, 22, {c.userName, QString::fromLatin1(choices::kChatLeft)});
+}
+
+void OnlineServer::JoinRoom(Client& c, qint64 roomId) {
+    Room& room = rooms_[roomId];
+    const std::vector<quint64> others = room.members;
+    room.members.push_back(c.id);
+    c.roomId = roomId;
+    for (quint64 id : others)
+        if (Client* o = ClientById(id)) SendUnasked(*o, 21, {c.userName, QString::fromLatin1(choices::kChatEntered)});
+}
+
+void OnlineServer::ListRooms(Client& c, const QStringList& f) {
+    if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 15"));
+    if (rooms_.empty()) return Send(c, 15, {QStringLiteral("#F")});
+    QStringList out = {QStringLiteral("#S"), Num(static_cast<qint64>(rooms_.size()))};
+    for (const auto& [id, room] : rooms_) out << Num(id) << room.name;
+    Send(c, 15, out);
+}
+
+void OnlineServer::CreateRoom(Client& c, const QStringList& f) {
+    if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 16"));
+    QString name = f[1].left(choices::kRoomNameMax);
+    if (name.trimmed().isEmpty()) name = QStringLiteral("No Name");
+    LeaveRoom(c);
+    const qint64 id = nextRoom_++;
+    rooms_[id].name = name;
+    JoinRoom(c, id);
+    Send(c, 16, {Num(id), name});
+}
+
+void OnlineServer::JoinRoomRequest(Client& c, const QStringList& f) {
+    if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 17"));
+    const auto id = ParseNumber(f[1], 1, kInt32Max);
+    auto it = id ? rooms_.find(*id) : rooms_.end();
+    if (it == rooms_.end()) return Send(c, 17, {QStringLiteral("#F1")});
+    if (c.roomId != *id) {
+        if (static_cast<int>(it->second.members.size()) >= choices::kRoomSize) return Send(c, 17, {QStringLiteral("#F2")});
+        LeaveRoom(c);
+        JoinRoom(c, *id);
+    }
+    Send(c, 17, {QStringLiteral("#S"), Num(*id), rooms_[*id].name});
+}
+
+void OnlineServer::LeaveRoomRequest(Client& c, const QStringList& f) {
+    if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 18"));
+    const auto id = ParseNumber(f[1], 1, kInt32Max);
+    if (id && c.roomId == *id) LeaveRoom(c);
+}
+
+void OnlineServer::RoomUsers(Client& c, const QStringList& f) {
+    if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 19"));
+    const auto id = ParseNumber(f[1], 1, kInt32Max);
+    if (!id || c.roomId != *id) return Send(c, 19, {QStringLiteral("#F")});
+    const Room& room = rooms_[*id];
+    QStringList out = {QStringLiteral("#S"), Num(static_cast<qint64>(room.members.size()))};
+    for (quint64 m : room.members)
+        if (const Client* o = ClientById(m)) out << o->userName;
+    out[1] = Num(out.size() - 2);
+    Send(c, 19, out);
+}
+
+void OnlineServer::SayLine(Client& c, const QStringList& f) {
+    if (f.size() != 3) return Drop(c, QStringLiteral("malformed request 20"));
+    const auto id = ParseNumber(f[1], 1, kInt32Max);
+    const QString& text = f[2];
+    if (!id || c.roomId != *id || text.isEmpty() || text.size() > choices::kLineMax) {
+        Log(QStringLiteral("connection %1: chat line refused").arg(c.id));
+        return;
+    }
+    // The speaker is the logged-in user; the sender prints its own line.
+    const QString speaker = QString::fromLatin1(choices::kChatSays).arg(c.userName);
+    const std::vector<quint64> members = rooms_[*id].members;
+    for (quint64 m : members)
+        if (m != c.id)
+            if (Client* o = ClientById(m)) SendUnasked(*o, 20, {speaker, text});
+}
+
+// ---- trading post ----
+
+void OnlineServer::TradeSubmit(Client& c, const QStringList& f) {
+    if (f.size() != 9) return Drop(c, QStringLiteral("malformed request 30"));
+    const auto seller = ParseNumber(f[1], 0, kInt32Max);
+    if (!seller || !OwnCharacter(c, *seller)) return Send(c, 30, {QStringLiteral("#F2")});
+    ListingRow l;
+    const auto type = ParseNumber(f[2], kInt32Min, kInt32Max);
+    const auto prefix = ParseNumber(f[3], kInt32Min, kInt32Max);
+    const auto suffix = ParseNumber(f[4], kInt32Min, kInt32Max);
+    const auto charge = ParseNumber(f[5], kInt16Min, kInt16Max);
+    const auto price = ParseNumber(f[6], 0, kInt32Max);
+    const auto cat = ParseNumber(f[7], kInt16Min, kInt16Max);
+    if (!type || !prefix || !suffix || !charge || !price || !cat || f[8].size() > choices::kNotesMax)
+        return Send(c, 30, {QStringLiteral("#F")});
+    if (store_.OpenListingCount(*seller) >= choices::kListingsPerCharacter) return Send(c, 30, {QStringLiteral("#F1")});
+    l.sellerId = *seller;
+    l.typeNum = *type;
+    l.prefixNum = *prefix;
+    l.suffixNum = *suffix;
+    l.useCharge = *charge;
+    l.price = *price;
+    l.catNum = *cat;
+    l.notes = f[8];
+    l.posted = Now();
+    store_.AddListing(l);
+    Send(c, 30, {QStringLiteral("#S")});
+}
+
+namespace {
+QStringList ListingGroup(const ListingRow& l, bool withSeller) {
+    QStringList g = {Num(l.typeNum), Num(l.prefixNum), Num(l.suffixNum), Num(l.useCharge), Num(l.price), l.posted,
+                     Num(l.id), l.state == ListingState::Unsold ? QStringLiteral("#NS") : l.sold, l.notes};
+    if (withSeller) g << Num(l.sellerId) << l.sellerName;
+    return g;
+}
+}  // namespace
+
+void OnlineServer::TradeOwnListings(Client& c, const QStringList& f) {
+    if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 31"));
+    const auto seller = ParseNumber(f[1], 0, kInt32Max);
+    if (!seller || !OwnCharacter(c, *seller)) return Send(c, 31, {QStringLiteral("#F")});
+    const auto rows = store_.OwnListings(*seller);
+    if (rows.empty()) return Send(c, 31, {QStringLiteral("#F")});
+    QStringList out = {QStringLiteral("#S"), Num(static_cast<qint64>(rows.size()))};
+    for (const ListingRow& l : rows) out << ListingGroup(l, false);
+    Send(c, 31, out);
+}
+
+void OnlineServer::TradeWeapons(Client& c, const QStringList& f) { TradePage(c, f, 32, 1, 1); }
+void OnlineServer::TradeArmor(Client& c, const QStringList& f) { TradePage(c, f, 33, 2, 10); }
+
+void OnlineServer::TradePage(Client& c, const QStringList& f, int code, qint64 catLow, qint64 catHigh) {
+    if (f.size() != 3) return Drop(c, QStringLiteral("malformed request %1").arg(code));
+    const auto page = ParseNumber(f[1], 1, kInt16Max);
+    const auto viewer = ParseNumber(f[2], 0, kInt32Max);
+    // Browsing needs no character online (0), but a named one must be the user's.
+    if (!page || !viewer || (*viewer != 0 && !OwnCharacter(c, *viewer))) return Send(c, code, {QStringLiteral("#F")});
+    const auto rows = store_.ListingPage(catLow, catHigh, static_cast<int>(*page), choices::kListingsPerPage);
+    if (rows.empty()) return Send(c, code, {QStringLiteral("#F")});
+    QStringList out = {QStringLiteral("#S"), Num(static_cast<qint64>(rows.size()))};
+    for (const ListingRow& l : rows) out << ListingGroup(l, true);
+    Send(c, code, out);
+}
+
+void OnlineServer::TradeReclaim(Client& c, const QStringList& f) {
+    if (f.size() != 3) return Drop(c, QStringLiteral("malformed request 34"));
+    const auto seller = ParseNumber(f[1], 0, kInt32Max);
+    const auto listingId = ParseNumber(f[2], 1, kInt32Max);
+    const auto l = listingId ? store_.Listing(*listingId) : std::nullopt;
+    if (!seller || !l || l->sellerId != *seller || !OwnCharacter(c, *seller)) return Send(c, 34, {QStringLiteral("#F")});
+    if (l->state == ListingState::Closed || !store_.CloseListing(l->id)) return Send(c, 34, {QStringLiteral("#F2")});
+    if (l->state == ListingState::Sold) return Send(c, 34, {QStringLiteral("#S2"), Num(l->price)});
+    Send(c, 34, {QStringLiteral("#S1"), Num(l->typeNum), Num(l->prefixNum), Num(l->suffixNum), Num(l->useCharge)});
+}
+
+void OnlineServer::TradeBuy(Client& c, const QStringList& f) {
+    if (f.size() != 3) return Drop(c, QStringLiteral("malformed request 35"));
+    const auto buyer = ParseNumber(f[1], 0, kInt32Max);
+    if (!buyer || !OwnCharacter(c, *buyer)) return Send(c, 35, {QStringLiteral("#F3")});
+    const auto listingId = ParseNumber(f[2], 1, kInt32Max);
+    const auto l = listingId ? store_.Listing(*listingId) : std::nullopt;
+    if (!l || l->state == ListingState::Closed) return Send(c, 35, {QStringLiteral("#F")});
+    if (l->state == ListingState::Sold || !store_.MarkSold(l->id, *buyer, Now())) return Send(c, 35, {QStringLiteral("#F2")});
+    Send(c, 35, {QStringLiteral("#S1"), Num(l->typeNum), Num(l->prefixNum), Num(l->suffixNum), Num(l->useCharge)});
+}
+
+// ---- transfers ----
+
+void OnlineServer::TransferUpload(Client& c, const QStringList& f) {
+    const auto rec = ParseUpload(f);
+    if (!rec) return Send(c, 36, {QStringLiteral("#F"), QString::fromLatin1(choices::kBadRecord)});
+    if (rec->onlineId != 0 && !OwnCharacter(c, rec->onlineId)) {
+        if (store_.Character(rec->onlineId))
+            return Send(c, 36, {QStringLiteral("#F"), QString::fromLatin1(choices::kForeignCharacter)});
+    }
+    if (!store_.PutTransfer(c.userId, QStringList{Num(rec->onlineId)} + rec->fields, Now()))
+        return Send(c, 36, {QStringLiteral("#F"), QString::fromLatin1(choices::kTransferWaiting)});
+    Send(c, 36, {QStringLiteral("#S")});
+}
+
+void OnlineServer::TransferCheck(Client& c, const QStringList& f) {
+    if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 37"));
+    if (store_.HasTransfer(c.userId)) return Send(c, 37, {QStringLiteral("#F"), QString::fromLatin1(choices::kTransferWaiting)});
+    Send(c, 37, {QStringLiteral("#S")});
+}
+
+void OnlineServer::TransferRetrieve(Client& c, const QStringList& f) {
+    if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 38"));
+    const auto rec = store_.TakeTransfer(c.userId);
+    if (!rec || rec->isEmpty()) return Send(c, 38, {QStringLiteral("#F")});
+    const qint64 onlineId = rec->at(0).toLongLong();
+    Send(c, 38, QStringList{QStringLiteral("#S")} + RetrievedRecord(rec->mid(1), onlineId));
+}
+
+}  // namespace server

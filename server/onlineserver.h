@@ -1,0 +1,120 @@
+#pragma once
+// The online service: accepts the game's connections, speaks the wire
+// format of protocol/wire.h and answers every request of the game's online
+// window from the store. Chat rooms and who is online live in memory only.
+#include "protocol/wire.h"
+#include "server/passwords.h"
+#include "server/store.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QThreadPool>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace server {
+
+struct ServerOptions {
+    QByteArray defaultKey = "Rk7qZ";
+    HashCost hashCost = DefaultHashCost();
+    int hashThreads = 4;
+    // Where log lines go; standard output when empty.
+    std::function<void(const QString&)> log;
+};
+
+class OnlineServer : public QObject {
+    Q_OBJECT
+public:
+    OnlineServer(Store& store, ServerOptions options, QObject* parent = nullptr);
+    ~OnlineServer() override;
+
+    bool Listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
+    quint16 Port() const;
+    // Closes every connection and stops listening.
+    void Shutdown();
+
+    int ConnectionCount() const { return static_cast<int>(clients_.size()); }
+    int LoggedInCount() const { return static_cast<int>(online_.size()); }
+
+private:
+    struct Client;
+    struct Room {
+        QString name;
+        std::vector<quint64> members;  // in the order they joined
+    };
+    using Handler = void (OnlineServer::*)(Client&, const QStringList&);
+
+    void Accept();
+    void Read(Client& c);
+    void Process(Client& c);
+    void Handle(Client& c, const QByteArray& message);
+    void Drop(Client& c, const QString& why);
+    void Gone(quint64 id);
+    void Log(const QString& line) const;
+
+    void Send(Client& c, int code, const QStringList& fields);
+    // A message the peer did not ask for: held back while the peer cannot
+    // yet read the session key.
+    void SendUnasked(Client& c, int code, const QStringList& fields);
+    void Write(Client& c, const QByteArray& plain);
+    // Runs work on the hashing threads; then continues on this thread while
+    // the connection still exists. The connection reads nothing meanwhile.
+    void OffThread(Client& c, std::function<void()> work, std::function<void(Client&)> done);
+
+    Client* ClientById(quint64 id);
+    Client* ClientOfUser(qint64 userId);
+    std::optional<CharacterRow> OwnCharacter(const Client& c, qint64 onlineId);
+    void LeaveRoom(Client& c);
+    void JoinRoom(Client& c, qint64 roomId);
+    QStringList CharacterTriples(const std::vector<CharacterRow>& rows) const;
+    QString Now() const;
+
+    void Login(Client&, const QStringList&);
+    void NewUser(Client&, const QStringList&);
+    void UploadCharacter(Client&, const QStringList&);
+    void OwnUserInfo(Client&, const QStringList&);
+    void EditUser(Client&, const QStringList&);
+    void UserCharacters(Client&, const QStringList&);
+    void PlayerRecord(Client&, const QStringList&);
+    void TopPlayers(Client&, const QStringList&);
+    void RemovePlayer(Client&, const QStringList&);
+    void SearchUsers(Client&, const QStringList&);
+    void ViewUser(Client&, const QStringList&);
+    void SearchPlayers(Client&, const QStringList&);
+    void UsersOnline(Client&, const QStringList&);
+    void PrivateMessage(Client&, const QStringList&);
+    void ListRooms(Client&, const QStringList&);
+    void CreateRoom(Client&, const QStringList&);
+    void JoinRoomRequest(Client&, const QStringList&);
+    void LeaveRoomRequest(Client&, const QStringList&);
+    void RoomUsers(Client&, const QStringList&);
+    void SayLine(Client&, const QStringList&);
+    void TradeSubmit(Client&, const QStringList&);
+    void TradeOwnListings(Client&, const QStringList&);
+    void TradeWeapons(Client&, const QStringList&);
+    void TradeArmor(Client&, const QStringList&);
+    void TradePage(Client&, const QStringList&, int code, qint64 catLow, qint64 catHigh);
+    void TradeReclaim(Client&, const QStringList&);
+    void TradeBuy(Client&, const QStringList&);
+    void TransferUpload(Client&, const QStringList&);
+    void TransferCheck(Client&, const QStringList&);
+    void TransferRetrieve(Client&, const QStringList&);
+
+    Store& store_;
+    ServerOptions options_;
+    QString dummyHash_;  // checked for unknown users, so they take as long as known ones
+    QTcpServer* listener_ = nullptr;
+    quint64 nextClient_ = 1;
+    qint64 nextRoom_ = 1;
+    std::map<quint64, std::unique_ptr<Client>> clients_;
+    std::map<qint64, quint64> online_;  // user id -> connection
+    std::map<qint64, Room> rooms_;
+    QThreadPool pool_;  // last: its jobs finish before the rest goes
+};
+
+}  // namespace server

@@ -1,0 +1,28 @@
+#pragma once
+// Password hashes (Argon2id, salt and parameters inside the stored text) and
+// session keys from the system's cryptographic random source.
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+
+namespace server {
+
+struct HashCost {
+    unsigned long long opsLimit;
+    std::size_t memLimit;
+};
+// The cost of a new hash: two passes over 19 MiB.
+HashCost DefaultHashCost();
+// The cheapest cost the library allows, for tests only.
+HashCost TestHashCost();
+
+// False when the library cannot start (then nothing here may be used).
+bool InitPasswords();
+// The stored form of a password; empty when hashing failed.
+QString HashPassword(const QString& password, const HashCost& cost);
+// Constant-time check of a password against its stored form.
+bool VerifyPassword(const QString& stored, const QString& password);
+// A fresh session key: letters and digits only, so never "|".
+QByteArray NewSessionKey(int length);
+
+}  // namespace server

@@ -1,0 +1,110 @@
+#pragma once
+// The server's persistent store: accounts, characters online, the transfer
+// slot of each user, the trading post's listings and private messages that
+// wait for a user who is away. One SQLite file (not encrypted); every change
+// is one transaction, so a crash leaves each change done or not done.
+#include "datastore/connection.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace server {
+
+struct UserRow {
+    qint64 id = 0;
+    QString name;
+    QString hash;  // Argon2id, salt and parameters inside
+    QString realName, email, age, bio;
+    bool isPublic = false;
+    QString lastLogin;
+};
+
+// A character online. record holds the fields of its upload record from the
+// name on (field 3 of the request to the end, without "EOF").
+struct CharacterRow {
+    qint64 id = 0;
+    qint64 userId = 0;
+    QString owner;
+    QString name;
+    qint64 level = 0;
+    qint64 exp = 0;
+    bool hardcore = false;
+    QStringList record;
+    QString updated;
+};
+
+enum class ListingState { Unsold = 0, Sold = 1, Closed = 2 };
+
+struct ListingRow {
+    qint64 id = 0;
+    qint64 sellerId = 0;  // the selling character's online id
+    QString sellerName;
+    qint64 typeNum = 0, prefixNum = 0, suffixNum = 0, useCharge = 0;
+    qint64 price = 0;
+    qint64 catNum = 0;
+    QString notes;
+    QString posted;
+    ListingState state = ListingState::Unsold;
+    QString sold;  // date sold, empty while unsold
+};
+
+class Store {
+public:
+    // Opens the file (made when missing) and brings its tables up.
+    void Open(const QString& path);
+    void Close() { conn_.Close(); }
+    Connection& Conn() { return conn_; }
+
+    // Accounts. CreateUser gives false when the name is taken.
+    std::optional<UserRow> UserByName(const QString& name);
+    std::optional<UserRow> UserById(qint64 id);
+    bool CreateUser(UserRow& user);
+    void UpdateUser(const UserRow& user);
+    void SetLastLogin(qint64 userId, const QString& when);
+    QStringList SearchUsers(const QString& part, int limit);
+
+    // Characters online, ranked by level, then experience, then age online.
+    std::optional<CharacterRow> Character(qint64 id);
+    int CharacterCount(qint64 userId);
+    // Stores a new character (id 0: a new id is drawn) or replaces one.
+    qint64 SaveCharacter(const CharacterRow& row);
+    // Removes the character and every listing it has on the trading post.
+    bool DeleteCharacter(qint64 id);
+    std::vector<CharacterRow> UserCharacters(qint64 userId);
+    std::vector<CharacterRow> TopCharacters(bool hardcore, int limit);
+    std::vector<CharacterRow> SearchCharacters(const QString& part, int limit);
+    int Ranking(const CharacterRow& row);
+
+    // The one character a user may have waiting for transfer. record holds
+    // the upload record from its online id on.
+    bool HasTransfer(qint64 userId);
+    bool PutTransfer(qint64 userId, const QStringList& record, const QString& when);
+    // The waiting record, taken out in the same transaction that reads it.
+    std::optional<QStringList> TakeTransfer(qint64 userId);
+
+    // Trading post.
+    int OpenListingCount(qint64 sellerId);
+    qint64 AddListing(const ListingRow& row);
+    std::optional<ListingRow> Listing(qint64 id);
+    std::vector<ListingRow> OwnListings(qint64 sellerId);
+    // A page (from 1) of unsold listings whose category lies in [catLow, catHigh].
+    std::vector<ListingRow> ListingPage(qint64 catLow, qint64 catHigh, int page, int perPage);
+    // Unsold -> sold; false when it was not unsold any more.
+    bool MarkSold(qint64 listingId, qint64 buyerId, const QString& when);
+    // Unsold or sold -> closed (the item taken back or its price paid out);
+    // false when it was closed already.
+    bool CloseListing(qint64 listingId);
+
+    // Private messages waiting for a user who is away.
+    int StoredMessageCount(qint64 userId);
+    void StoreMessage(qint64 userId, const QString& text, const QString& when);
+    // Every waiting message, oldest first, removed in the same transaction.
+    QStringList TakeMessages(qint64 userId);
+
+private:
+    Connection conn_;
+};
+
+}  // namespace server

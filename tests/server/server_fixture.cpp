@@ -1,0 +1,129 @@
+#include "server_fixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace srvtest {
+
+bool WaitFor(const std::function<bool()>& pred, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms) return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+ServerFixture::ServerFixture() {
+    static const bool init = server::InitPasswords();
+    EXPECT_TRUE(init);
+    store.Open(StorePath());
+    server::ServerOptions o;
+    o.hashCost = server::TestHashCost();
+    o.log = [this](const QString& line) { log << line; };
+    server = std::make_unique<server::OnlineServer>(store, o);
+    EXPECT_TRUE(server->Listen(QHostAddress::LocalHost, 0));
+}
+
+ServerFixture::~ServerFixture() {
+    server.reset();
+    store.Close();
+}
+
+void ServerFixture::CreateUser(const QString& name, const QString& password, bool isPublic) {
+    Peer p(Port());
+    p.Send(2, {name, password, QStringLiteral("Real ") + name, name + QStringLiteral("@example.org"), QStringLiteral("30"),
+               isPublic ? QStringLiteral("True") : QStringLiteral("False"), QStringLiteral("Bio of ") + name,
+               QStringLiteral("1.1.5")});
+    const auto r = p.Wait(2);
+    ASSERT_TRUE(r) << name.toStdString();
+    ASSERT_EQ(r->Text(2), QStringLiteral("#S")) << name.toStdString();
+}
+
+Peer::Peer(quint16 port) {
+    rx_.SetKey(key_);
+    sock_.connectToHost(QHostAddress::LocalHost, port);
+    sock_.waitForConnected(3000);
+    QObject::connect(&sock_, &QTcpSocket::readyRead, [this] { rx_.Feed(sock_.readAll()); });
+}
+
+bool Peer::WaitClosed(int ms) {
+    return WaitFor([this] { return sock_.state() == QAbstractSocket::UnconnectedState; }, ms);
+}
+
+QByteArray Peer::Scrambled(int code, const QStringList& fields) const {
+    const auto plain = wire::Frame(code, fields);
+    EXPECT_TRUE(plain);
+    return wire::Scramble(key_, plain.value_or(QByteArray()));
+}
+
+void Peer::Send(int code, const QStringList& fields) { SendRaw(Scrambled(code, fields)); }
+
+std::optional<QByteArray> Peer::NextMessage(int ms) {
+    std::optional<QByteArray> got;
+    WaitFor([&] {
+        if (auto item = rx_.Next()) got = item->text;
+        return got.has_value();
+    }, ms);
+    return got;
+}
+
+std::optional<wire::Fields> Peer::Wait(int code, int ms) {
+    for (auto it = others_.begin(); it != others_.end(); ++it) {
+        wire::Fields f(*it);
+        if (f.Code() == code) {
+            others_.erase(it);
+            return f;
+        }
+    }
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        auto m = NextMessage(static_cast<int>(ms - t.elapsed()));
+        if (!m) break;
+        wire::Fields f(*m);
+        if (f.Code() == code) return f;
+        others_.push_back(*m);
+    }
+    return std::nullopt;
+}
+
+bool Peer::Silent(int ms) {
+    if (!others_.empty()) return false;
+    auto m = NextMessage(ms);
+    if (m) others_.push_back(*m);
+    return !m;
+}
+
+std::optional<wire::Fields> Peer::Login(const QString& name, const QString& password, qint64 onlineId,
+                                        const QString& character) {
+    Send(1, {name, password, QStringLiteral("1.1.5"), QString::number(onlineId), character});
+    auto r = Wait(1);
+    if (r && r->Text(2) == QStringLiteral("#S")) {
+        key_ = r->Text(3).toLatin1();
+        rx_.SetKey(key_);
+    }
+    return r;
+}
+
+QStringList UploadRecord(qint64 onlineId, const QString& name, int level, qint64 exp, bool hardcore, int items,
+                         int spells) {
+    QStringList f;
+    f << QString::number(onlineId) << name << QStringLiteral("The description of ") + name;
+    for (int n = 5; n <= 43; ++n) f << QString::number(100 + n);
+    f[14 - 2] = QString::number(level);
+    f[15 - 2] = QString::number(exp);
+    f[43 - 2] = hardcore ? QStringLiteral("True") : QStringLiteral("False");
+    f << QString::number(items);
+    for (int i = 0; i < items; ++i)
+        f << QString::number(1000 + i) << QString::number(2000 + i) << QString::number(3000 + i) << QString::number(i);
+    f << QString::number(spells);
+    for (int i = 0; i < spells; ++i) f << QString::number(4000 + i) << QString::number(5 + i);
+    return f;
+}
+
+}  // namespace srvtest

@@ -1,0 +1,73 @@
+#pragma once
+// A server on a loopback port with a store in a temporary folder, and test
+// peers that speak the wire format as the game does.
+#include "protocol/wire.h"
+#include "server/onlineserver.h"
+#include "server/store.h"
+
+#include <QStringList>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <deque>
+#include <memory>
+#include <optional>
+
+namespace srvtest {
+
+// Pumps the event loop until pred() holds or ms pass; gives pred().
+bool WaitFor(const std::function<bool()>& pred, int ms = 3000);
+
+struct ServerFixture {
+    ServerFixture();
+    ~ServerFixture();
+    QString StorePath() const { return dir.filePath(QStringLiteral("server.db")); }
+    quint16 Port() const { return server->Port(); }
+    // Makes an account through request 2 on a connection of its own.
+    void CreateUser(const QString& name, const QString& password = QStringLiteral("secret1"), bool isPublic = true);
+
+    QTemporaryDir dir;
+    server::Store store;
+    QStringList log;
+    std::unique_ptr<server::OnlineServer> server;
+};
+
+class Peer {
+public:
+    explicit Peer(quint16 port);
+    bool Connected() const { return sock_.state() == QAbstractSocket::ConnectedState; }
+    bool WaitClosed(int ms = 3000);
+
+    void Send(int code, const QStringList& fields = {});
+    void SendRaw(const QByteArray& bytes) { sock_.write(bytes); sock_.flush(); }
+    QByteArray Scrambled(int code, const QStringList& fields) const;
+
+    // The next message with this code (others are kept for later); nothing
+    // when none comes within ms.
+    std::optional<wire::Fields> Wait(int code, int ms = 3000);
+    // True when no message at all arrives within ms.
+    bool Silent(int ms = 200);
+    // Request 1; on "#S" the session key is put in force both ways.
+    std::optional<wire::Fields> Login(const QString& name, const QString& password = QStringLiteral("secret1"),
+                                      qint64 onlineId = 0, const QString& character = QStringLiteral("Hero"));
+    const QByteArray& Key() const { return key_; }
+    void UseKey(QByteArray key) {
+        key_ = std::move(key);
+        rx_.SetKey(key_);
+    }
+    const std::deque<QByteArray>& Others() const { return others_; }
+
+private:
+    std::optional<QByteArray> NextMessage(int ms);
+
+    QTcpSocket sock_;
+    wire::Receiver rx_;
+    QByteArray key_ = "Rk7qZ";
+    std::deque<QByteArray> others_;
+};
+
+// The fields of an upload record after its code: field n (from 2) holds
+// 100 + n where it is a number, so where a value went can be told.
+QStringList UploadRecord(qint64 onlineId, const QString& name, int level = 5, qint64 exp = 1000, bool hardcore = false,
+                         int items = 2, int spells = 1);
+
+}  // namespace srvtest
