@@ -1,0 +1,247 @@
+// The online window against the real server on a loopback port: register,
+// log in, change the details, the server's close, and a peer that keeps
+// sending while a handler waits.
+#include "datastore/bmdb.h"
+#include "model/player.h"
+#include "online/frmupload.h"
+#include "online/onlinesettings.h"
+#include "online/onlinestate.h"
+#include "online/uploadcore.h"
+#include "online/winsock.h"
+#include "online_fakes.h"
+#include "server/onlineserver.h"
+#include "server/passwords.h"
+#include "server/store.h"
+#include "shell/mdlmain.h"
+#include "support/fixture_db.h"
+#include "support/qt_print.h"
+#include "support/widget_helpers.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::usleep(200);
+    }
+    return done();
+}
+
+class AgainstServerTest : public ::testing::Test {
+protected:
+    FixtureDb fixture{{{QStringLiteral("Dungeon"),
+                        QStringLiteral("Dungeon_Num: 1\nName: The Old Mine\nMAXROOMS: 20\nDescription: Below.\n")}}};
+    QTemporaryDir dir;
+    server::Store store;
+    std::unique_ptr<server::OnlineServer> srv;
+
+    void SetUp() override {
+        ASSERT_TRUE(server::InitPasswords());
+        fixture.Open();
+        mdlMain::SetProgramFolder(QFileInfo(fixture.Path()).absolutePath());
+        store.Open(dir.filePath(QStringLiteral("server.db")));
+        server::ServerOptions o;
+        o.hashCost = server::TestHashCost();
+        o.log = [](const QString&) {};
+        srv = std::make_unique<server::OnlineServer>(store, o);
+        ASSERT_TRUE(srv->Listen(QHostAddress::LocalHost, 0));
+        onlinesettings::SetServerAddress(QStringLiteral("127.0.0.1"));
+        onlinesettings::SetServerPort(srv->Port());
+        onlinesettings::SetDefaultKey(QString());
+        auto p = std::make_shared<clsPlayer>();
+        p->SetPlayerName(QStringLiteral("Aldric"));
+        p->SetPlayerNum(fixture.Db().Player_Update(p));
+        CurrentPlayer() = p;
+        W()->show();
+    }
+    void TearDown() override {
+        if (frmUpload::Exists()) W()->close();
+        srv.reset();
+        store.Close();
+        onlinesettings::SetServerAddress(QString());
+        onlinesettings::SetServerPort(onlinesettings::DefaultPort);
+    }
+
+    frmUpload* W() { return frmUpload::Instance(); }
+    template <typename T>
+    T* C(const QString& name) {
+        T* c = FindControl<T>(W(), name);
+        EXPECT_NE(c, nullptr) << name.toStdString();
+        return c;
+    }
+    void Type(int box, const QString& text) { C<QLineEdit>(QStringLiteral("txtInfo(%1)").arg(box))->setText(text); }
+    void Click(const char* name) { C<QPushButton>(QString::fromLatin1(name))->click(); }
+    QString Log() { return C<QTextEdit>(QStringLiteral("lblStatus"))->toPlainText(); }
+    bool LogEndsWith(const QString& line) {
+        return WaitFor([&] { return Log().endsWith(line + QStringLiteral("\n")); });
+    }
+
+    void Register(const QString& name, const QString& password) {
+        Click("cmdNew");
+        Type(0, name);
+        Type(1, password);
+        Type(2, password);
+        Type(3, QStringLiteral("Wren Ash"));
+        Type(4, QStringLiteral("wren@example.org"));
+        Type(5, QStringLiteral("31"));
+        C<QPlainTextEdit>(QStringLiteral("txtBio"))->setPlainText(QStringLiteral("Keeps bees."));
+        Click("cmdSubmitNew");
+    }
+    void LogIn(const QString& name, const QString& password) {
+        if (W()->VisiblePage() != 2) Click("cmdLogin");
+        Type(6, name);
+        Type(7, password);
+        Click("cmdSubmitLogin");
+    }
+};
+
+TEST_F(AgainstServerTest, APlayerRegistersLogsInEditsAndLogsOff) {
+    Register(QStringLiteral("wren"), QStringLiteral("secret1"));
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("New User Created, please log in.\nDisconnected.")));
+    EXPECT_EQ(W()->VisiblePage(), 0);
+    EXPECT_TRUE(C<QLineEdit>(QStringLiteral("txtInfo(0)"))->text().isEmpty());
+
+    LogIn(QStringLiteral("wren"), QStringLiteral("secret1"));
+    ASSERT_TRUE(WaitFor([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
+    EXPECT_TRUE(Log().contains(QStringLiteral("Login successful, Welcome.\nWelcome to the Brindlemoor online service.\n"
+                                              "Users Logged In: 1\nCurrent Top Player: \nnone\n")));
+    EXPECT_EQ(C<QLabel>(QStringLiteral("txtCharacterName"))->text(), QStringLiteral("Aldric"));
+    EXPECT_EQ(LoggedIn, num::True);
+    EXPECT_EQ(SessionKey.size(), 16);
+
+    // The edit travels under the session key; a wrong old password is refused.
+    Click("cmdEditUser");
+    Type(31, QStringLiteral("wrong"));
+    Click("cmdSubmitEdit");
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("Password Incorrect.")));
+    EXPECT_EQ(W()->VisiblePage(), 4);
+    Type(31, QStringLiteral("secret1"));
+    Type(32, QStringLiteral("newpass9"));
+    Type(33, QStringLiteral("newpass9"));
+    Type(35, QStringLiteral("wren@moor.example"));
+    Click("cmdSubmitEdit");
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("User Successfully Updated.")));
+    EXPECT_EQ(W()->VisiblePage(), 3);
+
+    Click("cmdLogOff");
+    EXPECT_TRUE(Log().endsWith(QStringLiteral("Disconnected.\n")));
+    EXPECT_EQ(W()->VisiblePage(), 0);
+    EXPECT_EQ(LoggedIn, num::False);
+    ASSERT_TRUE(WaitFor([&] { return srv->LoggedInCount() == 0; }));
+
+    // The new password is the one in force.
+    LogIn(QStringLiteral("wren"), QStringLiteral("newpass9"));
+    ASSERT_TRUE(WaitFor([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
+}
+
+TEST_F(AgainstServerTest, RefusalsLeaveThePageWithWhatWasTyped) {
+    Register(QStringLiteral("wren"), QStringLiteral("secret1"));
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("Disconnected.")));
+    Register(QStringLiteral("wren"), QStringLiteral("secret2"));
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("Failed to create new user, select another user name.\nDisconnected.")));
+    EXPECT_EQ(W()->VisiblePage(), 1);
+    EXPECT_EQ(C<QLineEdit>(QStringLiteral("txtInfo(0)"))->text(), QStringLiteral("wren"));
+
+    Click("cmdCloseNew");
+    LogIn(QStringLiteral("wren"), QStringLiteral("nottheone"));
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("Wrong user name or password.\nDisconnected.")));
+    EXPECT_EQ(W()->VisiblePage(), 2);
+    EXPECT_EQ(C<QLineEdit>(QStringLiteral("txtInfo(6)"))->text(), QStringLiteral("wren"));
+}
+
+TEST_F(AgainstServerTest, AForeignOnlineIdIsResetInMemoryOnly) {
+    Register(QStringLiteral("wren"), QStringLiteral("secret1"));
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("Disconnected.")));
+    CurrentPlayer()->SetOnlineID(77);
+    fixture.Db().Player_Update(CurrentPlayer());
+    LogIn(QStringLiteral("wren"), QStringLiteral("secret1"));
+    ASSERT_TRUE(LogEndsWith(
+        QStringLiteral("This character is not registered to your user name.\nThis Players Online ID has been reset. "
+                       "Relogin and upload the character again.\nDisconnected.")));
+    EXPECT_EQ(CurrentPlayer()->OnlineID(), 0);
+    EXPECT_EQ(fixture.Db().Player_Get(CurrentPlayer()->PlayerNum())->OnlineID(), 77);
+    // The next login sends 0, which the server takes.
+    LogIn(QStringLiteral("wren"), QStringLiteral("secret1"));
+    ASSERT_TRUE(WaitFor([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
+}
+
+TEST_F(AgainstServerTest, TheServersCloseEndsTheSession) {
+    Register(QStringLiteral("wren"), QStringLiteral("secret1"));
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("Disconnected.")));
+    LogIn(QStringLiteral("wren"), QStringLiteral("secret1"));
+    ASSERT_TRUE(WaitFor([&] { return W()->VisiblePage() == 3; }));
+    srv->Shutdown();
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("Connection closed successfully.\nDisconnected.")));
+    EXPECT_EQ(W()->VisiblePage(), 0);
+    EXPECT_EQ(LoggedIn, num::False);
+}
+
+TEST_F(AgainstServerTest, NoServerOnThePortEndsTheWaitAtOnce) {
+    srv.reset();
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    onlinesettings::SetServerPort(probe.serverPort());
+    probe.close();
+    QElapsedTimer t;
+    t.start();
+    LogIn(QStringLiteral("wren"), QStringLiteral("secret1"));
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_TRUE(Log().endsWith(QStringLiteral("Please try again later.\nDisconnected.\n")));
+}
+
+// A peer of the test's own: it sends a second notice while the client's
+// handler of the first waits in a nested event loop.
+TEST(OnlineLoopback, MessagesThatArriveWhileAHandlerWaitsAreDispatchedAfterItInOrder) {
+    ResetOnlineState();
+    Online().Reset();
+    FakeView view;
+    QtWinsock socket;
+    Online().SetView(&view);
+    Online().SetWinsock(&socket);
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    socket.Connect(QStringLiteral("127.0.0.1"), listener.serverPort());
+    ASSERT_TRUE(WaitFor([&] { return listener.hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> peer(listener.nextPendingConnection());
+    ASSERT_TRUE(WaitFor([&] { return socket.State() == IWinsock::sckConnected; }));
+    const QString key = onlinesettings::DefaultKey();
+
+    QStringList order;
+    Online().SetReplyHandler(0, [&](const wire::Fields& r) {
+        order << QStringLiteral("start ") + r.Text(2);
+        if (r.Text(2) == QLatin1String("one")) {
+            // As a message box would: events run while the handler waits.
+            peer->write(Scrambled(key, "0|two|EOF|") + Scrambled(key, "0|three|EOF|"));
+            peer->flush();
+            QEventLoop box;
+            QTimer::singleShot(300, &box, &QEventLoop::quit);
+            box.exec();
+        }
+        order << QStringLiteral("end ") + r.Text(2);
+    });
+    peer->write(Scrambled(key, "0|one|EOF|"));
+    peer->flush();
+    // No more traffic comes: what arrived during the wait must still be read.
+    ASSERT_TRUE(WaitFor([&] { return order.size() == 6; }, 3000)) << order.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(order, QStringList({QStringLiteral("start one"), QStringLiteral("end one"), QStringLiteral("start two"),
+                                  QStringLiteral("end two"), QStringLiteral("start three"), QStringLiteral("end three")}));
+    Online().Reset();
+}
+}  // namespace
