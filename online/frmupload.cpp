@@ -85,8 +85,11 @@ frmUpload::frmUpload() : Winsock1(std::make_unique<QtWinsock>()) {
     lblStatus->setAcceptRichText(false);
     lblStatus->setToolTip(QStringLiteral("Connection messages will appear here."));
     lblStatus->setFixedWidth(280);
-    formkit::SetBackColor(lblStatus->viewport(), 0);
-    lblStatus->viewport()->setAutoFillBackground(true);
+    // The log's colours (white among them) are meant for a dark page.
+    QPalette dark = lblStatus->palette();
+    dark.setColor(QPalette::Base, Qt::black);
+    dark.setColor(QPalette::Text, Qt::white);
+    lblStatus->setPalette(dark);
 
     auto* options = Button(QStringLiteral("cmdUserOptions"), QStringLiteral("User Options"),
                            [this] { cmdUserOptions_Click(); },
@@ -104,7 +107,11 @@ frmUpload::frmUpload() : Winsock1(std::make_unique<QtWinsock>()) {
     Frame(5, QString());
     BuildPlayers();
     BuildUsers();
+    // Every page takes the room of the largest, so the window keeps one size.
+    QSize room;
+    for (QGroupBox* f : frIntro) room = room.expandedTo(f->sizeHint());
     for (QGroupBox* f : frIntro) {
+        f->setMinimumSize(room);
         pages->addWidget(f, 0, 0);
         f->hide();
     }
