@@ -236,39 +236,51 @@ QGroupBox* frmUpload::BuildIntro() {
     return f;
 }
 
-QGroupBox* frmUpload::BuildNewUser() {
-    auto* f = Frame(1, QStringLiteral("New User."));
+// The new-user and edit pages: the same form of boxes, tick box and bio.
+struct AccountBox {
+    int index;
+    const char* label;
+    int longest;
+    bool secret;
+};
+
+QGroupBox* frmUpload::BuildAccountForm(const AccountForm& form) {
+    auto* f = Frame(form.page, form.caption);
     auto* grid = new QGridLayout;
-    const struct {
-        int index;
-        const char* label;
-        int longest;
-        bool secret;
-    } boxes[] = {{0, "*User Name:", 25, false}, {1, "*Password:", 25, true},  {2, "*Verify Password:", 25, true},
-                 {3, "Real Name:", 50, false},  {4, "*Email:", 50, false},    {5, "Age:", 3, false}};
     int row = 0;
-    for (const auto& b : boxes) {
+    for (const AccountBox& b : form.boxes) {
         grid->addWidget(Caption(this, QString::fromLatin1(b.label)), row, 0);
         grid->addWidget(Box(b.index, b.longest, b.secret), row, 1);
         ++row;
     }
-    chkView = new QCheckBox(QStringLiteral("Check to Allow Others to view this Information"), this);
-    chkView->setObjectName(QStringLiteral("chkView"));
-    txtBio = Bio(QStringLiteral("txtBio"));
-    auto* submit = Button(QStringLiteral("cmdSubmitNew"), QStringLiteral("Submit New User Information"),
-                          [] { Online().cmdSubmitNew_Click(); });
-    auto* back = Button(QStringLiteral("cmdCloseNew"), QStringLiteral("Return to Main"), [this] { cmdCloseNew_Click(); });
+    *form.check = new QCheckBox(QStringLiteral("Check to Allow Others to view this Information"), this);
+    (*form.check)->setObjectName(form.checkName);
+    *form.bio = Bio(form.bioName);
     auto* v = new QVBoxLayout(f);
-    v->addWidget(Caption(this, QStringLiteral("Please select a user name and password. You will use these to log on and "
-                                           "upload characters from now on. Write it down for future reference.")));
+    v->addWidget(Caption(this, form.intro));
     v->addLayout(grid);
-    v->addWidget(chkView);
+    v->addWidget(*form.check);
     v->addWidget(Caption(this, QStringLiteral("Personal Bio:")));
-    v->addWidget(txtBio);
-    v->addWidget(Caption(this, QStringLiteral("* indicates a required field.")));
-    v->addLayout(Row({submit, back}));
-    defaultButton_[1] = submit;
+    v->addWidget(*form.bio);
+    if (!form.footnote.isEmpty()) v->addWidget(Caption(this, form.footnote));
+    v->addLayout(Row({form.submit, form.back}));
+    defaultButton_[form.page] = form.submit;
     return f;
+}
+
+QGroupBox* frmUpload::BuildNewUser() {
+    static const std::vector<AccountBox> boxes = {{0, "*User Name:", 25, false}, {1, "*Password:", 25, true},
+                                                  {2, "*Verify Password:", 25, true}, {3, "Real Name:", 50, false},
+                                                  {4, "*Email:", 50, false},          {5, "Age:", 3, false}};
+    return BuildAccountForm(
+        {1, QStringLiteral("New User."),
+         QStringLiteral("Please select a user name and password. You will use these to log on and upload characters "
+                        "from now on. Write it down for future reference."),
+         QStringLiteral("* indicates a required field."), boxes, &chkView, QStringLiteral("chkView"), &txtBio,
+         QStringLiteral("txtBio"),
+         Button(QStringLiteral("cmdSubmitNew"), QStringLiteral("Submit New User Information"),
+                [this] { cmdSubmitNew_Click(); }),
+         Button(QStringLiteral("cmdCloseNew"), QStringLiteral("Return to Main"), [this] { cmdCloseNew_Click(); })});
 }
 
 QGroupBox* frmUpload::BuildLogin() {
@@ -279,9 +291,9 @@ QGroupBox* frmUpload::BuildLogin() {
     grid->addWidget(Caption(this, QStringLiteral("Password:")), 1, 0);
     grid->addWidget(Box(7, 50, true), 1, 1);
     auto* submit = Button(QStringLiteral("cmdSubmitLogin"), QStringLiteral("Submit"),
-                          [] { Online().cmdSubmitLogin_Click(); });
+                          [this] { cmdSubmitLogin_Click(); });
     auto* cancel = Button(QStringLiteral("cmdCloseLogin"), QStringLiteral("Cancel"),
-                          [] { Online().cmdCloseLogin_Click(); });
+                          [this] { cmdCloseLogin_Click(); });
     auto* v = new QVBoxLayout(f);
     v->addWidget(Caption(this, QStringLiteral("Enter user name and password.")));
     v->addLayout(grid);
@@ -329,7 +341,7 @@ QGroupBox* frmUpload::BuildMainOptions() {
         group(QStringLiteral("Interactive Options:"),
               {Button(QStringLiteral("Command1"), QStringLiteral("Chatrooms"), {}),
                Button(QStringLiteral("cmdShop"), QStringLiteral("Online Trade Arena"), [this] { cmdShop_Click(); })});
-    auto* logoff = Button(QStringLiteral("cmdLogOff"), QStringLiteral("Log Off"), [] { Online().cmdLogOff_Click(); });
+    auto* logoff = Button(QStringLiteral("cmdLogOff"), QStringLiteral("Log Off"), [this] { cmdLogOff_Click(); });
     auto* grid = new QGridLayout(f);
     grid->addWidget(Caption(this, QStringLiteral("Character:")), 0, 0);
     grid->addWidget(txtCharacterName, 0, 1);
@@ -342,38 +354,18 @@ QGroupBox* frmUpload::BuildMainOptions() {
 }
 
 QGroupBox* frmUpload::BuildEditUser() {
-    auto* f = Frame(4, QStringLiteral("Edit User"));
-    auto* grid = new QGridLayout;
-    const struct {
-        int index;
-        const char* label;
-        int longest;
-        bool secret;
-    } boxes[] = {{31, "Old Password:", 25, true}, {32, "New Password:", 25, true}, {33, "Verify Password:", 25, true},
-                 {34, "Real Name:", 50, false},   {35, "Email:", 50, false},        {36, "Age:", 3, false}};
-    int row = 0;
-    for (const auto& b : boxes) {
-        grid->addWidget(Caption(this, QString::fromLatin1(b.label)), row, 0);
-        grid->addWidget(Box(b.index, b.longest, b.secret), row, 1);
-        ++row;
-    }
-    chkView2 = new QCheckBox(QStringLiteral("Check to Allow Others to view this Information"), this);
-    chkView2->setObjectName(QStringLiteral("chkView2"));
-    txtBio2 = Bio(QStringLiteral("txtBio2"));
-    auto* submit = Button(QStringLiteral("cmdSubmitEdit"), QStringLiteral("Edit User Information"),
-                          [] { Online().cmdSubmitEdit_Click(); });
-    auto* cancel = Button(QStringLiteral("cmdCloseEdit"), QStringLiteral("Cancel"), [this] { cmdCloseEdit_Click(); });
-    auto* v = new QVBoxLayout(f);
-    v->addWidget(Caption(this, QStringLiteral("Enter your password, it is required to modify any information. Then enter "
-                                           "the information that you wish to change. Leave areas you do not wish to "
-                                           "change blank. Password wont be changed is less then 5 characters.")));
-    v->addLayout(grid);
-    v->addWidget(chkView2);
-    v->addWidget(Caption(this, QStringLiteral("Personal Bio:")));
-    v->addWidget(txtBio2);
-    v->addLayout(Row({submit, cancel}));
-    defaultButton_[4] = submit;
-    return f;
+    static const std::vector<AccountBox> boxes = {{31, "Old Password:", 25, true}, {32, "New Password:", 25, true},
+                                                  {33, "Verify Password:", 25, true}, {34, "Real Name:", 50, false},
+                                                  {35, "Email:", 50, false},          {36, "Age:", 3, false}};
+    return BuildAccountForm(
+        {4, QStringLiteral("Edit User"),
+         QStringLiteral("Enter your password, it is required to modify any information. Then enter the information "
+                        "that you wish to change. Leave areas you do not wish to change blank. Password wont be "
+                        "changed is less then 5 characters."),
+         QString(), boxes, &chkView2, QStringLiteral("chkView2"), &txtBio2, QStringLiteral("txtBio2"),
+         Button(QStringLiteral("cmdSubmitEdit"), QStringLiteral("Edit User Information"),
+                [this] { cmdSubmitEdit_Click(); }),
+         Button(QStringLiteral("cmdCloseEdit"), QStringLiteral("Cancel"), [this] { cmdCloseEdit_Click(); })});
 }
 
 QGroupBox* frmUpload::BuildPlayers() {
@@ -518,6 +510,14 @@ void frmUpload::Unload_Online_Forms() {
 }
 
 // --- events ------------------------------------------------------------------
+
+void frmUpload::cmdSubmitLogin_Click() { Online().cmdSubmitLogin_Click(); }
+void frmUpload::cmdSubmitNew_Click() { Online().cmdSubmitNew_Click(); }
+void frmUpload::cmdCloseLogin_Click() { Online().cmdCloseLogin_Click(); }
+void frmUpload::cmdLogOff_Click() { Online().cmdLogOff_Click(); }
+void frmUpload::cmdSubmitEdit_Click() { Online().cmdSubmitEdit_Click(); }
+void frmUpload::Disconnect() { Online().Disconnect(); }
+void frmUpload::Winsock1_Close() { Online().Winsock1_Close(); }
 
 void frmUpload::cmdUserOptions_Click() {
     frmUserOptions options(this);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -19,6 +20,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;
 class QtWinsock;
+struct AccountBox;
 
 class frmUpload : public QWidget, public IUploadView {
     Q_OBJECT
@@ -56,6 +58,15 @@ public:
     void cmdShop_Click() { Set_Buttons(5); }
     void cmdUserOptions_Click();
 
+    // The buttons and operations whose rules live in the online core.
+    void cmdSubmitLogin_Click();
+    void cmdSubmitNew_Click();
+    void cmdCloseLogin_Click();
+    void cmdLogOff_Click();
+    void cmdSubmitEdit_Click();
+    void Disconnect();
+    void Winsock1_Close();
+
     ~frmUpload() override;
 
 protected:
@@ -70,6 +81,18 @@ private:
     QGroupBox* BuildLogin();
     QGroupBox* BuildMainOptions();
     QGroupBox* BuildEditUser();
+    struct AccountForm {
+        int page;
+        QString caption, intro, footnote;
+        const std::vector<AccountBox>& boxes;
+        QCheckBox** check;
+        QString checkName;
+        QPlainTextEdit** bio;
+        QString bioName;
+        QPushButton* submit;
+        QPushButton* back;
+    };
+    QGroupBox* BuildAccountForm(const AccountForm& form);
     QGroupBox* BuildPlayers();
     QGroupBox* BuildUsers();
     QGroupBox* Frame(int page, const QString& caption);

@@ -1,6 +1,7 @@
 // The online window against the real server on a loopback port: register,
 // log in, change the details, the server's close, and a peer that keeps
 // sending while a handler waits.
+#include "window_fixture.h"
 #include "datastore/bmdb.h"
 #include "model/player.h"
 #include "online/frmupload.h"
@@ -44,18 +45,15 @@ bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
     return done();
 }
 
-class AgainstServerTest : public ::testing::Test {
+class AgainstServerTest : public OnlineWindowTest {
 protected:
-    FixtureDb fixture{{{QStringLiteral("Dungeon"),
-                        QStringLiteral("Dungeon_Num: 1\nName: The Old Mine\nMAXROOMS: 20\nDescription: Below.\n")}}};
     QTemporaryDir dir;
     server::Store store;
     std::unique_ptr<server::OnlineServer> srv;
 
     void SetUp() override {
         ASSERT_TRUE(server::InitPasswords());
-        fixture.Open();
-        mdlMain::SetProgramFolder(QFileInfo(fixture.Path()).absolutePath());
+        OnlineWindowTest::SetUp();
         store.Open(dir.filePath(QStringLiteral("server.db")));
         server::ServerOptions o;
         o.hashCost = server::TestHashCost();
@@ -65,10 +63,6 @@ protected:
         onlinesettings::SetServerAddress(QStringLiteral("127.0.0.1"));
         onlinesettings::SetServerPort(srv->Port());
         onlinesettings::SetDefaultKey(QString());
-        auto p = std::make_shared<clsPlayer>();
-        p->SetPlayerName(QStringLiteral("Aldric"));
-        p->SetPlayerNum(fixture.Db().Player_Update(p));
-        CurrentPlayer() = p;
         W()->show();
     }
     void TearDown() override {
@@ -79,16 +73,7 @@ protected:
         onlinesettings::SetServerPort(onlinesettings::DefaultPort);
     }
 
-    frmUpload* W() { return frmUpload::Instance(); }
-    template <typename T>
-    T* C(const QString& name) {
-        T* c = FindControl<T>(W(), name);
-        EXPECT_NE(c, nullptr) << name.toStdString();
-        return c;
-    }
     void Type(int box, const QString& text) { C<QLineEdit>(QStringLiteral("txtInfo(%1)").arg(box))->setText(text); }
-    void Click(const char* name) { C<QPushButton>(QString::fromLatin1(name))->click(); }
-    QString Log() { return C<QTextEdit>(QStringLiteral("lblStatus"))->toPlainText(); }
     bool LogEndsWith(const QString& line) {
         return WaitFor([&] { return Log().endsWith(line + QStringLiteral("\n")); });
     }

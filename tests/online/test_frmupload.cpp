@@ -1,4 +1,5 @@
 // The online window: its pages, controls, key filters, log and closing.
+#include "window_fixture.h"
 #include "online/frmupload.h"
 #include "online/onlinestate.h"
 #include "online/openonline.h"
@@ -40,29 +41,10 @@ void PressEnter(QWidget* w) {
     QApplication::sendEvent(w, &press);
 }
 
-class UploadWindowTest : public ::testing::Test {
+class UploadWindowTest : public OnlineWindowTest {
 protected:
-    FixtureDb fixture{{{QStringLiteral("Dungeon"),
-                        QStringLiteral("Dungeon_Num: 1\nName: The Old Mine\nMAXROOMS: 20\nDescription: Below.\n")}}};
-    void SetUp() override {
-        fixture.Open();
-        mdlMain::SetProgramFolder(QFileInfo(fixture.Path()).absolutePath());
-        auto p = std::make_shared<clsPlayer>();
-        p->SetPlayerNum(3);
-        p->SetPlayerName(QStringLiteral("Aldric"));
-        CurrentPlayer() = p;
-    }
-    frmUpload* W() { return frmUpload::Instance(); }
-    template <typename T>
-    T* C(const QString& name) {
-        T* c = FindControl<T>(W(), name);
-        EXPECT_NE(c, nullptr) << name.toStdString();
-        return c;
-    }
     QLineEdit* Info(int i) { return C<QLineEdit>(QStringLiteral("txtInfo(%1)").arg(i)); }
     QGroupBox* Page(int i) { return C<QGroupBox>(QStringLiteral("frIntro(%1)").arg(i)); }
-    QString Log() { return C<QTextEdit>(QStringLiteral("lblStatus"))->toPlainText(); }
-    void Click(const char* name) { C<QPushButton>(QString::fromLatin1(name))->click(); }
 };
 
 TEST_F(UploadWindowTest, TheWindowHasItsPagesAndControls) {

@@ -1,0 +1,40 @@
+#pragma once
+// The online window over a small data file, with a loaded character, and
+// its controls found by name.
+#include "datastore/bmdb.h"
+#include "model/player.h"
+#include "online/frmupload.h"
+#include "shell/mdlmain.h"
+#include "support/fixture_db.h"
+#include "support/qt_print.h"
+#include "support/widget_helpers.h"
+
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+class OnlineWindowTest : public ::testing::Test {
+protected:
+    FixtureDb fixture{{{QStringLiteral("Dungeon"),
+                        QStringLiteral("Dungeon_Num: 1\nName: The Old Mine\nMAXROOMS: 20\nDescription: Below.\n")}}};
+
+    void SetUp() override {
+        fixture.Open();
+        mdlMain::SetProgramFolder(QFileInfo(fixture.Path()).absolutePath());
+        auto p = std::make_shared<clsPlayer>();
+        p->SetPlayerName(QStringLiteral("Aldric"));
+        p->SetPlayerNum(fixture.Db().Player_Update(p));
+        CurrentPlayer() = p;
+    }
+
+    frmUpload* W() { return frmUpload::Instance(); }
+    template <typename T>
+    T* C(const QString& name) {
+        T* c = FindControl<T>(W(), name);
+        EXPECT_NE(c, nullptr) << name.toStdString();
+        return c;
+    }
+    void Click(const char* name) { C<QPushButton>(QString::fromLatin1(name))->click(); }
+    QString Log() { return C<QTextEdit>(QStringLiteral("lblStatus"))->toPlainText(); }
+};
