@@ -11,6 +11,8 @@
 #include "support/qt_print.h"
 
 #include <QMap>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -104,6 +106,13 @@ public:
     }
 };
 
+// The online settings of this test process only: test programs run side by
+// side and would otherwise share one settings file.
+inline void IsolateSettings() {
+    static QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+}
+
 // A plain message scrambled with a key, as the server sends it.
 inline QByteArray Scrambled(const QString& key, const QByteArray& plain) {
     return wire::Scramble(wire::ToWire(key), plain);
@@ -116,6 +125,7 @@ public:
     QString key = onlinesettings::ShippedDefaultKey();
 
     void SetUp() override {
+        IsolateSettings();
         view = FakeView{};
         socket = FakeWinsock{};
         ResetOnlineState();

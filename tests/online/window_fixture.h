@@ -1,6 +1,7 @@
 #pragma once
 // The online window over a small data file, with a loaded character, and
 // its controls found by name.
+#include "online_fakes.h"
 #include "datastore/bmdb.h"
 #include "model/player.h"
 #include "online/frmupload.h"
@@ -20,6 +21,7 @@ protected:
                         QStringLiteral("Dungeon_Num: 1\nName: The Old Mine\nMAXROOMS: 20\nDescription: Below.\n")}}};
 
     void SetUp() override {
+        IsolateSettings();
         fixture.Open();
         mdlMain::SetProgramFolder(QFileInfo(fixture.Path()).absolutePath());
         auto p = std::make_shared<clsPlayer>();
