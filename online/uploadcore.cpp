@@ -173,6 +173,11 @@ bool UploadCore::Validate_Input() {
 
 void UploadCore::Connection_Sequence() {
     if (!Validate_Input()) return;
+    // The wait counts from here, so that an outcome the socket reports at
+    // once (an address that cannot be used) ends it too.
+    ++waitDepth_;
+    waitEnd_ = WaitEnd::None;
+    const quint64 generation = waitGeneration_;
     const QString address = onlinesettings::ServerAddress();
     const int state = winsock_ ? winsock_->State() : IWinsock::sckClosed;
     if (address.isEmpty()) {
@@ -194,9 +199,6 @@ void UploadCore::Connection_Sequence() {
     // Cancel or the window's closing.
     Timer1.start();
     TimedOut = false;
-    waitEnd_ = WaitEnd::None;
-    const quint64 generation = waitGeneration_;
-    ++waitDepth_;
     while (generation == waitGeneration_ && !TimedOut &&
            !(winsock_ && winsock_->State() == IWinsock::sckConnected))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

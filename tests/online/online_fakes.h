@@ -26,6 +26,7 @@ public:
     QString host;
     uint16_t port = 0;
     int connects = 0;
+    bool refuseAtOnce = false;  // the error comes from inside Connect
     std::vector<QByteArray> sent;
     std::deque<QByteArray> incoming;
 
@@ -35,6 +36,7 @@ public:
         port = p;
         ++connects;
         state = sckConnecting;
+        if (refuseAtOnce) Refused();
     }
     void SendData(const QByteArray& data) override { sent.push_back(data); }
     QByteArray GetData() override {

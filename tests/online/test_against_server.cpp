@@ -126,7 +126,9 @@ TEST_F(AgainstServerTest, APlayerRegistersLogsInEditsAndLogsOff) {
     EXPECT_EQ(W()->VisiblePage(), 3);
 
     Click("cmdLogOff");
-    EXPECT_TRUE(Log().endsWith(QStringLiteral("Disconnected.\n")));
+    // The program's own close is not taken for the server's.
+    WaitFor([] { return false; }, 200);
+    EXPECT_TRUE(Log().endsWith(QStringLiteral("User Successfully Updated.\nDisconnected.\n")));
     EXPECT_EQ(W()->VisiblePage(), 0);
     EXPECT_EQ(LoggedIn, num::False);
     ASSERT_TRUE(WaitFor([&] { return srv->LoggedInCount() == 0; }));

@@ -4,6 +4,7 @@
 
 #include "support/scripted_boxes.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace {
@@ -68,6 +69,15 @@ TEST_F(ConnectionTest, TheWaitEndsOnEveryOutcome) {
         EXPECT_EQ(socket.connects, c.connects);
         EXPECT_FALSE(Online().Timer1.isActive() && socket.state != IWinsock::sckConnected);
     }
+}
+
+TEST_F(ConnectionTest, AnAddressRefusedInsideConnectEndsTheWaitAtOnce) {
+    socket.refuseAtOnce = true;
+    QElapsedTimer t;
+    t.start();
+    Online().cmdSubmitLogin_Click();
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(view.Texts(), QStringList({QStringLiteral("Attempting Connection...."), kCannot, QStringLiteral("Disconnected.")}));
 }
 
 TEST_F(ConnectionTest, ConnectedSendsTheLoginUnderTheDefaultKey) {
