@@ -49,8 +49,12 @@ const QString kBarRefused = QStringLiteral("The character \"|\" cannot be used h
 }  // namespace
 
 void ResetOnlineClient() {
-    // Deleted without its close handler, which would show the main menu.
-    delete g_window.data();
+    // Deleted without its close handler, which would show the main menu;
+    // a closed one still waiting for its deletion goes too.
+    std::vector<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmUpload")) windows.emplace_back(w);
+    for (const auto& w : windows) delete w.data();
     Online().Reset();
     ClickHandlers().clear();
     TradeOpener() = nullptr;
@@ -530,6 +534,8 @@ void frmUpload::closeEvent(QCloseEvent* e) {
         Online().Form_Unload();
         Online().SetWinsock(nullptr);
         Online().SetView(nullptr);
+        // Opened again before this one is gone, the window is a new one.
+        if (g_window == this) g_window = nullptr;
         frmMain::Instance()->Show();
     }
     e->accept();
