@@ -1,5 +1,6 @@
 // The online window: its pages, controls, key filters, log and closing.
 #include "window_fixture.h"
+#include "model/programstate.h"
 #include "online/frmupload.h"
 #include "online/onlinestate.h"
 #include "online/openonline.h"
@@ -234,5 +235,29 @@ TEST_F(UploadWindowTest, ClosingTheWindowDisconnectsCreatesNoSubWindowAndBringsB
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(frmUpload::Exists());
     EXPECT_EQ(Online().View(), nullptr);
+}
+}  // namespace
+
+namespace {
+TEST_F(UploadWindowTest, TheProgramStateResetForgetsTheWindowTheQueueAndTheSession) {
+    W()->show();
+    frmUpload::SetClickHandler(QStringLiteral("cmdTopPlayers"), [] {});
+    QueueHead = 4;
+    QueueTail = 9;
+    LoggedIn = num::True;
+    SessionKey = QStringLiteral("k3y");
+    RecvPartial = QStringLiteral("0|half");
+    Online().UploadWarn = -1;
+    ProgramState::ResetAll();
+    EXPECT_FALSE(frmUpload::Exists());
+    EXPECT_EQ(FindWindow(QStringLiteral("frmUpload")), nullptr);
+    EXPECT_EQ(Online().View(), nullptr);
+    EXPECT_EQ(Online().Winsock1(), nullptr);
+    EXPECT_EQ(Online().UploadWarn, 0);
+    EXPECT_EQ(QueueHead, 0);
+    EXPECT_EQ(QueueTail, 0);
+    EXPECT_EQ(LoggedIn, num::False);
+    EXPECT_TRUE(SessionKey.isEmpty());
+    EXPECT_TRUE(RecvPartial.isEmpty());
 }
 }  // namespace
