@@ -187,3 +187,15 @@ TEST_F(OnlineTest, RandomAndMutatedChunksNeverCrashOrHang) {
         EXPECT_EQ(QueueHead, QueueTail);
     }
 }
+
+TEST(ScrambleText, KeepsTheLengthAndIsItsOwnInverse) {
+    const QString text = QStringLiteral("8|#HC|\u00e9\u00ff|EOF|") + QChar(0);
+    for (const QString& key : {QStringLiteral("K"), QStringLiteral("Rk7qZ"), QStringLiteral("abcdefg")}) {
+        const QString once = mdlPublic::Scramble_Text(key, text);
+        EXPECT_EQ(once.size(), text.size());
+        EXPECT_NE(once, text);
+        EXPECT_EQ(mdlPublic::Scramble_Text(key, once), text);
+        // The first character uses the key's second one (the only one of "K").
+        EXPECT_EQ(once[0].unicode(), '8' ^ key[1 % key.size()].unicode());
+    }
+}
