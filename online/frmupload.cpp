@@ -127,7 +127,6 @@ frmUpload::frmUpload() : Winsock1(std::make_unique<QtWinsock>()) {
 
     Online().SetView(this);
     Online().SetWinsock(Winsock1.get());
-    formkit::CenterOnScreen(this);
 }
 
 frmUpload::~frmUpload() {
@@ -310,6 +309,7 @@ QGroupBox* frmUpload::BuildLogin() {
 QGroupBox* frmUpload::BuildMainOptions() {
     auto* f = Frame(3, QStringLiteral("Main Options"));
     txtCharacterName = formkit::PlainLabel(QStringLiteral("txtCharacterName"), QString(), this, true);
+    txtCharacterName->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto group = [this](const QString& caption, std::initializer_list<QPushButton*> buttons) {
         auto* g = new QGroupBox(caption, this);
         auto* v = new QVBoxLayout(g);
@@ -353,6 +353,8 @@ QGroupBox* frmUpload::BuildMainOptions() {
     grid->addWidget(players, 1, 1, 2, 1);
     grid->addWidget(interactive, 2, 0);
     grid->addWidget(logoff, 3, 0, 1, 2);
+    grid->setRowStretch(1, 1);
+    grid->setRowStretch(2, 1);
     defaultButton_[3] = logoff;
     return f;
 }
