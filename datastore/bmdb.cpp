@@ -65,6 +65,16 @@ bool clsBMDB::Find_Record(Recordset& rs, const QString& criteria) {
     }
 }
 
+bool clsBMDB::Lookup(Recordset& rs, const QString& criteria) {
+    try {
+        rs.ClearFilter();
+    } catch (const BMError& e) {
+        Show_Unexpected_Error(e);
+        return false;
+    }
+    return Find_Record(rs, criteria);
+}
+
 // The record sets are ordered by number, so their last row holds the highest
 // one; rows added since the opening are appended at the end, and a row
 // re-inserted with an older number would then not be last, so the highest
@@ -80,6 +90,14 @@ static Int32 NextNumber(Recordset& rs, const QString& field) {
     }
     rs.MoveLast();
     return num::Add32(highest, 1);
+}
+
+qint64 clsBMDB::RecordsetSearches() const {
+    qint64 n = 0;
+    for (const Recordset* rs : {&rsItem, &rsPlayer, &rsItemType, &rsItemCategory, &rsAttribute, &rsEffects, &rsStat,
+                                &rsMonsters, &rsDungeon, &rsSpells, &rsPlayerSpells, &rsPlayerSettings, &rsTradeItems})
+        n += rs->Searches();
+    return n;
 }
 
 void clsBMDB::Resync(std::initializer_list<Recordset*> sets) {
