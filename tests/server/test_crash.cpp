@@ -168,3 +168,28 @@ TEST(ServerCrash, ACrashInsideAMultiRowChangeLeavesItUndone) {
         again.Close();
     }
 }
+
+TEST(ServerProgram, HelpListsTheOptionsAndSignalsEndItCleanly) {
+    QProcess help;
+    help.start(QStringLiteral(BM_BINARY_DIR "/brindlemoor-server"), {"--help"});
+    ASSERT_TRUE(help.waitForFinished(5000));
+    const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
+    for (const char* want : {"--port", "--listen", "--data", "--default-key", "Rk7qZ", "obfuscation, not encryption",
+                             "Argon2id", "pages of 25"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(want))) << want;
+
+    QTemporaryDir dir;
+    for (int sig : {SIGTERM, SIGINT}) {
+        QProcess proc;
+        ASSERT_NE(StartServer(proc, dir.filePath(QStringLiteral("s.db"))), 0);
+        ::kill(static_cast<pid_t>(proc.processId()), sig);
+        ASSERT_TRUE(proc.waitForFinished(5000)) << sig;
+        EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit) << sig;
+        EXPECT_EQ(proc.exitCode(), 0) << sig;
+        EXPECT_TRUE(proc.readAll().contains("Stopped.")) << sig;
+    }
+    QProcess bad;
+    bad.start(QStringLiteral(BM_BINARY_DIR "/brindlemoor-server"), {"--default-key", "a|bcd", "--port", "0"});
+    ASSERT_TRUE(bad.waitForFinished(5000));
+    EXPECT_EQ(bad.exitCode(), 2);
+}
