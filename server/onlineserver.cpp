@@ -302,7 +302,7 @@ void OnlineServer::OffThread(Client& c, std::function<void()> work, std::functio
         work();
         QMetaObject::invokeMethod(this, [this, id, done = std::move(done)] {
             Client* cl = ClientById(id);
-            if (!cl) return;
+            if (!cl || cl->closing) return;
             cl->busy = false;
             try {
                 done(*cl);
