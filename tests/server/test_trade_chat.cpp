@@ -208,6 +208,36 @@ TEST(ServerChat, AFullRoomRefusesAndADisconnectLeaves) {
     EXPECT_EQ(peers[25]->Wait(17)->Text(2), QStringLiteral("#S"));
 }
 
+TEST(ServerChat, AMemberThatReadsNothingIsClosedAndTheRoomGoesOn) {
+    ServerFixture fx;
+    for (const char* n : {"ann", "bob", "carl"}) fx.CreateUser(QString::fromLatin1(n));
+    Peer ann(fx.Port()), bob(fx.Port()), carl(fx.Port());
+    ASSERT_TRUE(ann.Login("ann") && bob.Login("bob") && carl.Login("carl"));
+    ann.Send(16, {"Busy"});
+    const QString room = ann.Wait(16)->Text(2);
+    for (Peer* p : {&bob, &carl}) {
+        p->Send(17, {room});
+        ASSERT_EQ(p->Wait(17)->Text(2), QStringLiteral("#S"));
+    }
+    ASSERT_TRUE(ann.Wait(21) && ann.Wait(21) && bob.Wait(21));
+    ASSERT_TRUE(WaitFor([&] { return fx.server->ConnectionCount() == 3; }));
+    carl.StopReading();
+    const QString line(250, QLatin1Char('x'));
+    bool carlGone = false;
+    int sent = 0;
+    while (!carlGone && sent < 40000) {
+        for (int i = 0; i < 200; ++i, ++sent) ann.Send(20, {room, line});
+        WaitFor([&] { return fx.server->ConnectionCount() < 3; }, 5);
+        carlGone = fx.server->ConnectionCount() < 3;
+        while (bob.Wait(20, 1)) {}
+    }
+    EXPECT_TRUE(carlGone) << sent;
+    const auto left = ann.Wait(22);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->Text(2), QStringLiteral("carl"));
+    EXPECT_TRUE(ann.Connected() && bob.Connected());
+}
+
 TEST(ServerMessages, DeliveredAtOnceOrAfterTheNextLoginExactlyOnce) {
     ServerFixture fx;
     for (const char* n : {"ann", "bob"}) fx.CreateUser(QString::fromLatin1(n));
