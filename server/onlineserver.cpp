@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QTimer>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
