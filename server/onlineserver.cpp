@@ -367,13 +367,13 @@ void OnlineServer::Login(Client& c, const QStringList& f) {
                 return Send(c, 1, {QStringLiteral("#F1"), QString::fromLatin1(choices::kForeignCharacter)});
             }
         }
+        store_.SetLastLogin(user->id, Now());  // before anything changes: it may fail
         if (Client* old = ClientOfUser(user->id); old && old != &c) {
             if (!old->awaitingFirst) Send(*old, 0, {QString::fromLatin1(choices::kLoggedInElsewhere)});
             old->userId = 0;  // no longer the user's connection
             LeaveRoom(*old);
             Drop(*old, QStringLiteral("the user logged in again"));
         }
-        store_.SetLastLogin(user->id, Now());
         c.userId = user->id;
         c.userName = user->name;
         c.characterName = character;
