@@ -367,7 +367,9 @@ void OnlineServer::Login(Client& c, const QStringList& f) {
                 return Send(c, 1, {QStringLiteral("#F1"), QString::fromLatin1(choices::kForeignCharacter)});
             }
         }
-        store_.SetLastLogin(user->id, Now());  // before anything changes: it may fail
+        // The store first: when it fails, nothing of the session has changed.
+        store_.SetLastLogin(user->id, Now());
+        const auto top = store_.TopCharacters(false, 1);
         if (Client* old = ClientOfUser(user->id); old && old != &c) {
             if (!old->awaitingFirst) Send(*old, 0, {QString::fromLatin1(choices::kLoggedInElsewhere)});
             old->userId = 0;  // no longer the user's connection
@@ -381,7 +383,6 @@ void OnlineServer::Login(Client& c, const QStringList& f) {
         const QByteArray key = NewSessionKey(choices::kSessionKeyLength);
         QStringList reply = {QStringLiteral("#S"), QString::fromLatin1(key), user->name,
                              QString::fromLatin1(choices::kWelcome), Num(LoggedInCount())};
-        const auto top = store_.TopCharacters(false, 1);
         if (top.empty())
             reply << QStringLiteral("#none");
         else
