@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QTimer>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -31,6 +30,7 @@ struct OnlineServer::Client {
     QString characterName;
     bool awaitingFirst = false;
     QList<QByteArray> deferred;
+    qint64 deferredBytes = 0;
     int failedLogins = 0;
     qint64 roomId = 0;
 };
@@ -207,40 +207,41 @@ void OnlineServer::Handle(Client& c, const QByteArray& message) {
     const quint64 id = c.id;
     try {
         (this->*route->second.first)(c, all);
+        // The first request under the session key: the peer reads with it now.
+        Client* cl = ClientById(id);
+        if (cl && loggedIn && cl->awaitingFirst && !cl->closing) {
+            cl->awaitingFirst = false;
+            const QList<QByteArray> held = std::exchange(cl->deferred, {});
+            cl->deferredBytes = 0;
+            for (const QByteArray& m : held) Write(*cl, m);
+            for (const QString& text : store_.TakeMessages(cl->userId)) Send(*cl, 14, {text});
+        }
     } catch (const BMError& e) {
         Log(QStringLiteral("connection %1: store error on request %2: %3").arg(id).arg(code).arg(e.Description()));
         if (Client* cl = ClientById(id)) Drop(*cl, QStringLiteral("store error"));
-        return;
     } catch (const std::exception& e) {
         Log(QStringLiteral("connection %1: error on request %2: %3").arg(id).arg(code).arg(QString::fromLocal8Bit(e.what())));
         if (Client* cl = ClientById(id)) Drop(*cl, QStringLiteral("internal error"));
-        return;
-    }
-    // The first request under the session key: the peer reads with it now.
-    Client* cl = ClientById(id);
-    if (cl && loggedIn && cl->awaitingFirst && !cl->closing) {
-        cl->awaitingFirst = false;
-        const QList<QByteArray> held = std::exchange(cl->deferred, {});
-        for (const QByteArray& m : held) Write(*cl, m);
-        for (const QString& text : store_.TakeMessages(cl->userId)) Send(*cl, 14, {text});
     }
 }
 
 void OnlineServer::Write(Client& c, const QByteArray& plain) {
     if (c.closing) return;
     c.socket->write(wire::Scramble(c.sendKey, plain));
-    if (c.socket->bytesToWrite() > choices::kSendBacklogMax) {
-        // Dropped later: the caller may be walking a room's members.
-        const quint64 id = c.id;
-        c.closing = true;
-        QMetaObject::invokeMethod(this, [this, id] {
-            if (Client* cl = ClientById(id)) {
-                Log(QStringLiteral("connection %1: peer reads too slowly, closing").arg(id));
-                cl->socket->abort();
-                Gone(id);
-            }
-        }, Qt::QueuedConnection);
-    }
+    if (c.socket->bytesToWrite() > choices::kSendBacklogMax) CloseSoon(c, QStringLiteral("peer reads too slowly"));
+}
+
+void OnlineServer::CloseSoon(Client& c, const QString& why) {
+    // Not at once: the caller may be walking a room's members.
+    const quint64 id = c.id;
+    c.closing = true;
+    QMetaObject::invokeMethod(this, [this, id, why] {
+        if (Client* cl = ClientById(id)) {
+            Log(QStringLiteral("connection %1: closing (%2)").arg(id).arg(why));
+            cl->socket->abort();
+            Gone(id);
+        }
+    }, Qt::QueuedConnection);
 }
 
 void OnlineServer::Send(Client& c, int code, const QStringList& fields) {
@@ -257,7 +258,11 @@ void OnlineServer::SendUnasked(Client& c, int code, const QStringList& fields) {
         Send(c, code, fields);
         return;
     }
-    if (const auto plain = wire::Frame(code, fields)) c.deferred.append(*plain);
+    const auto plain = wire::Frame(code, fields);
+    if (!plain || c.closing) return;
+    c.deferred.append(*plain);
+    c.deferredBytes += plain->size();
+    if (c.deferredBytes > choices::kSendBacklogMax) CloseSoon(c, QStringLiteral("no request since its login"));
 }
 
 void OnlineServer::Drop(Client& c, const QString& why) {
@@ -302,13 +307,17 @@ void OnlineServer::OffThread(Client& c, std::function<void()> work, std::functio
         work();
         QMetaObject::invokeMethod(this, [this, id, done = std::move(done)] {
             Client* cl = ClientById(id);
-            if (!cl) return;
+            if (!cl || cl->closing) return;
             cl->busy = false;
             try {
                 done(*cl);
             } catch (const BMError& e) {
                 Log(QStringLiteral("connection %1: store error: %2").arg(id).arg(e.Description()));
                 if (Client* again = ClientById(id)) Drop(*again, QStringLiteral("store error"));
+                return;
+            } catch (const std::exception& e) {
+                Log(QStringLiteral("connection %1: error: %2").arg(id).arg(QString::fromLocal8Bit(e.what())));
+                if (Client* again = ClientById(id)) Drop(*again, QStringLiteral("internal error"));
                 return;
             }
             if (Client* again = ClientById(id)) Process(*again);
@@ -358,13 +367,15 @@ void OnlineServer::Login(Client& c, const QStringList& f) {
                 return Send(c, 1, {QStringLiteral("#F1"), QString::fromLatin1(choices::kForeignCharacter)});
             }
         }
+        // The store first: when it fails, nothing of the session has changed.
+        store_.SetLastLogin(user->id, Now());
+        const auto top = store_.TopCharacters(false, 1);
         if (Client* old = ClientOfUser(user->id); old && old != &c) {
             if (!old->awaitingFirst) Send(*old, 0, {QString::fromLatin1(choices::kLoggedInElsewhere)});
             old->userId = 0;  // no longer the user's connection
             LeaveRoom(*old);
             Drop(*old, QStringLiteral("the user logged in again"));
         }
-        store_.SetLastLogin(user->id, Now());
         c.userId = user->id;
         c.userName = user->name;
         c.characterName = character;
@@ -372,7 +383,6 @@ void OnlineServer::Login(Client& c, const QStringList& f) {
         const QByteArray key = NewSessionKey(choices::kSessionKeyLength);
         QStringList reply = {QStringLiteral("#S"), QString::fromLatin1(key), user->name,
                              QString::fromLatin1(choices::kWelcome), Num(LoggedInCount())};
-        const auto top = store_.TopCharacters(false, 1);
         if (top.empty())
             reply << QStringLiteral("#none");
         else

@@ -54,6 +54,8 @@ private:
     void Process(Client& c);
     void Handle(Client& c, const QByteArray& message);
     void Drop(Client& c, const QString& why);
+    // Aborts the connection from the event loop, unread output and all.
+    void CloseSoon(Client& c, const QString& why);
     void Gone(quint64 id);
     void Log(const QString& line) const;
 

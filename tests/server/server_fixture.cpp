@@ -48,7 +48,7 @@ Peer::Peer(quint16 port) {
     rx_.SetKey(key_);
     sock_.connectToHost(QHostAddress::LocalHost, port);
     sock_.waitForConnected(3000);
-    QObject::connect(&sock_, &QTcpSocket::readyRead, [this] { rx_.Feed(sock_.readAll()); });
+    reading_ = QObject::connect(&sock_, &QTcpSocket::readyRead, [this] { rx_.Feed(sock_.readAll()); });
 }
 
 bool Peer::WaitClosed(int ms) {

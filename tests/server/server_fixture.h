@@ -55,6 +55,11 @@ public:
         rx_.SetKey(key_);
     }
     const std::deque<QByteArray>& Others() const { return others_; }
+    // From now on nothing more is read: the peer's windows fill up.
+    void StopReading() {
+        QObject::disconnect(reading_);
+        sock_.setReadBufferSize(1);
+    }
 
 private:
     std::optional<QByteArray> NextMessage(int ms);
@@ -63,6 +68,7 @@ private:
     wire::Receiver rx_;
     QByteArray key_ = "Rk7qZ";
     std::deque<QByteArray> others_;
+    QMetaObject::Connection reading_;
 };
 
 // The fields of an upload record after its code: field n (from 2) holds

@@ -216,3 +216,24 @@ TEST(ServerSessions, MalformedRequestsEndTheConnectionAndStoreNothing) {
     }
     EXPECT_EQ(fx.store.StoredMessageCount(fx.store.UserByName(QStringLiteral("ann"))->id), 0);
 }
+
+TEST(ServerSessions, AStoreThatCannotWriteAnswersNoSuccess) {
+    ServerFixture fx;
+    fx.CreateUser(QStringLiteral("ann"));
+    Peer p(fx.Port());
+    ASSERT_TRUE(p.Login(QStringLiteral("ann")));
+    fx.store.Conn().Execute(QStringLiteral("PRAGMA query_only=ON"));
+    p.Send(3, UploadRecord(0, "Unsaved"));
+    EXPECT_FALSE(p.Wait(3, 500));  // no "#S" for a change that was not stored
+    EXPECT_TRUE(p.WaitClosed());
+    Peer q(fx.Port());  // a login records its date: refused the same way
+    q.Send(1, {"ann", "secret1", "1.1.5", "0", "Hero"});
+    EXPECT_FALSE(q.Wait(1, 500));
+    EXPECT_TRUE(q.WaitClosed());
+    fx.store.Conn().Execute(QStringLiteral("PRAGMA query_only=OFF"));
+    Peer r(fx.Port());
+    ASSERT_EQ(r.Login(QStringLiteral("ann"))->Text(2), QStringLiteral("#S"));
+    r.Send(6);
+    EXPECT_EQ(r.Wait(6)->Text(2), QStringLiteral("#F"));  // nothing was stored
+    EXPECT_TRUE(fx.log.join(QLatin1Char('\n')).contains(QStringLiteral("store error")));
+}

@@ -1,0 +1,220 @@
+// Characters online: uploads, records, rankings, searches, removal and the
+// transfer slot, against a real server on loopback.
+#include "server_fixture.h"
+#include "server/records.h"
+#include "support/qt_print.h"
+
+#include <gtest/gtest.h>
+
+using namespace srvtest;
+
+namespace {
+qint64 Upload(Peer& p, const QStringList& record, int code = 3) {
+    p.Send(code, record);
+    const auto r = p.Wait(code);
+    if (!r || r->Text(2) != QStringLiteral("#S")) return -1;
+    return code == 3 ? r->Text(3).toLongLong() : 0;
+}
+
+// Names of the triples of a player list reply (count in field 3).
+QStringList Names(const wire::Fields& f) {
+    QStringList out;
+    const int n = f.Text(3).toInt();
+    for (int i = 1; i <= n; ++i) out << f.Text(3 * i + 1);
+    return out;
+}
+
+struct TwoUsers : ::testing::Test {
+    void SetUp() override {
+        fx.CreateUser(QStringLiteral("ann"));
+        fx.CreateUser(QStringLiteral("bob"), QStringLiteral("secret1"), false);
+        ASSERT_EQ(ann.Login(QStringLiteral("ann"))->Text(2), QStringLiteral("#S"));
+        ASSERT_EQ(bob.Login(QStringLiteral("bob"))->Text(2), QStringLiteral("#S"));
+    }
+    ServerFixture fx;
+    Peer ann{fx.Port()};
+    Peer bob{fx.Port()};
+};
+}  // namespace
+
+TEST(ServerRecords, UploadRecordChecks) {
+    const QStringList good = QStringList{"3"} + UploadRecord(0, "Aldric");
+    ASSERT_TRUE(server::ParseUpload(good));
+    EXPECT_TRUE(server::ParseUpload(QStringList{"3"} + UploadRecord(0, "Empty", 5, 0, false, 0, 0)));
+    auto with = [&](int field, const QString& value) {
+        QStringList f = good;
+        f[field - 1] = value;
+        return server::ParseUpload(f).has_value();
+    };
+    EXPECT_FALSE(with(5, "x"));          // a number that is none
+    EXPECT_FALSE(with(5, "32768"));      // beyond 16 bits
+    EXPECT_TRUE(with(15, "2147483647")); // 32 bits fit
+    EXPECT_FALSE(with(15, "2147483648"));
+    EXPECT_FALSE(with(43, "yes"));       // hardcore flag
+    EXPECT_TRUE(with(40, ""));           // iron skin holds no value
+    EXPECT_FALSE(with(3, ""));           // no name
+    EXPECT_FALSE(with(44, "3"));         // item count beyond the items present
+    EXPECT_FALSE(with(2, "-1"));
+    QStringList extra = good;
+    extra << "1";
+    EXPECT_FALSE(server::ParseUpload(extra));
+    EXPECT_FALSE(server::ParseUpload(good.mid(0, 40)));
+}
+
+TEST_F(TwoUsers, UploadUpdateAndThePublicRecord) {
+    const qint64 id = Upload(ann, UploadRecord(0, "Aldric", 12, 5000));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Upload(ann, UploadRecord(id, "Aldric", 13, 6000)), id);  // an update keeps the id
+    EXPECT_EQ(fx.store.CharacterCount(fx.store.UserByName("ann")->id), 1);
+
+    bob.Send(7, {QString::number(id)});  // any user may read a record
+    const auto r = bob.Wait(7);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->Text(2), QStringLiteral("#S"));
+    const QStringList up = UploadRecord(id, "Aldric", 13, 6000);
+    auto U = [&](int n) { return up[n - 2]; };
+    const struct { int reply, upload; } same[] = {
+        {3, 3}, {4, 4}, {5, 5}, {9, 9}, {10, 10}, {13, 13}, {14, 14}, {15, 15}, {17, 17}, {18, 23}, {19, 25},
+        {20, 26}, {24, 30}, {25, 31}, {26, 32}, {30, 34}, {31, 35}, {32, 36}, {33, 37}, {37, 41}, {38, 42}, {39, 43},
+        {40, 44},
+    };
+    for (const auto& s : same) EXPECT_EQ(r->Text(s.reply), U(s.upload)) << "reply field " << s.reply;
+    EXPECT_EQ(r->Text(28), QStringLiteral("ann"));
+    EXPECT_EQ(r->Text(29), QStringLiteral("1"));
+    EXPECT_EQ(r->Text(41), QStringLiteral("1000"));  // item 1: type, prefix, suffix
+    EXPECT_EQ(r->Text(42), QStringLiteral("2000"));
+    EXPECT_EQ(r->Text(43), QStringLiteral("3000"));
+    EXPECT_EQ(r->Text(44), QStringLiteral("1001"));
+    EXPECT_EQ(r->Count(), 46);
+
+    bob.Send(7, {"999"});
+    EXPECT_EQ(bob.Wait(7)->Text(2), QStringLiteral("#F"));
+}
+
+TEST_F(TwoUsers, RankingsSearchesAndOwnList) {
+    Upload(ann, UploadRecord(0, "Low", 3, 10));
+    Upload(ann, UploadRecord(0, "HighA", 9, 100));
+    Upload(bob, UploadRecord(0, "HighB", 9, 200));
+    Upload(bob, UploadRecord(0, "Grim", 20, 0, true));
+    ann.Send(8);
+    EXPECT_EQ(Names(*ann.Wait(8)), (QStringList{"HighB", "HighA", "Low"}));
+    ann.Send(8, {"#HC"});
+    EXPECT_EQ(Names(*ann.Wait(8)), (QStringList{"Grim"}));
+    ann.Send(12, {"high"});
+    EXPECT_EQ(Names(*ann.Wait(12)), (QStringList{"HighB", "HighA"}));
+    ann.Send(12, {"%"});  // taken literally
+    EXPECT_EQ(ann.Wait(12)->Text(2), QStringLiteral("#F"));
+    ann.Send(6);
+    EXPECT_EQ(Names(*ann.Wait(6)), (QStringList{"Low", "HighA"}));
+    ann.Send(10, {"O"});
+    const auto users = ann.Wait(10);
+    EXPECT_EQ(users->Text(3), QStringLiteral("1"));
+    EXPECT_EQ(users->Text(4), QStringLiteral("bob"));
+
+    Peer carl(fx.Port());
+    fx.CreateUser("carl");
+    ASSERT_EQ(carl.Login("carl")->Text(7), QStringLiteral("HighB"));  // the top player at login
+    carl.Send(6);
+    EXPECT_EQ(carl.Wait(6)->Text(2), QStringLiteral("#F"));
+
+    // A hidden user shows only their characters; one's own record is whole.
+    ann.Send(11, {"bob"});
+    const auto hidden = ann.Wait(11);
+    EXPECT_EQ(hidden->Text(2), QStringLiteral("#S2"));
+    EXPECT_EQ(hidden->Text(4), QStringLiteral("2"));
+    bob.Send(11, {"bob"});
+    EXPECT_EQ(bob.Wait(11)->Text(2), QStringLiteral("#S1"));
+    bob.Send(11, {"ann"});
+    const auto open = bob.Wait(11);
+    EXPECT_EQ(open->Text(2), QStringLiteral("#S1"));
+    EXPECT_EQ(open->Text(4), QStringLiteral("ann@example.org"));
+    EXPECT_EQ(open->Text(10), QStringLiteral("2"));
+    EXPECT_EQ(open->Text(11), QStringLiteral("Low"));
+    bob.Send(11, {"nobody"});
+    EXPECT_EQ(bob.Wait(11)->Text(2), QStringLiteral("#F"));
+}
+
+TEST_F(TwoUsers, RemovalAndTheCharacterLimit) {
+    const qint64 id = Upload(ann, UploadRecord(0, "Aldric"));
+    bob.Send(9, {QString::number(id)});
+    EXPECT_EQ(bob.Wait(9)->Text(2), QStringLiteral("#F1"));
+    ann.Send(9, {QString::number(id)});
+    const auto r = ann.Wait(9);
+    EXPECT_EQ(r->Text(2), QStringLiteral("#S"));
+    EXPECT_EQ(r->Text(3), QString::number(id));
+    ann.Send(9, {QString::number(id)});
+    EXPECT_EQ(ann.Wait(9)->Text(2), QStringLiteral("#F2"));
+    // The removed id is not given out again, not even to its owner.
+    const qint64 again = Upload(ann, UploadRecord(id, "Aldric"));
+    EXPECT_GT(again, id);
+    for (int i = 1; i < 10; ++i) ASSERT_GT(Upload(ann, UploadRecord(0, QStringLiteral("C%1").arg(i))), 0);
+    ann.Send(3, UploadRecord(0, "Eleventh"));
+    EXPECT_EQ(ann.Wait(3)->Text(2), QStringLiteral("#F"));
+    EXPECT_GT(Upload(ann, UploadRecord(again, "Aldric", 30)), 0);  // an update is no new character
+}
+
+TEST_F(TwoUsers, AForeignOnlineIdIsRefusedWhereverARequestNamesOne) {
+    const qint64 bobs = Upload(bob, UploadRecord(0, "Bobchar"));
+    ASSERT_GT(bobs, 0);
+    const QString id = QString::number(bobs);
+    bob.Send(30, {id, "1", "0", "0", "1", "50", "1", "notes"});
+    ASSERT_EQ(bob.Wait(30)->Text(2), QStringLiteral("#S"));
+    const QString listing = QString::number(fx.store.OwnListings(bobs).at(0).id);
+
+    const struct { int code; QStringList fields; const char* refusal; } cases[] = {
+        {3, UploadRecord(bobs, "Stolen"), "#F"},
+        {9, {id}, "#F1"},
+        {30, {id, "1", "0", "0", "1", "50", "1", ""}, "#F2"},
+        {31, {id}, "#F"},
+        {32, {"1", id}, "#F"},
+        {33, {"1", id}, "#F"},
+        {34, {id, listing}, "#F"},
+        {35, {id, listing}, "#F3"},
+        {36, UploadRecord(bobs, "Stolen"), "#F"},
+    };
+    for (const auto& c : cases) {
+        ann.Send(c.code, c.fields);
+        const auto r = ann.Wait(c.code);
+        ASSERT_TRUE(r) << c.code;
+        EXPECT_EQ(r->Text(2), QString::fromLatin1(c.refusal)) << c.code;
+    }
+    EXPECT_EQ(fx.store.Character(bobs)->name, QStringLiteral("Bobchar"));
+    EXPECT_EQ(fx.store.OpenListingCount(bobs), 1);
+    EXPECT_FALSE(fx.store.HasTransfer(fx.store.UserByName("ann")->id));
+
+    Peer p(fx.Port());  // the login names bob's character for ann
+    EXPECT_EQ(p.Login("ann", "secret1", bobs)->Text(2), QStringLiteral("#F1"));
+}
+
+TEST_F(TwoUsers, ATransferWaitsOnceAndIsHandedOutOnce) {
+    const qint64 id = Upload(ann, UploadRecord(0, "Mover"));
+    ann.Send(37);
+    EXPECT_EQ(ann.Wait(37)->Text(2), QStringLiteral("#S"));
+    const QStringList record = UploadRecord(id, "Mover", 7, 700, true, 1, 2);
+    ASSERT_EQ(Upload(ann, record, 36), 0);
+    ann.Send(37);
+    EXPECT_EQ(ann.Wait(37)->Text(2), QStringLiteral("#F"));
+    ann.Send(36, record);
+    EXPECT_EQ(ann.Wait(36)->Text(2), QStringLiteral("#F"));
+    bob.Send(38);  // another user's slot is empty
+    EXPECT_EQ(bob.Wait(38)->Text(2), QStringLiteral("#F"));
+
+    Peer elsewhere(fx.Port());
+    ASSERT_EQ(elsewhere.Login("ann")->Text(2), QStringLiteral("#S"));
+    elsewhere.Send(38);
+    const auto r = elsewhere.Wait(38);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->Text(2), QStringLiteral("#S"));
+    auto U = [&](int n) { return record[n - 2]; };
+    // Up to the bank gold in place, then three lower, the online id, then two lower.
+    for (int n = 3; n <= 17; ++n) EXPECT_EQ(r->Text(n), U(n)) << n;
+    for (int n = 18; n <= 30; ++n) EXPECT_EQ(r->Text(n), U(n + 3)) << n;
+    EXPECT_EQ(r->Text(31), QString::number(id));
+    for (int n = 32; n <= 41 + 4 + 1 + 4; ++n) EXPECT_EQ(r->Text(n), U(n + 2)) << n;
+    EXPECT_EQ(r->Text(41), QStringLiteral("True"));
+    EXPECT_EQ(r->Count(), 41 + 1 + 4 + 1 + 4);
+    elsewhere.Send(38);
+    EXPECT_EQ(elsewhere.Wait(38)->Text(2), QStringLiteral("#F"));
+    elsewhere.Send(37);
+    EXPECT_EQ(elsewhere.Wait(37)->Text(2), QStringLiteral("#S"));
+}

@@ -1,0 +1,195 @@
+// A crash at any moment leaves a store that opens, passes its integrity
+// check and holds every change answered as successful: kill -9 of the real
+// server in the middle of traffic, and crashes inside multi-row changes.
+#include "datastore/faultpoint.h"
+#include "server/records.h"
+#include "server_fixture.h"
+#include "support/qt_print.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace srvtest;
+
+namespace {
+QString IntegrityOf(server::Store& s) {
+    return s.Conn().Query(QStringLiteral("PRAGMA integrity_check")).rows.at(0).at(0).toString();
+}
+
+// Starts the server binary on a free loopback port; gives the port, 0 on failure.
+quint16 StartServer(QProcess& proc, const QString& data) {
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.start(QStringLiteral(BM_BINARY_DIR "/brindlemoor-server"),
+               {"--listen", "127.0.0.1", "--port", "0", "--data", data});
+    if (!proc.waitForStarted(5000)) return 0;
+    static const QRegularExpression re(QStringLiteral("Listening on \\S+ port (\\d+)"));
+    QByteArray out;
+    WaitFor([&] {
+        out += proc.readAll();
+        return re.match(QString::fromLocal8Bit(out)).hasMatch();
+    }, 10000);
+    return static_cast<quint16>(re.match(QString::fromLocal8Bit(out)).captured(1).toUInt());
+}
+}  // namespace
+
+TEST(ServerCrash, KillNineDuringTrafficLosesNothingAnswered) {
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("crash.db"));
+    qint64 charId = 0;
+    int answeredLevel = 0;
+    int answeredMessages = 0;
+    QRandomGenerator rng(2112);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        QProcess proc;
+        const quint16 port = StartServer(proc, data);
+        ASSERT_NE(port, 0);
+        if (round == 0) {
+            for (const char* name : {"ann", "away"}) {
+                Peer p(port);
+                p.Send(2, {QString::fromLatin1(name), "secret1", "", "", "", "True", "", "1.1.5"});
+                ASSERT_EQ(p.Wait(2, 10000)->Text(2), QStringLiteral("#S"));
+            }
+        }
+        Peer p(port);
+        ASSERT_EQ(p.Login("ann", "secret1", charId)->Text(2), QStringLiteral("#S"));
+        // Requests one after the other until the kill; at most one is unanswered.
+        const qint64 killAt = 30 + rng.bounded(120);
+        QElapsedTimer t;
+        t.start();
+        int step = 0;
+        while (t.elapsed() < killAt) {
+            if (step++ % 2 == 0) {
+                p.Send(3, UploadRecord(charId, "Crasher", answeredLevel + 1));
+                const auto r = p.Wait(3);
+                ASSERT_TRUE(r);
+                ASSERT_EQ(r->Text(2), QStringLiteral("#S"));
+                charId = r->Text(3).toLongLong();
+                ++answeredLevel;
+            } else if (answeredMessages < 100) {
+                p.Send(14, {"away", QStringLiteral("line %1").arg(answeredMessages)});
+                const auto r = p.Wait(14);
+                ASSERT_TRUE(r);
+                if (r->Text(3).contains(QStringLiteral("waits"))) ++answeredMessages;
+            }
+        }
+        // One more of each, not waited for, then the kill.
+        p.Send(3, UploadRecord(charId, "Crasher", answeredLevel + 1));
+        p.Send(14, {"away", "in flight"});
+        ::kill(static_cast<pid_t>(proc.processId()), SIGKILL);
+        ASSERT_TRUE(proc.waitForFinished(5000));
+
+        server::Store s;
+        s.Open(data);
+        EXPECT_EQ(IntegrityOf(s), QStringLiteral("ok"));
+        const auto row = s.Character(charId);
+        ASSERT_TRUE(row);
+        EXPECT_GE(row->level, answeredLevel);
+        EXPECT_LE(row->level, answeredLevel + 1);
+        EXPECT_TRUE(server::ParseUpload(QStringList{"3", QString::number(charId)} + row->record));
+        answeredLevel = static_cast<int>(row->level);
+        const int stored = s.StoredMessageCount(s.UserByName("away")->id);
+        EXPECT_GE(stored, answeredMessages);
+        EXPECT_LE(stored, answeredMessages + 1);
+        answeredMessages = stored;
+        s.Close();
+    }
+    EXPECT_GT(answeredLevel, 6);
+}
+
+TEST(ServerCrash, ACrashInsideAMultiRowChangeLeavesItUndone) {
+    ServerFixture fx;
+    server::Store& s = fx.store;
+    server::UserRow u;
+    u.name = "ann";
+    u.hash = "x";
+    ASSERT_TRUE(s.CreateUser(u));
+    server::CharacterRow c;
+    c.userId = u.id;
+    c.name = "Keeper";
+    c.record = UploadRecord(0, "Keeper").mid(1);
+    c.updated = "now";
+    const qint64 id = s.SaveCharacter(c);
+    server::ListingRow l;
+    l.sellerId = id;
+    l.posted = "now";
+    const qint64 listing = s.AddListing(l);
+    ASSERT_TRUE(s.PutTransfer(u.id, {"0", "rec"}, "now"));
+    s.StoreMessage(u.id, "hello", "now");
+    const QString path = fx.StorePath();
+    fx.server.reset();
+    s.Close();
+
+    server::CharacterRow changed = c;
+    changed.id = id;
+    changed.level = 99;
+    const struct {
+        const char* point;
+        std::function<void(server::Store&)> change;
+    } cases[] = {
+        {"DeleteCharacter.row", [&](server::Store& st) { st.DeleteCharacter(id); }},
+        {"TakeTransfer.read", [&](server::Store& st) { st.TakeTransfer(u.id); }},
+        {"MarkSold.row", [&](server::Store& st) { st.MarkSold(listing, 1, "then"); }},
+        {"TakeMessages.read", [&](server::Store& st) { st.TakeMessages(u.id); }},
+        {"SaveCharacter.row", [&](server::Store& st) { st.SaveCharacter(changed); }},
+    };
+    for (const auto& cs : cases) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            server::Store s2;
+            s2.Open(path);
+            const std::string want = cs.point;
+            SetFaultHook([want](const char* at) {
+                if (want == at) _exit(7);  // the process dies here, mid-transaction
+            });
+            cs.change(s2);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 7) << cs.point;
+        // Every change is undone whole: the store is as before each of them.
+        server::Store again;
+        again.Open(path);
+        EXPECT_EQ(IntegrityOf(again), QStringLiteral("ok")) << cs.point;
+        ASSERT_TRUE(again.Character(id)) << cs.point;
+        EXPECT_NE(again.Character(id)->level, 99) << cs.point;
+        ASSERT_TRUE(again.Listing(listing)) << cs.point;
+        EXPECT_EQ(again.Listing(listing)->state, server::ListingState::Unsold) << cs.point;
+        EXPECT_TRUE(again.HasTransfer(u.id)) << cs.point;
+        EXPECT_EQ(again.StoredMessageCount(u.id), 1) << cs.point;
+        again.Close();
+    }
+}
+
+TEST(ServerProgram, HelpListsTheOptionsAndSignalsEndItCleanly) {
+    QProcess help;
+    help.start(QStringLiteral(BM_BINARY_DIR "/brindlemoor-server"), {"--help"});
+    ASSERT_TRUE(help.waitForFinished(5000));
+    const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
+    for (const char* want : {"--port", "--listen", "--data", "--default-key", "Rk7qZ", "obfuscation, not encryption",
+                             "Argon2id", "pages of 25"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(want))) << want;
+
+    QTemporaryDir dir;
+    for (int sig : {SIGTERM, SIGINT}) {
+        QProcess proc;
+        ASSERT_NE(StartServer(proc, dir.filePath(QStringLiteral("s.db"))), 0);
+        ::kill(static_cast<pid_t>(proc.processId()), sig);
+        ASSERT_TRUE(proc.waitForFinished(5000)) << sig;
+        EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit) << sig;
+        EXPECT_EQ(proc.exitCode(), 0) << sig;
+        EXPECT_TRUE(proc.readAll().contains("Stopped.")) << sig;
+    }
+    QProcess bad;
+    bad.start(QStringLiteral(BM_BINARY_DIR "/brindlemoor-server"), {"--default-key", "a|bcd", "--port", "0"});
+    ASSERT_TRUE(bad.waitForFinished(5000));
+    EXPECT_EQ(bad.exitCode(), 2);
+}
