@@ -23,6 +23,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+#include "online/onlinesettings.h"
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -259,5 +262,24 @@ TEST_F(UploadWindowTest, TheProgramStateResetForgetsTheWindowTheQueueAndTheSessi
     EXPECT_EQ(LoggedIn, num::False);
     EXPECT_TRUE(SessionKey.isEmpty());
     EXPECT_TRUE(RecvPartial.isEmpty());
+}
+}  // namespace
+
+namespace {
+TEST_F(UploadWindowTest, ClosingTheWindowDuringTheConnectionWaitEndsTheWait) {
+    onlinesettings::SetServerAddress(QString());  // nothing would end the wait but the time-out
+    W()->show();
+    Click("cmdLogin");
+    C<QLineEdit>(QStringLiteral("txtInfo(6)"))->setText(QStringLiteral("wren"));
+    C<QLineEdit>(QStringLiteral("txtInfo(7)"))->setText(QStringLiteral("secret1"));
+    QPointer<frmUpload> window = W();
+    QTimer::singleShot(0, [window] {
+        if (window) window->close();
+    });
+    Click("cmdSubmitLogin");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_FALSE(Online().Timer1.isActive());
+    EXPECT_TRUE(frmMain::Instance()->isVisible());
 }
 }  // namespace
