@@ -252,6 +252,8 @@ void UploadCore::Winsock1_Error() {
 
 void UploadCore::Winsock1_Close() {
     if (winsock_) winsock_->Close();
+    // A close while the connection is awaited ends the wait and its clock.
+    Timer1.stop();
     EndWait(WaitEnd::Closed);
     outstanding_.clear();
     if (winsock_ && winsock_->State() != IWinsock::sckClosed) {
