@@ -603,8 +603,8 @@ void Recordset::Delete() {
 }
 
 void Show_Unexpected_Error(const BMError& e) {
-    MsgBox(e.Description() + QString::number(e.Number()) + e.Source(), vb::vbOKOnly | vb::vbExclamation,
-           QStringLiteral("Unexpected Error"));
+    ErrorBox(e, ErrorText::DescriptionNumberSource, QString(), vb::vbOKOnly | vb::vbExclamation,
+             QStringLiteral("Unexpected Error"));
 }
 
 namespace mdlPublic {
