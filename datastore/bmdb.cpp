@@ -1,5 +1,7 @@
 #include "datastore/bmdb.h"
 
+#include "datastore/faultpoint.h"
+#include "datastore/schema.h"
 #include "datastore/settings.h"
 #include "model/msgbox.h"
 #include "model/program.h"
@@ -8,6 +10,11 @@
 #include <algorithm>
 
 clsBMDB* GameDB = nullptr;
+
+void ResetDatastoreState() {
+    GameDB = nullptr;
+    SetFaultHook({});
+}
 
 clsBMDB::~clsBMDB() {
     for (Recordset* rs : {&rsPlayer, &rsItem, &rsItemType, &rsItemCategory, &rsAttribute, &rsEffects, &rsStat,
@@ -23,6 +30,7 @@ void clsBMDB::DBOpen() {
     }
     try {
         conn_.Open(dbPath_, dbsettings::DatabasePassword());
+        AddIndexes();
         rsItem.Open(&conn_, QStringLiteral("SELECT * FROM Item ORDER BY Item_Num"), QStringLiteral("Item"));
         rsPlayer.Open(&conn_, QStringLiteral("SELECT * FROM Player ORDER BY Player_Num"), QStringLiteral("Player"));
         rsItemType.Open(&conn_, QStringLiteral("SELECT * FROM [Item_Type]"), QStringLiteral("Item_Type"));
@@ -59,6 +67,25 @@ bool clsBMDB::Find_Record(Recordset& rs, const QString& criteria) {
     }
 }
 
+void clsBMDB::AddIndexes() {
+    // A file made before the indexes existed gets them; one that cannot be
+    // written to is read without them.
+    try {
+        for (const QString& ix : schema::IndexSql()) conn_.Execute(ix);
+    } catch (const BMError&) {
+    }
+}
+
+bool clsBMDB::Lookup(Recordset& rs, const QString& criteria) {
+    try {
+        rs.ClearFilter();
+    } catch (const BMError& e) {
+        Show_Unexpected_Error(e);
+        return false;
+    }
+    return Find_Record(rs, criteria);
+}
+
 // The record sets are ordered by number, so their last row holds the highest
 // one; rows added since the opening are appended at the end, and a row
 // re-inserted with an older number would then not be last, so the highest
@@ -74,6 +101,14 @@ static Int32 NextNumber(Recordset& rs, const QString& field) {
     }
     rs.MoveLast();
     return num::Add32(highest, 1);
+}
+
+qint64 clsBMDB::RecordsetSearches() const {
+    qint64 n = 0;
+    for (const Recordset* rs : {&rsItem, &rsPlayer, &rsItemType, &rsItemCategory, &rsAttribute, &rsEffects, &rsStat,
+                                &rsMonsters, &rsDungeon, &rsSpells, &rsPlayerSpells, &rsPlayerSettings, &rsTradeItems})
+        n += rs->Searches();
+    return n;
 }
 
 void clsBMDB::Resync(std::initializer_list<Recordset*> sets) {

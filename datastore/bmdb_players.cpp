@@ -33,7 +33,7 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         // The search keeps to the current filter: a filter left on the
         // Player rows would hide the character.
         rsPlayer.ClearFilter();
-        if (!Find_Record(rsPlayer, QStringLiteral("Player_Num = ") + Num(Player_Num))) return nullptr;
+        if (!Lookup(rsPlayer, QStringLiteral("Player_Num = ") + Num(Player_Num))) return nullptr;
 
         auto p = std::make_shared<clsPlayer>();
         auto v = [this](const char* c) { return rsPlayer.Value(QString::fromLatin1(c)); };
@@ -119,12 +119,18 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
 }
 
 Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
-    rsPlayer.Requery();
+    // The character's own row as the file holds it now; the others are not
+    // read again, so a save costs the same however many characters there are.
+    // A new character needs every number in use.
+    if (p.PlayerNum() != -1)
+        rsPlayer.RefreshRows(F_PlayerNum, p.PlayerNum());
+    else
+        rsPlayer.Requery();
     // A filter left on the Player rows would hide the character's own row
     // and the save would store it a second time.
     rsPlayer.ClearFilter();
     bool found = false;
-    if (p.PlayerNum() != -1) found = Find_Record(rsPlayer, QStringLiteral("[Player_Num] = ") + Num(p.PlayerNum()));
+    if (p.PlayerNum() != -1) found = Lookup(rsPlayer, QStringLiteral("[Player_Num] = ") + Num(p.PlayerNum()));
     *createdNew = !found;
     if (!found) {
         const Int32 next = Next_Player_Num();
@@ -221,7 +227,7 @@ void clsBMDB::Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int
         rsItem.ClearFilter();
         for (const auto& item : items) {
             if (!item) continue;
-            if (!Find_Record(rsItem, QStringLiteral("Item_Num = ") + Num(item->ItemNum()))) {
+            if (!Lookup(rsItem, QStringLiteral("Item_Num = ") + Num(item->ItemNum()))) {
                 // The row keeps the item's own number and its charges, so
                 // that the item loads again.
                 conn_.Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
@@ -230,17 +236,17 @@ void clsBMDB::Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int
                                item->Equiped() != 0, item->Use_Charge()});
             }
         }
-        rsItem.Requery();
     } else {
         conn_.Execute(QStringLiteral("DELETE FROM Item WHERE Player_Num = ?"), {playerNum});
-        rsItem.Requery();
     }
+    // Only the character's rows changed: only they are read again.
+    rsItem.RefreshRows(F_PlayerNum, playerNum);
 }
 
 bool clsBMDB::Player_Delete(Int32 Player_Num) {
     try {
         rsPlayer.ClearFilter();
-        if (!Find_Record(rsPlayer, QStringLiteral("Player_Num = ") + Num(Player_Num))) return false;
+        if (!Lookup(rsPlayer, QStringLiteral("Player_Num = ") + Num(Player_Num))) return false;
         // The character goes with everything that belongs to it, or a new
         // character given the freed number would inherit it.
         Transaction tx(conn_);
@@ -289,7 +295,7 @@ bool clsBMDB::Reset_OnlineID(Int32 ID) {
     return cleared;
 }
 
-bool clsBMDB::Find_OnlineID(Int32 OnlineID) { return Find_Record(rsPlayer, QStringLiteral("[OnlineID] = ") + Num(OnlineID)); }
+bool clsBMDB::Find_OnlineID(Int32 OnlineID) { return Lookup(rsPlayer, QStringLiteral("[OnlineID] = ") + Num(OnlineID)); }
 
 // ---- Received characters
 

@@ -5,6 +5,7 @@
 // map goes into MapRooms / RoomCount (model/room.h); the character is put in
 // room 0, outside, whose one exit "Enter" leads to the village.
 #include "model/numeric.h"
+#include "model/programstate.h"
 
 #include <QString>
 #include <functional>
@@ -22,8 +23,10 @@ namespace mdlMap {
 // and ends by closing the progress window and showing the adventure window.
 void Build_Map(Int32 dungeon);
 
-// How the build's last act shows the adventure window. The adventure window
-// installs it; an empty hook (the default) shows nothing.
+// A watcher of the build's last act, after the progress window closed. The
+// game leaves it empty: the adventure window, opened through the main menu's
+// one entry (shell/gameentry.h), shows itself once its load has built the
+// map. Tests use it to see the order of the last steps.
 void SetShowAdventureWindow(std::function<void()> show);
 
 // --- The room tree -----------------------------------------------------------
@@ -83,3 +86,7 @@ void Place_Special_Monsters(Int32 dungeon);
 std::vector<Int32> Always_Placed(Int32 dungeon);
 
 }  // namespace mdlMap
+
+// Map generation's program-wide state: the layout being built, the build's
+// watcher, the installed map store and the progress window.
+BM_PROGRAM_STATE_RESET(4, "mapgen", ResetMapgenState)
