@@ -68,6 +68,7 @@ struct LoadPeer {
     qint64 duplicates = 0;
     qint64 listReplies = 0;
     std::deque<qint64> listSentUs;  // replies come in the order asked
+    qint64 nextDueUs = 0;
 
     void Send(int code, const QStringList& fields) {
         if (const auto plain = wire::Frame(code, fields)) socket->write(wire::Scramble(key, *plain));
@@ -223,23 +224,28 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
     std::map<qint64, int> members;
     for (const auto& p : peers)
         if (p->inRoom) ++members[p->room];
+    // Each connection has its own due time, spread over the interval; a late
+    // tick catches up, so a busy machine changes the timing, not the count.
+    const qint64 intervalUs = static_cast<qint64>(settings.lineEveryMs) * 1000;
+    const qint64 startUs = run.NowUs();
+    const qint64 endUs = startUs + static_cast<qint64>(settings.durationMs) * 1000;
+    for (auto& p : peers) p->nextDueUs = startUs + intervalUs * p->index / settings.connections;
     QTimer tick;
-    int tickNo = 0;
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        ++tickNo;
+        const qint64 now = qMin(run.NowUs(), endUs);
         for (auto& p : peers) {
             if (p->closed || !p->inRoom) continue;
-            // Spread the connections over the interval.
-            if ((tickNo + p->index) % (settings.lineEveryMs / 10) != 0) continue;
-            if (++p->seq % settings.listEvery == 0) {
-                p->Send(p->seq % 2 ? 13 : 15, {});
-                p->listSentUs.push_back(run.NowUs());
-                ++fig.listRequests;
-            } else {
-                p->Send(20, {QString::number(p->room),
-                             QStringLiteral("%1/%2@%3").arg(p->index).arg(p->seq).arg(run.NowUs())});
-                ++fig.linesSent;
-                fig.deliveriesExpected += members[p->room] - 1;
+            for (; p->nextDueUs < now; p->nextDueUs += intervalUs) {
+                if (++p->seq % settings.listEvery == 0) {
+                    p->Send(p->seq % 2 ? 13 : 15, {});
+                    p->listSentUs.push_back(run.NowUs());
+                    ++fig.listRequests;
+                } else {
+                    p->Send(20, {QString::number(p->room),
+                                 QStringLiteral("%1/%2@%3").arg(p->index).arg(p->seq).arg(run.NowUs())});
+                    ++fig.linesSent;
+                    fig.deliveriesExpected += members[p->room] - 1;
+                }
             }
         }
     });
