@@ -15,6 +15,9 @@
 #include "model/room.h"
 #include "model/spell.h"
 #include "shell/frmlicense.h"
+#if __has_include("server/loadrun.h")
+#include "server/loadrun.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -274,8 +277,20 @@ void BenchStartup(const QString& file) {
 // main after BenchSave, printing the median tick over the shipped content.
 
 // ---- The online server --------------------------------------------------
-// The server's load figures go here: one function BenchServerLoad() called
-// from main last, printing its requests per second and latencies.
+// A few hundred simultaneous connections on loopback log in (with the
+// server's real password cost), sit in chat rooms, say lines and ask for
+// lists for five seconds; every line must reach every other member once.
+void BenchServerLoad() {
+#if __has_include("server/loadrun.h")
+    server::LoadSettings s;
+    s.connections = 300;
+    s.durationMs = 5000;
+    QTemporaryDir dir;
+    const server::LoadFigures f = server::RunLoad(s, dir.path());
+    std::printf("Online server under load (one process, loopback)\n  %s\n\n",
+                qPrintable(f.Report().replace(QLatin1Char('\n'), QStringLiteral("\n  "))));
+#endif
+}
 
 }  // namespace
 
@@ -320,5 +335,6 @@ int main(int argc, char** argv) {
     }
     BenchStartup(file);
     SetRandomSource(nullptr);
+    BenchServerLoad();
     return 0;
 }

@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -26,6 +28,12 @@ qint64 PeakRssKb() {
     return 0;
 }
 
+std::pair<double, double> Percentiles(std::vector<qint64> us) {
+    if (us.empty()) return {0, 0};
+    std::sort(us.begin(), us.end());
+    return {us[us.size() / 2] / 1000.0, us[(us.size() * 99) / 100] / 1000.0};
+}
+
 bool Pump(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
     t.start();
@@ -37,7 +45,15 @@ bool Pump(const std::function<bool()>& done, int ms) {
     return true;
 }
 
+// Microseconds since the run began, shared by every peer.
+struct RunClock {
+    QElapsedTimer timer;
+    std::vector<qint64> listLatencyUs, lineLatencyUs;
+    qint64 NowUs() const { return timer.nsecsElapsed() / 1000; }
+};
+
 struct LoadPeer {
+    RunClock* clock = nullptr;
     int index = 0;
     QString name;
     std::unique_ptr<QTcpSocket> socket;
@@ -51,6 +67,8 @@ struct LoadPeer {
     std::set<QString> seen;  // lines received, "sender/seq"
     qint64 duplicates = 0;
     qint64 listReplies = 0;
+    std::deque<qint64> listSentUs;  // replies come in the order asked
+    qint64 nextDueUs = 0;
 
     void Send(int code, const QStringList& fields) {
         if (const auto plain = wire::Frame(code, fields)) socket->write(wire::Scramble(key, *plain));
@@ -70,9 +88,21 @@ struct LoadPeer {
             case 16: room = f.Text(2).toLongLong(); inRoom = true; break;
             case 17: inRoom = f.Text(2) == QLatin1String("#S"); break;
             case 13:
-            case 15: ++listReplies; break;
+            case 15:
+                ++listReplies;
+                if (!listSentUs.empty()) {
+                    clock->listLatencyUs.push_back(clock->NowUs() - listSentUs.front());
+                    listSentUs.pop_front();
+                }
+                break;
             case 20:
-                if (!seen.insert(f.Text(3)).second) ++duplicates;
+                if (!seen.insert(f.Text(3)).second) {
+                    ++duplicates;
+                } else {
+                    // The line's text ends with the moment it was said.
+                    const QString text = f.Text(3);
+                    clock->lineLatencyUs.push_back(clock->NowUs() - text.mid(text.lastIndexOf(QLatin1Char('@')) + 1).toLongLong());
+                }
                 break;
             default: break;
             }
@@ -82,9 +112,12 @@ struct LoadPeer {
 }  // namespace
 
 QString LoadFigures::Report() const {
+    const double seconds = talkMs > 0 ? talkMs / 1000.0 : 1.0;
     QString s = QStringLiteral(
                     "server load: connections %1, logged in %2, dropped %3, lines sent %4, deliveries %5 of %6, "
-                    "lost: %7, duplicates %8, list requests %9 answered %10, %11 ms, peak memory %12 MB")
+                    "lost: %7, duplicates %8, list requests %9 answered %10\n"
+                    "  %11 requests/s, %12 deliveries/s; list reply median %13 ms, p99 %14 ms; "
+                    "line delivery median %15 ms, p99 %16 ms; %17 ms in all, peak memory %18 MB")
                     .arg(connections)
                     .arg(loggedIn)
                     .arg(dropped)
@@ -95,6 +128,12 @@ QString LoadFigures::Report() const {
                     .arg(duplicates)
                     .arg(listRequests)
                     .arg(listReplies)
+                    .arg(qRound((linesSent + listRequests) / seconds))
+                    .arg(qRound(deliveriesReceived / seconds))
+                    .arg(listLatencyMs.first, 0, 'f', 2)
+                    .arg(listLatencyMs.second, 0, 'f', 2)
+                    .arg(lineLatencyMs.first, 0, 'f', 2)
+                    .arg(lineLatencyMs.second, 0, 'f', 2)
                     .arg(elapsedMs)
                     .arg(peakRssKb / 1024);
     if (!failure.isEmpty()) s += QStringLiteral(" (failed: %1)").arg(failure);
@@ -135,9 +174,12 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
 
     QElapsedTimer clock;
     clock.start();
+    RunClock run;
+    run.timer.start();
     std::vector<std::unique_ptr<LoadPeer>> peers;
     for (int i = 0; i < settings.connections; ++i) {
         auto p = std::make_unique<LoadPeer>();
+        p->clock = &run;
         p->index = i;
         p->name = QStringLiteral("load%1").arg(i);
         p->key = options.defaultKey;
@@ -182,25 +224,34 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
     std::map<qint64, int> members;
     for (const auto& p : peers)
         if (p->inRoom) ++members[p->room];
+    // Each connection has its own due time, spread over the interval; a late
+    // tick catches up, so a busy machine changes the timing, not the count.
+    const qint64 intervalUs = static_cast<qint64>(settings.lineEveryMs) * 1000;
+    const qint64 startUs = run.NowUs();
+    const qint64 endUs = startUs + static_cast<qint64>(settings.durationMs) * 1000;
+    for (auto& p : peers) p->nextDueUs = startUs + intervalUs * p->index / settings.connections;
     QTimer tick;
-    int tickNo = 0;
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        ++tickNo;
+        const qint64 now = qMin(run.NowUs(), endUs);
         for (auto& p : peers) {
             if (p->closed || !p->inRoom) continue;
-            // Spread the connections over the interval.
-            if ((tickNo + p->index) % (settings.lineEveryMs / 10) != 0) continue;
-            if (++p->seq % settings.listEvery == 0) {
-                p->Send(p->seq % 2 ? 13 : 15, {});
-                ++fig.listRequests;
-            } else {
-                p->Send(20, {QString::number(p->room), QStringLiteral("%1/%2").arg(p->index).arg(p->seq)});
-                ++fig.linesSent;
-                fig.deliveriesExpected += members[p->room] - 1;
+            for (; p->nextDueUs < now; p->nextDueUs += intervalUs) {
+                if (++p->seq % settings.listEvery == 0) {
+                    p->Send(p->seq % 2 ? 13 : 15, {});
+                    p->listSentUs.push_back(run.NowUs());
+                    ++fig.listRequests;
+                } else {
+                    p->Send(20, {QString::number(p->room),
+                                 QStringLiteral("%1/%2@%3").arg(p->index).arg(p->seq).arg(run.NowUs())});
+                    ++fig.linesSent;
+                    fig.deliveriesExpected += members[p->room] - 1;
+                }
             }
         }
     });
     tick.start(10);
+    QElapsedTimer talking;
+    talking.start();
     Pump([] { return false; }, settings.durationMs);
     tick.stop();
     auto received = [&] {
@@ -219,7 +270,10 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
         fig.duplicates += p->duplicates;
         fig.dropped += p->closed ? 1 : 0;
     }
+    fig.talkMs = talking.elapsed();
     fig.lost = fig.deliveriesExpected - fig.deliveriesReceived;
+    fig.listLatencyMs = Percentiles(run.listLatencyUs);
+    fig.lineLatencyMs = Percentiles(run.lineLatencyUs);
     fig.elapsedMs = clock.elapsed();
     fig.peakRssKb = PeakRssKb();
     for (auto& p : peers) p->socket->abort();

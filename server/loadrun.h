@@ -6,6 +6,7 @@
 #include "server/passwords.h"
 
 #include <QString>
+#include <utility>
 
 namespace server {
 
@@ -31,6 +32,9 @@ struct LoadFigures {
     qint64 listRequests = 0;
     qint64 listReplies = 0;
     qint64 elapsedMs = 0;
+    qint64 talkMs = 0;  // the fixed time of lines and lists
+    std::pair<double, double> listLatencyMs{0, 0};  // median, 99th percentile
+    std::pair<double, double> lineLatencyMs{0, 0};
     qint64 peakRssKb = 0;
     QString failure;  // why the run could not be made, empty when it was
     bool Passed() const { return failure.isEmpty() && lost == 0 && duplicates == 0 && dropped == 0 &&
