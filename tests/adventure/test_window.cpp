@@ -91,6 +91,17 @@ TEST_F(WindowTest, AChoiceInAListIsWrittenBackAndRunsItsClick) {
     EXPECT_TRUE(core->Controls().Text(QStringLiteral("txtMonsterInfo")).contains(QStringLiteral("A Bat.")));
 }
 
+TEST_F(WindowTest, ANewWindowStartsWithAnEmptyLog) {
+    Load();
+    core->Form_Unload();
+    delete window;
+    window = new frmStart(*core);
+    EXPECT_TRUE(core->LogLines().empty());
+    EXPECT_EQ(FindControl<QTextEdit>(window, QStringLiteral("txtDisplay"))->toPlainText(), QString());
+    Load();
+    EXPECT_EQ(core->LogLines().front().text, QStringLiteral("Room 1."));
+}
+
 TEST_F(WindowTest, TheCloseBoxEndsTheAdventureLikeEndAdventure) {
     int menus = 0;
     core->ShowMainMenu = [&] { ++menus; };
