@@ -1,6 +1,7 @@
 // The adventure window itself: its named controls and the mirror of the
 // core's control model and log.
 #include "adventure/controltable.h"
+#include "adventure/frmhcdeath.h"
 #include "adventure/frmstart.h"
 #include "adventure_env.h"
 #include "support/widget_helpers.h"
@@ -124,4 +125,23 @@ TEST_F(WindowTest, TheClockTicksOnlyWhileAnAdventureIsLoaded) {
     core->Form_Unload();
     EXPECT_FALSE(timer->isActive());
 }
+}  // namespace
+
+namespace {
+
+TEST(DeathScreen, ShowsItsCaptionAndTheVoicesWords) {
+    frmHCDeath screen;
+    EXPECT_EQ(screen.windowTitle(), QStringLiteral("You have DIED!!!!"));
+    EXPECT_FALSE(screen.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(screen.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    auto* text = screen.findChild<QLabel*>(QStringLiteral("Label1"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(),
+              QStringLiteral("Darkness ensues as you try desparetly to remain conscious. A voice speaks to you, \"It is "
+                             "not your time, my child. Perhaps in another time, another place, your destiny will be "
+                             "different.\" You have been slain, another victim of the Forsaken!"));
+    EXPECT_EQ(text->font().family(), QStringLiteral("Tempus Sans ITC"));
+    EXPECT_EQ(screen.minimumSize(), screen.maximumSize());
+}
+
 }  // namespace
