@@ -179,6 +179,8 @@ private:
     class PlayerBinding;
     class MonsterBinding;
     void RegisterOwnHandlers();
+    std::shared_ptr<clsMonster> Chosen_Room_Monster(const QString& busy, const QString& noChoice,
+                                                    const QString& noneHere);
     void Clear_Target();
 
     ControlModel controls_;
