@@ -115,10 +115,10 @@ void frmStart::Build() {
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("mPopupSys"));
     // Containers first: every control's parent is made before the control.
-    for (const ControlSpec& s : AdventureControls()) Make(s);
+    for (const ControlDesign& s : AdventureControls()) Make(s);
 }
 
-QWidget* frmStart::Make(const ControlSpec& s) {
+QWidget* frmStart::Make(const ControlDesign& s) {
     QWidget* parent = this;
     if (!s.parent.isEmpty() && s.kind != ControlKind::MenuItem) {
         parent = Page(s.parent);

@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(WindowTest, EveryDesignedControlExistsUnderItsName) {
-    for (const ControlSpec& s : AdventureControls()) {
+    for (const ControlDesign& s : AdventureControls()) {
         if (s.kind == ControlKind::Timer) {
             EXPECT_NE(window->findChild<QTimer*>(s.name), nullptr) << s.name.toStdString();
         } else if (s.kind == ControlKind::MenuItem) {
