@@ -3,6 +3,7 @@
 // by the dungeons' content.
 #include "datastore/bmdb.h"
 #include "model/exit.h"
+#include "model/globals.h"
 #include "model/item.h"
 #include "model/monster.h"
 #include "model/player.h"
@@ -293,6 +294,12 @@ void InventoryCore::Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& r
         return;
     }
     case 105: {  // the horn calls the mist worm
+        // The worm's death would start its story over the final chain.
+        if (CurrentDungeon == 10) {
+            refuse(QStringLiteral("The horn's call dies away in the hot air of Hell; no mist answers it here."),
+                   inv::Green);
+            return;
+        }
         if (!InLastRoom(p)) {
             refuse(QStringLiteral("There is not enough mist here for the horn"), inv::Green);
             return;

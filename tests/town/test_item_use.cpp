@@ -1,3 +1,4 @@
+#include "model/globals.h"
 #include "town_env.h"
 
 #include <functional>
@@ -334,6 +335,15 @@ TEST(ItemUse, TheHornCallsAHostileMistWormInTheLastRoom) {
     EXPECT_EQ(worm->Find_HateList(1), w.player);
     EXPECT_EQ(w.view.roomMonsterFills, 1);
     EXPECT_EQ(w.Carried(horn)->ItemNum(), -1);
+    // No mist answers the horn in the last dungeon.
+    const Int32 second = w.Give(Horn);
+    CurrentDungeon = 10;
+    w.view.log.clear();
+    Use(w, second);
+    CurrentDungeon = 1;
+    EXPECT_EQ(w.view.Lines(), QStringList{"The horn's call dies away in the hot air of Hell; no mist answers it here."});
+    EXPECT_EQ(MapRooms[3]->MonsterCount(), 1);
+    EXPECT_EQ(w.Carried(second)->Use_Charge(), 1);
 }
 
 TEST(ItemUse, TheTriangleCracksTheCrystalCase) {
