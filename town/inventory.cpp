@@ -314,7 +314,12 @@ void InventoryCore::cmdGive_Click() {
     if (giveHook_) giveHook_(npc, item, static_cast<Int16>(index));
 }
 
-QString InventoryCore::lstUseable_ToolTip(int row) const {
-    if (!view_ || row < 0 || row >= view_->ListCount(kUseable)) return QString();
-    return view_->ListText(kUseable, row);
+Int16 List_Row_At(double y, double lineHeight, int topIndex) {
+    return num::CInt(num::IDiv(y, lineHeight) + static_cast<double>(topIndex));
+}
+
+void InventoryCore::lstUseable_MouseMove(double y, double lineHeight, int topIndex) {
+    if (!view_) return;
+    const Int16 row = List_Row_At(y, lineHeight, topIndex);
+    view_->SetToolTip(kUseable, row >= 0 && row < view_->ListCount(kUseable) ? view_->ListText(kUseable, row) : QString());
 }

@@ -50,9 +50,10 @@ public:
     void cmdEquip_Click();
     void cmdDrop_Click();
     void cmdGive_Click();
-    // The tool tip of the quick list for the line at a row (the row under the
-    // pointer): its full text, empty past the last line.
-    QString lstUseable_ToolTip(int row) const;
+    // The pointer over the quick list, at a height in pixels above its first
+    // shown line of a given line height: the tool tip becomes the full text
+    // of the line under it, empty past the last line.
+    void lstUseable_MouseMove(double y, double lineHeight, int topIndex);
 
     // ---- item use
     void lstUseable_DblClick() { cmdUse_Click(); }
@@ -79,6 +80,11 @@ private:
     IInventoryView* view_ = nullptr;
     GiveHook giveHook_;
 };
+
+// The line of a list under the pointer (the shop list uses it too): the
+// height integer-divided by the line height, both rounded, plus the first
+// shown line.
+Int16 List_Row_At(double y, double lineHeight, int topIndex);
 
 // The one inventory core of the running game.
 InventoryCore& Inventory();

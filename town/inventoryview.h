@@ -32,6 +32,7 @@ public:
     // Caption of a button, text of a text box.
     virtual QString Text(const QString& control) const = 0;
     virtual void SetText(const QString& control, const QString& text) = 0;
+    virtual void SetToolTip(const QString& control, const QString& text) = 0;
 
     // The window's own operations.
     virtual void Show_Character_Stats() = 0;

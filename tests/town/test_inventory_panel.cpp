@@ -253,9 +253,19 @@ TEST(InventoryPanel, TheQuickListToolTipIsTheLineUnderThePointer) {
     World w;
     w.Give(Flask);
     w.Give(Elixir);
-    EXPECT_EQ(Inventory().lstUseable_ToolTip(1), QStringLiteral("Elixir"));
-    EXPECT_EQ(Inventory().lstUseable_ToolTip(2), QString());
-    EXPECT_EQ(Inventory().lstUseable_ToolTip(-1), QString());
+    struct Case {
+        double y, height;
+        int top;
+        QString tip;
+    };
+    // Rows of 13 pixels: 25.4 is row 1, 26 row 2 (past the end); 12.5
+    // rounds to 12 (row 0) and a scrolled list adds its first shown line.
+    const Case cases[] = {{25.4, 13, 0, "Elixir"}, {26, 13, 0, ""}, {12.5, 13, 0, "Flask"}, {1, 13, 1, "Elixir"}, {40, 13, 0, ""}};
+    for (const Case& c : cases) {
+        w.view.toolTips[kUse] = QStringLiteral("stale");
+        Inventory().lstUseable_MouseMove(c.y, c.height, c.top);
+        EXPECT_EQ(w.view.toolTips[kUse], c.tip) << c.y << " " << c.top;
+    }
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ public:
     };
     std::map<QString, List> lists;
     std::map<QString, QString> texts;
+    std::map<QString, QString> toolTips;
     std::vector<std::pair<QString, Int32>> log;
     int statsRefreshes = 0;
     int roomItemFills = 0;
@@ -142,6 +143,7 @@ public:
     void SetListIndex(const QString& l, int i) override { lists[l].index = i; }
     QString Text(const QString& c) const override { return texts.count(c) ? texts.at(c) : QString(); }
     void SetText(const QString& c, const QString& t) override { texts[c] = t; }
+    void SetToolTip(const QString& c, const QString& t) override { toolTips[c] = t; }
     void Show_Character_Stats() override { ++statsRefreshes; }
     void Add_Room_Item(const std::shared_ptr<clsItem>& item) override {
         CurrentPlayer()->Room()->Item_Add(item);
