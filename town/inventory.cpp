@@ -1,6 +1,7 @@
 // The two store operations and the inventory page.
 #include "town/inventory.h"
 
+#include "adventure/adventurecore.h"
 #include "datastore/bmdb.h"
 #include "datastore/faultpoint.h"
 #include "model/globals.h"
@@ -42,7 +43,7 @@ InventoryCore& Inventory() {
 }
 
 void InventoryCore::Print(const QString& text, Int32 color) {
-    if (view_) view_->Display(text, color);
+    if (core_) core_->Display(text, color);
 }
 
 // ---- store operations ---------------------------------------------------
@@ -71,7 +72,7 @@ Int32 InventoryCore::Add_Player_Item(const std::shared_ptr<clsItem>& item) {
             return -2;
         }
         added = true;
-        if (view_) Reload_All();
+        if (core_) Reload_All();
         return stored;
     } catch (const std::exception& e) {
         // All or nothing: a row stored for an item the character does not
@@ -92,7 +93,7 @@ Int32 InventoryCore::Add_Player_Item(const std::shared_ptr<clsItem>& item) {
         else
             MsgBox(QString::fromLocal8Bit(e.what()));
         try {
-            if (view_) Reload_All();
+            if (core_) Reload_All();
         } catch (const std::exception&) {
             // The lists stay as they were; the inventory is already right.
         }
@@ -111,40 +112,21 @@ bool InventoryCore::Remove_Player_Item(Int32 ItemNum) {
 }
 
 void InventoryCore::Remove_From_List(const QString& list, Int32 ItemNum) {
-    if (!view_) return;
-    IInventoryView& v = *view_;
-    const int count = v.ListCount(list);
-    int index = -1;
-    for (int i = 0; i < count; ++i)
-        if (v.ListData(list, i) == ItemNum) {
-            index = i;
-            break;
-        }
-    if (index >= 0) {
-        v.ListRemoveAt(list, index);
-        const int remaining = count - 1;
-        // The neighbour the classic list helper selects.
-        if (remaining == 0)
-            v.SetListIndex(list, -1);
-        else if (index == 0)
-            v.SetListIndex(list, 0);
-        else if (index == count - 1)
-            v.SetListIndex(list, remaining - 1);
-        else
-            v.SetListIndex(list, index - 1);
+    if (!core_) return;
+    ControlModel& c = core_->Controls();
+    const int index = c.FindItemData(list, ItemNum);
+    // A new selection of the inventory list runs its click.
+    if (index >= 0) c.RemoveWithReselect(list, index);
+    if (c.ListCount(list) == 0) {
+        c.AddItem(list, QStringLiteral("Nothing"), -1);
+        c.SetListIndex(list, 0);
     }
-    if (v.ListCount(list) == 0) {
-        v.ListAdd(list, QStringLiteral("Nothing"), -1);
-        v.SetListIndex(list, 0);
-    }
-    // A new selection of the inventory list is a click on it.
-    if (list == kInv && index >= 0) lstInv_Click();
 }
 
 // ---- inventory page -----------------------------------------------------
 
 void InventoryCore::Fill_Inventory_Filter() {
-    if (!view_) return;
+    if (!core_) return;
     struct Entry {
         QString text;
         Int32 data;
@@ -162,50 +144,46 @@ void InventoryCore::Fill_Inventory_Filter() {
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
     });
-    view_->ListClear(kFilter);
-    for (const Entry& e : entries) view_->ListAdd(kFilter, e.text, e.data);
-    view_->SetListIndex(kFilter, 0);
-    cmbInvFilter_Click();
+    ControlModel& c = core_->Controls();
+    c.Clear(kFilter);
+    for (const Entry& e : entries) c.AddItem(kFilter, e.text, e.data);
+    // The selection raises the filter's click, which fills both lists.
+    c.SetListIndex(kFilter, 0);
 }
 
 Int32 InventoryCore::SelectedFilter() const {
-    const int i = view_->ListIndex(kFilter);
     // Before the filter is filled every item shows.
-    return i < 0 ? inv::FilterAll : view_->ListData(kFilter, i);
+    return core_->Controls().SelectedData(kFilter, inv::FilterAll);
 }
 
 void InventoryCore::Reload_All() {
-    if (!view_) return;
-    IInventoryView& v = *view_;
-    v.ListClear(kInv);
-    v.ListClear(kUseable);
+    if (!core_) return;
+    ControlModel& c = core_->Controls();
+    c.Clear(kInv);
+    c.Clear(kUseable);
     const std::shared_ptr<clsPlayer> player = Player();
     if (player->Inventory_Count() != 0) {
         for (const std::shared_ptr<clsItem>& item : player->Get_All_Inventory_Item()) {
             const Int32 code = SelectedFilter();
             if ((code == inv::FilterUseable && item->Useable() == num::True) || item->CatNum() == code ||
                 code == inv::FilterAll) {
-                v.ListAdd(kInv, item->LongName(), item->ItemNum());
-                if (item->Equiped() == num::True) {
-                    const int last = v.ListCount(kInv) - 1;
-                    v.SetListText(kInv, last, v.ListText(kInv, last) + kEquipedMark);
-                }
+                const int line = c.AddItem(kInv, item->LongName(), item->ItemNum());
+                if (item->Equiped() == num::True) c.SetList(kInv, line, c.List(kInv, line) + kEquipedMark);
             }
-            if (item->Useable() == num::True) v.ListAdd(kUseable, item->LongName(), item->ItemNum());
+            if (item->Useable() == num::True) c.AddItem(kUseable, item->LongName(), item->ItemNum());
         }
     }
-    if (v.ListCount(kInv) == 0) v.ListAdd(kInv, QStringLiteral("None"), -1);
-    if (v.ListCount(kUseable) == 0) v.ListAdd(kUseable, QStringLiteral("None"), -1);
-    v.SetListIndex(kInv, -1);
-    v.SetListIndex(kUseable, -1);
+    // Cleared lists keep no selection.
+    if (c.ListCount(kInv) == 0) c.AddItem(kInv, QStringLiteral("None"), -1);
+    if (c.ListCount(kUseable) == 0) c.AddItem(kUseable, QStringLiteral("None"), -1);
 }
 
 void InventoryCore::lstInv_Click() {
-    if (!view_) return;
-    IInventoryView& v = *view_;
+    if (!core_) return;
+    ControlModel& v = core_->Controls();
     const int index = v.ListIndex(kInv);
     if (index < 0) return;
-    const Int32 data = v.ListData(kInv, index);
+    const Int32 data = v.ItemData(kInv, index);
     if (data == -1) {
         v.SetText(kInfo, QString());
         return;
@@ -221,23 +199,23 @@ void InventoryCore::lstInv_Click() {
 }
 
 void InventoryCore::cmdEquip_Click() {
-    if (!view_) return;
-    IInventoryView& v = *view_;
+    if (!core_) return;
+    ControlModel& v = core_->Controls();
     const int index = v.ListIndex(kInv);
     if (index < 0) {
         Print(QStringLiteral("Select an item to equip."), inv::White);
         return;
     }
-    const Int32 data = v.ListData(kInv, index);
+    const Int32 data = v.ItemData(kInv, index);
     if (data == -1) return;
     const std::shared_ptr<clsPlayer> player = Player();
-    if (v.Text(kEquip) == QStringLiteral("Equip")) {
+    if (v.Caption(kEquip) == QStringLiteral("Equip")) {
         switch (player->Equip_Item(data)) {
         case 1:
             Db().Item_Update(player->Find_Inventory_Item(data), player);
-            v.SetListText(kInv, index, v.ListText(kInv, index) + kEquipedMark);
+            v.SetList(kInv, index, v.List(kInv, index) + kEquipedMark);
             v.SetText(kEquip, QStringLiteral("Unequip"));
-            v.Show_Character_Stats();
+            core_->Show_Character_Stats();
             break;
         case 2: Print(QStringLiteral("You cannot equip a this item."), inv::White); break;
         case 3: Print(QStringLiteral("This item is too powerful for you to use."), inv::White); break;
@@ -251,9 +229,9 @@ void InventoryCore::cmdEquip_Click() {
     if (player->UnEquip_Item(data)) {
         const std::shared_ptr<clsItem> item = player->Find_Inventory_Item(data);
         Db().Item_Update(item, player);
-        v.SetListText(kInv, index, item->LongName());
+        v.SetList(kInv, index, item->LongName());
         v.SetText(kEquip, QStringLiteral("Equip"));
-        v.Show_Character_Stats();
+        core_->Show_Character_Stats();
     } else {
         Print(QStringLiteral("Item is not equiped."), inv::White);
         v.SetText(kEquip, QStringLiteral("Equip"));
@@ -261,26 +239,26 @@ void InventoryCore::cmdEquip_Click() {
 }
 
 void InventoryCore::cmdDrop_Click() {
-    if (!view_) return;
-    IInventoryView& v = *view_;
+    if (!core_) return;
+    ControlModel& v = core_->Controls();
     const int index = v.ListIndex(kInv);
     if (index < 0) {
         Print(QStringLiteral("Select an item to drop."), inv::White);
         return;
     }
-    const Int32 data = v.ListData(kInv, index);
+    const Int32 data = v.ItemData(kInv, index);
     if (data == -1) return;
     const std::shared_ptr<clsItem> item = Player()->Find_Inventory_Item(data);
     if (Remove_Player_Item(data)) {
         Print(QStringLiteral("You drop a ") + item->LongName() + QStringLiteral(" on the ground."), Color_GetItem);
-        v.Add_Room_Item(item);
+        core_->Add_Room_Item(item);
     }
-    v.Show_Character_Stats();
+    core_->Show_Character_Stats();
 }
 
 void InventoryCore::cmdGive_Click() {
-    if (!view_) return;
-    IInventoryView& v = *view_;
+    if (!core_) return;
+    ControlModel& v = core_->Controls();
     const std::shared_ptr<clsPlayer> player = Player();
     const int index = v.ListIndex(kInv);
     if (index < 0) {
@@ -296,7 +274,7 @@ void InventoryCore::cmdGive_Click() {
         Print(QStringLiteral("Who do you want to give something to?"), inv::Green);
         return;
     }
-    const Int32 monsterNum = v.ListData(kMonsters, who);
+    const Int32 monsterNum = v.ItemData(kMonsters, who);
     if (monsterNum == -1) {
         Print(QStringLiteral("There is no one here to give anything to."), inv::White);
         return;
@@ -308,18 +286,14 @@ void InventoryCore::cmdGive_Click() {
         Print(QStringLiteral("I wouldn't give that to the ") + npc->MonsterName() + QStringLiteral("."), inv::White);
         return;
     }
-    const Int32 data = v.ListData(kInv, index);
+    const Int32 data = v.ItemData(kInv, index);
     if (data == -1) return;
     const std::shared_ptr<clsItem> item = player->Find_Inventory_Item(data);
     if (giveHook_) giveHook_(npc, item, static_cast<Int16>(index));
 }
 
-Int16 List_Row_At(double y, double lineHeight, int topIndex) {
-    return num::CInt(num::IDiv(y, lineHeight) + static_cast<double>(topIndex));
-}
-
-void InventoryCore::lstUseable_MouseMove(double y, double lineHeight, int topIndex) {
-    if (!view_) return;
-    const Int16 row = List_Row_At(y, lineHeight, topIndex);
-    view_->SetToolTip(kUseable, row >= 0 && row < view_->ListCount(kUseable) ? view_->ListText(kUseable, row) : QString());
+void InventoryCore::lstUseable_MouseMove(Int16 row) {
+    if (!core_) return;
+    ControlModel& c = core_->Controls();
+    c.SetToolTip(kUseable, row >= 0 && row < c.ListCount(kUseable) ? c.List(kUseable, row) : QString());
 }

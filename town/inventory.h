@@ -2,14 +2,15 @@
 // The character's inventory during an adventure: the two store operations
 // through which every item enters or leaves it, the inventory page (filter,
 // item information, equip, drop, give) and the use of items from the quick
-// list. QtCore only: the window is reached through IInventoryView.
+// list. QtCore only: the window is reached through the adventure core and
+// its control model.
 #include "model/numeric.h"
-#include "town/inventoryview.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
 
+class AdventureCore;
 class clsItem;
 class clsMonster;
 
@@ -23,10 +24,10 @@ constexpr Int32 UnlimitedCharges = 999;
 
 class InventoryCore {
 public:
-    // The window the rules work on; nullptr detaches it (the lists are then
-    // left alone, the store operations still keep inventory and rows).
-    void SetView(IInventoryView* view) { view_ = view; }
-    IInventoryView* View() const { return view_; }
+    // The adventure the rules work on; nullptr detaches it (the lists are
+    // then left alone, the store operations still keep inventory and rows).
+    void SetCore(AdventureCore* core) { core_ = core; }
+    AdventureCore* Core() const { return core_; }
 
     // The hand-over to a non-player character (the story's give scripts):
     // the receiving creature, the given item and the inventory line's index.
@@ -50,10 +51,9 @@ public:
     void cmdEquip_Click();
     void cmdDrop_Click();
     void cmdGive_Click();
-    // The pointer over the quick list, at a height in pixels above its first
-    // shown line of a given line height: the tool tip becomes the full text
-    // of the line under it, empty past the last line.
-    void lstUseable_MouseMove(double y, double lineHeight, int topIndex);
+    // The pointer over a line of the quick list: the tool tip becomes the
+    // line's full text, empty past the last line.
+    void lstUseable_MouseMove(Int16 row);
 
     // ---- item use
     void lstUseable_DblClick() { cmdUse_Click(); }
@@ -65,8 +65,8 @@ public:
 
 private:
     void Print(const QString& text, Int32 color);
-    // Removes the line with that item data from a list and keeps a selection
-    // as the classic list helper does; an emptied list shows "Nothing".
+    // Removes the line with that item data from a list, keeping a neighbour
+    // selected; an emptied list shows "Nothing".
     void Remove_From_List(const QString& list, Int32 ItemNum);
     Int32 SelectedFilter() const;
     // Spends one charge of a limited item and stores its row again.
@@ -77,14 +77,9 @@ private:
     bool Can_Carry_After(Int16 removed) const;
     void Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& refused);
 
-    IInventoryView* view_ = nullptr;
+    AdventureCore* core_ = nullptr;
     GiveHook giveHook_;
 };
-
-// The line of a list under the pointer (the shop list uses it too): the
-// height integer-divided by the line height, both rounded, plus the first
-// shown line.
-Int16 List_Row_At(double y, double lineHeight, int topIndex);
 
 // The one inventory core of the running game.
 InventoryCore& Inventory();

@@ -1,6 +1,7 @@
 // Using an item from the quick list: the ordinary consumables by their
 // effect code, and the quest items, whose item and monster numbers are fixed
 // by the dungeons' content.
+#include "adventure/adventurecore.h"
 #include "datastore/bmdb.h"
 #include "model/exit.h"
 #include "model/globals.h"
@@ -74,15 +75,16 @@ bool HasTarget(const clsPlayer& p) { return p.Monster() && p.Monster()->MonsterN
 }  // namespace
 
 void InventoryCore::cmdUse_Click() {
-    if (!view_) return;
+    if (!core_) return;
+    const ControlModel& c = core_->Controls();
     const std::shared_ptr<clsPlayer> player = Player();
     if (player->Stun() != 0) {
         Print(QStringLiteral("You are too stunned to use that item!"), inv::White);
         return;
     }
-    const int index = view_->ListIndex(kUseable);
+    const int index = c.ListIndex(kUseable);
     if (index < 0) return;
-    const Int32 data = view_->ListData(kUseable, index);
+    const Int32 data = c.ItemData(kUseable, index);
     if (data == -1) return;
     const std::shared_ptr<clsItem> item = player->Find_Inventory_Item(data);
     if (item->Useable() == 0) {
@@ -314,7 +316,7 @@ void InventoryCore::Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& r
         const std::shared_ptr<clsMonster> worm = MakeMonster(MistWorm);
         worm->Add_HateList(player);
         Place(worm, room);
-        if (view_) view_->Fill_Room_Monsters(room);
+        if (core_) core_->Fill_Room_Monsters(room);
         item->SetUse_Charge(0);
         return;
     }
@@ -330,7 +332,7 @@ void InventoryCore::Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& r
             Print(QStringLiteral("The shrill noise begins to crack the case! In a moment it shatters leaving behind "
                                  "the horn."),
                   inv::Green);
-            if (view_) view_->Fill_Room_Items(room);
+            if (core_) core_->Fill_Room_Items(room);
         }
         return;
     }
@@ -347,7 +349,7 @@ void InventoryCore::Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& r
         const std::shared_ptr<clsMonster> figure = MakeMonster(DeathVision);
         for (Int32 type : DeathVisionLoot) figure->Add_Inventory_Item(Make(type));
         Place(figure, room);
-        if (view_) view_->Fill_Room_Monsters(room);
+        if (core_) core_->Fill_Room_Monsters(room);
         item->SetUse_Charge(0);
         return;
     }

@@ -11,17 +11,17 @@ const QString kInfo = QStringLiteral("txtItemInfo");
 const QString kEquip = QStringLiteral("cmdEquip");
 
 void ChooseFilter(World& w, Int32 code) {
-    w.view.Select(kFilter, code);
+    w.Select(kFilter, code);
     Inventory().cmbInvFilter_Click();
 }
 
 TEST(InventoryPanel, TheFilterListIsSortedAndItsFirstEntryFillsTheLists) {
     World w;
-    EXPECT_EQ(w.view.Texts(kFilter), (QStringList{"All Items", "Helm", "Miscellaneous", "Useable", "Weapon"}));
-    EXPECT_EQ(w.view.Data(kFilter), (std::vector<Int32>{999, 2, 0, 998, 1}));
-    EXPECT_EQ(w.view.ListIndex(kFilter), 0);
-    EXPECT_EQ(w.view.Texts(kInv), QStringList{"None"});
-    EXPECT_EQ(w.view.Texts(kUse), QStringList{"None"});
+    EXPECT_EQ(w.Texts(kFilter), (QStringList{"All Items", "Helm", "Miscellaneous", "Useable", "Weapon"}));
+    EXPECT_EQ(w.Data(kFilter), (std::vector<Int32>{999, 2, 0, 998, 1}));
+    EXPECT_EQ(w.controls.ListIndex(kFilter), 0);
+    EXPECT_EQ(w.Texts(kInv), QStringList{"None"});
+    EXPECT_EQ(w.Texts(kUse), QStringList{"None"});
 }
 
 TEST(InventoryPanel, TheFilterDecidesTheInventoryListButNeverTheQuickList) {
@@ -45,15 +45,15 @@ TEST(InventoryPanel, TheFilterDecidesTheInventoryListButNeverTheQuickList) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         ChooseFilter(w, c.code);
-        EXPECT_EQ(w.view.Texts(kInv), c.inv);
-        EXPECT_EQ(w.view.Texts(kUse), (QStringList{"Flask", "Elixir"}));
-        EXPECT_EQ(w.view.ListIndex(kInv), -1);
-        EXPECT_EQ(w.view.ListIndex(kUse), -1);
+        EXPECT_EQ(w.Texts(kInv), c.inv);
+        EXPECT_EQ(w.Texts(kUse), (QStringList{"Flask", "Elixir"}));
+        EXPECT_EQ(w.controls.ListIndex(kInv), -1);
+        EXPECT_EQ(w.controls.ListIndex(kUse), -1);
     }
     // A category with nothing carried.
-    w.view.ListAdd(kFilter, QStringLiteral("Ring"), 9);
+    w.controls.AddItem(kFilter, QStringLiteral("Ring"), 9);
     ChooseFilter(w, 9);
-    EXPECT_EQ(w.view.Texts(kInv), QStringList{"None"});
+    EXPECT_EQ(w.Texts(kInv), QStringList{"None"});
 }
 
 TEST(InventoryPanel, ItemInformationText) {
@@ -107,25 +107,25 @@ TEST(InventoryPanel, SelectingALineShowsItsItemAndSetsTheEquipCaption) {
     const Int32 sword = w.Give(Sword);
     const Int32 cap = w.Give(Cap);
     w.player->Equip_Item(sword);
-    w.view.SetText(kInfo, QStringLiteral("old"));
-    w.view.Select(kInv, sword);
+    w.controls.SetText(kInfo, QStringLiteral("old"));
+    w.Select(kInv, sword);
     Inventory().lstInv_Click();
-    EXPECT_EQ(w.view.Text(kEquip), QStringLiteral("Unequip"));
-    EXPECT_EQ(w.view.Text(kInfo),
+    EXPECT_EQ(w.controls.Text(kEquip), QStringLiteral("Unequip"));
+    EXPECT_EQ(w.controls.Text(kInfo),
               QStringLiteral("This item is worth 20 gold\nNo magical effects\nType: Weapon, Damage: Powerful\nLevel: 1"));
-    w.view.Select(kInv, cap);
+    w.Select(kInv, cap);
     Inventory().lstInv_Click();
-    EXPECT_EQ(w.view.Text(kEquip), QStringLiteral("Equip"));
+    EXPECT_EQ(w.controls.Text(kEquip), QStringLiteral("Equip"));
     // A line whose item is gone, and the placeholder.
-    w.view.lists[kInv].entries.emplace_back(QStringLiteral("Ghost"), 77);
-    w.view.Select(kInv, 77);
+    w.controls.AddItem(kInv, QStringLiteral("Ghost"), 77);
+    w.Select(kInv, 77);
     Inventory().lstInv_Click();
-    EXPECT_EQ(w.view.Text(kInfo), QStringLiteral("Error retrieving item information."));
-    w.view.ListClear(kInv);
-    w.view.ListAdd(kInv, QStringLiteral("None"), -1);
-    w.view.SetListIndex(kInv, 0);
+    EXPECT_EQ(w.controls.Text(kInfo), QStringLiteral("Error retrieving item information."));
+    w.controls.Clear(kInv);
+    w.controls.AddItem(kInv, QStringLiteral("None"), -1);
+    w.controls.SetListIndex(kInv, 0);
     Inventory().lstInv_Click();
-    EXPECT_EQ(w.view.Text(kInfo), QString());
+    EXPECT_EQ(w.controls.Text(kInfo), QString());
 }
 
 TEST(InventoryPanel, EquipAndUnequipFollowTheButtonCaption) {
@@ -135,19 +135,18 @@ TEST(InventoryPanel, EquipAndUnequipFollowTheButtonCaption) {
     const Int32 crown = w.Give(Crown);
     const Int32 rock = w.Give(Rock);
     auto press = [&](Int32 num) {
-        w.view.Select(kInv, num);
+        w.Select(kInv, num);
         Inventory().lstInv_Click();
         Inventory().cmdEquip_Click();
     };
-    w.view.SetListIndex(kInv, -1);
+    w.controls.SetListIndex(kInv, -1);
     Inventory().cmdEquip_Click();
-    EXPECT_EQ(w.view.log.back(), std::make_pair(QStringLiteral("Select an item to equip."), inv::White));
+    EXPECT_EQ(w.Last(), std::make_pair(QStringLiteral("Select an item to equip."), inv::White));
 
     press(sword);  // code 1
-    EXPECT_EQ(w.view.Texts(kInv).first(), QStringLiteral("Sword (Equiped)"));
-    EXPECT_EQ(w.view.Text(kEquip), QStringLiteral("Unequip"));
+    EXPECT_EQ(w.Texts(kInv).first(), QStringLiteral("Sword (Equiped)"));
+    EXPECT_EQ(w.controls.Text(kEquip), QStringLiteral("Unequip"));
     EXPECT_EQ(w.player->WeaponDamage(), 320);
-    EXPECT_EQ(w.view.statsRefreshes, 1);
     struct Refusal {
         Int32 item;
         const char* line;
@@ -156,10 +155,9 @@ TEST(InventoryPanel, EquipAndUnequipFollowTheButtonCaption) {
                             Refusal{rock, "You cannot equip a this item."},
                             Refusal{crown, "This item is too powerful for you to use."}}) {
         press(r.item);
-        EXPECT_EQ(w.view.LastLine(), QString::fromLatin1(r.line));
+        EXPECT_EQ(w.LastLine(), QString::fromLatin1(r.line));
         EXPECT_EQ(w.Carried(r.item)->Equiped(), 0);
     }
-    EXPECT_EQ(w.view.statsRefreshes, 1);
 
     // The flag survives a save and a load, with the weapon's damage.
     w.db.Player_Update(w.player);
@@ -169,29 +167,29 @@ TEST(InventoryPanel, EquipAndUnequipFollowTheButtonCaption) {
     EXPECT_EQ(loaded->WeaponDamage(), 320);
 
     press(sword);  // the caption reads Unequip
-    EXPECT_EQ(w.view.Texts(kInv).first(), QStringLiteral("Sword"));
-    EXPECT_EQ(w.view.Text(kEquip), QStringLiteral("Equip"));
+    EXPECT_EQ(w.Texts(kInv).first(), QStringLiteral("Sword"));
+    EXPECT_EQ(w.controls.Text(kEquip), QStringLiteral("Equip"));
     EXPECT_EQ(w.player->WeaponDamage(), 0);
     EXPECT_EQ(w.db.Player_Get(1)->Find_Inventory_Item(sword)->Equiped(), 0);
 
     // A caption out of step with the item: unequipping what is not worn.
-    w.view.Select(kInv, dagger);
-    w.view.SetText(kEquip, QStringLiteral("&Equip"));
+    w.Select(kInv, dagger);
+    w.controls.SetText(kEquip, QStringLiteral("&Equip"));
     Inventory().cmdEquip_Click();
-    EXPECT_EQ(w.view.LastLine(), QStringLiteral("Item is not equiped."));
-    EXPECT_EQ(w.view.Text(kEquip), QStringLiteral("Equip"));
+    EXPECT_EQ(w.LastLine(), QStringLiteral("Item is not equiped."));
+    EXPECT_EQ(w.controls.Text(kEquip), QStringLiteral("Equip"));
 }
 
 TEST(InventoryPanel, DropPutsTheItemOnTheFloorUnworn) {
     World w;
     const Int32 sword = w.Give(Sword);
     w.player->Equip_Item(sword);
-    w.view.SetListIndex(kInv, -1);
+    w.controls.SetListIndex(kInv, -1);
     Inventory().cmdDrop_Click();
-    EXPECT_EQ(w.view.LastLine(), QStringLiteral("Select an item to drop."));
-    w.view.Select(kInv, sword);
+    EXPECT_EQ(w.LastLine(), QStringLiteral("Select an item to drop."));
+    w.Select(kInv, sword);
     Inventory().cmdDrop_Click();
-    EXPECT_EQ(w.view.log.back(), std::make_pair(QStringLiteral("You drop a Sword on the ground."), Color_GetItem));
+    EXPECT_EQ(w.Last(), std::make_pair(QStringLiteral("You drop a Sword on the ground."), Color_GetItem));
     EXPECT_EQ(w.player->WeaponDamage(), 0);
     EXPECT_EQ(w.player->Inventory_Count(), 0);
     EXPECT_TRUE(w.Rows().empty());
@@ -199,9 +197,8 @@ TEST(InventoryPanel, DropPutsTheItemOnTheFloorUnworn) {
     ASSERT_EQ(floor.size(), 1u);
     EXPECT_EQ(floor[0]->ItemNum(), -2);
     EXPECT_EQ(floor[0]->Equiped(), 0);
-    EXPECT_EQ(w.view.Data(QStringLiteral("cmbRoomItems")), std::vector<Int32>{-2});
-    EXPECT_EQ(w.view.Texts(kInv), QStringList{"Nothing"});
-    EXPECT_EQ(w.view.statsRefreshes, 1);
+    EXPECT_EQ(w.Data(QStringLiteral("cmbRoomItems")), std::vector<Int32>{-2});
+    EXPECT_EQ(w.Texts(kInv), QStringList{"Nothing"});
     // The placeholder drops nothing.
     Inventory().cmdDrop_Click();
     EXPECT_EQ(MapRooms[1]->ItemCount(), 1);
@@ -223,28 +220,28 @@ TEST(InventoryPanel, GiveRefusesInOrderAndHandsOverThroughTheHook) {
     const QString mons = QStringLiteral("cmbMonsters");
     auto give = [&] {
         Inventory().cmdGive_Click();
-        return w.view.log.empty() ? std::make_pair(QString(), 0) : w.view.log.back();
+        return w.Lines().isEmpty() ? std::make_pair(QString(), 0) : w.Last();
     };
-    w.view.SetListIndex(kInv, -1);
+    w.controls.SetListIndex(kInv, -1);
     EXPECT_EQ(give(), std::make_pair(QStringLiteral("Select an item to give away."), inv::White));
-    w.view.Select(kInv, flask);
+    w.Select(kInv, flask);
     w.player->SetMonster(rat);
     EXPECT_EQ(give(), std::make_pair(QStringLiteral("You cannot carry on give anything away while in combat."), inv::White));
     w.player->SetMonster(std::make_shared<clsMonster>());
     EXPECT_EQ(give(), std::make_pair(QStringLiteral("Who do you want to give something to?"), inv::Green));
-    w.view.ListAdd(mons, QStringLiteral("No monsters"), -1);
-    w.view.SetListIndex(mons, 0);
+    w.controls.AddItem(mons, QStringLiteral("No monsters"), -1);
+    w.controls.SetListIndex(mons, 0);
     EXPECT_EQ(give(), std::make_pair(QStringLiteral("There is no one here to give anything to."), inv::White));
-    w.view.ListClear(mons);
-    w.view.ListAdd(mons, npc->MonsterName(), npcNum);
-    w.view.ListAdd(mons, rat->MonsterName(), ratNum);
-    w.view.SetListIndex(mons, 1);
+    w.controls.Clear(mons);
+    w.controls.AddItem(mons, npc->MonsterName(), npcNum);
+    w.controls.AddItem(mons, rat->MonsterName(), ratNum);
+    w.controls.SetListIndex(mons, 1);
     EXPECT_EQ(give(), std::make_pair(QStringLiteral("I wouldn't give that to the Rat."), inv::White));
     EXPECT_TRUE(given.empty());
-    w.view.SetListIndex(mons, 0);
-    const auto lines = w.view.log.size();
+    w.controls.SetListIndex(mons, 0);
+    const auto lines = w.NewLines().size();
     give();
-    EXPECT_EQ(w.view.log.size(), lines);
+    EXPECT_EQ(w.NewLines().size(), lines);
     EXPECT_EQ(given, (std::vector<std::pair<Int32, Int16>>{{flask, 0}}));
     Inventory().SetGive_Item_To_NPC({});
 }
@@ -254,17 +251,13 @@ TEST(InventoryPanel, TheQuickListToolTipIsTheLineUnderThePointer) {
     w.Give(Flask);
     w.Give(Elixir);
     struct Case {
-        double y, height;
-        int top;
+        Int16 row;
         QString tip;
     };
-    // Rows of 13 pixels: 25.4 is row 1, 26 row 2 (past the end); 12.5
-    // rounds to 12 (row 0) and a scrolled list adds its first shown line.
-    const Case cases[] = {{25.4, 13, 0, "Elixir"}, {26, 13, 0, ""}, {12.5, 13, 0, "Flask"}, {1, 13, 1, "Elixir"}, {40, 13, 0, ""}};
-    for (const Case& c : cases) {
-        w.view.toolTips[kUse] = QStringLiteral("stale");
-        Inventory().lstUseable_MouseMove(c.y, c.height, c.top);
-        EXPECT_EQ(w.view.toolTips[kUse], c.tip) << c.y << " " << c.top;
+    for (const Case& c : {Case{1, "Elixir"}, Case{0, "Flask"}, Case{2, ""}, Case{-1, ""}}) {
+        w.controls.SetToolTip(kUse, QStringLiteral("stale"));
+        w.core.Fire(kUse, QStringLiteral("MouseMove"), c.row);
+        EXPECT_EQ(w.controls.ToolTip(kUse), c.tip) << c.row;
     }
 }
 

@@ -11,7 +11,7 @@ const QString kUse = QStringLiteral("lstUseable");
 
 // Presses the use button on the quick-list line of the item.
 void Use(World& w, Int32 num) {
-    w.view.Select(kUse, num);
+    w.Select(kUse, num);
     Inventory().cmdUse_Click();
 }
 
@@ -44,19 +44,19 @@ TEST(ItemUse, TheButtonRefusesStunnedCharactersAndSpentOrUnusableItems) {
         w.player->SetHitpoints(10);
         c.setup(w, *w.Carried(num));
         Use(w, num);
-        EXPECT_EQ(w.view.Lines(), QStringList{c.line});
+        EXPECT_EQ(w.NewLines(), QStringList{c.line});
         EXPECT_EQ(w.player->Hitpoints(), 10);
         EXPECT_EQ(w.StoredCharge(num), 3);
     }
     World w;
     w.Give(Flask);
-    w.view.SetListIndex(kUse, -1);  // nothing chosen
+    w.controls.SetListIndex(kUse, -1);  // nothing chosen
     Inventory().cmdUse_Click();
-    w.view.ListClear(kUse);
-    w.view.ListAdd(kUse, QStringLiteral("None"), -1);
-    w.view.SetListIndex(kUse, 0);  // the placeholder
+    w.controls.Clear(kUse);
+    w.controls.AddItem(kUse, QStringLiteral("None"), -1);
+    w.controls.SetListIndex(kUse, 0);  // the placeholder
     Inventory().cmdUse_Click();
-    EXPECT_TRUE(w.view.log.empty());
+    EXPECT_TRUE(w.Lines().isEmpty());
 }
 
 TEST(ItemUse, ConsumablesByEffectCode) {
@@ -143,17 +143,17 @@ TEST(ItemUse, ConsumablesByEffectCode) {
         if (c.before) c.before(*w.player);
         for (float d : c.draws) w.random.Push(d);
         Use(w, num);
-        EXPECT_EQ(w.view.Lines(), c.lines);
-        for (const auto& [text, color] : w.view.log)
-            EXPECT_EQ(color, text.startsWith(QStringLiteral("You wolf")) || text.startsWith(QStringLiteral("Drinking"))
+        EXPECT_EQ(w.NewLines(), c.lines);
+        for (const LogLine& l : w.core.LogLines())
+            EXPECT_EQ(l.color, l.text.startsWith(QStringLiteral("You wolf")) || l.text.startsWith(QStringLiteral("Drinking"))
                                  ? inv::White
                                  : inv::Green)
-                << text.toStdString();
+                << l.text.toStdString();
         if (c.chargeAfter < 0) {
             EXPECT_EQ(w.Carried(num)->ItemNum(), -1);
             EXPECT_TRUE(w.Rows().empty());
-            EXPECT_EQ(w.view.Texts(kUse), QStringList{"Nothing"});
-            EXPECT_EQ(w.view.Texts(kInv), QStringList{"Nothing"});
+            EXPECT_EQ(w.Texts(kUse), QStringList{"Nothing"});
+            EXPECT_EQ(w.Texts(kInv), QStringList{"Nothing"});
         } else {
             EXPECT_EQ(w.Carried(num)->Use_Charge(), c.chargeAfter);
             // A charge spent is stored at once; a refusal stores nothing.
@@ -183,14 +183,14 @@ TEST(ItemUse, PeekLooksThroughARandomExitAndNeverSpends) {
     MapRooms[0]->Monster_Add(rat);
     w.random.Push(0.6f);  // exit 2 of 2: South
     Use(w, num);
-    EXPECT_EQ(w.view.Lines(), (QStringList{"You peek South and you see:\nRoom 0.",
+    EXPECT_EQ(w.NewLines(), (QStringList{"You peek South and you see:\nRoom 0.",
                                            "You see 1 hazy figure(s) in the room", "Used Flask."}));
     EXPECT_EQ(w.Carried(num)->Use_Charge(), 1);
     // A room without exits refuses and spends nothing.
-    w.view.log.clear();
+    w.ClearLog();
     w.player->SetRoom(MapRooms[3]);
     Use(w, num);
-    EXPECT_EQ(w.view.Lines(), QStringList{"There is nowhere to peek from here."});
+    EXPECT_EQ(w.NewLines(), QStringList{"There is nowhere to peek from here."});
     EXPECT_EQ(w.Carried(num)->Use_Charge(), 1);
 }
 
@@ -201,7 +201,7 @@ TEST(ItemUse, NetAndZapWorkOnTheCurrentTarget) {
     w.player->SetHitpoints(3);
     Use(w, net);
     Use(w, zap);
-    EXPECT_EQ(w.view.Lines(), (QStringList{"You're not fighitng anything to throw the net at.",
+    EXPECT_EQ(w.NewLines(), (QStringList{"You're not fighitng anything to throw the net at.",
                                            "You're not fighitng anything to Zap."}));
     EXPECT_EQ(w.Carried(net)->Use_Charge(), 3);
     // The zap heals to the base maxima even without a target.
@@ -211,14 +211,14 @@ TEST(ItemUse, NetAndZapWorkOnTheCurrentTarget) {
     auto rat = w.Creature(500);
     rat->SetStun(1);
     w.player->SetMonster(rat);
-    w.view.log.clear();
+    w.ClearLog();
     Use(w, net);
     Use(w, zap);
     EXPECT_EQ(rat->Stun(), 6);
     EXPECT_EQ(rat->Hitpoints(), 1);
     EXPECT_EQ(w.Carried(net)->Use_Charge(), 2);
     EXPECT_EQ(w.Carried(zap)->Use_Charge(), 1);
-    EXPECT_EQ(w.view.Lines(), (QStringList{"Used Flask.", "Used Flask."}));
+    EXPECT_EQ(w.NewLines(), (QStringList{"Used Flask.", "Used Flask."}));
 }
 
 TEST(ItemUse, TheBookTakesItsThreePages) {
@@ -242,13 +242,13 @@ TEST(ItemUse, TheBookTakesItsThreePages) {
         w.Overload(c.extra);
         const auto rows = w.Rows();
         Use(w, book);
-        EXPECT_EQ(w.view.Lines(), c.lines);
+        EXPECT_EQ(w.NewLines(), c.lines);
         if (c.completed) {
             ASSERT_EQ(w.Rows().size(), 1u);
             EXPECT_EQ(w.Rows()[0].second, FullBook);
             EXPECT_EQ(w.player->Inventory_Count(), 1);
             EXPECT_EQ(w.player->Find_Inventory_Item_Type(FullBook)->Use_Effect(), 103);
-            EXPECT_EQ(w.view.Texts(kUse), QStringList{"Completed Book"});
+            EXPECT_EQ(w.Texts(kUse), QStringList{"Completed Book"});
         } else {
             EXPECT_EQ(w.Rows(), rows);
             EXPECT_EQ(w.Carried(book)->Use_Charge(), 1);
@@ -278,7 +278,7 @@ TEST(ItemUse, TheKeyOpensTheLockerOnlyWhenThePageFits) {
         w.Overload(c.extra);
         const auto rows = w.Rows();
         Use(w, key);
-        EXPECT_EQ(w.view.Lines(), c.lines);
+        EXPECT_EQ(w.NewLines(), c.lines);
         if (c.opened) {
             EXPECT_EQ(w.Rows(), (std::vector<std::pair<Int32, Int32>>{{2, Page1}}));
             EXPECT_EQ(w.player->Find_Inventory_Item_Type(Locker)->ItemNum(), -1);
@@ -295,15 +295,15 @@ TEST(ItemUse, ReciteOpensTheNinthDungeonOnlyInTheLastRoom) {
     const Int32 book = w.Give(FullBook);
     w.player->SetDUNGEON(3);
     Use(w, book);
-    EXPECT_EQ(w.view.Lines(),
+    EXPECT_EQ(w.NewLines(),
               (QStringList{"You must recite the book infront of the Monolith of Portals.", "Used Completed Book."}));
     EXPECT_EQ(w.Carried(book)->Use_Charge(), 1);
     EXPECT_EQ(w.player->DUNGEON(), 3);
-    w.view.log.clear();
+    w.ClearLog();
     w.player->SetRoom(MapRooms[3]);
     Use(w, book);
-    ASSERT_EQ(w.view.log.size(), 2u);
-    EXPECT_TRUE(w.view.log[0].first.endsWith(QStringLiteral("You have opened the passage to Ethreality.")));
+    ASSERT_EQ(w.NewLines().size(), 2u);
+    EXPECT_TRUE(w.NewLines()[0].endsWith(QStringLiteral("You have opened the passage to Ethreality.")));
     EXPECT_EQ(w.player->DUNGEON(), 9);
     EXPECT_EQ(w.Carried(book)->ItemNum(), -1);
     EXPECT_TRUE(w.Rows().empty());
@@ -318,14 +318,14 @@ TEST(ItemUse, TheHornCallsAHostileMistWormInTheLastRoom) {
     World w;
     const Int32 horn = w.Give(Horn);
     Use(w, horn);
-    EXPECT_EQ(w.view.Lines(), QStringList{"There is not enough mist here for the horn"});
+    EXPECT_EQ(w.NewLines(), QStringList{"There is not enough mist here for the horn"});
     EXPECT_EQ(MapRooms[1]->MonsterCount(), 0);
-    w.view.log.clear();
+    w.ClearLog();
     w.player->SetRoom(MapRooms[3]);
     w.random.Push({0.5f, 0.5f});
     Use(w, horn);
-    ASSERT_EQ(w.view.log.size(), 2u);
-    EXPECT_TRUE(w.view.log[0].first.startsWith(
+    ASSERT_EQ(w.NewLines().size(), 2u);
+    EXPECT_TRUE(w.NewLines()[0].startsWith(
         QStringLiteral("You begin to inhale from the horn. You suck up an enormous ")));
     const auto worm = MapRooms[3]->Monster_Get_Class(999998);
     ASSERT_NE(worm->MonsterNum(), -1);
@@ -333,15 +333,15 @@ TEST(ItemUse, TheHornCallsAHostileMistWormInTheLastRoom) {
     EXPECT_EQ(worm->Level(), 95);
     EXPECT_EQ(worm->Room(), MapRooms[3]);
     EXPECT_EQ(worm->Find_HateList(1), w.player);
-    EXPECT_EQ(w.view.roomMonsterFills, 1);
+    EXPECT_EQ(w.Texts(QStringLiteral("cmbMonsters")), QStringList{"Mist Worm"});
     EXPECT_EQ(w.Carried(horn)->ItemNum(), -1);
     // No mist answers the horn in the last dungeon.
     const Int32 second = w.Give(Horn);
     CurrentDungeon = 10;
-    w.view.log.clear();
+    w.ClearLog();
     Use(w, second);
     CurrentDungeon = 1;
-    EXPECT_EQ(w.view.Lines(), QStringList{"The horn's call dies away in the hot air of Hell; no mist answers it here."});
+    EXPECT_EQ(w.NewLines(), QStringList{"The horn's call dies away in the hot air of Hell; no mist answers it here."});
     EXPECT_EQ(MapRooms[3]->MonsterCount(), 1);
     EXPECT_EQ(w.Carried(second)->Use_Charge(), 1);
 }
@@ -350,12 +350,12 @@ TEST(ItemUse, TheTriangleCracksTheCrystalCase) {
     World w;
     const Int32 triangle = w.Give(Triangle);
     Use(w, triangle);
-    EXPECT_EQ(w.view.Lines(), (QStringList{"You strike the triangle and there is a shrill pitch.", "Used Triangle."}));
+    EXPECT_EQ(w.NewLines(), (QStringList{"You strike the triangle and there is a shrill pitch.", "Used Triangle."}));
     EXPECT_EQ(MapRooms[1]->ItemCount(), 0);
     MapRooms[1]->Monster_Add(w.Creature(100064));
-    w.view.log.clear();
+    w.ClearLog();
     Use(w, triangle);
-    EXPECT_EQ(w.view.Lines(),
+    EXPECT_EQ(w.NewLines(),
               (QStringList{"You strike the triangle and there is a shrill pitch.",
                            "The shrill noise begins to crack the case! In a moment it shatters leaving behind the horn.",
                            "Used Triangle."}));
@@ -363,7 +363,7 @@ TEST(ItemUse, TheTriangleCracksTheCrystalCase) {
     ASSERT_EQ(floor.size(), 1u);
     EXPECT_EQ(floor[0]->TypeNum(), Horn);
     EXPECT_EQ(floor[0]->ItemNum(), -2);
-    EXPECT_EQ(w.view.roomItemFills, 1);
+    EXPECT_EQ(w.Texts(QStringLiteral("cmbRoomItems")), QStringList{"Horn"});
     EXPECT_EQ(MapRooms[1]->Monster_Get_Class(100064)->MonsterNum(), -2);  // the case stays
     EXPECT_EQ(w.Carried(triangle)->Use_Charge(), 1);
 }
@@ -372,14 +372,14 @@ TEST(ItemUse, TheGlassesRevealDeathInTheMist) {
     World w;
     const Int32 glasses = w.Give(Glasses);
     Use(w, glasses);
-    EXPECT_EQ(w.view.Lines(), QStringList{"Used Glasses."});
+    EXPECT_EQ(w.NewLines(), QStringList{"Used Glasses."});
     EXPECT_EQ(w.Carried(glasses)->Use_Charge(), 1);
     MapRooms[1]->Monster_Add(w.Creature(100085));
-    w.view.log.clear();
+    w.ClearLog();
     w.random.Push({0.5f, 0.5f});
     Use(w, glasses);
-    ASSERT_EQ(w.view.log.size(), 2u);
-    EXPECT_TRUE(w.view.log[0].first.startsWith(
+    ASSERT_EQ(w.NewLines().size(), 2u);
+    EXPECT_TRUE(w.NewLines()[0].startsWith(
         QStringLiteral("As you wear Nelda's Glasses, you feel momentarily disoriented ")));
     const auto death = MapRooms[1]->Monster_Get_Class(100086);
     ASSERT_NE(death->MonsterNum(), -1);
@@ -388,7 +388,7 @@ TEST(ItemUse, TheGlassesRevealDeathInTheMist) {
     std::vector<Int32> loot;
     for (const auto& i : death->Get_All_Inventory_Item()) loot.push_back(i->TypeNum());
     EXPECT_EQ(loot, (std::vector<Int32>{100293, 100294, 100292}));
-    EXPECT_EQ(w.view.roomMonsterFills, 1);
+    EXPECT_EQ(w.Texts(QStringLiteral("cmbMonsters")), (QStringList{"Whispering Mist", "Death"}));
     EXPECT_EQ(w.Carried(glasses)->ItemNum(), -1);
 }
 

@@ -43,8 +43,8 @@ TEST(StoreOperations, AnAddedItemIsTheStoredRowReadBackAndListedInBothLists) {
     EXPECT_NE(carried, potion);
     EXPECT_EQ(carried->TypeNum(), Flask);
     EXPECT_EQ(w.Rows(), (std::vector<std::pair<Int32, Int32>>{{41, Flask}}));
-    EXPECT_EQ(w.view.Data(kInv), std::vector<Int32>{41});
-    EXPECT_EQ(w.view.Data(kUse), std::vector<Int32>{41});
+    EXPECT_EQ(w.Data(kInv), std::vector<Int32>{41});
+    EXPECT_EQ(w.Data(kUse), std::vector<Int32>{41});
     potion->SetUse_Charge(0);  // later changes never reach the carried item
     EXPECT_EQ(carried->Use_Charge(), 3);
 }
@@ -54,10 +54,10 @@ TEST(StoreOperations, ItemNumbersBeyondSixteenBitsAreAddedListedAndRemoved) {
     SeedRow(w, 40000, 2, Rock);
     const Int32 num = w.Give(Flask);
     ASSERT_EQ(num, 40001);
-    EXPECT_EQ(w.view.Data(kInv), std::vector<Int32>{40001});
-    EXPECT_EQ(w.view.Data(kUse), std::vector<Int32>{40001});
+    EXPECT_EQ(w.Data(kInv), std::vector<Int32>{40001});
+    EXPECT_EQ(w.Data(kUse), std::vector<Int32>{40001});
     EXPECT_TRUE(Inventory().Remove_Player_Item(40001));
-    EXPECT_EQ(w.view.Data(kInv), std::vector<Int32>{-1});
+    EXPECT_EQ(w.Data(kInv), std::vector<Int32>{-1});
     EXPECT_TRUE(w.Rows().empty());
 }
 
@@ -111,47 +111,47 @@ TEST(StoreOperations, RemovingALineSelectsTheClassicNeighbour) {
         SCOPED_TRACE(c.removed);
         World w;
         for (int i = 0; i < 3; ++i) w.Give(Flask);
-        w.view.SetListIndex(kInv, 2);
+        w.controls.SetListIndex(kInv, 2);
         EXPECT_TRUE(Inventory().Remove_Player_Item(c.removed + 1));
         for (const QString& l : {kInv, kUse}) {
-            EXPECT_EQ(w.view.Data(l), c.left) << l.toStdString();
-            EXPECT_EQ(w.view.ListIndex(l), c.selected) << l.toStdString();
+            EXPECT_EQ(w.Data(l), c.left) << l.toStdString();
+            EXPECT_EQ(w.controls.ListIndex(l), c.selected) << l.toStdString();
         }
         EXPECT_EQ(w.Rows().size(), 2u);
         // The new selection of the inventory list shows its item.
-        EXPECT_TRUE(w.view.Text(QStringLiteral("txtItemInfo")).startsWith(QStringLiteral("This item is worth 2 gold")));
+        EXPECT_TRUE(w.controls.Text(QStringLiteral("txtItemInfo")).startsWith(QStringLiteral("This item is worth 2 gold")));
     }
 }
 
 TEST(StoreOperations, EmptiedListsShowTheirPlaceholders) {
     World w;
-    EXPECT_EQ(w.view.Texts(kInv), QStringList{QStringLiteral("None")});  // rebuilt empty
+    EXPECT_EQ(w.Texts(kInv), QStringList{QStringLiteral("None")});  // rebuilt empty
     const Int32 flask = w.Give(Flask);
     EXPECT_TRUE(Inventory().Remove_Player_Item(flask));
     for (const QString& l : {kInv, kUse}) {
-        EXPECT_EQ(w.view.Texts(l), QStringList{QStringLiteral("Nothing")}) << l.toStdString();
-        EXPECT_EQ(w.view.Data(l), std::vector<Int32>{-1}) << l.toStdString();
-        EXPECT_EQ(w.view.ListIndex(l), 0) << l.toStdString();
+        EXPECT_EQ(w.Texts(l), QStringList{QStringLiteral("Nothing")}) << l.toStdString();
+        EXPECT_EQ(w.Data(l), std::vector<Int32>{-1}) << l.toStdString();
+        EXPECT_EQ(w.controls.ListIndex(l), 0) << l.toStdString();
     }
     // A non-usable item leaves the quick list as it stands.
     const Int32 flask2 = w.Give(Flask);
     const Int32 cap = w.Give(Cap);
-    w.view.SetListIndex(kUse, 0);
+    w.controls.SetListIndex(kUse, 0);
     EXPECT_TRUE(Inventory().Remove_Player_Item(cap));
-    EXPECT_EQ(w.view.Data(kUse), std::vector<Int32>{flask2});
-    EXPECT_EQ(w.view.ListIndex(kUse), 0);
+    EXPECT_EQ(w.Data(kUse), std::vector<Int32>{flask2});
+    EXPECT_EQ(w.controls.ListIndex(kUse), 0);
 }
 
 TEST(StoreOperations, RemovingAnUncarriedNumberChangesNothing) {
     World w;
     SeedRow(w, 7, 1, Rock);  // a row of the character that is not carried
     const Int32 cap = w.Give(Cap);
-    const auto before = w.view.lists;
+    const QStringList inv = w.Texts(kInv), use = w.Texts(kUse);
     EXPECT_FALSE(Inventory().Remove_Player_Item(7));
     EXPECT_FALSE(Inventory().Remove_Player_Item(-1));
     EXPECT_EQ(w.Rows(), (std::vector<std::pair<Int32, Int32>>{{7, Rock}, {cap, Cap}}));
-    EXPECT_EQ(w.view.lists.at(kInv).entries, before.at(kInv).entries);
-    EXPECT_EQ(w.view.lists.at(kUse).entries, before.at(kUse).entries);
+    EXPECT_EQ(w.Texts(kInv), inv);
+    EXPECT_EQ(w.Texts(kUse), use);
 }
 
 TEST(StoreOperations, RemovingAnEquippedWeaponTakesItsDamageOffFirst) {

@@ -2,6 +2,8 @@
 // A small world for the inventory tests: a data file with a few item
 // templates, the quest items and creatures, a character and a map of four
 // rooms, and a window fake that keeps the lists and the log as plain state.
+#include "adventure/adventurecore.h"
+#include "adventure/services.h"
 #include "datastore/bmdb.h"
 #include "model/exit.h"
 #include "model/item.h"
@@ -13,6 +15,7 @@
 #include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
+#include "town/installtown.h"
 #include "town/inventory.h"
 
 #include <gtest/gtest.h>
@@ -112,75 +115,9 @@ inline QMap<QString, QString> Content() {
              QStringLiteral("@columns Monster_Num Dungeon_Num\n999998 1\n100086 1\n100064 1\n100085 1\n500 1\n")}};
 }
 
-// The window as the rules see it.
-class FakeView : public IInventoryView {
-public:
-    struct List {
-        std::vector<std::pair<QString, Int32>> entries;
-        int index = -1;
-    };
-    std::map<QString, List> lists;
-    std::map<QString, QString> texts;
-    std::map<QString, QString> toolTips;
-    std::vector<std::pair<QString, Int32>> log;
-    int statsRefreshes = 0;
-    int roomItemFills = 0;
-    int roomMonsterFills = 0;
-
-    void Display(const QString& text, Int32 color) override { log.emplace_back(text, color); }
-    void ListClear(const QString& l) override { lists[l] = List{}; }
-    void ListAdd(const QString& l, const QString& text, Int32 data) override { lists[l].entries.emplace_back(text, data); }
-    int ListCount(const QString& l) const override { return Count(l); }
-    QString ListText(const QString& l, int i) const override { return lists.at(l).entries.at(i).first; }
-    void SetListText(const QString& l, int i, const QString& t) override { lists.at(l).entries.at(i).first = t; }
-    Int32 ListData(const QString& l, int i) const override { return lists.at(l).entries.at(i).second; }
-    void ListRemoveAt(const QString& l, int i) override {
-        auto& e = lists.at(l).entries;
-        e.erase(e.begin() + i);
-        lists.at(l).index = -1;
-    }
-    int ListIndex(const QString& l) const override { return lists.count(l) ? lists.at(l).index : -1; }
-    void SetListIndex(const QString& l, int i) override { lists[l].index = i; }
-    QString Text(const QString& c) const override { return texts.count(c) ? texts.at(c) : QString(); }
-    void SetText(const QString& c, const QString& t) override { texts[c] = t; }
-    void SetToolTip(const QString& c, const QString& t) override { toolTips[c] = t; }
-    void Show_Character_Stats() override { ++statsRefreshes; }
-    void Add_Room_Item(const std::shared_ptr<clsItem>& item) override {
-        CurrentPlayer()->Room()->Item_Add(item);
-        ListAdd(QStringLiteral("cmbRoomItems"), item->LongName(), item->ItemNum());
-    }
-    void Fill_Room_Items(const std::shared_ptr<clsRoom>&) override { ++roomItemFills; }
-    void Fill_Room_Monsters(const std::shared_ptr<clsRoom>&) override { ++roomMonsterFills; }
-
-    int Count(const QString& l) const { return lists.count(l) ? static_cast<int>(lists.at(l).entries.size()) : 0; }
-    QStringList Texts(const QString& l) const {
-        QStringList out;
-        if (lists.count(l))
-            for (const auto& e : lists.at(l).entries) out << e.first;
-        return out;
-    }
-    std::vector<Int32> Data(const QString& l) const {
-        std::vector<Int32> out;
-        if (lists.count(l))
-            for (const auto& e : lists.at(l).entries) out.push_back(e.second);
-        return out;
-    }
-    // Selects the line showing an item (as the player's click does).
-    void Select(const QString& l, Int32 data) {
-        const auto d = Data(l);
-        for (std::size_t i = 0; i < d.size(); ++i)
-            if (d[i] == data) lists[l].index = static_cast<int>(i);
-    }
-    QString LastLine() const { return log.empty() ? QString() : log.back().first; }
-    QStringList Lines() const {
-        QStringList out;
-        for (const auto& l : log) out << l.first;
-        return out;
-    }
-};
-
 // The data file, the character (number 1, level 10, strength 10) standing
-// in room 1 of a four-room map whose last room is 3, and the window fake.
+// in room 1 of a four-room map whose last room is 3, and an adventure core
+// with no window, the town's services installed into it.
 class World {
 public:
     World() : db(fx.Open()) {
@@ -205,11 +142,14 @@ public:
         MapRooms[1]->Exits()->Add(QStringLiteral("North"), MapRooms[2]);
         MapRooms[1]->Exits()->Add(QStringLiteral("South"), MapRooms[0]);
         player->SetRoom(MapRooms[1]);
-        Inventory().SetView(&view);
+        core.Reset_Controls();
+        ResetServices();
+        InstallTownServices(core);
         Inventory().Fill_Inventory_Filter();
     }
     ~World() {
-        Inventory().SetView(nullptr);
+        ResetServices();
+        Inventory().SetCore(nullptr);
         CurrentPlayer() = std::make_shared<clsPlayer>();
         MapRooms.clear();
         RoomCount = 0;
@@ -256,7 +196,38 @@ public:
     ScriptedBoxes boxes;
     ScriptedRandomSource random;
     std::shared_ptr<clsPlayer> player;
-    FakeView view;
+    AdventureCore core;
+    ControlModel& controls = core.Controls();
+
+    // The window's lists and log as the player would read them.
+    QStringList Texts(const QString& list) const {
+        QStringList out;
+        for (int i = 0; i < controls.ListCount(list); ++i) out << controls.List(list, i);
+        return out;
+    }
+    std::vector<Int32> Data(const QString& list) const {
+        std::vector<Int32> out;
+        for (int i = 0; i < controls.ListCount(list); ++i) out.push_back(controls.ItemData(list, i));
+        return out;
+    }
+    // Selects the line showing an item, as the player's click does.
+    void Select(const QString& list, Int32 data) { controls.SetListIndex(list, controls.FindItemData(list, data)); }
+    QStringList Lines() const {
+        QStringList out;
+        for (const LogLine& l : core.LogLines()) out << l.text;
+        return out;
+    }
+    QString LastLine() const { return core.LogLines().empty() ? QString() : core.LogLines().back().text; }
+    std::pair<QString, Int32> Last() const {
+        return core.LogLines().empty() ? std::make_pair(QString(), 0)
+                                       : std::make_pair(core.LogLines().back().text, core.LogLines().back().color);
+    }
+    void ClearLog() { log0_ = core.LogLines().size(); }
+    // Lines since the last ClearLog.
+    QStringList NewLines() const { return Lines().mid(static_cast<int>(log0_)); }
+
+private:
+    std::size_t log0_ = 0;
 };
 
 }  // namespace townfx
