@@ -42,6 +42,8 @@ InventoryCore& Inventory() {
     return core;
 }
 
+void ResetTownState() { Inventory() = InventoryCore{}; }
+
 void InventoryCore::Print(const QString& text, Int32 color) {
     if (core_) core_->Display(text, color);
 }

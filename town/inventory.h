@@ -5,6 +5,7 @@
 // list. QtCore only: the window is reached through the adventure core and
 // its control model.
 #include "model/numeric.h"
+#include "model/programstate.h"
 
 #include <QString>
 #include <functional>
@@ -83,6 +84,10 @@ private:
 
 // The one inventory core of the running game.
 InventoryCore& Inventory();
+
+// The town's program-wide state: the inventory core, detached from any
+// adventure and without a give hook.
+BM_PROGRAM_STATE_RESET(6, "town", ResetTownState)
 
 // The shared store operations under their module names.
 namespace mdlMain {

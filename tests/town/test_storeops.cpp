@@ -1,4 +1,5 @@
 #include "datastore/faultpoint.h"
+#include "support/datastore_peek.h"
 #include "town_env.h"
 
 namespace {
@@ -11,7 +12,7 @@ void SeedRow(World& w, Int32 num, Int32 player, Int32 type) {
     w.db.Conn().Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
                                        "Equiped, Use_Charge) VALUES (?, ?, 1, 1, ?, 0, 0)"),
                         {num, type, player});
-    w.db.rsItem.Requery();
+    DataStorePeek(w.db).rsItem.Requery();
 }
 
 TEST(StoreOperations, TheCarryLimitIsAdjustedStrengthPlusTwenty) {
