@@ -12,6 +12,7 @@
 #include "model/player.h"
 #include "model/room.h"
 #include "model/variantconv.h"
+#include "town/town_internal.h"
 
 #include <algorithm>
 #include <vector>
@@ -25,16 +26,8 @@ const QString kEquip = QStringLiteral("cmdEquip");
 const QString kMonsters = QStringLiteral("cmbMonsters");
 const QString kEquipedMark = QStringLiteral(" (Equiped)");
 
-clsBMDB& Db() {
-    if (!GameDB) throw BMError::ObjectVariableNotSet();
-    return *GameDB;
-}
-
-std::shared_ptr<clsPlayer> Player() {
-    const std::shared_ptr<clsPlayer>& p = CurrentPlayer();
-    if (!p) throw BMError::ObjectVariableNotSet();
-    return p;
-}
+using town::Db;
+using town::Player;
 }  // namespace
 
 InventoryCore& Inventory() {

@@ -11,6 +11,7 @@
 #include "model/random.h"
 #include "model/room.h"
 #include "town/inventory.h"
+#include "town/town_internal.h"
 
 namespace {
 
@@ -32,16 +33,8 @@ constexpr Int16 AuraTicks = 150;
 
 const QString kUseable = QStringLiteral("lstUseable");
 
-clsBMDB& Db() {
-    if (!GameDB) throw BMError::ObjectVariableNotSet();
-    return *GameDB;
-}
-
-std::shared_ptr<clsPlayer> Player() {
-    const std::shared_ptr<clsPlayer>& p = CurrentPlayer();
-    if (!p) throw BMError::ObjectVariableNotSet();
-    return p;
-}
+using town::Db;
+using town::Player;
 
 std::shared_ptr<clsRoom> RoomOf(const clsPlayer& p) {
     std::shared_ptr<clsRoom> r = p.Room();
