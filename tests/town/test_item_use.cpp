@@ -346,26 +346,30 @@ TEST(ItemUse, TheHornCallsAHostileMistWormInTheLastRoom) {
     EXPECT_EQ(w.Carried(second)->Use_Charge(), 1);
 }
 
-TEST(ItemUse, TheTriangleCracksTheCrystalCase) {
+TEST(ItemUse, TheStrikerRingsTheTriangleAndCracksTheCrystalCase) {
     World w;
-    const Int32 triangle = w.Give(Triangle);
-    Use(w, triangle);
-    EXPECT_EQ(w.NewLines(), (QStringList{"You strike the triangle and there is a shrill pitch.", "Used Triangle."}));
+    const Int32 striker = w.Give(Striker);
+    Use(w, striker);
+    EXPECT_EQ(w.NewLines(), QStringList{"You swing the thin little metal bar in the air."});
+    w.Give(Triangle);
+    w.ClearLog();
+    Use(w, striker);
+    EXPECT_EQ(w.NewLines(), (QStringList{"You strike the triangle and there is a shrill pitch.", "Used Striker."}));
     EXPECT_EQ(MapRooms[1]->ItemCount(), 0);
     MapRooms[1]->Monster_Add(w.Creature(100064));
     w.ClearLog();
-    Use(w, triangle);
+    Use(w, striker);
     EXPECT_EQ(w.NewLines(),
               (QStringList{"You strike the triangle and there is a shrill pitch.",
                            "The shrill noise begins to crack the case! In a moment it shatters leaving behind the horn.",
-                           "Used Triangle."}));
+                           "Used Striker."}));
     const auto floor = MapRooms[1]->Item_Get_All();
     ASSERT_EQ(floor.size(), 1u);
     EXPECT_EQ(floor[0]->TypeNum(), Horn);
     EXPECT_EQ(floor[0]->ItemNum(), -2);
     EXPECT_EQ(w.Texts(QStringLiteral("cmbRoomItems")), QStringList{"Horn"});
     EXPECT_EQ(MapRooms[1]->Monster_Get_Class(100064)->MonsterNum(), -2);  // the case stays
-    EXPECT_EQ(w.Carried(triangle)->Use_Charge(), 1);
+    EXPECT_EQ(w.Carried(striker)->Use_Charge(), 1);
 }
 
 TEST(ItemUse, TheGlassesRevealDeathInTheMist) {

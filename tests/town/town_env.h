@@ -62,7 +62,7 @@ inline QString TypeText(const Type& t) {
 enum : Int32 {
     Sword = 10, Dagger = 11, Cap = 12, Crown = 13, Rock = 14, Flask = 30, Elixir = 31,
     Book = 100250, Page1 = 100251, Page2 = 100252, Page3 = 100253, FullBook = 100254, Key = 100256,
-    Locker = 100257, Glasses = 100265, Horn = 100266, Triangle = 100267,
+    Locker = 100257, Glasses = 100265, Horn = 100266, Triangle = 100267, Striker = 100268,
 };
 
 inline QMap<QString, QString> Content() {
@@ -83,7 +83,8 @@ inline QMap<QString, QString> Content() {
         {Locker, "Large Locker", 0, 999},
         {Glasses, "Glasses", 0, 999, 0, 0, 107, 0, 1},
         {Horn, "Horn", 0, 999, 0, 0, 105, 0, 1},
-        {Triangle, "Triangle", 0, 999, 0, 0, 106, 0, 1},
+        {Triangle, "Triangle", 0, 999},
+        {Striker, "Striker", 0, 999, 0, 0, 106, 0, 1},
         {100292, "Hourglass", 0, 999},
         {100293, "Cloak", 0, 999},
         {100294, "Scythe", 1, 999, 200},
