@@ -12,6 +12,7 @@
 #include <memory>
 
 class AdventureCore;
+enum class AttributeAura;
 class clsItem;
 class clsMonster;
 
@@ -73,7 +74,7 @@ private:
     // Spends one charge of a limited item and stores its row again.
     void Spend_Charge(const std::shared_ptr<clsItem>& item);
     // False (after the refusal line) when the aura is already that strong.
-    bool Apply_Aura(const std::shared_ptr<clsItem>& item, int which, const QString& refusal);
+    bool Apply_Aura(const std::shared_ptr<clsItem>& item, AttributeAura aura, const QString& refusal);
     // True when an item given for `removed` carried ones still fits.
     bool Can_Carry_After(Int16 removed) const;
     void Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& refused);

@@ -3,6 +3,7 @@
 // by the dungeons' content.
 #include "adventure/adventurecore.h"
 #include "datastore/bmdb.h"
+#include "model/aura.h"
 #include "model/exit.h"
 #include "model/globals.h"
 #include "model/item.h"
@@ -98,34 +99,13 @@ void InventoryCore::Spend_Charge(const std::shared_ptr<clsItem>& item) {
     Db().Item_Update(item, Player());
 }
 
-bool InventoryCore::Apply_Aura(const std::shared_ptr<clsItem>& item, int which, const QString& refusal) {
-    clsPlayer& p = *Player();
-    clsBonus& b = *p.Bonuses();
-    struct Fields {
-        Int16 amount;
-        Int16 bonus;
-    };
-    Fields f{};
-    switch (which) {
-    case 2: f = {p.Str_Aura_Amount(), b.Str()}; break;
-    case 3: f = {p.Int_Aura_Amount(), b.Intel()}; break;
-    case 4: f = {p.Dex_Aura_Amount(), b.Dex()}; break;
-    default: f = {p.Wis_Aura_Amount(), b.Wis()}; break;
-    }
-    if (f.amount >= item->Use_Amount()) {
+bool InventoryCore::Apply_Aura(const std::shared_ptr<clsItem>& item, AttributeAura aura, const QString& refusal) {
+    // Equal or weaker than the running aura: refused.
+    if (Aura_Fields(aura).amount(*Player()) >= item->Use_Amount()) {
         Print(refusal, inv::Green);
         return false;
     }
-    // The weaker aura's points come off before the stronger one's go on;
-    // both are worked out before anything is stored.
-    const Int16 amount = num::CInt(item->Use_Amount());
-    const Int16 bonus = num::Add16(num::Sub16(f.bonus, f.amount), amount);
-    switch (which) {
-    case 2: p.SetStr_Aura_Amount(amount); b.SetStr(bonus); p.SetStr_Aura_Time(AuraTicks); break;
-    case 3: p.SetInt_Aura_Amount(amount); b.SetIntel(bonus); p.SetInt_Aura_Time(AuraTicks); break;
-    case 4: p.SetDex_Aura_Amount(amount); b.SetDex(bonus); p.SetDex_Aura_Time(AuraTicks); break;
-    default: p.SetWis_Aura_Amount(amount); b.SetWis(bonus); p.SetWis_Aura_Time(AuraTicks); break;
-    }
+    Replace_Aura(*Player(), aura, num::CInt(item->Use_Amount()), AuraTicks);
     Spend_Charge(item);
     return true;
 }
@@ -146,10 +126,10 @@ void InventoryCore::Use_Item_Effect(const std::shared_ptr<clsItem>& item) {
         p.SetHitpoints(num::CInt(static_cast<double>(p.Hitpoints()) + amount));
         Spend_Charge(item);
         break;
-    case 2: refused = !Apply_Aura(item, 2, QStringLiteral("You already feel strong.")); break;
-    case 3: refused = !Apply_Aura(item, 3, QStringLiteral("Your Mind is clear already.")); break;
-    case 4: refused = !Apply_Aura(item, 4, QStringLiteral("You already feel fast.")); break;
-    case 5: refused = !Apply_Aura(item, 5, QStringLiteral("You already feel Wise.")); break;
+    case 2: refused = !Apply_Aura(item, AttributeAura::Strength, QStringLiteral("You already feel strong.")); break;
+    case 3: refused = !Apply_Aura(item, AttributeAura::Intelligence, QStringLiteral("Your Mind is clear already.")); break;
+    case 4: refused = !Apply_Aura(item, AttributeAura::Dexterity, QStringLiteral("You already feel fast.")); break;
+    case 5: refused = !Apply_Aura(item, AttributeAura::Wisdom, QStringLiteral("You already feel Wise.")); break;
     case 6:
         p.SetMana(num::CInt(static_cast<double>(p.Mana()) + amount));
         Spend_Charge(item);
