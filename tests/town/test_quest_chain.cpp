@@ -3,20 +3,18 @@
 #include "adventure/adventurecore.h"
 #include "adventure/services.h"
 #include "datastore/bmdb.h"
-#include "datastore/settings.h"
 #include "model/exit.h"
 #include "model/globals.h"
 #include "model/item.h"
 #include "model/monster.h"
 #include "model/player.h"
 #include "model/room.h"
+#include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
-#include "tools/contentbuild.h"
 #include "town/installtown.h"
 #include "town/inventory.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,18 +22,13 @@ namespace {
 class QuestChain : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new QTemporaryDir;
-        const QString path = dir_->filePath(QStringLiteral("bmdat.tlm"));
-        contentbuild::BuildDataFile(QStringLiteral(BM_SOURCE_DIR "/data"), path, dbsettings::DatabasePassword());
-        db_ = new clsBMDB;
-        db_->SetDBPath(path);
-        db_->DBOpen();
+        fx_ = new FixtureDb(FixtureDb::ShippedContent{});
+        db_ = &fx_->Open();
     }
     static void TearDownTestSuite() {
-        delete db_;
+        delete fx_;
+        fx_ = nullptr;
         db_ = nullptr;
-        delete dir_;
-        dir_ = nullptr;
     }
     void SetUp() override {
         GameDB = db_;
@@ -81,14 +74,14 @@ protected:
         m->SetRoom(player->Room());
     }
 
-    static QTemporaryDir* dir_;
+    static FixtureDb* fx_;
     static clsBMDB* db_;
     static int run_;
     ScriptedBoxes boxes;
     std::shared_ptr<clsPlayer> player;
     AdventureCore core;
 };
-QTemporaryDir* QuestChain::dir_ = nullptr;
+FixtureDb* QuestChain::fx_ = nullptr;
 clsBMDB* QuestChain::db_ = nullptr;
 int QuestChain::run_ = 0;
 
