@@ -12,6 +12,7 @@
 #include "model/random.h"
 #include "model/room.h"
 #include "model/variantconv.h"
+#include "support/content_text.h"
 #include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
@@ -37,25 +38,13 @@ struct Type {
     int effect = 0;  // Use_Effect; not 0 makes the item usable
     int amount = 0;
     int charge = 0;
-    bool unique = false;
 };
 
 inline QString TypeText(const Type& t) {
-    return QStringLiteral(
-               "Type_Num: %1\nType_Name: %2\nCat_Num: %3\nLevel: %4\nWorth: %5\nBase: %6\nUnique: %7\n"
-               "Prefix: 1\nsuffix: 1\nUseable: %8\nUse_Effect: %9\nUse_Amount: %10\nUse_Charge: %11\n"
-               "Effect: 0\nAmount: 0\nPercent_Effect: 0\nUse_Msg: Used %2.\n\n")
-        .arg(t.num)
-        .arg(QString::fromUtf8(t.name))
-        .arg(t.cat)
-        .arg(t.level)
-        .arg(t.worth)
-        .arg(t.base)
-        .arg(t.unique ? QStringLiteral("True") : QStringLiteral("False"))
-        .arg(t.effect ? QStringLiteral("True") : QStringLiteral("False"))
-        .arg(t.effect)
-        .arg(t.amount)
-        .arg(t.charge);
+    const QString name = QString::fromUtf8(t.name);
+    return contenttext::ItemTypeText({t.num, name, t.cat, t.level, t.worth, t.base, false, 1, 1, t.effect, t.amount,
+                                      t.charge, QStringLiteral("Used %1.").arg(name)}) +
+           QLatin1Char('\n');
 }
 
 // Item types of the tests.
