@@ -309,30 +309,24 @@ int main(int argc, char** argv) {
 
     DefaultRandomSource source;
     SetRandomSource(&source);
-    {
+    const auto maps = [](const QString& path, const char* title) {
         clsBMDB db;
-        db.SetDBPath(file);
+        db.SetDBPath(path);
         db.DBOpen();
         GameDB = &db;
-        BenchMaps(db, "shipped content");
+        BenchMaps(db, title);
         GameDB = nullptr;
-    }
+    };
+    maps(file, "shipped content");
+    // The same content with every generated dungeon at 100 rooms.
+    const QString big = dir.filePath(QStringLiteral("bmdat100.tlm"));
+    QFile::copy(shipped, big);
     {
-        // The same content with every generated dungeon at 100 rooms.
-        const QString big = dir.filePath(QStringLiteral("bmdat100.tlm"));
-        QFile::copy(shipped, big);
-        {
-            Connection c;
-            c.Open(big, dbsettings::DatabasePassword());
-            c.Execute(QStringLiteral("UPDATE Dungeon SET MAXROOMS = 100 WHERE Dungeon_Num < 10"));
-        }
-        clsBMDB db;
-        db.SetDBPath(big);
-        db.DBOpen();
-        GameDB = &db;
-        BenchMaps(db, "every dungeon at 100 rooms");
-        GameDB = nullptr;
+        Connection c;
+        c.Open(big, dbsettings::DatabasePassword());
+        c.Execute(QStringLiteral("UPDATE Dungeon SET MAXROOMS = 100 WHERE Dungeon_Num < 10"));
     }
+    maps(big, "every dungeon at 100 rooms");
     {
         clsBMDB db;
         db.SetDBPath(file);

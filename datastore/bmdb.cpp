@@ -47,13 +47,13 @@ void clsBMDB::DBOpen() {
         rsPlayerSettings.Open(&conn_, QStringLiteral("SELECT * FROM [player_settings]"), QStringLiteral("player_settings"));
         rsTradeItems.Open(&conn_, QStringLiteral("SELECT * FROM [tradeitems]"), QStringLiteral("tradeitems"));
     } catch (const BMError& e) {
-        MsgBox(QString::number(e.Number()) + QStringLiteral(" - ") + e.Description());
+        ErrorBox(e, ErrorText::NumberDashDescription);
         End_Program(1);
     }
 }
 
 void clsBMDB::ReportError(const BMError& e, const QString& lead) {
-    MsgBox(lead + QString::number(e.Number()) + e.Description());
+    ErrorBox(e, ErrorText::NumberDescription, lead);
 }
 
 bool clsBMDB::Find_Record(Recordset& rs, const QString& criteria) {
