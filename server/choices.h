@@ -25,7 +25,7 @@ inline constexpr int kSessionKeyLength = 16;  // letters and digits
 // Characters online.
 inline constexpr int kCharactersPerUser = 10;
 inline constexpr int kCharacterNameMax = 50;
-inline constexpr int kCharacterDescMax = 1000;
+inline constexpr int kCharacterDescMax = 254;  // as the game's description editor
 inline constexpr int kRecordItemsMax = 1000;
 inline constexpr int kRecordSpellsMax = 1000;
 inline constexpr int kTopListSize = 50;

@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
             Print(QStringLiteral("Cannot listen on %1 port %2: %3").arg(address.toString()).arg(portValue).arg(error));
             return 1;
         }
-        Print(QStringLiteral("Listening on %1 port %2, store %3").arg(address.toString()).arg(srv.Port()).arg(dataFile));
+        const QString where = address == QHostAddress::Any ? QStringLiteral("every-address") : address.toString();
+        Print(QStringLiteral("Listening on %1 port %2, store %3").arg(where).arg(srv.Port()).arg(dataFile));
         rc = app.exec();
         srv.Shutdown();
     }

@@ -69,6 +69,9 @@ std::optional<UploadRecord> ParseUpload(const QStringList& all) {
     r.onlineId = *ParseNumber(U(all, 2), kInt32Min, kInt32Max);
     r.name = U(all, 3);
     if (r.name.trimmed().isEmpty() || r.name.size() > choices::kCharacterNameMax) return std::nullopt;
+    // A name holds no control character (the game's creation window refuses them).
+    for (QChar ch : r.name)
+        if (ch.category() == QChar::Other_Control) return std::nullopt;
     if (U(all, 4).size() > choices::kCharacterDescMax) return std::nullopt;
     if (r.onlineId < 0) return std::nullopt;
     r.level = *ParseNumber(U(all, 14), kInt16Min, kInt16Max);

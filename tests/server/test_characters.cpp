@@ -53,6 +53,10 @@ TEST(ServerRecords, UploadRecordChecks) {
     EXPECT_FALSE(with(43, "yes"));       // hardcore flag
     EXPECT_TRUE(with(40, ""));           // iron skin holds no value
     EXPECT_FALSE(with(3, ""));           // no name
+    EXPECT_FALSE(with(3, "Tab\tName"));  // a control character in the name
+    EXPECT_TRUE(with(4, "Two\r\nlines"));  // a description may break lines
+    EXPECT_TRUE(with(4, QString(254, QLatin1Char('d'))));
+    EXPECT_FALSE(with(4, QString(255, QLatin1Char('d'))));
     EXPECT_FALSE(with(44, "3"));         // item count beyond the items present
     EXPECT_FALSE(with(2, "-1"));
     QStringList extra = good;
