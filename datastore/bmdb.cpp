@@ -1,5 +1,6 @@
 #include "datastore/bmdb.h"
 
+#include "datastore/faultpoint.h"
 #include "datastore/settings.h"
 #include "model/msgbox.h"
 #include "model/program.h"
@@ -8,6 +9,11 @@
 #include <algorithm>
 
 clsBMDB* GameDB = nullptr;
+
+void ResetDatastoreState() {
+    GameDB = nullptr;
+    SetFaultHook({});
+}
 
 clsBMDB::~clsBMDB() {
     for (Recordset* rs : {&rsPlayer, &rsItem, &rsItemType, &rsItemCategory, &rsAttribute, &rsEffects, &rsStat,
