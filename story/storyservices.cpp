@@ -45,6 +45,8 @@ void SetEndingOpener(std::function<void(AdventureCore&)> opener) { Opener() = st
 
 }  // namespace story
 
+void ResetStoryState() { story::SetEndingOpener({}); }
+
 void InstallStoryServices() {
     AdventureServices& s = Services();
     s.Run_Story_Event = [](const std::shared_ptr<clsMonster>&, const std::shared_ptr<clsItem>&, Int32) {

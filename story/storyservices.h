@@ -1,11 +1,15 @@
 #pragma once
 // How the story plugs into the adventure: its hooks in the adventure's
 // services table, and the story's view of the adventure core.
+#include "model/programstate.h"
 #include "story/storyhost.h"
 
 #include <functional>
 
 class AdventureCore;
+
+// Puts the story's own program state back (the ending window's opener).
+BM_PROGRAM_STATE_RESET(7, "story", ResetStoryState)
 
 // Fills the story's hooks: the clock's story step and the monster-death story.
 void InstallStoryServices();
