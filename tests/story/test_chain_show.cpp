@@ -1,0 +1,153 @@
+// A driver that plays the final dungeon in the real adventure window, from
+// the window's load to the ending window, and takes pictures on the way. It
+// runs only when BM_STORY_SHOTS names a folder for the pictures (run it
+// under a virtual display with QT_QPA_PLATFORM=xcb to see real windows).
+#include "adventure/adventurecore.h"
+#include "adventure/openadventure.h"
+#include "adventure/services.h"
+#include "datastore/bmdb.h"
+#include "datastore/settings.h"
+#include "model/globals.h"
+#include "model/monster.h"
+#include "model/player.h"
+#include "model/room.h"
+#include "shell/mdlmain.h"
+#include "story/storyservices.h"
+#include "support/qt_print.h"
+#include "support/scripted_boxes.h"
+#include "tools/contentbuild.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Shot(const QString& folder, const QString& name) {
+    QApplication::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    screen->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+std::shared_ptr<clsPlayer> Hero() {
+    auto hero = std::make_shared<clsPlayer>();
+    hero->SetPlayerName(QStringLiteral("Aldric"));
+    hero->SetPlayerDesc(QStringLiteral("A veteran of the Brotherhood."));
+    hero->SetRace(1);
+    hero->SetSex(1);
+    hero->SetLevel(100);
+    hero->SetStren(90);
+    hero->SetCon(90);
+    hero->SetIntel(80);
+    hero->SetWisdom(80);
+    hero->SetDex(85);
+    hero->SetHitPointsMax(3000);
+    hero->SetHitpoints(3000);
+    hero->SetManaMax(900);
+    hero->SetMana(900);
+    hero->SetDUNGEON(10);
+    hero->SetGold(5000);
+    return hero;
+}
+
+TEST(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
+    const QString shots = qEnvironmentVariable("BM_STORY_SHOTS");
+    if (shots.isEmpty()) GTEST_SKIP() << "set BM_STORY_SHOTS to a folder for the pictures";
+    QDir().mkpath(shots);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bmdat.tlm"));
+    contentbuild::BuildDataFile(QStringLiteral(BM_SOURCE_DIR "/data"), path, dbsettings::DatabasePassword());
+    clsBMDB db;
+    db.SetDBPath(path);
+    db.DBOpen();
+    GameDB = &db;
+    ScriptedBoxes boxes;
+    mdlMain::Set_Default_Display();
+
+    auto hero = Hero();
+    hero->SetPlayerNum(db.Player_Update(hero));
+    CurrentPlayer() = hero;
+    InstallStoryServices();
+
+    QWidget* window = OpenAdventureWindow(10);
+    ASSERT_TRUE(window);
+    window->setWindowTitle(QStringLiteral("Hell"));
+    window->move(0, 0);
+    AdventureCore& core = Adventure();
+
+    // One clock tick. Until the clock's tick plays the story itself, the
+    // driver runs the story step in its place.
+    auto tick = [&] {
+        const Int16 state = core.EventState, step = core.EventStep;
+        core.Timer_Timer();
+        if (core.EventState == state && core.EventStep == step && Services().Run_Story_Event)
+            Services().Run_Story_Event(nullptr, nullptr, 0);
+        QApplication::processEvents();
+    };
+    // The hero kills the foe the chain has set on him, through the window's
+    // own monster-death handler.
+    auto killFoes = [&] {
+        for (const auto& m : MapRooms[1]->Monster_Get_All()) {
+            if (m->NPC() != 0) continue;
+            if (m->MonsterClass() == 999999 && core.EventState != 0) continue;
+            core.Bind_EventMonster(m);
+            m->SetHitpoints(0);
+        }
+    };
+
+    // The ending window: real, modal, on its own 30 ms timer; pictures while
+    // it scrolls, at the swap, then the player closes it.
+    int endingShots = 0;
+    QTimer watcher;
+    watcher.setInterval(500);
+    QElapsedTimer since;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        if (!since.isValid()) since.start();
+        tick();  // the clock ticks on while the window is open
+        if (endingShots == 0 && since.elapsed() > 20000) {
+            Shot(shots, QStringLiteral("07-ending-scrolling"));
+            ++endingShots;
+        }
+        if (endingShots == 1 && since.elapsed() > 75000) {
+            Shot(shots, QStringLiteral("08-ending-swapped"));
+            ++endingShots;
+            modal->close();
+        }
+    });
+    watcher.start();
+
+    std::map<std::pair<Int16, Int16>, QString> pictures{
+        {{101, 12}, "01-chain-begins"},    {{0, 0}, "02-kizokta-reborn"},
+        {{105, 19}, "03-allies-fight"},    {{109, 5}, "04-palmino-and-the-lich"},
+        {{111, 23}, "05-baalzok-drains"},  {{113, 16}, "06-help-and-barrier"}};
+    bool firstFoeShot = false;
+    for (int i = 0; i < 400 && core.EventState != 114; ++i) {
+        tick();
+        const auto it = pictures.find({core.EventState, core.EventStep});
+        if (it != pictures.end() && (core.EventState != 0 || !firstFoeShot)) {
+            Shot(shots, it->second);
+            if (core.EventState == 0) firstFoeShot = true;
+        }
+        killFoes();
+    }
+    ASSERT_EQ(core.EventState, 114);
+    for (int i = 0; i < 6 && endingShots < 2; ++i) tick();
+    watcher.stop();
+    EXPECT_EQ(endingShots, 2);
+    EXPECT_EQ(core.EventStep, 4);
+    Shot(shots, QStringLiteral("09-after-the-ending"));
+    window->close();
+    QApplication::processEvents();
+    GameDB = nullptr;
+}
+
+}  // namespace
