@@ -127,13 +127,22 @@ void frmEnd::Form_Load() {
     formkit::CenterOnScreen(this);
     seq_ = story::EndSequence();
     seq_.Form_Load();
+    Mirror_All();
+    Timer1->start();
+}
+
+void frmEnd::Display(const QString& text, Int32 color) {
+    seq_.Display(text, color);
+    Mirror_All();
+}
+
+void frmEnd::Mirror_All() {
     Mirror_Text(txtEnd, seq_.txtEnd);
     Mirror_Text(txtEnd2, seq_.txtEnd2);
     Mirror_Caret(txtEnd, seq_.txtEnd);
     Mirror_Caret(txtEnd2, seq_.txtEnd2);
     txtEnd->setVisible(seq_.txtEnd.visible);
     txtEnd2->setVisible(seq_.txtEnd2.visible);
-    Timer1->start();
 }
 
 void frmEnd::Timer1_Timer() {

@@ -17,6 +17,9 @@ public:
 
     const story::EndSequence& Sequence() const { return seq_; }
 
+    // Appends a line to both story columns (colour &H00BBGGRR).
+    void Display(const QString& text, Int32 color);
+
 public slots:
     void Timer1_Timer();
 
@@ -26,6 +29,7 @@ protected:
 
 private:
     void Form_Load();
+    void Mirror_All();
     void Mirror_Text(QTextEdit* box, const story::EndBox& model);
     void Mirror_Caret(QTextEdit* box, const story::EndBox& model);
 

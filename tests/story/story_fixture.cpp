@@ -1,9 +1,25 @@
 #include "story_fixture.h"
 
+#include "datastore/bmdb.h"
+#include "datastore/settings.h"
 #include "model/globals.h"
 #include "model/monster.h"
 #include "model/player.h"
 #include "model/room.h"
+#include "tools/contentbuild.h"
+
+ShippedGameDB::ShippedGameDB() {
+    const QString path = dir_.filePath(QStringLiteral("bmdat.tlm"));
+    contentbuild::BuildDataFile(QStringLiteral(BM_SOURCE_DIR "/data"), path, dbsettings::DatabasePassword());
+    db_ = std::make_unique<clsBMDB>();
+    db_->SetDBPath(path);
+    db_->DBOpen();
+    GameDB = db_.get();
+}
+
+ShippedGameDB::~ShippedGameDB() {
+    if (GameDB == db_.get()) GameDB = nullptr;
+}
 
 void PrintTo(const Logged& l, std::ostream* os) {
     *os << "0x" << std::hex << l.color << std::dec << " \"" << l.text.toStdString() << '"';

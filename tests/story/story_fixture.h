@@ -9,14 +9,29 @@
 #include "support/qt_print.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <vector>
 
+class clsBMDB;
 class clsPlayer;
 class clsRoom;
+
+// The game's own content built into a data file in a temporary folder and
+// opened as GameDB while the object lives.
+class ShippedGameDB {
+public:
+    ShippedGameDB();
+    ~ShippedGameDB();
+    clsBMDB& Db() { return *db_; }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<clsBMDB> db_;
+};
 
 struct Logged {
     QString text;

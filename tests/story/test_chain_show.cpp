@@ -6,7 +6,6 @@
 #include "adventure/openadventure.h"
 #include "adventure/services.h"
 #include "datastore/bmdb.h"
-#include "datastore/settings.h"
 #include "model/globals.h"
 #include "model/monster.h"
 #include "model/player.h"
@@ -15,7 +14,7 @@
 #include "story/storyservices.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
-#include "tools/contentbuild.h"
+#include "story_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,13 +60,8 @@ TEST(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
     if (shots.isEmpty()) GTEST_SKIP() << "set BM_STORY_SHOTS to a folder for the pictures";
     QDir().mkpath(shots);
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bmdat.tlm"));
-    contentbuild::BuildDataFile(QStringLiteral(BM_SOURCE_DIR "/data"), path, dbsettings::DatabasePassword());
-    clsBMDB db;
-    db.SetDBPath(path);
-    db.DBOpen();
-    GameDB = &db;
+    ShippedGameDB shipped;
+    clsBMDB& db = shipped.Db();
     ScriptedBoxes boxes;
     mdlMain::Set_Default_Display();
 
@@ -147,7 +141,6 @@ TEST(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
     Shot(shots, QStringLiteral("09-after-the-ending"));
     window->close();
     QApplication::processEvents();
-    GameDB = nullptr;
 }
 
 }  // namespace

@@ -1,15 +1,13 @@
 // The story tables against the shipped content: every creature and item
 // they make exists and can be made at its level, and the tables keep the
 // shape the engine relies on.
-#include "datastore/bmdb.h"
-#include "datastore/settings.h"
+#include "story_fixture.h"
 #include "mapgen/mapstore.h"
 #include "model/item.h"
 #include "model/monster.h"
 #include "story/storyengine.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
-#include "tools/contentbuild.h"
 
 #include <QTemporaryDir>
 #include <set>
@@ -25,13 +23,7 @@ template <class... F>
 Visitor(F...) -> Visitor<F...>;
 
 TEST(StoryContent, EveryCreatureAndItemOfTheEventsCanBeMadeFromTheShippedData) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bmdat.tlm"));
-    contentbuild::BuildDataFile(QStringLiteral(BM_SOURCE_DIR "/data"), path, dbsettings::DatabasePassword());
-    clsBMDB db;
-    db.SetDBPath(path);
-    db.DBOpen();
-    GameDB = &db;
+    ShippedGameDB db;
     ScriptedBoxes boxes;
     int made = 0;
     for (const story::Event& e : story::Events()) {
@@ -59,7 +51,6 @@ TEST(StoryContent, EveryCreatureAndItemOfTheEventsCanBeMadeFromTheShippedData) {
     }
     EXPECT_EQ(made, 23);
     EXPECT_EQ(boxes.Count(), 0u);
-    GameDB = nullptr;
 }
 
 TEST(StoryContent, EventsAreUniqueWithRisingStepsAndEveryLineHasText) {
