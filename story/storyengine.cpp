@@ -1,5 +1,6 @@
 #include "story/storyengine.h"
 
+#include "adventure/controlmodel.h"
 #include "mapgen/mapstore.h"
 #include "model/exit.h"
 #include "model/globals.h"
@@ -71,6 +72,29 @@ std::shared_ptr<clsRoom> Event_Room(IStoryHost& host) {
 }
 
 bool Lucky_Draw() { return Roll(100) < 40; }
+
+// The buttons a death sequence disabled: the compass exits of the hero's
+// room (with their bare names as captions) and the four town and talk buttons.
+void Give_Back_Buttons(IStoryHost& host, bool exits) {
+    if (exits) {
+        static const std::array<QString, 4> names{QStringLiteral("North"), QStringLiteral("East"),
+                                                  QStringLiteral("South"), QStringLiteral("West")};
+        if (const auto room = Hero_Room()) {
+            const auto& roomExits = room->Exits();
+            for (Int16 i = 1; i <= roomExits->Count(); ++i) {
+                const QString name = roomExits->ExitName(i);
+                for (std::size_t b = 0; b < names.size(); ++b) {
+                    if (name != names[b]) continue;
+                    const QString button = Ctl(QStringLiteral("cmdExits"), static_cast<int>(b));
+                    host.Set_Enabled(button, true);
+                    host.Set_Caption(button, name);
+                }
+            }
+        }
+    }
+    for (const char* button : {"cmdShop", "cmdTemple", "cmdPub", "cmdTalk"})
+        host.Set_Enabled(QLatin1String(button), true);
+}
 
 void Fight(IStoryHost& host, const Swing& swing) {
     const Int32 color = Color_Of(swing.side == Side::Hero ? Ink::PlayerHit : Ink::MonsterHit);
@@ -182,26 +206,7 @@ public:
         }
     }
 
-    void operator()(const GiveBack& a) {
-        if (a.exits) {
-            static const std::array<QString, 4> names{QStringLiteral("North"), QStringLiteral("East"),
-                                                      QStringLiteral("South"), QStringLiteral("West")};
-            if (const auto room = Hero_Room()) {
-                const auto& exits = room->Exits();
-                for (Int16 i = 1; i <= exits->Count(); ++i) {
-                    const QString name = exits->ExitName(i);
-                    for (std::size_t b = 0; b < names.size(); ++b) {
-                        if (name != names[b]) continue;
-                        const QString button = QStringLiteral("cmdExits(%1)").arg(b);
-                        host_.Set_Enabled(button, true);
-                        host_.Set_Caption(button, name);
-                    }
-                }
-            }
-        }
-        for (const char* button : {"cmdShop", "cmdTemple", "cmdPub", "cmdTalk"})
-            host_.Set_Enabled(QLatin1String(button), true);
-    }
+    void operator()(const GiveBack& a) { Give_Back_Buttons(host_, a.exits); }
 
     void operator()(const Ending&) {
         // The step moves past the last one before the window opens: ticks
@@ -265,10 +270,7 @@ void Run_Story_Event(IStoryHost& host) {
 
 void Set_Story_Event(IStoryHost& host, Int16 state, std::optional<Int16> step, std::optional<Int32> room) {
     const Int16 running = host.EventState();
-    if ((running == 999 || running == 1000) && state != running) {
-        StepPlayer giveBack(host, Step{});
-        giveBack(GiveBack{running == 999});
-    }
+    if ((running == 999 || running == 1000) && state != running) Give_Back_Buttons(host, running == 999);
     host.EventState() = state;
     if (step) host.EventStep() = *step;
     if (room) host.EventRoom() = *room;

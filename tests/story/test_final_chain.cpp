@@ -122,6 +122,24 @@ TEST_F(FinalChain, TheWholeChainPlaysToTheEndingWindowShownOnce) {
     for (const Logged& l : host.log) colors.insert(l.color);
     EXPECT_EQ(colors, (std::set<Int32>{story::Green, kPlayerHit, kMonsterHit, kMonsterDeath, kMantra}));
     EXPECT_EQ(host.log.front(), (Logged{"You feel eyes watching you.", story::Green}));
+    // The lines that bring each figure, and the help, come in the chain's order.
+    const QStringList texts = host.Texts();
+    qsizetype at = -1;
+    for (const char* begins : {"There is a flash and before you stands", "Red lightning strikes the ground",
+                               "A flash of green and red flames", "Crawling from the ground is High Commander",
+                               "Charging through is Hemmo", "A flash a flame and the smell of decay",
+                               "'Your minions shall fall!,'", "Palmino sinks his dagger", "The Lich King phases his claw",
+                               "Palmino backstabs the Lich King", "'I told you we'd meet again fool!",
+                               "You see before you Baal'Zok", "Baal'Zok swings his sceptre",
+                               "The portal flashes again behind you", "Lyun throws some powder on you",
+                               "Baal'Zok lays a final blow", "'You will die slowly!'",
+                               "Nelda chants and a yellow barrier", "Baal'Zok screams, 'No more help"}) {
+        qsizetype found = -1;
+        for (qsizetype i = at + 1; i < texts.size() && found < 0; ++i)
+            if (texts[i].startsWith(QString::fromUtf8(begins))) found = i;
+        EXPECT_GT(found, at) << begins;
+        at = std::max(at, found);
+    }
 
     // The last foe's loot, dropped where he fell.
     const auto loot = store.CallsOf("Create_Item");
