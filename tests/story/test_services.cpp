@@ -18,7 +18,7 @@
 
 namespace {
 
-class Services_ : public StoryTest {
+class StoryHooks : public StoryTest {
 protected:
     void SetUp() override {
         StoryTest::SetUp();
@@ -38,7 +38,7 @@ protected:
     static const LogLine& Last() { return core().LogLines().back(); }
 };
 
-TEST_F(Services_, TheClocksStoryStepPlaysTheCoresEventOnItsFieldsAndControls) {
+TEST_F(StoryHooks, TheClocksStoryStepPlaysTheCoresEventOnItsFieldsAndControls) {
     for (int i = 0; i < 4; ++i) core().Controls().SetEnabled(QStringLiteral("cmdExits(%1)").arg(i), false);
     core().EventState = 999;
     core().EventStep = 19;
@@ -52,7 +52,7 @@ TEST_F(Services_, TheClocksStoryStepPlaysTheCoresEventOnItsFieldsAndControls) {
     EXPECT_EQ(core().EventState, 0);
 }
 
-TEST_F(Services_, TheMonsterDeathHandlerTellsTheBossStoryBeforeTheKillLine) {
+TEST_F(StoryHooks, TheMonsterDeathHandlerTellsTheBossStoryBeforeTheKillLine) {
     ScriptedRandomSource random{0.5f};
     SetRandomSource(&random);
     CurrentDungeon = 3;
@@ -72,7 +72,7 @@ TEST_F(Services_, TheMonsterDeathHandlerTellsTheBossStoryBeforeTheKillLine) {
     EXPECT_EQ(hero->DUNGEON(), 4);
 }
 
-TEST_F(Services_, TheEndingWindowOpensOnceWhileTheClockTicksOnAndClosesAtAnyPoint) {
+TEST_F(StoryHooks, TheEndingWindowOpensOnceWhileTheClockTicksOnAndClosesAtAnyPoint) {
     core().EventState = 114;
     core().EventStep = 3;
     int ticksWhileOpen = 0;
