@@ -67,10 +67,20 @@ AdventureCore::~AdventureCore() {
     if (const auto p = boundPlayer_.lock(); p && p->Listener() == playerBinding_.get()) p->SetListener(nullptr);
 }
 
-AdventureCore& Adventure() {
-    static AdventureCore core;
+namespace {
+std::unique_ptr<AdventureCore>& TheAdventure() {
+    static std::unique_ptr<AdventureCore> core;
     return core;
 }
+}  // namespace
+
+AdventureCore& Adventure() {
+    auto& core = TheAdventure();
+    if (!core) core = std::make_unique<AdventureCore>();
+    return *core;
+}
+
+void Renew_Adventure() { TheAdventure().reset(); }
 
 void AdventureCore::Reset_Controls() {
     controls_.Reset();
@@ -93,7 +103,10 @@ void AdventureCore::RegisterOwnHandlers() {
     SetHandler(QStringLiteral("cmdAttack_Click"), [this](Int16) { cmdAttack_Click(); });
     SetHandler(QStringLiteral("cmdTalk_Click"), [this](Int16) { cmdTalk_Click(); });
     SetHandler(QStringLiteral("cmdClose_Click"), [this](Int16) { cmdClose_Click(); });
-    SetHandler(QStringLiteral("Timer_Timer"), [this](Int16) { Timer_Timer(); });
+    // The clock runs only while an adventure is loaded.
+    SetHandler(QStringLiteral("Timer_Timer"), [this](Int16) {
+        if (loaded_) Timer_Timer();
+    });
 }
 
 void AdventureCore::Guarded(const std::function<void()>& action) {

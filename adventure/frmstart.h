@@ -21,6 +21,7 @@ public:
     // page or frame (Page()) with AddControl().
     using PanelBuilder = std::function<void(frmStart& window)>;
     static void AddPanelBuilder(PanelBuilder builder);
+    static void ClearPanelBuilders();
 
     explicit frmStart(AdventureCore& core = Adventure(), QWidget* parent = nullptr);
     ~frmStart() override;
@@ -44,6 +45,7 @@ public:
     void HideWindow() override;
     void SetCaption(const QString& caption) override;
     void SetFocusTo(const QString& name) override;
+    void ShowDeathScreen() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

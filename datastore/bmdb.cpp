@@ -65,6 +65,16 @@ bool clsBMDB::Find_Record(Recordset& rs, const QString& criteria) {
     }
 }
 
+bool clsBMDB::Lookup(Recordset& rs, const QString& criteria) {
+    try {
+        rs.ClearFilter();
+    } catch (const BMError& e) {
+        Show_Unexpected_Error(e);
+        return false;
+    }
+    return Find_Record(rs, criteria);
+}
+
 // The record sets are ordered by number, so their last row holds the highest
 // one; rows added since the opening are appended at the end, and a row
 // re-inserted with an older number would then not be last, so the highest

@@ -94,6 +94,9 @@ public:
     void Submit_Trade(Int32 OnlineID, Int32 PlayerNum);
 
 private:
+    // Find_Record over the whole record set, whatever filter it was left
+    // with: the filter is removed first, the record set stands on the row.
+    bool Lookup(Recordset& rs, const QString& criteria);
     // Adds one attribute's stat effects to the item's bonuses and its worth
     // to the item's worth.
     void Apply_Attribute(clsItem& objItem, Int32 AttNum);

@@ -144,9 +144,11 @@ TEST_F(RecordSetTest, FilterRecordsetFollowsItsStickyRules) {
     EXPECT_EQ(s.RecordCount(), 2);
     EXPECT_EQ(conv::CLng(s.Value(QStringLiteral("Spell_Num"))), 2);
     // An unusable filter is a silent false (3001); no box.
-    for (const char* bad : {"Nonsense", "[NoSuchColumn] = 1", "[Difficulty] ~ 3", "[Difficulty] = 1 OR"}) {
+    for (const char* bad : {"Nonsense", "[Difficulty] ~ 3", "[Difficulty] = 1 OR"}) {
         EXPECT_FALSE(mdlPublic::Filter_Recordset(s, QString::fromUtf8(bad))) << bad;
     }
+    // A column the record set lacks is an error for the caller, not a false.
+    EXPECT_THROW(mdlPublic::Filter_Recordset(s, QStringLiteral("[NoSuchColumn] = 1")), BMError);
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
