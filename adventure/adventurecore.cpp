@@ -93,7 +93,10 @@ void AdventureCore::RegisterOwnHandlers() {
     SetHandler(QStringLiteral("cmdAttack_Click"), [this](Int16) { cmdAttack_Click(); });
     SetHandler(QStringLiteral("cmdTalk_Click"), [this](Int16) { cmdTalk_Click(); });
     SetHandler(QStringLiteral("cmdClose_Click"), [this](Int16) { cmdClose_Click(); });
-    SetHandler(QStringLiteral("Timer_Timer"), [this](Int16) { Timer_Timer(); });
+    // The clock runs only while an adventure is loaded.
+    SetHandler(QStringLiteral("Timer_Timer"), [this](Int16) {
+        if (loaded_) Timer_Timer();
+    });
 }
 
 void AdventureCore::Guarded(const std::function<void()>& action) {

@@ -34,6 +34,8 @@ public:
     virtual void SetCaption(const QString& caption) { (void)caption; }
     // Puts the keyboard focus on a named control.
     virtual void SetFocusTo(const QString& name) { (void)name; }
+    // Shows the death screen of a hardcore character (frmHCDeath).
+    virtual void ShowDeathScreen() {}
 };
 
 // One line of the message log.

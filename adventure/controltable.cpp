@@ -237,7 +237,7 @@ std::vector<ControlSpec> Build() {
     const QString options = QStringLiteral("TabMain:5");
     t.Field(QStringLiteral("Time Played:"), QStringLiteral("txtTimePlayed"), options, 4, 8, 90, 200);
     t.Heading(options, QStringLiteral("Flee below % hit points:"), 4, 40, 160);
-    t.Add(K::TextBox, QStringLiteral("txtWimpy"), options, QString(), 168, 38, 40, 24);
+    t.Add(K::TextBox, QStringLiteral("txtWimpy"), options, QString(), 168, 38, 40, 24).value = 2;
     t.Add(K::Button, QStringLiteral("cmdOptions"), options, QStringLiteral("Set Colors/Filters"), 4, 72, 160, 28);
 
     // --- timers and the notification-area menu ------------------------------------------------------

@@ -28,7 +28,7 @@ struct ControlSpec {
     Int32 foreColor = -1;
     Int32 backColor = -1;
     QStringList pages;  // tab controls
-    int value = 0;      // timers: interval in ms
+    int value = 0;      // timers: interval in ms; text boxes: most characters
     bool locked = false;  // text boxes the player cannot type into
     bool border = false;  // labels drawn with a border
 };

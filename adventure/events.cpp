@@ -132,7 +132,12 @@ void AdventureCore::EventMonster_Death(clsMonster& objMonster) {
     player->SetSpell_Energy(num::Add32(c, player->Spell_Energy()));
     Display(QStringLiteral("You absorb the essence of your enemy and convert it's evil into powerful energies."), White);
 
-    if (player->Level() < 20) exp = num::CLng(std::floor(1.15 * exp));
+    // The whole part of 1.15 x exp, worked out exactly: in binary 1.15 is a
+    // shade less, which would make 100 experience worth 114.
+    if (player->Level() < 20) {
+        const int64_t boosted = static_cast<int64_t>(exp) * 115;
+        exp = num::CLng(static_cast<double>(boosted >= 0 ? boosted / 100 : -((-boosted + 99) / 100)));
+    }
     player->SetExp(num::Add32(player->Exp(), exp));
     player->SetKills(num::Add32(player->Kills(), 1));
     Display(QStringLiteral("You have gained ") + QString::number(exp) + QStringLiteral(" exp."), White);

@@ -1,6 +1,7 @@
 #include "adventure/frmstart.h"
 
 #include "adventure/controltable.h"
+#include "adventure/frmhcdeath.h"
 #include "adventure/openadventure.h"
 #include "model/globals.h"
 #include "model/msgbox.h"
@@ -133,6 +134,7 @@ QWidget* frmStart::Make(const ControlSpec& s) {
     case ControlKind::TextBox: {
         auto* e = new QLineEdit(parent);
         e->setReadOnly(s.locked);
+        if (s.value > 0) e->setMaxLength(s.value);
         w = e;
         break;
     }
@@ -435,6 +437,12 @@ void frmStart::HideWindow() { hide(); }
 void frmStart::SetCaption(const QString& caption) { setWindowTitle(caption); }
 void frmStart::SetFocusTo(const QString& name) {
     if (QWidget* w = Control(name)) w->setFocus();
+}
+
+void frmStart::ShowDeathScreen() {
+    auto* death = new frmHCDeath;
+    death->show();
+    death->raise();
 }
 
 // --- keys and pointer ----------------------------------------------------------------

@@ -44,6 +44,7 @@ public:
     void HideWindow() override;
     void SetCaption(const QString& caption) override;
     void SetFocusTo(const QString& name) override;
+    void ShowDeathScreen() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -72,6 +72,12 @@ TEST_F(WindowTest, LogLinesShowAsPlainTextInTheirColour) {
     EXPECT_EQ(cur.charFormat().foreground().color(), QColor(255, 0, 0));
 }
 
+TEST_F(WindowTest, TheLogBoxFollowsTheCut) {
+    for (int i = 0; i < 1112; ++i) core->Display(QStringLiteral("abcdefg"), 0xFFFF);
+    auto* log = FindControl<QTextEdit>(window, QStringLiteral("txtDisplay"));
+    EXPECT_EQ(log->toPlainText(), QString(core->LogText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
 TEST_F(WindowTest, AChoiceInAListIsWrittenBackAndRunsItsClick) {
     populate = [this] {
         Place(Room(1), Monster(QStringLiteral("Rat")));
