@@ -46,8 +46,8 @@ std::shared_ptr<clsPlayer> Hero() {
     hero->SetIntel(80);
     hero->SetWisdom(80);
     hero->SetDex(85);
-    hero->SetHitPointsMax(3000);
-    hero->SetHitpoints(3000);
+    hero->SetHitPointsMax(30000);
+    hero->SetHitpoints(30000);
     hero->SetManaMax(900);
     hero->SetMana(900);
     hero->SetDUNGEON(10);
@@ -76,23 +76,31 @@ TEST(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
     window->move(0, 0);
     AdventureCore& core = Adventure();
 
-    // One clock tick. Until the clock's tick plays the story itself, the
-    // driver runs the story step in its place.
+    // One tick of the adventure window's game clock, which plays the story
+    // as its 16th step.
     auto tick = [&] {
-        const Int16 state = core.EventState, step = core.EventStep;
         core.Timer_Timer();
-        if (core.EventState == state && core.EventStep == step && Services().Run_Story_Event)
-            Services().Run_Story_Event(nullptr, nullptr, 0);
         QApplication::processEvents();
     };
-    // The hero kills the foe the chain has set on him, through the window's
-    // own monster-death handler.
-    auto killFoes = [&] {
+    // The hero fights what the chain sets on him, through the clock's own
+    // rounds and the window's monster-death handler. The driver shortens the
+    // fights (a foe it attacks has 1 hit point left) and keeps the hero alive
+    // outside the last foe's drain, so the run shows the whole chain.
+    auto fight = [&] {
+        const bool drained = (core.EventState == 111 && core.EventStep > 22) ||
+                             (core.EventState == 112 && core.EventStep <= 4);
+        if (!drained && hero->Hitpoints() < hero->HitPointsMax() / 2) hero->SetHitpoints(hero->HitPointsMax());
         for (const auto& m : MapRooms[1]->Monster_Get_All()) {
             if (m->NPC() != 0) continue;
             if (m->MonsterClass() == 999999 && core.EventState != 0) continue;
-            core.Bind_EventMonster(m);
-            m->SetHitpoints(0);
+            if (hero->Monster()->MonsterNum() == -1) {
+                const QString list = QStringLiteral("cmbMonsters");
+                for (int i = 0; i < core.Controls().ListCount(list); ++i)
+                    if (core.Controls().ItemData(list, i) == m->MonsterNum()) core.Controls().SetListIndex(list, i);
+                core.Fire(QStringLiteral("cmdAttack"), QStringLiteral("Click"));
+            }
+            if (m->Hitpoints() > 1) m->SetHitpoints(1);
+            return;
         }
     };
 
@@ -124,14 +132,14 @@ TEST(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
         {{105, 19}, "03-allies-fight"},    {{109, 5}, "04-palmino-and-the-lich"},
         {{111, 23}, "05-baalzok-drains"},  {{113, 16}, "06-help-and-barrier"}};
     bool firstFoeShot = false;
-    for (int i = 0; i < 400 && core.EventState != 114; ++i) {
+    for (int i = 0; i < 600 && core.EventState != 114; ++i) {
+        fight();
         tick();
         const auto it = pictures.find({core.EventState, core.EventStep});
         if (it != pictures.end() && (core.EventState != 0 || !firstFoeShot)) {
             Shot(shots, it->second);
             if (core.EventState == 0) firstFoeShot = true;
         }
-        killFoes();
     }
     ASSERT_EQ(core.EventState, 114);
     for (int i = 0; i < 6 && endingShots < 2; ++i) tick();
