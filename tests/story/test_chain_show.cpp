@@ -55,38 +55,41 @@ std::shared_ptr<clsPlayer> Hero() {
     return hero;
 }
 
-TEST(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
-    const QString shots = qEnvironmentVariable("BM_STORY_SHOTS");
-    if (shots.isEmpty()) GTEST_SKIP() << "set BM_STORY_SHOTS to a folder for the pictures";
-    QDir().mkpath(shots);
-
-    ShippedGameDB shipped;
-    clsBMDB& db = shipped.Db();
-    ScriptedBoxes boxes;
-    mdlMain::Set_Default_Display();
-
-    auto hero = Hero();
-    hero->SetPlayerNum(db.Player_Update(hero));
-    CurrentPlayer() = hero;
-    InstallStoryServices();
-
-    QWidget* window = OpenAdventureWindow(10);
-    ASSERT_TRUE(window);
-    window->setWindowTitle(QStringLiteral("Hell"));
-    window->move(0, 0);
-    AdventureCore& core = Adventure();
+class ChainShow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shots = qEnvironmentVariable("BM_STORY_SHOTS");
+        if (shots.isEmpty()) GTEST_SKIP() << "set BM_STORY_SHOTS to a folder for the pictures";
+        QDir().mkpath(shots);
+        shipped = std::make_unique<ShippedGameDB>();
+        mdlMain::Set_Default_Display();
+        hero = Hero();
+        hero->SetPlayerNum(shipped->Db().Player_Update(hero));
+        CurrentPlayer() = hero;
+        InstallStoryServices();
+        window = OpenAdventureWindow(10);
+        ASSERT_TRUE(window);
+        window->setWindowTitle(QStringLiteral("Hell"));
+        window->move(0, 0);
+    }
+    void TearDown() override {
+        if (window) window->close();
+        QApplication::processEvents();
+        shipped.reset();
+    }
 
     // One tick of the adventure window's game clock, which plays the story
     // as its 16th step.
-    auto tick = [&] {
+    void Tick() {
         core.Timer_Timer();
         QApplication::processEvents();
-    };
+    }
+
     // The hero fights what the chain sets on him, through the clock's own
     // rounds and the window's monster-death handler. The driver shortens the
     // fights (a foe it attacks has 1 hit point left) and keeps the hero alive
     // outside the last foe's drain, so the run shows the whole chain.
-    auto fight = [&] {
+    void Fight() {
         const bool drained = (core.EventState == 111 && core.EventStep > 22) ||
                              (core.EventState == 112 && core.EventStep <= 4);
         if (!drained && hero->Hitpoints() < hero->HitPointsMax() / 2) hero->SetHitpoints(hero->HitPointsMax());
@@ -102,8 +105,17 @@ TEST(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
             if (m->Hitpoints() > 1) m->SetHitpoints(1);
             return;
         }
-    };
+    }
 
+    QString shots;
+    std::unique_ptr<ShippedGameDB> shipped;
+    ScriptedBoxes boxes;
+    std::shared_ptr<clsPlayer> hero;
+    QWidget* window = nullptr;
+    AdventureCore& core = Adventure();
+};
+
+TEST_F(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
     // The ending window: real, modal, on its own 30 ms timer; pictures while
     // it scrolls, at the swap, then the player closes it.
     int endingShots = 0;
@@ -114,7 +126,7 @@ TEST(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) return;
         if (!since.isValid()) since.start();
-        tick();  // the clock ticks on while the window is open
+        Tick();  // the clock ticks on while the window is open
         if (endingShots == 0 && since.elapsed() > 20000) {
             Shot(shots, QStringLiteral("07-ending-scrolling"));
             ++endingShots;
@@ -133,8 +145,8 @@ TEST(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
         {{111, 23}, "05-baalzok-drains"},  {{113, 16}, "06-help-and-barrier"}};
     bool firstFoeShot = false;
     for (int i = 0; i < 600 && core.EventState != 114; ++i) {
-        fight();
-        tick();
+        Fight();
+        Tick();
         const auto it = pictures.find({core.EventState, core.EventStep});
         if (it != pictures.end() && (core.EventState != 0 || !firstFoeShot)) {
             Shot(shots, it->second);
@@ -142,13 +154,28 @@ TEST(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
         }
     }
     ASSERT_EQ(core.EventState, 114);
-    for (int i = 0; i < 6 && endingShots < 2; ++i) tick();
+    for (int i = 0; i < 6 && endingShots < 2; ++i) Tick();
     watcher.stop();
     EXPECT_EQ(endingShots, 2);
     EXPECT_EQ(core.EventStep, 4);
     Shot(shots, QStringLiteral("09-after-the-ending"));
-    window->close();
+}
+
+TEST_F(ChainShow, DyingInHellReturnsTheHeroAndStartsTheChainAgain) {
+    while (core.EventState != 105) {
+        Fight();
+        Tick();
+    }
+    hero->SetHitpoints(-1);  // what a foe's last blow does
     QApplication::processEvents();
+    EXPECT_EQ(core.EventState, 1000);
+    Shot(shots, QStringLiteral("10-death-in-hell"));
+    for (int i = 0; i < 20; ++i) Tick();
+    EXPECT_EQ(core.EventState, 101);
+    Shot(shots, QStringLiteral("11-returned-chain-again"));
+    for (int i = 0; i < 18; ++i) Tick();
+    EXPECT_EQ(MapRooms[1]->Monster_Get_Class(100049)->MonsterNum() != -1, true);
+    Shot(shots, QStringLiteral("12-kizokta-again"));
 }
 
 }  // namespace
