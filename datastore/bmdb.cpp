@@ -1,5 +1,6 @@
 #include "datastore/bmdb.h"
 
+#include "datastore/faultpoint.h"
 #include "datastore/settings.h"
 #include "model/msgbox.h"
 #include "model/program.h"
@@ -8,6 +9,11 @@
 #include <algorithm>
 
 clsBMDB* GameDB = nullptr;
+
+void ResetDatastoreState() {
+    GameDB = nullptr;
+    SetFaultHook({});
+}
 
 clsBMDB::~clsBMDB() {
     for (Recordset* rs : {&rsPlayer, &rsItem, &rsItemType, &rsItemCategory, &rsAttribute, &rsEffects, &rsStat,
@@ -57,6 +63,16 @@ bool clsBMDB::Find_Record(Recordset& rs, const QString& criteria) {
         Show_Unexpected_Error(e);
         return false;
     }
+}
+
+bool clsBMDB::Lookup(Recordset& rs, const QString& criteria) {
+    try {
+        rs.ClearFilter();
+    } catch (const BMError& e) {
+        Show_Unexpected_Error(e);
+        return false;
+    }
+    return Find_Record(rs, criteria);
 }
 
 // The record sets are ordered by number, so their last row holds the highest
