@@ -92,6 +92,14 @@ static Int32 NextNumber(Recordset& rs, const QString& field) {
     return num::Add32(highest, 1);
 }
 
+qint64 clsBMDB::RecordsetSearches() const {
+    qint64 n = 0;
+    for (const Recordset* rs : {&rsItem, &rsPlayer, &rsItemType, &rsItemCategory, &rsAttribute, &rsEffects, &rsStat,
+                                &rsMonsters, &rsDungeon, &rsSpells, &rsPlayerSpells, &rsPlayerSettings, &rsTradeItems})
+        n += rs->Searches();
+    return n;
+}
+
 void clsBMDB::Resync(std::initializer_list<Recordset*> sets) {
     for (Recordset* rs : sets) {
         rs->CancelUpdate();

@@ -48,6 +48,8 @@ public:
     Int32 Next_Item_Num();
 
     Connection& Conn() { return conn_; }
+    // Filters and searches run on the record sets so far (bench figures).
+    qint64 RecordsetSearches() const;
 
     // The box most members show for an unexpected error: the number
     // immediately followed by the description, OK, no title.

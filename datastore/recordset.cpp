@@ -211,6 +211,7 @@ void Recordset::CheckFilter(const QString& filter) const {
 }
 
 void Recordset::SetFilter(const QString& filter) {
+    ++searches_;
     CommitPendingEdit();
     const QString f = filter.trimmed();
     const bool clear = f.isEmpty() || f == QStringLiteral("0");
@@ -303,6 +304,7 @@ void Recordset::SetBookmark(Bookmark b) {
 }
 
 bool Recordset::Find(const QString& criteria, int skipRows) {
+    ++searches_;
     const std::vector<Term> terms = Parse(criteria, true);
     CommitPendingEdit();
     if (pos_ < 0) pos_ = 0;

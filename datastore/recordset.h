@@ -73,6 +73,9 @@ public:
 
     Connection* ActiveConnection() const { return conn_; }
 
+    // Filters applied and searches run so far (the bench program counts them).
+    qint64 Searches() const { return searches_; }
+
 private:
     struct Row {
         qint64 rowid = 0;
@@ -107,7 +110,8 @@ private:
     QString filter_;
     int pos_ = -1;  // index into visible_; -1 BOF, size() EOF
     Bookmark nextBookmark_ = 1;
-    int pendingDeletes_ = 0;  // rows flagged deleted and not yet dropped
+    int pendingDeletes_ = 0;
+    qint64 searches_ = 0;  // rows flagged deleted and not yet dropped
     int mode_ = EditNone;
     QVector<QVariant> buffer_;
     std::vector<bool> touched_;
