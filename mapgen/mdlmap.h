@@ -22,8 +22,10 @@ namespace mdlMap {
 // and ends by closing the progress window and showing the adventure window.
 void Build_Map(Int32 dungeon);
 
-// How the build's last act shows the adventure window. The adventure window
-// installs it; an empty hook (the default) shows nothing.
+// A watcher of the build's last act, after the progress window closed. The
+// game leaves it empty: the adventure window, opened through the main menu's
+// one entry (shell/gameentry.h), shows itself once its load has built the
+// map. Tests use it to see the order of the last steps.
 void SetShowAdventureWindow(std::function<void()> show);
 
 // --- The room tree -----------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "shell/frmchange.h"
 #include "shell/frmcharacterload.h"
 #include "shell/frmnewchar.h"
+#include "shell/gameentry.h"
 #include "shell/graphicalbutton.h"
 #include "shell/helpviewer.h"
 #include "shell/listhelpers.h"
@@ -30,7 +31,6 @@
 
 namespace {
 QPointer<frmMain> g_main;
-frmMain::Windows g_windows;
 
 constexpr Int32 kBackColor = 0xE0E0E0;
 constexpr Int32 kCaptionBack = 0xC0C0C0;
@@ -67,8 +67,6 @@ bool frmMain::Exists() { return !g_main.isNull(); }
 
 void frmMain::Destroy() { delete g_main.data(); }
 
-void frmMain::SetWindows(Windows windows) { g_windows = std::move(windows); }
-const frmMain::Windows& frmMain::GetWindows() { return g_windows; }
 
 frmMain::frmMain(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
@@ -386,19 +384,7 @@ void frmMain::cmdBegin_Click() {
         return;
     }
 
-    if (!g_windows.ShowAdventure) {
-        MsgBox(QStringLiteral("Adventures cannot be started in this version of the game."));
-        return;
-    }
-    hide();
-    if (CurrentDungeon != 10 && g_windows.ShowMakeMap) g_windows.ShowMakeMap();
-    QWidget* adventure = g_windows.ShowAdventure();
-    if (adventure) {
-        adventure->setWindowTitle(cmbDungeon->currentText());
-    } else if (!isVisible()) {
-        // Nothing opened: never leave the player without a window.
-        Show();
-    }
+    GameEntry::BeginAdventure(CurrentDungeon, cmbDungeon->currentText());
 }
 
 void frmMain::cmdUnload_Click() {
@@ -435,12 +421,7 @@ void frmMain::cmdUpload_Click() {
                               "online options with."));
         return;
     }
-    if (!g_windows.ShowOnline) {
-        MsgBox(QStringLiteral("The online options are not available in this version of the game."));
-        return;
-    }
-    hide();
-    if (!g_windows.ShowOnline() && !isVisible()) Show();
+    GameEntry::OpenOnline();
 }
 
 void frmMain::cmdHelp_Click() {

@@ -4,7 +4,6 @@
 // adventure, the help file and the About box. Every window it hides itself
 // for shows it again when that window closes.
 #include <QWidget>
-#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -19,18 +18,6 @@ public:
     static frmMain* Instance();
     static bool Exists();
     static void Destroy();
-
-    // The windows of the adventure and the online client, which their own
-    // parts of the game install. ShowMakeMap shows the map-generation
-    // progress window; ShowAdventure shows the adventure window (whose load
-    // builds the map) and returns it; ShowOnline shows the online window.
-    struct Windows {
-        std::function<void()> ShowMakeMap;
-        std::function<QWidget*()> ShowAdventure;
-        std::function<QWidget*()> ShowOnline;
-    };
-    static void SetWindows(Windows windows);
-    static const Windows& GetWindows();
 
     // Shows the menu (not modally) and refreshes it as on every activation.
     void Show();

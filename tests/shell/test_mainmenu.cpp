@@ -1,4 +1,6 @@
+#include "mapgen/frmmakemap.h"
 #include "model/globals.h"
+#include "shell/gameentry.h"
 #include "shell/frmabout.h"
 #include "shell/graphicalbutton.h"
 #include "shell/helpviewer.h"
@@ -223,14 +225,15 @@ TEST_F(MainMenuTest, BeginAdventureRefusesOrStartsAsTheTableSays) {
     int adventures = 0;
     QWidget adventure;
     adventure.setObjectName(QStringLiteral("frmStart"));
-    frmMain::SetWindows({[&] { ++mapShown; },
-                         [&]() -> QWidget* {
-                             ++adventures;
-                             // The menu has hidden itself before the map is built.
-                             EXPECT_FALSE(Menu()->isVisible());
-                             return &adventure;
-                         },
-                         {}});
+    GameEntry::InstallAdventure([&](Int32 dungeon) -> QWidget* {
+        ++adventures;
+        EXPECT_EQ(dungeon, CurrentDungeon);
+        // The menu has hidden itself before the map is built.
+        EXPECT_FALSE(Menu()->isVisible());
+        if (frmMakeMap::Exists() && frmMakeMap::Instance()->isVisible()) ++mapShown;
+        frmMakeMap::Unload();
+        return &adventure;
+    });
     for (const BeginCase& c : cases) {
         SCOPED_TRACE(c.label);
         LoadCharacter(c.open)->SetPlayerNum(c.playerNum);
@@ -274,6 +277,53 @@ TEST_F(MainMenuTest, BeginAdventureWithoutTheAdventureInstalledSaysSoAndStays) {
     EXPECT_TRUE(Menu()->isVisible());
 }
 
+// A window that opens nothing, or fails while opening, never leaves the
+// player without a window: the menu comes back and the progress window goes.
+TEST_F(MainMenuTest, AnEntryThatOpensNothingBringsTheMenuBack) {
+    struct Case {
+        const char* label;
+        bool online;
+        bool fails;
+    };
+    const Case cases[] = {{"adventure, nothing", false, false},
+                          {"adventure, fails", false, true},
+                          {"online, nothing", true, false},
+                          {"online, fails", true, true}};
+    bool fails = false;
+    GameEntry::InstallAdventure([&](Int32) -> QWidget* {
+        if (fails) throw std::runtime_error("no window");
+        return nullptr;
+    });
+    GameEntry::InstallOnline([&]() -> QWidget* {
+        if (fails) throw std::runtime_error("no window");
+        return nullptr;
+    });
+    LoadCharacter(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Menu()->Show();
+        SelectDungeon(3);
+        fails = c.fails;
+        const auto click = [&] { c.online ? Menu()->cmdUpload_Click() : Menu()->cmdBegin_Click(); };
+        if (c.fails)
+            EXPECT_THROW(click(), std::runtime_error);
+        else
+            click();
+        EXPECT_TRUE(Menu()->isVisible());
+        EXPECT_FALSE(frmMakeMap::Exists());
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
+}
+
+TEST_F(MainMenuTest, OnlineOptionsWithoutTheOnlineWindowInstalledSaysSoAndStays) {
+    LoadCharacter(1);
+    Menu()->Show();
+    Menu()->cmdUpload_Click();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("The online options are not available in this version of the game."));
+    EXPECT_TRUE(Menu()->isVisible());
+}
+
 class EmptyMainMenuTest : public MainMenuTest {
 protected:
     EmptyMainMenuTest() : MainMenuTest({}) {}
@@ -281,11 +331,10 @@ protected:
 
 TEST_F(EmptyMainMenuTest, TheNoDungeonsEntryIsListedAndRefused) {
     int adventures = 0;
-    frmMain::SetWindows({{}, [&]() -> QWidget* {
-                             ++adventures;
-                             return nullptr;
-                         },
-                         {}});
+    GameEntry::InstallAdventure([&](Int32) -> QWidget* {
+        ++adventures;
+        return nullptr;
+    });
     LoadCharacter(10);
     Menu()->Show();
     auto* cmb = Control<QComboBox>("cmbDungeon");
@@ -318,11 +367,11 @@ TEST_F(MainMenuTest, ChangeAndOnlineRefuseWithoutACharacter) {
 TEST_F(MainMenuTest, OnlineOptionsHidesTheMenuAndShowsTheOnlineWindow) {
     QWidget online;
     int shown = 0;
-    frmMain::SetWindows({{}, {}, [&]() -> QWidget* {
-                             ++shown;
-                             online.show();
-                             return &online;
-                         }});
+    GameEntry::InstallOnline([&]() -> QWidget* {
+        ++shown;
+        online.show();
+        return &online;
+    });
     LoadCharacter(1);
     Menu()->Show();
     Menu()->cmdUpload_Click();

@@ -4,6 +4,7 @@
 #include "datastore/bmdb.h"
 #include "model/player.h"
 #include "shell/frmmain.h"
+#include "shell/gameentry.h"
 #include "support/fixture_db.h"
 
 #include <QApplication>
@@ -75,7 +76,7 @@ inline void DeleteGameWindows() {
             windows.emplace_back(w);
     for (const auto& w : windows) delete w.data();
     frmMain::Destroy();
-    frmMain::SetWindows({});
+    GameEntry::Reset();
     CurrentPlayer() = std::make_shared<clsPlayer>();
 }
 

@@ -1,0 +1,73 @@
+#include "shell/gameentry.h"
+
+#include "mapgen/frmmakemap.h"
+#include "model/msgbox.h"
+#include "shell/frmmain.h"
+
+#include <QWidget>
+
+namespace GameEntry {
+namespace {
+AdventureOpener g_adventure;
+OnlineOpener g_online;
+
+void HideMenu() {
+    if (frmMain::Exists()) frmMain::Instance()->hide();
+}
+
+// Nothing opened: never leave the player without a window.
+void MenuBackIfAlone() {
+    frmMakeMap::Unload();
+    if (frmMain::Exists() && !frmMain::Instance()->isVisible()) frmMain::Instance()->Show();
+}
+}  // namespace
+
+void InstallAdventure(AdventureOpener open) { g_adventure = std::move(open); }
+void InstallOnline(OnlineOpener open) { g_online = std::move(open); }
+bool AdventureInstalled() { return static_cast<bool>(g_adventure); }
+bool OnlineInstalled() { return static_cast<bool>(g_online); }
+
+void Reset() {
+    g_adventure = {};
+    g_online = {};
+}
+
+QWidget* BeginAdventure(Int32 dungeon, const QString& dungeonName) {
+    if (!g_adventure) {
+        MsgBox(QStringLiteral("Adventures cannot be started in this version of the game."));
+        return nullptr;
+    }
+    HideMenu();
+    if (dungeon != 10) frmMakeMap::Instance()->show();
+    QWidget* adventure = nullptr;
+    try {
+        adventure = g_adventure(dungeon);
+    } catch (...) {
+        MenuBackIfAlone();
+        throw;
+    }
+    if (adventure)
+        adventure->setWindowTitle(dungeonName);
+    else
+        MenuBackIfAlone();
+    return adventure;
+}
+
+QWidget* OpenOnline() {
+    if (!g_online) {
+        MsgBox(QStringLiteral("The online options are not available in this version of the game."));
+        return nullptr;
+    }
+    HideMenu();
+    QWidget* online = nullptr;
+    try {
+        online = g_online();
+    } catch (...) {
+        MenuBackIfAlone();
+        throw;
+    }
+    if (!online) MenuBackIfAlone();
+    return online;
+}
+
+}  // namespace GameEntry

@@ -1,0 +1,43 @@
+#pragma once
+// The one way from the main menu into an adventure and into the online
+// window. The windows themselves belong to later parts of the game: main.cpp
+// installs them here once, at start-up, and the main menu only calls
+// BeginAdventure and OpenOnline. While nothing is installed both say that
+// this version of the game does not have them.
+#include "model/numeric.h"
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace GameEntry {
+
+// Opens the adventure window for dungeon d: makes it, runs its load (which
+// builds the map with mdlMap::Build_Map(d), closing the progress window, and
+// starts the adventure), shows it modeless and returns it. nullptr when
+// nothing opened; the main menu then shows again.
+using AdventureOpener = std::function<QWidget*(Int32 dungeon)>;
+// Shows the online window and returns it; nullptr when nothing opened.
+using OnlineOpener = std::function<QWidget*()>;
+
+void InstallAdventure(AdventureOpener open);
+void InstallOnline(OnlineOpener open);
+bool AdventureInstalled();
+bool OnlineInstalled();
+
+// Begins an adventure in dungeon d, whose name becomes the adventure
+// window's caption: hides the main menu, shows the map-generation progress
+// window unless d is 10 (a fixed map, built at once), opens the adventure
+// window and sets its caption. Returns the adventure window, or nullptr when
+// none opened (after the "not available" box when nothing is installed).
+QWidget* BeginAdventure(Int32 dungeon, const QString& dungeonName);
+
+// Hides the main menu and shows the online window; nullptr when none opened
+// (after the "not available" box when nothing is installed).
+QWidget* OpenOnline();
+
+// Forgets both installed windows (tests).
+void Reset();
+
+}  // namespace GameEntry
