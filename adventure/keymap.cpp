@@ -1,5 +1,8 @@
 #include "adventure/keymap.h"
 
+#include "adventure/adventurecore.h"
+#include "model/player.h"
+
 #include <Qt>
 
 namespace keymap {
@@ -46,14 +49,48 @@ std::optional<KeyTarget> Key_Target(Int16 KeyCode) {
 
 Int16 Virtual_Key(int qtKey, bool keypad) {
     if (keypad) {
-        // The keypad's digits have their own codes; its other keys none here.
+        // The keypad's keys have codes of their own; its arrows (without
+        // Num Lock) and Enter are the ordinary ones.
         if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return static_cast<Int16>(96 + (qtKey - Qt::Key_0));
-        return 0;
+        switch (qtKey) {
+        case Qt::Key_Asterisk: return 106;
+        case Qt::Key_Plus: return 107;
+        case Qt::Key_Minus: return 109;
+        case Qt::Key_Period: return 110;
+        case Qt::Key_Slash: return 111;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+        case Qt::Key_Enter:
+        case Qt::Key_Return: break;
+        default: return 0;
+        }
     }
     if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return static_cast<Int16>('A' + (qtKey - Qt::Key_A));
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return static_cast<Int16>('0' + (qtKey - Qt::Key_0));
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return static_cast<Int16>(112 + (qtKey - Qt::Key_F1));
     switch (qtKey) {
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Comma:
+    case Qt::Key_Less: return 188;
+    case Qt::Key_Period:
+    case Qt::Key_Greater: return 190;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return 221;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: return 189;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return 187;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return 220;
     // The digit row with Shift held, on the common layout.
     case Qt::Key_Exclam: return 49;
     case Qt::Key_At: return 50;
@@ -73,3 +110,29 @@ Int16 Virtual_Key(int qtKey, bool keypad) {
 }
 
 }  // namespace keymap
+
+// Every key of the map checks its button first: the digits, punctuation and
+// function keys as they always did, the letters too, so that a key never
+// does what its disabled button would refuse (talking while the death
+// sequence has Talk switched off would replace that sequence).
+Int16 AdventureCore::Key_Press(Int16 KeyCode) {
+    const std::optional<keymap::KeyTarget> target = keymap::Key_Target(KeyCode);
+    if (!target) return KeyCode;
+    if (controls_.Enabled(target->ControlName()))
+        Fire(target->control, QStringLiteral("Click"), static_cast<Int16>(target->index < 0 ? 0 : target->index));
+    return 0;
+}
+
+Int16 AdventureCore::txtWimpy_KeyPress(Int16 KeyAscii) {
+    const bool digit = KeyAscii >= '0' && KeyAscii <= '9';
+    return digit || KeyAscii == 8 ? KeyAscii : 0;
+}
+
+// The box holds at most two digits, so its number always fits; an empty box
+// stores 0, the figure the clock's flight test reads from it.
+void AdventureCore::txtWimpy_LostFocus() {
+    const QString text = controls_.Text(QStringLiteral("txtWimpy"));
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    CurrentPlayer()->SetWimpy(ok ? num::CInt(value) : Int16(0));
+}

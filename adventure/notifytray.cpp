@@ -1,6 +1,5 @@
 #include "adventure/notifytray.h"
 
-#include <QAction>
 #include <QCursor>
 #include <QEvent>
 #include <QMenu>
@@ -13,15 +12,7 @@ namespace {
 std::optional<bool> g_availableForTests;
 }
 
-NotifyTray::NotifyTray(QWidget* window, std::function<void()> onExit)
-    : QObject(window), window_(window), onExit_(std::move(onExit)), menu_(std::make_unique<QMenu>()) {
-    menu_->setObjectName(QStringLiteral("mPopupSys"));
-    restore_ = menu_->addAction(QStringLiteral("&Restore"));
-    restore_->setObjectName(QStringLiteral("mPopRestore"));
-    exit_ = menu_->addAction(QStringLiteral("&Exit"));
-    exit_->setObjectName(QStringLiteral("mPopExit"));
-    connect(restore_, &QAction::triggered, this, &NotifyTray::Restore);
-    connect(exit_, &QAction::triggered, this, &NotifyTray::Exit);
+NotifyTray::NotifyTray(QWidget* window, QMenu* popup) : QObject(window), window_(window), popup_(popup) {
     if (window_) window_->installEventFilter(this);
 }
 
@@ -86,7 +77,7 @@ void NotifyTray::Mouse_Message(int message) {
     case LeftDoubleClick: Restore(); break;
     case RightButtonUp:
         window_->raise();
-        menu_->popup(QCursor::pos());
+        if (popup_) popup_->popup(QCursor::pos());
         break;
     default: break;
     }
@@ -99,9 +90,4 @@ void NotifyTray::Restore() {
     window_->raise();
     window_->activateWindow();
     Delete_Icon();
-}
-
-void NotifyTray::Exit() {
-    Delete_Icon();
-    if (onExit_) onExit_();
 }

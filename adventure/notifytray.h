@@ -1,19 +1,17 @@
 #pragma once
 // The adventure window's icon in the desktop's notification area. When the
 // window is minimised and the desktop has a notification area, the window
-// hides behind one icon; a left click or "&Restore" brings it back, "&Exit"
-// ends the adventure. Without a notification area minimising is left alone,
-// so the window never hides out of reach.
+// hides behind one icon; a left click brings it back and a right click opens
+// the window's pop-up menu. Without a notification area minimising is left
+// alone, so the window never hides out of reach.
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
-class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -22,10 +20,10 @@ struct NotifyIconData {
     uint32_t cbSize = 88;
     uint32_t hWnd = 0;
     uint32_t uID = 1;
-    uint32_t uFlags = 7;               // message, icon and tip are valid
-    uint32_t uCallbackMessage = 512;   // mouse movement carries the callback
+    uint32_t uFlags = 7;              // message, icon and tip are valid
+    uint32_t uCallbackMessage = 512;  // mouse movement carries the callback
     uint32_t hIcon = 0;
-    char szTip[64] = {};               // "Brindlemoor", a NUL, then blanks
+    char szTip[64] = {};              // "Brindlemoor", a NUL, then blanks
 };
 static_assert(sizeof(NotifyIconData) == 88);
 
@@ -37,8 +35,8 @@ public:
     static constexpr int LeftDoubleClick = 515;
     static constexpr int RightButtonUp = 517;
 
-    // onExit unloads the adventure window without asking.
-    NotifyTray(QWidget* window, std::function<void()> onExit);
+    // popup is the window's menu of the icon ("&Restore", "&Exit").
+    NotifyTray(QWidget* window, QMenu* popup);
     ~NotifyTray() override;
 
     // Whether the desktop has a notification area; tests may decide it.
@@ -47,12 +45,12 @@ public:
 
     // The shell's callback while the window is minimised.
     void Mouse_Message(int message);
+    // Normal state, foreground, shown, and the icon deleted.
     void Restore();
-    void Exit();
+    void Delete_Icon();
 
     bool IconShown() const { return iconShown_; }
     const NotifyIconData& Record() const { return record_; }
-    QMenu* PopupMenu() const { return menu_.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,13 +58,9 @@ protected:
 private:
     void Minimised();
     void Add_Icon();
-    void Delete_Icon();
 
     QPointer<QWidget> window_;
-    std::function<void()> onExit_;
-    std::unique_ptr<QMenu> menu_;
-    QAction* restore_ = nullptr;
-    QAction* exit_ = nullptr;
+    QPointer<QMenu> popup_;
     std::unique_ptr<QSystemTrayIcon> icon_;
     NotifyIconData record_;
     bool iconShown_ = false;

@@ -1,7 +1,6 @@
 #include "adventure/notifytray.h"
 #include "support/qt_print.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <cstring>
@@ -14,7 +13,8 @@ protected:
     void SetUp() override {
         NotifyTray::SetAvailableForTests(true);
         window.show();
-        tray = new NotifyTray(&window, [this] { ++exits; });
+        menu = new QMenu(&window);
+        tray = new NotifyTray(&window, menu);
     }
     void TearDown() override { NotifyTray::SetAvailableForTests(std::nullopt); }
 
@@ -24,8 +24,8 @@ protected:
     }
 
     QWidget window;
+    QMenu* menu = nullptr;
     NotifyTray* tray = nullptr;
-    int exits = 0;
 };
 
 TEST_F(Tray, MinimisingHidesTheWindowBehindOneIconAndALeftClickBringsItBack) {
@@ -55,34 +55,19 @@ TEST_F(Tray, TheRecordHoldsWhatTheShellExpects) {
 TEST_F(Tray, OtherMessagesAndMessagesWhileNotMinimisedDoNothing) {
     tray->Mouse_Message(NotifyTray::LeftButtonUp);
     tray->Mouse_Message(NotifyTray::RightButtonUp);
-    EXPECT_FALSE(tray->PopupMenu()->isVisible());
+    EXPECT_FALSE(menu->isVisible());
     Minimise();
     for (int message : {512, 513, 516, 518, 0}) tray->Mouse_Message(message);
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(tray->IconShown());
 }
 
-TEST_F(Tray, TheRightButtonOpensTheMenuWhoseEntriesRestoreOrExit) {
+TEST_F(Tray, TheRightButtonOpensTheWindowsMenu) {
     Minimise();
     tray->Mouse_Message(NotifyTray::RightButtonUp);
-    QMenu* menu = tray->PopupMenu();
     EXPECT_TRUE(menu->isVisible());
-    EXPECT_EQ(menu->objectName(), QStringLiteral("mPopupSys"));
-    auto* restore = menu->findChild<QAction*>(QStringLiteral("mPopRestore"));
-    auto* exit = menu->findChild<QAction*>(QStringLiteral("mPopExit"));
-    ASSERT_TRUE(restore && exit);
-    EXPECT_EQ(restore->text(), QStringLiteral("&Restore"));
-    EXPECT_EQ(exit->text(), QStringLiteral("&Exit"));
     menu->hide();
-
-    restore->trigger();
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(tray->IconShown());
-
-    Minimise();
-    exit->trigger();
-    EXPECT_EQ(exits, 1);
-    EXPECT_FALSE(tray->IconShown()) << "no icon is left behind";
+    EXPECT_TRUE(tray->IconShown()) << "the menu alone restores nothing";
 }
 
 TEST_F(Tray, WithoutANotificationAreaMinimisingMinimisesAsUsual) {
