@@ -2,6 +2,7 @@
 
 #include "adventure/controltable.h"
 #include "adventure/frmhcdeath.h"
+#include "adventure/frmoptions.h"
 #include "adventure/keymap.h"
 #include "adventure/openadventure.h"
 #include "adventure/windowcontrols.h"
@@ -88,6 +89,7 @@ frmStart::frmStart(AdventureCore& core, QWidget* parent)
     listener_ = core_.Controls().AddListener([this](const QString& name, ControlModel::Change what) { Mirror(name, what); });
     for (const QString& name : core_.Controls().Names()) MirrorAll(name);
     core_.SetView(this);
+    core_.SetHandler(QStringLiteral("cmdOptions_Click"), [this](Int16) { frmOptions::ShowModal(this); });
     core_.SetLogListener({[this](const LogLine& line) { AppendLog(line); }, [this](int) { RedrawLog(); }});
     RedrawLog();
     formkit::CenterOnScreen(this);
@@ -96,6 +98,7 @@ frmStart::frmStart(AdventureCore& core, QWidget* parent)
 frmStart::~frmStart() {
     core_.Controls().RemoveListener(listener_);
     if (core_.View() == this) core_.SetView(nullptr);
+    core_.SetHandler(QStringLiteral("cmdOptions_Click"), {});
     core_.SetLogListener({});
 }
 
@@ -503,6 +506,7 @@ QWidget* OpenAdventureWindow(Int32 dungeon) {
     CurrentDungeon = dungeon;
     AdventureCore& core = Adventure();
     core.ShowMainMenu = [] { frmMain::Instance()->Show(); };
+    core.UnloadMenuCharacter = [] { frmMain::Instance()->cmdUnload_Click(); };
     auto* window = new frmStart(core);
     bool loaded = false;
     core.Guarded([&] {

@@ -1,6 +1,5 @@
 #include "adventure/windowcontrols.h"
 
-#include "adventure/frmoptions.h"
 #include "adventure/frmstart.h"
 #include "adventure/notifytray.h"
 
@@ -41,7 +40,6 @@ private:
 void Attach_Window_Controls(frmStart& window) {
     AdventureCore& core = window.Core();
     const QPointer<NotifyTray> tray = new NotifyTray(&window, window.PopupMenu());
-    const QPointer<frmStart> self = &window;
 
     core.SetHandler(QStringLiteral("mPopRestore_Click"), [tray](Int16) {
         if (tray) tray->Restore();
@@ -51,8 +49,6 @@ void Attach_Window_Controls(frmStart& window) {
         if (tray) tray->Delete_Icon();
         core.Unload();
     });
-    // The game clock keeps running while the dialog is open.
-    core.SetHandler(QStringLiteral("cmdOptions_Click"), [self](Int16) { frmOptions::ShowModal(self); });
     core.SetHandler(QStringLiteral("txtWimpy_LostFocus"), [&core](Int16) { core.txtWimpy_LostFocus(); });
 
     if (auto* box = qobject_cast<QLineEdit*>(window.Control(QStringLiteral("txtWimpy")))) {
