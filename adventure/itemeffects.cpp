@@ -28,34 +28,41 @@ Int16 CappedAt(Int16 v, Int16 cap) { return v > cap ? cap : v; }
 // One attribute aura: its amount and time on the character and the field of
 // the bonus record it feeds.
 struct Aura {
-    Int16 (clsPlayer::*amount)() const;
-    void (clsPlayer::*setAmount)(Int16);
+    Int16 (*amount)(const clsPlayer&);
+    void (*setAmount)(clsPlayer&, Int16);
     void (*setTime)(clsPlayer&, Int16);
-    Int16 (clsBonus::*bonus)() const;
-    void (clsBonus::*setBonus)(Int16);
+    Int16 (*bonus)(const clsBonus&);
+    void (*setBonus)(clsBonus&, Int16);
 };
 
-const Aura kWisdom{&clsPlayer::Wis_Aura_Amount, &clsPlayer::SetWis_Aura_Amount,
-                   [](clsPlayer& c, Int16 t) { c.SetWis_Aura_Time(t); }, &clsBonus::Wis, &clsBonus::SetWis};
-const Aura kIntelligence{&clsPlayer::Int_Aura_Amount, &clsPlayer::SetInt_Aura_Amount,
-                         [](clsPlayer& c, Int16 t) { c.SetInt_Aura_Time(t); }, &clsBonus::Intel,
-                         &clsBonus::SetIntel};
-const Aura kStrength{&clsPlayer::Str_Aura_Amount, &clsPlayer::SetStr_Aura_Amount,
-                     [](clsPlayer& c, Int16 t) { c.SetStr_Aura_Time(t); }, &clsBonus::Str, &clsBonus::SetStr};
-const Aura kDexterity{&clsPlayer::Dex_Aura_Amount, &clsPlayer::SetDex_Aura_Amount,
-                      [](clsPlayer& c, Int16 t) { c.SetDex_Aura_Time(t); }, &clsBonus::Dex, &clsBonus::SetDex};
+const Aura kWisdom{[](const clsPlayer& c) { return c.Wis_Aura_Amount(); },
+                   [](clsPlayer& c, Int16 v) { c.SetWis_Aura_Amount(v); },
+                   [](clsPlayer& c, Int16 t) { c.SetWis_Aura_Time(t); }, [](const clsBonus& b) { return b.Wis(); },
+                   [](clsBonus& b, Int16 v) { b.SetWis(v); }};
+const Aura kIntelligence{[](const clsPlayer& c) { return c.Int_Aura_Amount(); },
+                         [](clsPlayer& c, Int16 v) { c.SetInt_Aura_Amount(v); },
+                         [](clsPlayer& c, Int16 t) { c.SetInt_Aura_Time(t); },
+                         [](const clsBonus& b) { return b.Intel(); }, [](clsBonus& b, Int16 v) { b.SetIntel(v); }};
+const Aura kStrength{[](const clsPlayer& c) { return c.Str_Aura_Amount(); },
+                     [](clsPlayer& c, Int16 v) { c.SetStr_Aura_Amount(v); },
+                     [](clsPlayer& c, Int16 t) { c.SetStr_Aura_Time(t); }, [](const clsBonus& b) { return b.Str(); },
+                     [](clsBonus& b, Int16 v) { b.SetStr(v); }};
+const Aura kDexterity{[](const clsPlayer& c) { return c.Dex_Aura_Amount(); },
+                      [](clsPlayer& c, Int16 v) { c.SetDex_Aura_Amount(v); },
+                      [](clsPlayer& c, Int16 t) { c.SetDex_Aura_Time(t); }, [](const clsBonus& b) { return b.Dex(); },
+                      [](clsBonus& b, Int16 v) { b.SetDex(v); }};
 
 // An aura acts only when the running one is weaker; it is then replaced, not
 // stacked, and lasts 10 ticks. The new bonus is worked out whole before
 // anything is stored, so an overflow leaves the aura as it was.
 void ApplyAura(clsPlayer& c, const Aura& a, Int16 A) {
-    const Int16 old = (c.*a.amount)();
+    const Int16 old = a.amount(c);
     if (old >= A) return;
     clsBonus& b = *c.Bonuses();
-    const Int16 without = CInt((b.*a.bonus)() - static_cast<double>(old));
+    const Int16 without = CInt(a.bonus(b) - static_cast<double>(old));
     const Int16 with = CInt(without + static_cast<double>(A));
-    (b.*a.setBonus)(with);
-    (c.*a.setAmount)(A);
+    a.setBonus(b, with);
+    a.setAmount(c, A);
     a.setTime(c, 10);
 }
 
