@@ -61,6 +61,20 @@ protected:
         m->SetHitpoints(hp);
         return m;
     }
+    // Starts again from a fresh adventure: one row of a table of cases.
+    void Restart() {
+        TearDown();
+        SetUp();
+    }
+    // A fresh adventure whose character fights a rat in the village.
+    std::shared_ptr<clsMonster> Fight_A_Rat(float steady, Int32 hp = 1000) {
+        Restart();
+        dice.steady = steady;
+        auto rat = Foe(QStringLiteral("Rat"), hp);
+        LoadWith({rat});
+        player->SetMonster(rat);
+        return rat;
+    }
     // Loads the adventure with the foes standing in the village.
     void LoadWith(std::vector<std::shared_ptr<clsMonster>> foes) {
         populate = [this, foes] {

@@ -131,11 +131,7 @@ TEST_F(ClockTest, BlowsPerTickFollowSpeedMantraHasteAndSlow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        auto rat = Foe(QStringLiteral("Rat"), 100000);
-        LoadWith({rat});
-        player->SetMonster(rat);
+        Fight_A_Rat(0.99f, 100000);
         c.setup();
         const auto lines = Tick();
         EXPECT_EQ(Count(lines, QStringLiteral(" the Rat")), c.blows);
@@ -152,12 +148,7 @@ TEST_F(ClockTest, BerserkStartsFromTheAdjustedDamageAndWeaknessFloorsIt) {
     } cases[] = {{false, false, 13}, {true, false, 30}, {false, true, 6}, {true, true, 15}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "berserk " << c.berserk << " weak " << c.weak);
-        TearDown();
-        SetUp();
-        dice.steady = 0.5f;
-        auto rat = Foe(QStringLiteral("Rat"));
-        LoadWith({rat});
-        player->SetMonster(rat);
+        auto rat = Fight_A_Rat(0.5f);
         player->Bonuses()->SetDamage(3);
         player->SetMantra4(10);
         if (c.berserk) Switch_On(3);
@@ -181,12 +172,7 @@ TEST_F(ClockTest, ACriticalStrikeDealsTheDamageItReports) {
     } cases[] = {{250, 13, "You hit lightly the Rat.", 0}, {251, 26, "You hit the Rat very hard.", 62}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.skill);
-        TearDown();
-        SetUp();
-        dice.steady = 0.5f;
-        auto rat = Foe(QStringLiteral("Rat"));
-        LoadWith({rat});
-        player->SetMonster(rat);
+        auto rat = Fight_A_Rat(0.5f);
         player->SetCriticalStrike(c.skill);
         const auto lines = Tick();
         EXPECT_EQ(1000 - rat->Hitpoints(), c.lost);
@@ -199,12 +185,7 @@ TEST_F(ClockTest, ACriticalStrikeDealsTheDamageItReports) {
 TEST_F(ClockTest, ACriticalStrikeKillsOnceWhicheverHalfKills) {
     for (Int32 hp : {20, 13}) {  // the second half kills; the first half already killed
         SCOPED_TRACE(hp);
-        TearDown();
-        SetUp();
-        dice.steady = 0.5f;
-        auto rat = Foe(QStringLiteral("Rat"), hp);
-        LoadWith({rat});
-        player->SetMonster(rat);
+        auto rat = Fight_A_Rat(0.5f, hp);
         player->SetCriticalStrike(300);
         const auto lines = Tick();
         EXPECT_EQ(Count(lines, QStringLiteral("You have slain a Rat")), 1);
@@ -226,8 +207,7 @@ TEST_F(ClockTest, MissLinesFollowTheFilterButThePracticeTargetAlwaysAnswers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.monsterClass);
-        TearDown();
-        SetUp();
+        Restart();
         auto rat = Foe(QStringLiteral("Rat"));
         rat->SetMonsterClass(c.monsterClass);
         LoadWith({rat});
@@ -266,8 +246,7 @@ TEST_F(ClockTest, AHatingMonsterBecomesTheTargetAndDodgeSkipsTheParryRoll) {
     } cases[] = {{1001, 1001, 1, "You dodge the attack!"}, {0, 1001, 2, "You parry with your weapon."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        TearDown();
-        SetUp();
+        Restart();
         auto rat = Foe(QStringLiteral("Rat"));
         rat->SetAttack_Speed(2);
         LoadWith({rat});
@@ -305,8 +284,7 @@ TEST_F(ClockTest, TheMonsterMissFilterHidesOnlyBlowsOfNothing) {
 TEST_F(ClockTest, TheDefenseMantraActsOnceForTwoMonstersAndRaisesArmourForBoth) {
     for (bool on : {false, true}) {
         SCOPED_TRACE(on);
-        TearDown();
-        SetUp();
+        Restart();
         dice.steady = 0.3f;  // a roll of 31: hits against armour 1 (50), not against 2 (25)
         auto rat = Foe(QStringLiteral("Rat")), bat = Foe(QStringLiteral("Bat"));
         for (const auto& m : {rat, bat}) {
@@ -352,8 +330,7 @@ TEST_F(ClockTest, TheDamageShieldLeavesOneHitPointOrKillsTheBoundTarget) {
     } cases[] = {{50, true, false}, {30, true, true}, {30, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.amount << (c.bound ? " bound" : " not bound"));
-        TearDown();
-        SetUp();
+        Restart();
         dice.steady = 0.5f;
         auto rat = Foe(QStringLiteral("Rat"), 30);
         rat->SetAttack(1000);
@@ -428,8 +405,7 @@ TEST_F(ClockTest, RegenerationIsDoubledInTheTempleAndDrunkennessAdds) {
     } cases[] = {{0, 0, 3, 6}, {2, 0, 6, 12}, {0, 7, 6, 9}, {2, 7, 9, 15}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "location " << c.location << " drunk " << c.drunk);
-        TearDown();
-        SetUp();
+        Restart();
         LoadWith({});
         Location = c.location;
         player->SetDrunk(c.drunk);
@@ -481,8 +457,7 @@ TEST_F(ClockTest, TheHealingMantraHealsBelowTheMaximumAndCostsItsPower) {
 TEST_F(ClockTest, UpkeepPaysBackTheRegenerationAndEarnsGuildExperienceExceptAtPractice) {
     for (Int32 monsterClass : {0, 100046}) {
         SCOPED_TRACE(monsterClass);
-        TearDown();
-        SetUp();
+        Restart();
         auto rat = Foe(QStringLiteral("Rat"), 100000);
         rat->SetMonsterClass(monsterClass);
         LoadWith({rat});
@@ -555,8 +530,7 @@ TEST_F(ClockTest, FlightBelowTheWimpyShareRunsOrPanicsButNeverGoesWest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hitpoints);
-        TearDown();
-        SetUp();
+        Restart();
         dice.steady = c.dice;
         auto rat = Foe(QStringLiteral("Rat"));
         LoadWith({rat});
