@@ -419,6 +419,18 @@ TEST_F(ClockTest, RegenerationIsDoubledInTheTempleAndDrunkennessAdds) {
     }
 }
 
+TEST_F(ClockTest, AGnomeGainsSpellEnergyEveryTickAlsoAtFullMana) {
+    player->SetRace(4);
+    player->SetLevel(15);
+    player->Refresh_Stats();
+    player->SetMana(player->AdjManaMax());
+    player->SetSpell_Energy(10);
+    LoadWith({});
+    Tick();
+    EXPECT_EQ(player->Spell_Energy(), 13);  // the whole part of 2.25, plus 1
+    EXPECT_EQ(player->Mana(), player->AdjManaMax());
+}
+
 TEST_F(ClockTest, SoberingTakesTheLevelOffInFiveTicksOfAHundred) {
     LoadWith({});
     player->SetDrunk(12);
