@@ -67,10 +67,20 @@ AdventureCore::~AdventureCore() {
     if (const auto p = boundPlayer_.lock(); p && p->Listener() == playerBinding_.get()) p->SetListener(nullptr);
 }
 
-AdventureCore& Adventure() {
-    static AdventureCore core;
+namespace {
+std::unique_ptr<AdventureCore>& TheAdventure() {
+    static std::unique_ptr<AdventureCore> core;
     return core;
 }
+}  // namespace
+
+AdventureCore& Adventure() {
+    auto& core = TheAdventure();
+    if (!core) core = std::make_unique<AdventureCore>();
+    return *core;
+}
+
+void Renew_Adventure() { TheAdventure().reset(); }
 
 void AdventureCore::Reset_Controls() {
     controls_.Reset();

@@ -14,6 +14,7 @@
 #include "model/monster.h"
 #include "model/numeric.h"
 #include "model/player.h"
+#include "model/programstate.h"
 
 #include <QString>
 #include <functional>
@@ -245,3 +246,10 @@ private:
 
 // The one adventure of the program.
 AdventureCore& Adventure();
+// Replaces it by a fresh one (the layer's reset; no window may refer to the
+// old one any more).
+void Renew_Adventure();
+
+// The adventure layer's program-wide state: its windows, the core, the
+// hooks of the town and story and the panel builders.
+BM_PROGRAM_STATE_RESET(5, "adventure", ResetAdventureState)

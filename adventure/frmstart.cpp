@@ -70,6 +70,7 @@ int ElementOf(const QString& name, const QString& base) {
 }  // namespace
 
 void frmStart::AddPanelBuilder(PanelBuilder builder) { Builders().push_back(std::move(builder)); }
+void frmStart::ClearPanelBuilders() { Builders().clear(); }
 
 frmStart::frmStart(AdventureCore& core, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

@@ -21,6 +21,7 @@ public:
     // page or frame (Page()) with AddControl().
     using PanelBuilder = std::function<void(frmStart& window)>;
     static void AddPanelBuilder(PanelBuilder builder);
+    static void ClearPanelBuilders();
 
     explicit frmStart(AdventureCore& core = Adventure(), QWidget* parent = nullptr);
     ~frmStart() override;

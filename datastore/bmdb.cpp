@@ -1,5 +1,6 @@
 #include "datastore/bmdb.h"
 
+#include "datastore/faultpoint.h"
 #include "datastore/settings.h"
 #include "model/msgbox.h"
 #include "model/program.h"
@@ -8,6 +9,11 @@
 #include <algorithm>
 
 clsBMDB* GameDB = nullptr;
+
+void ResetDatastoreState() {
+    GameDB = nullptr;
+    SetFaultHook({});
+}
 
 clsBMDB::~clsBMDB() {
     for (Recordset* rs : {&rsPlayer, &rsItem, &rsItemType, &rsItemCategory, &rsAttribute, &rsEffects, &rsStat,
@@ -59,6 +65,16 @@ bool clsBMDB::Find_Record(Recordset& rs, const QString& criteria) {
     }
 }
 
+bool clsBMDB::Lookup(Recordset& rs, const QString& criteria) {
+    try {
+        rs.ClearFilter();
+    } catch (const BMError& e) {
+        Show_Unexpected_Error(e);
+        return false;
+    }
+    return Find_Record(rs, criteria);
+}
+
 // The record sets are ordered by number, so their last row holds the highest
 // one; rows added since the opening are appended at the end, and a row
 // re-inserted with an older number would then not be last, so the highest
@@ -74,6 +90,14 @@ static Int32 NextNumber(Recordset& rs, const QString& field) {
     }
     rs.MoveLast();
     return num::Add32(highest, 1);
+}
+
+qint64 clsBMDB::RecordsetSearches() const {
+    qint64 n = 0;
+    for (const Recordset* rs : {&rsItem, &rsPlayer, &rsItemType, &rsItemCategory, &rsAttribute, &rsEffects, &rsStat,
+                                &rsMonsters, &rsDungeon, &rsSpells, &rsPlayerSpells, &rsPlayerSettings, &rsTradeItems})
+        n += rs->Searches();
+    return n;
 }
 
 void clsBMDB::Resync(std::initializer_list<Recordset*> sets) {

@@ -1,10 +1,12 @@
 #pragma once
 // The data store: the one object through which the game reads and writes its
 // data file. It keeps thirteen tables open as in-memory record sets for the
-// whole run; members leave their filter and current row behind for the next.
+// whole run; the record sets are its own, and every member sets the filter
+// and the row it reads from itself.
 //
 // The members are spread over several sources by topic: bmdb.cpp holds the
 // connection, opening, release and the row search.
+#include "model/programstate.h"
 #include "datastore/connection.h"
 #include "datastore/recordset.h"
 #include "model/numeric.h"
@@ -46,6 +48,8 @@ public:
     Int32 Next_Item_Num();
 
     Connection& Conn() { return conn_; }
+    // Filters and searches run on the record sets so far (bench figures).
+    qint64 RecordsetSearches() const;
 
     // The box most members show for an unexpected error: the number
     // immediately followed by the description, OK, no title.
@@ -92,6 +96,9 @@ public:
     void Submit_Trade(Int32 OnlineID, Int32 PlayerNum);
 
 private:
+    // Find_Record over the whole record set, whatever filter it was left
+    // with: the filter is removed first, the record set stands on the row.
+    bool Lookup(Recordset& rs, const QString& criteria);
     // Adds one attribute's stat effects to the item's bonuses and its worth
     // to the item's worth.
     void Apply_Attribute(clsItem& objItem, Int32 AttNum);
@@ -148,7 +155,13 @@ public:
     // Elements 1 to 20 (element 0 is unused).
     std::vector<Int32> Player_Settings_Load(Int32 PlayerNum);
 
-    // The open record sets, in the order DBOpen opens them.
+private:
+    // Tests look at the record sets through this peek (tests/datastore).
+    friend struct DataStorePeek;
+
+    // The open record sets, in the order DBOpen opens them. Only the data
+    // store's own members touch them, and no member relies on the filter or
+    // the current row another member left: each sets what it needs.
     Recordset rsItem;
     Recordset rsPlayer;
     Recordset rsItemType;
@@ -163,7 +176,6 @@ public:
     Recordset rsPlayerSettings;
     Recordset rsTradeItems;
 
-private:
     // Writes the character row and its items and spells under one number.
     Int32 Write_Player_Row(clsPlayer& p, bool* createdNew);
     void Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum);
@@ -179,3 +191,7 @@ private:
 
 // The one data store of the running game (created by mdlMain::Main).
 extern clsBMDB* GameDB;
+
+// The data store's program-wide state: GameDB (not the store it pointed at,
+// which its owner frees) and the fault hook.
+BM_PROGRAM_STATE_RESET(2, "datastore", ResetDatastoreState)

@@ -133,11 +133,11 @@ std::shared_ptr<clsItem> clsBMDB::Create_Item(Int16 LowerLevel, Int16 UpperLevel
             rsItemType.ClearFilter();
         }
 
-        if (Find_Record(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(prefix))) {
+        if (Lookup(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(prefix))) {
             item->SetPrefixNum(prefix);
             item->SetPrefixDesc(conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc"))));
         }
-        if (Find_Record(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(suffix))) {
+        if (Lookup(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(suffix))) {
             item->SetSuffixNum(suffix);
             item->SetSuffixDesc(conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc"))));
         }
@@ -158,7 +158,7 @@ std::shared_ptr<clsItem> clsBMDB::Create_Item(Int16 LowerLevel, Int16 UpperLevel
 }
 
 std::shared_ptr<clsItem> clsBMDB::Item_Make(Int32 TypeNum, Int32 SuffixNum, Int32 PrefixNum) {
-    if (!Find_Record(rsItemType, QStringLiteral("[Type_Num] = ") + Num(TypeNum))) return nullptr;
+    if (!Lookup(rsItemType, QStringLiteral("[Type_Num] = ") + Num(TypeNum))) return nullptr;
     auto item = std::make_shared<clsItem>();
     item->SetItemNum(-3);
     item->SetTypeNum(TypeNum);
@@ -167,10 +167,10 @@ std::shared_ptr<clsItem> clsBMDB::Item_Make(Int32 TypeNum, Int32 SuffixNum, Int3
         PrefixNum = conv::CLng(rsItemType.Value(QStringLiteral("Prefix")));
         SuffixNum = conv::CLng(rsItemType.Value(QStringLiteral("suffix")));
     }
-    if (Find_Record(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(PrefixNum))) {
+    if (Lookup(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(PrefixNum))) {
         item->SetPrefixNum(PrefixNum);
         item->SetPrefixDesc(conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc"))));
-        if (Find_Record(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(SuffixNum))) {
+        if (Lookup(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(SuffixNum))) {
             item->SetSuffixNum(SuffixNum);
             item->SetSuffixDesc(conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc"))));
         }
@@ -184,15 +184,15 @@ std::shared_ptr<clsItem> clsBMDB::Item_Make(Int32 TypeNum, Int32 SuffixNum, Int3
 QString clsBMDB::Item_Get_Name(Int32 TypeNum, Int32 PrefixNum, Int32 SuffixNum) {
     try {
         rsItemType.ClearFilter();
-        Find_Record(rsItemType, QStringLiteral("[Type_Num] = ") + Num(TypeNum));
+        Lookup(rsItemType, QStringLiteral("[Type_Num] = ") + Num(TypeNum));
         // Read even when the search failed: an unknown type is an error.
         QString name = conv::CStr(rsItemType.Value(QStringLiteral("Type_Name")));
         if (!conv::CBool(rsItemType.Value(QStringLiteral("Unique")))) {
             rsAttribute.ClearFilter();
-            if (Find_Record(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(PrefixNum)) &&
+            if (Lookup(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(PrefixNum)) &&
                 conv::CLng(rsAttribute.Value(QStringLiteral("Att_Num"))) != kNoAttribute)
                 name = conv::CStr(rsAttribute.Value(QStringLiteral("Att_Name"))) + QLatin1Char(' ') + name;
-            if (Find_Record(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(SuffixNum)) &&
+            if (Lookup(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(SuffixNum)) &&
                 conv::CLng(rsAttribute.Value(QStringLiteral("Att_Num"))) != kNoAttribute)
                 name += QStringLiteral(" of the ") + conv::CStr(rsAttribute.Value(QStringLiteral("Att_Name")));
         }
@@ -205,13 +205,13 @@ QString clsBMDB::Item_Get_Name(Int32 TypeNum, Int32 PrefixNum, Int32 SuffixNum) 
 
 void clsBMDB::Apply_Attribute(clsItem& objItem, Int32 AttNum) {
     rsAttribute.ClearFilter();
-    if (!Find_Record(rsAttribute, QStringLiteral("Att_Num = ") + Num(AttNum))) return;
+    if (!Lookup(rsAttribute, QStringLiteral("Att_Num = ") + Num(AttNum))) return;
     rsEffects.ClearFilter();
     if (mdlPublic::Filter_Recordset(rsEffects, QStringLiteral("Att_Num = ") + Num(AttNum))) {
         clsBonus& bonus = *objItem.Bonuses();
         rsEffects.MoveFirst();
         while (!rsEffects.IsEOF()) {
-            if (Find_Record(rsStat, QStringLiteral("Stat_Num = ") + Num(conv::CLng(rsEffects.Value(QStringLiteral("Stat_Num"))))))
+            if (Lookup(rsStat, QStringLiteral("Stat_Num = ") + Num(conv::CLng(rsEffects.Value(QStringLiteral("Stat_Num"))))))
                 AddStat(bonus, conv::CStr(rsStat.Value(QStringLiteral("Stat_Name"))),
                         conv::CInt(rsEffects.Value(QStringLiteral("Value"))));
             rsEffects.MoveNext();
@@ -251,16 +251,16 @@ std::shared_ptr<clsItem> clsBMDB::Item_Get(Int32 Item_Num, const std::shared_ptr
         item->SetEquiped(num::Flag(conv::CBool(rsItem.Value(QStringLiteral("Equiped")))));
         item->SetUse_Charge(conv::CInt(rsItem.Value(QStringLiteral("Use_Charge"))));
 
-        if (Find_Record(rsItemType, QStringLiteral("Type_Num = ") + Num(item->TypeNum())))
+        if (Lookup(rsItemType, QStringLiteral("Type_Num = ") + Num(item->TypeNum())))
             CopyTemplate(rsItemType, *item, false, false);
         item->SetLongName(Item_Get_Name(item->TypeNum(), item->PrefixNum(), item->SuffixNum()));
 
         rsAttribute.ClearFilter();
-        if (Find_Record(rsAttribute, QStringLiteral("Att_Num = ") + Num(item->PrefixNum()))) {
+        if (Lookup(rsAttribute, QStringLiteral("Att_Num = ") + Num(item->PrefixNum()))) {
             const QString desc = conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc")));
             if (!desc.isEmpty()) item->SetPrefixDesc(desc);
         }
-        if (Find_Record(rsAttribute, QStringLiteral("Att_Num = ") + Num(item->SuffixNum()))) {
+        if (Lookup(rsAttribute, QStringLiteral("Att_Num = ") + Num(item->SuffixNum()))) {
             const QString desc = conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc")));
             if (!desc.isEmpty()) item->SetSuffixDesc(desc);
         }
@@ -339,7 +339,7 @@ QString clsBMDB::Get_All_Categories() {
 QString clsBMDB::Get_Category(Int16 CatNum) {
     rsItemCategory.ClearFilter();
     rsItemCategory.MoveFirst();
-    if (!Find_Record(rsItemCategory, QStringLiteral("[Cat_Num] = ") + Num(CatNum))) return QString();
+    if (!Lookup(rsItemCategory, QStringLiteral("[Cat_Num] = ") + Num(CatNum))) return QString();
     return conv::CStr(rsItemCategory.Value(QStringLiteral("Cat_Name")));
 }
 

@@ -53,16 +53,16 @@ std::vector<Int32> clsBMDB::Get_All_Dungeon_Num() {
 }
 
 QString clsBMDB::Dungeon_Get_Name(Int32 DungeonNum) {
-    if (!Find_Record(rsDungeon, QStringLiteral("[Dungeon_num] = ") + QString::number(DungeonNum))) return QString();
+    if (!Lookup(rsDungeon, QStringLiteral("[Dungeon_num] = ") + QString::number(DungeonNum))) return QString();
     return conv::CStr(rsDungeon.Value(QStringLiteral("Name")));
 }
 
 QString clsBMDB::Dungeon_Get_Desc(Int32 DungeonNum) {
-    if (!Find_Record(rsDungeon, QStringLiteral("[Dungeon_num] = ") + QString::number(DungeonNum))) return QString();
+    if (!Lookup(rsDungeon, QStringLiteral("[Dungeon_num] = ") + QString::number(DungeonNum))) return QString();
     return conv::CStr(rsDungeon.Value(QStringLiteral("Description")));
 }
 
 Int16 clsBMDB::Dungeon_Get_Rooms(Int16 DungeonNum) {
-    if (!Find_Record(rsDungeon, QStringLiteral("[dungeon_num] = ") + QString::number(DungeonNum))) return 1;
+    if (!Lookup(rsDungeon, QStringLiteral("[dungeon_num] = ") + QString::number(DungeonNum))) return 1;
     return conv::CInt(rsDungeon.Value(QStringLiteral("MAXROOMS")));
 }

@@ -59,7 +59,7 @@ std::shared_ptr<clsMonster> clsBMDB::Monster_Get(Int32 MonsterNum, Int16 Level) 
     try {
         auto m = std::make_shared<clsMonster>();
         m->SetMonsterNum(-2);
-        if (!Find_Record(rsMonsters, QStringLiteral("[Monster_Num] = ") + Num(MonsterNum))) return m;
+        if (!Lookup(rsMonsters, QStringLiteral("[Monster_Num] = ") + Num(MonsterNum))) return m;
         Set_Monster_Fields(*m, Level, true);
         return m;
     } catch (const BMError& e) {

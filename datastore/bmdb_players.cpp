@@ -33,7 +33,7 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         // The search keeps to the current filter: a filter left on the
         // Player rows would hide the character.
         rsPlayer.ClearFilter();
-        if (!Find_Record(rsPlayer, QStringLiteral("Player_Num = ") + Num(Player_Num))) return nullptr;
+        if (!Lookup(rsPlayer, QStringLiteral("Player_Num = ") + Num(Player_Num))) return nullptr;
 
         auto p = std::make_shared<clsPlayer>();
         auto v = [this](const char* c) { return rsPlayer.Value(QString::fromLatin1(c)); };
@@ -124,7 +124,7 @@ Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
     // and the save would store it a second time.
     rsPlayer.ClearFilter();
     bool found = false;
-    if (p.PlayerNum() != -1) found = Find_Record(rsPlayer, QStringLiteral("[Player_Num] = ") + Num(p.PlayerNum()));
+    if (p.PlayerNum() != -1) found = Lookup(rsPlayer, QStringLiteral("[Player_Num] = ") + Num(p.PlayerNum()));
     *createdNew = !found;
     if (!found) {
         const Int32 next = Next_Player_Num();
@@ -221,7 +221,7 @@ void clsBMDB::Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int
         rsItem.ClearFilter();
         for (const auto& item : items) {
             if (!item) continue;
-            if (!Find_Record(rsItem, QStringLiteral("Item_Num = ") + Num(item->ItemNum()))) {
+            if (!Lookup(rsItem, QStringLiteral("Item_Num = ") + Num(item->ItemNum()))) {
                 // The row keeps the item's own number and its charges, so
                 // that the item loads again.
                 conn_.Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
@@ -240,7 +240,7 @@ void clsBMDB::Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int
 bool clsBMDB::Player_Delete(Int32 Player_Num) {
     try {
         rsPlayer.ClearFilter();
-        if (!Find_Record(rsPlayer, QStringLiteral("Player_Num = ") + Num(Player_Num))) return false;
+        if (!Lookup(rsPlayer, QStringLiteral("Player_Num = ") + Num(Player_Num))) return false;
         // The character goes with everything that belongs to it, or a new
         // character given the freed number would inherit it.
         Transaction tx(conn_);
@@ -289,7 +289,7 @@ bool clsBMDB::Reset_OnlineID(Int32 ID) {
     return cleared;
 }
 
-bool clsBMDB::Find_OnlineID(Int32 OnlineID) { return Find_Record(rsPlayer, QStringLiteral("[OnlineID] = ") + Num(OnlineID)); }
+bool clsBMDB::Find_OnlineID(Int32 OnlineID) { return Lookup(rsPlayer, QStringLiteral("[OnlineID] = ") + Num(OnlineID)); }
 
 // ---- Received characters
 

@@ -13,7 +13,7 @@ namespace {
 
 std::shared_ptr<clsSpell> clsBMDB::Spell_Get(Int32 Spell_Num) {
     try {
-        if (!Find_Record(rsSpells, QStringLiteral("[Spell_Num] = ") + Num(Spell_Num))) return nullptr;
+        if (!Lookup(rsSpells, QStringLiteral("[Spell_Num] = ") + Num(Spell_Num))) return nullptr;
         auto s = std::make_shared<clsSpell>();
         s->SetAmount(conv::CInt(rsSpells.Value(QStringLiteral("Amount"))));
         s->SetCost(conv::CLng(rsSpells.Value(QStringLiteral("Cost"))));
@@ -110,7 +110,7 @@ bool clsBMDB::Add_Spell(Int32 PlayerNum, Int32 SpellNum) {
 
 void clsBMDB::Settings_Save(Int32 PlayerNum, const QStringList& columns, const QVariantList& values) {
     rsPlayerSettings.Requery();
-    if (!Find_Record(rsPlayerSettings, QStringLiteral("[Player_Num] = ") + Num(PlayerNum))) {
+    if (!Lookup(rsPlayerSettings, QStringLiteral("[Player_Num] = ") + Num(PlayerNum))) {
         rsPlayerSettings.AddNew();
         rsPlayerSettings.SetValue(QStringLiteral("Player_Num"), PlayerNum);
     }
@@ -153,7 +153,7 @@ void clsBMDB::Player_Interface_Settings_Save(Int32 PlayerNum, Int32 Color0, Int3
 
 std::vector<Int32> clsBMDB::Player_Settings_Load(Int32 PlayerNum) {
     std::vector<Int32> out(21, 0);
-    if (!Find_Record(rsPlayerSettings, QStringLiteral("[Player_Num] = ") + Num(PlayerNum))) {
+    if (!Lookup(rsPlayerSettings, QStringLiteral("[Player_Num] = ") + Num(PlayerNum))) {
         out[1] = -999;
         return out;
     }

@@ -101,6 +101,7 @@ void Connection::Close() {
 
 int Connection::Execute(const QString& sql, const QVariantList& params) {
     if (!db_) throw LastError();
+    ++writes_;
     Stmt s;
     const QByteArray q = sql.toUtf8();
     if (sqlite3_prepare_v2(db_, q.constData(), static_cast<int>(q.size()), &s.st, nullptr) != SQLITE_OK)
@@ -114,6 +115,7 @@ int Connection::Execute(const QString& sql, const QVariantList& params) {
 
 QueryResult Connection::Query(const QString& sql, const QVariantList& params) {
     if (!db_) throw LastError();
+    ++reads_;
     Stmt s;
     const QByteArray q = sql.toUtf8();
     if (sqlite3_prepare_v2(db_, q.constData(), static_cast<int>(q.size()), &s.st, nullptr) != SQLITE_OK)

@@ -43,12 +43,19 @@ public:
 
     sqlite3* Handle() const { return db_; }
 
+    // Statements run so far: queries (reads) and action statements (writes,
+    // transaction steps included). The bench program counts with them.
+    qint64 Reads() const { return reads_; }
+    qint64 Writes() const { return writes_; }
+
     // The error for the connection's last failure.
     BMError LastError(const QString& context = QString()) const;
 
 private:
     sqlite3* db_ = nullptr;
     int depth_ = 0;
+    qint64 reads_ = 0;
+    qint64 writes_ = 0;
 };
 
 // Runs its scope in one transaction: committed by Commit(), rolled back when

@@ -1,5 +1,7 @@
 #include "datastore/faultpoint.h"
 
+#include "datastore/bmdb.h"  // the layer's reset of its program-wide state
+
 namespace {
 FaultHook g_hook;
 }

@@ -68,6 +68,7 @@ void Recordset::Open(Connection* connection, const QString& sql, const QString& 
 void Recordset::Close() {
     open_ = false;
     rows_.clear();
+    pendingDeletes_ = 0;
     visible_.clear();
     fields_.clear();
     pos_ = -1;
@@ -88,6 +89,7 @@ void Recordset::Requery() {
     for (int i = 0; i < r.columns.size(); ++i)
         if (i != rowidCol) fields_ << r.columns[i];
     rows_.clear();
+    pendingDeletes_ = 0;
     rows_.reserve(r.rows.size());
     for (auto& raw : r.rows) {
         auto row = std::make_shared<Row>();
@@ -128,7 +130,9 @@ std::vector<Recordset::Term> Recordset::Parse(const QString& expr, bool single) 
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         if (dot >= 0) name = name.mid(dot + 1);
         const int field = FieldIndex(name);
-        if (field < 0) throw BMError::ProviderInvalidArgument(kSource);
+        // A misspelt column is the caller's fault to hear about, not a
+        // filter that happens to match nothing.
+        if (field < 0) throw NotFound(name);
         static const QStringList ops = {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("<"),
                                         QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">=")};
         const int op = static_cast<int>(ops.indexOf(m.captured(2)));
@@ -171,13 +175,22 @@ bool Recordset::Matches(const Row& row, const std::vector<Term>& terms) {
 }
 
 void Recordset::Rebuild() {
+    if (pendingDeletes_ > 0) {
+        rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [](const std::shared_ptr<Row>& r) { return r->deleted; }),
+                    rows_.end());
+        pendingDeletes_ = 0;
+    }
     visible_.clear();
+    visible_.reserve(rows_.size());
     for (auto& r : rows_)
-        if (!r->deleted && Matches(*r, filterTerms_)) visible_.push_back(r.get());
+        if (filterTerms_.empty() || Matches(*r, filterTerms_)) visible_.push_back(r.get());
     pos_ = 0;  // on the first row, or BOF and EOF together when empty
 }
 
 void Recordset::Compact() {
+    // Only a deletion leaves anything to drop.
+    if (pendingDeletes_ == 0) return;
+    pendingDeletes_ = 0;
     Row* target = (pos_ >= 0 && pos_ < static_cast<int>(visible_.size())) ? visible_[pos_] : nullptr;
     const bool atEnd = pos_ >= static_cast<int>(visible_.size());
     visible_.erase(std::remove_if(visible_.begin(), visible_.end(), [](Row* r) { return r->deleted; }), visible_.end());
@@ -192,11 +205,24 @@ void Recordset::Compact() {
     }
 }
 
+void Recordset::CheckFilter(const QString& filter) const {
+    const QString f = filter.trimmed();
+    if (!f.isEmpty() && f != QStringLiteral("0")) Parse(f, false);
+}
+
 void Recordset::SetFilter(const QString& filter) {
+    ++searches_;
     CommitPendingEdit();
     const QString f = filter.trimmed();
+    const bool clear = f.isEmpty() || f == QStringLiteral("0");
+    if (clear && filterTerms_.empty() && pendingDeletes_ == 0) {
+        // Already unfiltered: every row is in view, in order.
+        filter_.clear();
+        pos_ = 0;
+        return;
+    }
     std::vector<Term> terms;
-    if (!f.isEmpty() && f != QStringLiteral("0")) terms = Parse(f, false);
+    if (!clear) terms = Parse(f, false);
     filterTerms_ = std::move(terms);
     filter_ = f == QStringLiteral("0") ? QString() : f;
     Rebuild();
@@ -278,6 +304,7 @@ void Recordset::SetBookmark(Bookmark b) {
 }
 
 bool Recordset::Find(const QString& criteria, int skipRows) {
+    ++searches_;
     const std::vector<Term> terms = Parse(criteria, true);
     CommitPendingEdit();
     if (pos_ < 0) pos_ = 0;
@@ -409,6 +436,7 @@ void Recordset::Delete() {
     Row* cur = Current();
     conn_->Execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Quote(table_)), {cur->rowid});
     cur->deleted = true;
+    ++pendingDeletes_;
 }
 
 void Show_Unexpected_Error(const BMError& e) {
@@ -418,6 +446,13 @@ void Show_Unexpected_Error(const BMError& e) {
 
 namespace mdlPublic {
 bool Filter_Recordset(Recordset& rs, const QString& filter) {
+    // Checked first, whatever the record set shows: a column the record set
+    // does not have reaches the caller as an error.
+    try {
+        rs.CheckFilter(filter);
+    } catch (const BMError& e) {
+        if (e.Number() == ErrNum::ProviderItemNotFound) throw;
+    }
     try {
         if (rs.RecordCount() <= 0) return false;
         rs.ClearFilter();

@@ -50,9 +50,11 @@ public:
 
     QString Filter() const { return filter_; }
     // Expressions of "[column] op number" terms joined by AND; op is one of
-    // = <> < <= > >=. An unusable text raises 3001 and leaves the filter
-    // as it was.
+    // = <> < <= > >=. An unusable text raises 3001, a column the record set
+    // does not have 3265; either leaves the filter as it was.
     void SetFilter(const QString& filter);
+    // Raises what SetFilter would raise for the text, changing nothing.
+    void CheckFilter(const QString& filter) const;
     void ClearFilter() { SetFilter(QString()); }
 
     // Searches from the current row (forward) for the first row that meets
@@ -70,6 +72,9 @@ public:
     int Mode() const { return mode_; }
 
     Connection* ActiveConnection() const { return conn_; }
+
+    // Filters applied and searches run so far (the bench program counts them).
+    qint64 Searches() const { return searches_; }
 
 private:
     struct Row {
@@ -105,6 +110,8 @@ private:
     QString filter_;
     int pos_ = -1;  // index into visible_; -1 BOF, size() EOF
     Bookmark nextBookmark_ = 1;
+    int pendingDeletes_ = 0;
+    qint64 searches_ = 0;  // rows flagged deleted and not yet dropped
     int mode_ = EditNone;
     QVector<QVariant> buffer_;
     std::vector<bool> touched_;
@@ -115,7 +122,9 @@ private:
 void Show_Unexpected_Error(const BMError& e);
 
 // Applies a filter to a record set that shows rows: true when at least one
-// row matches; the filter stays applied either way (see mdlPublic).
+// row matches; the filter stays applied either way (see mdlPublic). A column
+// the record set does not have is raised to the caller (3265); any other
+// unusable text answers false.
 namespace mdlPublic {
 bool Filter_Recordset(Recordset& rs, const QString& filter);
 }

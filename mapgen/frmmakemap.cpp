@@ -1,5 +1,7 @@
 #include "mapgen/frmmakemap.h"
 
+#include "mapgen/mdlmap.h"  // the layer's reset of its program-wide state
+
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>

@@ -1,6 +1,7 @@
 #include "mapgen/mapstore.h"
 
 #include "datastore/bmdb.h"
+#include "mapgen/mdlmap.h"  // the layer's reset of its program-wide state
 #include "model/item.h"
 #include "model/monster.h"
 

@@ -217,3 +217,10 @@ Int16 Exit_Name_Used(const QString& name, const RoomLayoutRecord& record) {
 }
 
 }  // namespace mdlMap
+
+void ResetMapgenState() {
+    mdlMap::Start_Layout(0);
+    mdlMap::SetShowAdventureWindow({});
+    SetMapStore(nullptr);
+    frmMakeMap::Unload();
+}

@@ -5,6 +5,7 @@
 // map goes into MapRooms / RoomCount (model/room.h); the character is put in
 // room 0, outside, whose one exit "Enter" leads to the village.
 #include "model/numeric.h"
+#include "model/programstate.h"
 
 #include <QString>
 #include <functional>
@@ -85,3 +86,7 @@ void Place_Special_Monsters(Int32 dungeon);
 std::vector<Int32> Always_Placed(Int32 dungeon);
 
 }  // namespace mdlMap
+
+// Map generation's program-wide state: the layout being built, the build's
+// watcher, the installed map store and the progress window.
+BM_PROGRAM_STATE_RESET(4, "mapgen", ResetMapgenState)

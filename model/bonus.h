@@ -9,33 +9,33 @@ public:
     clsBonus() = default;
 
     Int16 Dex() const { return dex_; }
-    void SetDex(Int16 v) { dex_ = v; }
+    void SetDex(num::In16 v) { dex_ = v; }
     // Held in a 32-bit cell but passed in and out as 16-bit, so its range is
     // that of the other modifiers.
     Int16 AC() const { return static_cast<Int16>(ac_); }
-    void SetAC(Int16 v) { ac_ = v; }
+    void SetAC(num::In16 v) { ac_ = v; }
     Int16 ManaRegen() const { return manaRegen_; }
-    void SetManaRegen(Int16 v) { manaRegen_ = v; }
+    void SetManaRegen(num::In16 v) { manaRegen_ = v; }
     Int16 HPRegen() const { return hpRegen_; }
-    void SetHPRegen(Int16 v) { hpRegen_ = v; }
+    void SetHPRegen(num::In16 v) { hpRegen_ = v; }
     Int16 Damage() const { return damage_; }
-    void SetDamage(Int16 v) { damage_ = v; }
+    void SetDamage(num::In16 v) { damage_ = v; }
     Int16 AttackSpeed() const { return attackSpeed_; }
-    void SetAttackSpeed(Int16 v) { attackSpeed_ = v; }
+    void SetAttackSpeed(num::In16 v) { attackSpeed_ = v; }
     Int16 AttackRating() const { return attackRating_; }
-    void SetAttackRating(Int16 v) { attackRating_ = v; }
+    void SetAttackRating(num::In16 v) { attackRating_ = v; }
     Int16 Mana() const { return mana_; }
-    void SetMana(Int16 v) { mana_ = v; }
+    void SetMana(num::In16 v) { mana_ = v; }
     Int16 HP() const { return hp_; }
-    void SetHP(Int16 v) { hp_ = v; }
+    void SetHP(num::In16 v) { hp_ = v; }
     Int16 Intel() const { return intel_; }
-    void SetIntel(Int16 v) { intel_ = v; }
+    void SetIntel(num::In16 v) { intel_ = v; }
     Int16 Wis() const { return wis_; }
-    void SetWis(Int16 v) { wis_ = v; }
+    void SetWis(num::In16 v) { wis_ = v; }
     Int16 Con() const { return con_; }
-    void SetCon(Int16 v) { con_ = v; }
+    void SetCon(num::In16 v) { con_ = v; }
     Int16 Str() const { return str_; }
-    void SetStr(Int16 v) { str_ = v; }
+    void SetStr(num::In16 v) { str_ = v; }
 
     // This total with an item's modifiers worn (sign 1) or taken off (-1):
     // every field but intelligence and constitution, whose rules differ

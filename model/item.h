@@ -26,51 +26,51 @@ public:
     void SetBonuses(std::shared_ptr<clsBonus> v);
 
     Int16 Level() const { return level_; }
-    void SetLevel(Int16 v) { level_ = v; }
+    void SetLevel(num::In16 v) { level_ = v; }
     Int16 Use_Effect() const { return useEffect_; }
-    void SetUse_Effect(Int16 v) { useEffect_ = v; }
+    void SetUse_Effect(num::In16 v) { useEffect_ = v; }
     Int16 Use_Charge() const { return useCharge_; }
-    void SetUse_Charge(Int16 v) { useCharge_ = v; }
+    void SetUse_Charge(num::In16 v) { useCharge_ = v; }
     const QString& Use_Msg() const { return useMsg_; }
     void SetUse_Msg(const QString& v) { useMsg_ = v; }
     Int32 Use_Amount() const { return useAmount_; }
-    void SetUse_Amount(Int32 v) { useAmount_ = v; }
+    void SetUse_Amount(num::In32 v) { useAmount_ = v; }
     Int16 Useable() const { return useable_; }
-    void SetUseable(Int16 v) { useable_ = v; }
+    void SetUseable(num::In16 v) { useable_ = v; }
     Int16 Effect() const { return effect_; }
-    void SetEffect(Int16 v) { effect_ = v; }
+    void SetEffect(num::In16 v) { effect_ = v; }
     const QString& Desc() const { return desc_; }
     void SetDesc(const QString& v) { desc_ = v; }
     Int16 Amount() const { return amount_; }
-    void SetAmount(Int16 v) { amount_ = v; }
+    void SetAmount(num::In16 v) { amount_ = v; }
     const QString& Effect_Msg() const { return effectMsg_; }
     void SetEffect_Msg(const QString& v) { effectMsg_ = v; }
     Int16 Percent_Effect() const { return percentEffect_; }
-    void SetPercent_Effect(Int16 v) { percentEffect_ = v; }
+    void SetPercent_Effect(num::In16 v) { percentEffect_ = v; }
     Int16 Unique() const { return unique_; }
-    void SetUnique(Int16 v) { unique_ = v; }
+    void SetUnique(num::In16 v) { unique_ = v; }
     Int32 CatNum() const { return catNum_; }
-    void SetCatNum(Int32 v) { catNum_ = v; }
+    void SetCatNum(num::In32 v) { catNum_ = v; }
     Int16 Equiped() const { return equiped_; }
-    void SetEquiped(Int16 v) { equiped_ = v; }
+    void SetEquiped(num::In16 v) { equiped_ = v; }
     const QString& PrefixDesc() const { return prefixDesc_; }
     void SetPrefixDesc(const QString& v) { prefixDesc_ = v; }
     const QString& SuffixDesc() const { return suffixDesc_; }
     void SetSuffixDesc(const QString& v) { suffixDesc_ = v; }
     Int32 Worth() const { return worth_; }
-    void SetWorth(Int32 v) { worth_ = v; }
+    void SetWorth(num::In32 v) { worth_ = v; }
     const QString& LongName() const { return longName_; }
     void SetLongName(const QString& v) { longName_ = v; }
     Int16 BaseM() const { return baseM_; }
-    void SetBaseM(Int16 v) { baseM_ = v; }
+    void SetBaseM(num::In16 v) { baseM_ = v; }
     Int32 SuffixNum() const { return suffixNum_; }
-    void SetSuffixNum(Int32 v) { suffixNum_ = v; }
+    void SetSuffixNum(num::In32 v) { suffixNum_ = v; }
     Int32 PrefixNum() const { return prefixNum_; }
-    void SetPrefixNum(Int32 v) { prefixNum_ = v; }
+    void SetPrefixNum(num::In32 v) { prefixNum_ = v; }
     Int32 TypeNum() const { return typeNum_; }
-    void SetTypeNum(Int32 v) { typeNum_ = v; }
+    void SetTypeNum(num::In32 v) { typeNum_ = v; }
     Int32 ItemNum() const { return itemNum_; }
-    void SetItemNum(Int32 v) { itemNum_ = v; }
+    void SetItemNum(num::In32 v) { itemNum_ = v; }
 
 private:
     std::shared_ptr<clsBonus> bonuses_;

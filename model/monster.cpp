@@ -205,7 +205,8 @@ Int16 clsMonster::AttackedBy(Int16 AtkStr) const {
 
 // --- Statistics --------------------------------------------------------------
 
-void clsMonster::SetHitpoints(Int32 v) {
+void clsMonster::SetHitpoints(num::In32 value) {
+    const Int32 v = value;
     hitpoints_ = v;
     if (v <= 0) RaiseDeath();
 }

@@ -43,35 +43,35 @@ public:
 
     // --- Story state ---------------------------------------------------------
     Int32 MonsterVar() const { return monsterVar_; }
-    void SetMonsterVar(Int32 v) { monsterVar_ = v; }
+    void SetMonsterVar(num::In32 v) { monsterVar_ = v; }
     Int32 MonsterClass() const { return monsterClass_; }
-    void SetMonsterClass(Int32 v) { monsterClass_ = v; }
+    void SetMonsterClass(num::In32 v) { monsterClass_ = v; }
 
     // --- Timed effects and the special attack --------------------------------
     Int16 Damage_Shield_Length() const { return damageShieldLength_; }
-    void SetDamage_Shield_Length(Int16 v) { damageShieldLength_ = v; }
+    void SetDamage_Shield_Length(num::In16 v) { damageShieldLength_ = v; }
     Int16 Damage_Shield_Amount() const { return damageShieldAmount_; }
-    void SetDamage_Shield_Amount(Int16 v) { damageShieldAmount_ = v; }
+    void SetDamage_Shield_Amount(num::In16 v) { damageShieldAmount_ = v; }
     Int16 Haste_Amount() const { return hasteAmount_; }
-    void SetHaste_Amount(Int16 v) { hasteAmount_ = v; }
+    void SetHaste_Amount(num::In16 v) { hasteAmount_ = v; }
     Int16 Haste_Time() const { return hasteTime_; }
-    void SetHaste_Time(Int16 v) { hasteTime_ = v; }
+    void SetHaste_Time(num::In16 v) { hasteTime_ = v; }
     Int16 Slow() const { return slow_; }
-    void SetSlow(Int16 v) { slow_ = v; }
+    void SetSlow(num::In16 v) { slow_ = v; }
     const QString& Talk() const { return talk_; }
     void SetTalk(const QString& v) { talk_ = v; }
     Int16 NPC() const { return npc_; }
-    void SetNPC(Int16 v) { npc_ = v; }
+    void SetNPC(num::In16 v) { npc_ = v; }
     Int16 Stun() const { return stun_; }
-    void SetStun(Int16 v) { stun_ = v; }
+    void SetStun(num::In16 v) { stun_ = v; }
     Int16 Amount() const { return amount_; }
-    void SetAmount(Int16 v) { amount_ = v; }
+    void SetAmount(num::In16 v) { amount_ = v; }
     const QString& Effect_Msg() const { return effectMsg_; }
     void SetEffect_Msg(const QString& v) { effectMsg_ = v; }
     Int16 Effect() const { return effect_; }
-    void SetEffect(Int16 v) { effect_ = v; }
+    void SetEffect(num::In16 v) { effect_ = v; }
     Int16 Percent_Effect() const { return percentEffect_; }
-    void SetPercent_Effect(Int16 v) { percentEffect_ = v; }
+    void SetPercent_Effect(num::In16 v) { percentEffect_ = v; }
 
     // --- Fighting ------------------------------------------------------------
     // One blow at the character; AdjAc -1 means the character's own AC.
@@ -79,7 +79,7 @@ public:
     Int16 Attack_Player(const std::shared_ptr<clsPlayer>& objPlayer, Int16 AdjAc);
 
     Int16 HateListCount() const { return hateListCount_; }
-    void SetHateListCount(Int16 v) { hateListCount_ = v; }
+    void SetHateListCount(num::In16 v) { hateListCount_ = v; }
     // A player whose PlayerNum is already listed is not added again.
     void Add_HateList(const std::shared_ptr<clsPlayer>& objPlayer);
     void Remove_HateList(Int32 PlayerNum);
@@ -87,7 +87,7 @@ public:
     std::shared_ptr<clsPlayer> Find_HateList(Int32 PlayerNum) const;
 
     Int16 Aggro() const { return aggro_; }
-    void SetAggro(Int16 v) { aggro_ = v; }
+    void SetAggro(num::In16 v) { aggro_ = v; }
 
     // Into the room behind the named exit of the current room (no room when
     // there is no such exit); raises Move.
@@ -101,15 +101,15 @@ public:
     void SetRoom(const std::shared_ptr<clsRoom>& v) { room_ = v; }
 
     Int16 WeaponDamage() const { return weaponDamage_; }
-    void SetWeaponDamage(Int16 v) { weaponDamage_ = v; }
+    void SetWeaponDamage(num::In16 v) { weaponDamage_ = v; }
     Int16 Damage() const { return damage_; }
-    void SetDamage(Int16 v) { damage_ = v; }
+    void SetDamage(num::In16 v) { damage_ = v; }
 
     // --- Inventory -----------------------------------------------------------
     bool UnEquip_Item(Int32 ItemNum);
     bool Equip_Item(Int32 ItemNum);
     Int16 Attack() const { return attack_; }
-    void SetAttack(Int16 v) { attack_ = v; }
+    void SetAttack(num::In16 v) { attack_ = v; }
     // The carried item with that number, or a new blank item numbered -1.
     std::shared_ptr<clsItem> Find_Inventory_Item(Int32 ItemNum) const;
     // The carried items in the order added (Inventory_Count of them).
@@ -121,36 +121,36 @@ public:
     bool Add_Inventory_Item(const std::shared_ptr<clsItem>& objItem);
 
     Int16 Attack_Speed() const { return attackSpeed_; }
-    void SetAttack_Speed(Int16 v) { attackSpeed_ = v; }
+    void SetAttack_Speed(num::In16 v) { attackSpeed_ = v; }
     Int16 Mana_Regen() const { return manaRegen_; }
-    void SetMana_Regen(Int16 v) { manaRegen_ = v; }
+    void SetMana_Regen(num::In16 v) { manaRegen_ = v; }
     Int16 HP_Regen() const { return hpRegen_; }
-    void SetHP_Regen(Int16 v) { hpRegen_ = v; }
+    void SetHP_Regen(num::In16 v) { hpRegen_ = v; }
     Int16 Inventory_Count() const { return inventoryCount_; }
     Int16 AttackedBy(Int16 AtkStr) const;
 
     // --- Statistics ----------------------------------------------------------
     Int16 Level() const { return level_; }
     // For the generators and the story scripts: stores the level only.
-    void SetLevel(Int16 v) { level_ = v; }
+    void SetLevel(num::In16 v) { level_ = v; }
     Int32 MonsterNum() const { return monsterNum_; }
-    void SetMonsterNum(Int32 v) { monsterNum_ = v; }
+    void SetMonsterNum(num::In32 v) { monsterNum_ = v; }
     Int16 AC() const { return ac_; }
-    void SetAC(Int16 v) { ac_ = v; }
+    void SetAC(num::In16 v) { ac_ = v; }
     Int32 Exp() const { return exp_; }
-    void SetExp(Int32 v) { exp_ = v; }
+    void SetExp(num::In32 v) { exp_ = v; }
     Int32 Gold() const { return gold_; }
-    void SetGold(Int32 v) { gold_ = v; }
+    void SetGold(num::In32 v) { gold_ = v; }
     Int32 Hitpoints() const { return hitpoints_; }
     // For the code that deals damage, heals or makes a monster: a value of 0
     // or below raises Death after it is stored, every time.
-    void SetHitpoints(Int32 v);
+    void SetHitpoints(num::In32 v);
     Int32 HitPointsMax() const { return hitPointsMax_; }
-    void SetHitPointsMax(Int32 v) { hitPointsMax_ = v; }
+    void SetHitPointsMax(num::In32 v) { hitPointsMax_ = v; }
     Int16 ManaMax() const { return manaMax_; }
-    void SetManaMax(Int16 v) { manaMax_ = v; }
+    void SetManaMax(num::In16 v) { manaMax_ = v; }
     Int16 Mana() const { return mana_; }
-    void SetMana(Int16 v) { mana_ = v; }
+    void SetMana(num::In16 v) { mana_ = v; }
     const QString& MonsterDesc() const { return monsterDesc_; }
     void SetMonsterDesc(const QString& v) { monsterDesc_ = v; }
     const QString& MonsterName() const { return monsterName_; }
@@ -164,7 +164,7 @@ public:
 private:
     void Add_Item_Bonuses(const clsItem& item);
     void Remove_Item_Bonuses(const clsItem& item);
-    void SetInventory_Count(Int16 v) { inventoryCount_ = v; }
+    void SetInventory_Count(num::In16 v) { inventoryCount_ = v; }
     // 1-based position of the first carried item with that number, 0 if none.
     int FindInventoryPosition(Int32 ItemNum) const;
     void RaiseDeath();

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 using Int16 = int16_t;
 using Int32 = int32_t;
@@ -61,6 +63,45 @@ inline Int32 Mod(double a, double b) {
     if (rb == 0.0) throw BMError::DivisionByZero();
     return CLng(std::fmod(ra, rb));
 }
+
+// A number on its way into a field of type F: one that does not fit raises
+// the overflow error. Whole numbers keep their value; floating ones are
+// rounded half to even first, as CInt and CLng do.
+template <typename F, typename T>
+F Fit(T v) {
+    if constexpr (std::is_floating_point_v<T>) {
+        if constexpr (std::is_same_v<F, Int16>)
+            return CInt(static_cast<double>(v));
+        else
+            return CLng(static_cast<double>(v));
+    } else if constexpr (std::is_enum_v<T>) {
+        return Fit<F>(static_cast<std::underlying_type_t<T>>(v));
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return static_cast<F>(v);
+    } else {
+        if (!std::in_range<F>(v)) throw BMError::Overflow();
+        return static_cast<F>(v);
+    }
+}
+
+// The argument of the model's 16- and 32-bit field setters. Any number
+// converts to it (an int sum, a 64-bit count, a double), and one that does
+// not fit the field raises the overflow error (BMError 6) while the argument
+// is made, so the field keeps what it held: narrowing never passes silently.
+template <typename F>
+class Checked {
+public:
+    template <typename T>
+        requires(std::is_arithmetic_v<T> || std::is_enum_v<T>)
+    Checked(T v) : v_(Fit<F>(v)) {}
+    operator F() const { return v_; }
+    F Value() const { return v_; }
+
+private:
+    F v_;
+};
+using In16 = Checked<Int16>;
+using In32 = Checked<Int32>;
 
 // Flags stored or compared as numbers.
 constexpr Int16 True = -1;

@@ -18,7 +18,8 @@ void clsPlayer::Raise(void (IPlayerEvents::*handler)()) {
 
 // --- Setters that clamp ---------------------------------------------------
 
-void clsPlayer::SetSpell_Energy(Int32 v) {
+void clsPlayer::SetSpell_Energy(num::In32 value) {
+    const Int32 v = value;
     const Int16 cap = num::Mul16(level_, 50);
     if (v > cap)
         spellEnergy_ = cap;
@@ -33,12 +34,14 @@ const std::shared_ptr< ::Spells>& clsPlayer::Spells() {
     return spells_;
 }
 
-void clsPlayer::SetGuildExp(Int32 v) {
+void clsPlayer::SetGuildExp(num::In32 value) {
+    const Int32 v = value;
     constexpr Int32 kCap = 1000000000;
     guildExp_ = v > kCap ? kCap : v;
 }
 
-void clsPlayer::SetHitpoints(Int16 v) {
+void clsPlayer::SetHitpoints(num::In16 value) {
+    const Int16 v = value;
     if (v < 0) {
         hitpoints_ = v;
         Raise(&IPlayerEvents::Death);
@@ -48,7 +51,8 @@ void clsPlayer::SetHitpoints(Int16 v) {
     hitpoints_ = v > cap ? cap : v;
 }
 
-void clsPlayer::SetMana(Int16 v) {
+void clsPlayer::SetMana(num::In16 value) {
+    const Int16 v = value;
     const Int16 cap = num::Add16(manaMax_, bonuses_->Mana());
     // The cap is tested first, so a negative cap wins over the floor of 0.
     if (v > cap)
@@ -61,28 +65,33 @@ void clsPlayer::SetMana(Int16 v) {
 
 // --- Setters that recompute -----------------------------------------------
 
-void clsPlayer::SetIntel(Int16 v) {
+void clsPlayer::SetIntel(num::In16 value) {
+    const Int16 v = value;
     intel_ = v;
     Calc_Attack();
     Calc_Damage();
 }
 
-void clsPlayer::SetStren(Int16 v) {
+void clsPlayer::SetStren(num::In16 value) {
+    const Int16 v = value;
     stren_ = v;
     Calc_Damage();
 }
 
-void clsPlayer::SetDex(Int16 v) {
+void clsPlayer::SetDex(num::In16 value) {
+    const Int16 v = value;
     dex_ = v;
     Calc_Attack();
 }
 
-void clsPlayer::SetWeaponDamage(Int16 v) {
+void clsPlayer::SetWeaponDamage(num::In16 value) {
+    const Int16 v = value;
     weaponDamage_ = v;
     Calc_Damage();
 }
 
-void clsPlayer::SetLevel(Int16 v) {
+void clsPlayer::SetLevel(num::In16 value) {
+    const Int16 v = value;
     level_ = v;
     Calc_Damage();
     Calc_Attack();
@@ -92,7 +101,8 @@ void clsPlayer::SetLevel(Int16 v) {
 
 Int32 clsPlayer::Exp_Needed(Int16 Level) { return mdlPublic::Exp_Table(Level); }
 
-void clsPlayer::SetExp(Int32 v) {
+void clsPlayer::SetExp(num::In32 value) {
+    const Int32 v = value;
     const Int16 L = level_;
     if (L >= 150) {
         const Int32 need = Exp_Needed(L);

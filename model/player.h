@@ -41,103 +41,103 @@ public:
 
     // --- Stored record -------------------------------------------------------
     Int16 Hardcore() const { return hardcore_; }
-    void SetHardcore(Int16 v) { hardcore_ = v; }
+    void SetHardcore(num::In16 v) { hardcore_ = v; }
     Int32 Time() const { return time_; }
-    void SetTime(Int32 v) { time_ = v; }
+    void SetTime(num::In32 v) { time_ = v; }
     Int16 IronBreaker() const { return ironBreaker_; }
-    void SetIronBreaker(Int16 v) { ironBreaker_ = v; }
+    void SetIronBreaker(num::In16 v) { ironBreaker_ = v; }
     Int16 CriticalStrike() const { return criticalStrike_; }
-    void SetCriticalStrike(Int16 v) { criticalStrike_ = v; }
+    void SetCriticalStrike(num::In16 v) { criticalStrike_ = v; }
     // Training adds to it without a 16-bit limit.
     int64_t IronSkin() const { return ironSkin_; }
     void SetIronSkin(int64_t v) { ironSkin_ = v; }
     Int16 Parry() const { return parry_; }
-    void SetParry(Int16 v) { parry_ = v; }
+    void SetParry(num::In16 v) { parry_ = v; }
     Int16 Dodge() const { return dodge_; }
-    void SetDodge(Int16 v) { dodge_ = v; }
+    void SetDodge(num::In16 v) { dodge_ = v; }
     Int16 Sex() const { return sex_; }
-    void SetSex(Int16 v) { sex_ = v; }
+    void SetSex(num::In16 v) { sex_ = v; }
     Int16 Race() const { return race_; }
-    void SetRace(Int16 v) { race_ = v; }
+    void SetRace(num::In16 v) { race_ = v; }
     Int16 Mantra5Max() const { return mantra5Max_; }
-    void SetMantra5Max(Int16 v) { mantra5Max_ = v; }
+    void SetMantra5Max(num::In16 v) { mantra5Max_ = v; }
     Int16 Mantra4Max() const { return mantra4Max_; }
-    void SetMantra4Max(Int16 v) { mantra4Max_ = v; }
+    void SetMantra4Max(num::In16 v) { mantra4Max_ = v; }
     Int16 Mantra3Max() const { return mantra3Max_; }
-    void SetMantra3Max(Int16 v) { mantra3Max_ = v; }
+    void SetMantra3Max(num::In16 v) { mantra3Max_ = v; }
     Int16 Mantra2Max() const { return mantra2Max_; }
-    void SetMantra2Max(Int16 v) { mantra2Max_ = v; }
+    void SetMantra2Max(num::In16 v) { mantra2Max_ = v; }
     Int16 Mantra1Max() const { return mantra1Max_; }
-    void SetMantra1Max(Int16 v) { mantra1Max_ = v; }
+    void SetMantra1Max(num::In16 v) { mantra1Max_ = v; }
     Int32 Kills() const { return kills_; }
-    void SetKills(Int32 v) { kills_ = v; }
+    void SetKills(num::In32 v) { kills_ = v; }
     Int32 OnlineID() const { return onlineID_; }
-    void SetOnlineID(Int32 v) { onlineID_ = v; }
+    void SetOnlineID(num::In32 v) { onlineID_ = v; }
     Int16 Weak_Time() const { return weakTime_; }
-    void SetWeak_Time(Int16 v) { weakTime_ = v; }
+    void SetWeak_Time(num::In16 v) { weakTime_ = v; }
     Int16 Weak_Amount() const { return weakAmount_; }
-    void SetWeak_Amount(Int16 v) { weakAmount_ = v; }
+    void SetWeak_Amount(num::In16 v) { weakAmount_ = v; }
     Int16 Haste_Amount() const { return hasteAmount_; }
-    void SetHaste_Amount(Int16 v) { hasteAmount_ = v; }
+    void SetHaste_Amount(num::In16 v) { hasteAmount_ = v; }
     Int16 Haste_Time() const { return hasteTime_; }
-    void SetHaste_Time(Int16 v) { hasteTime_ = v; }
+    void SetHaste_Time(num::In16 v) { hasteTime_ = v; }
     Int16 GuildExpGained() const { return guildExpGained_; }
-    void SetGuildExpGained(Int16 v) { guildExpGained_ = v; }
+    void SetGuildExpGained(num::In16 v) { guildExpGained_ = v; }
     // Kept within 0 .. Level x 50.
     Int32 Spell_Energy() const { return spellEnergy_; }
-    void SetSpell_Energy(Int32 v);
+    void SetSpell_Energy(num::In32 v);
     // A new empty collection is made whenever none is held.
     const std::shared_ptr< ::Spells>& Spells();
     void SetSpells(std::shared_ptr< ::Spells> v) { spells_ = std::move(v); }
     Int32 Slow() const { return slow_; }
-    void SetSlow(Int32 v) { slow_ = v; }
+    void SetSlow(num::In32 v) { slow_ = v; }
     // Capped at 1,000,000,000; no lower bound.
     Int32 GuildExp() const { return guildExp_; }
-    void SetGuildExp(Int32 v);
+    void SetGuildExp(num::In32 v);
     Int32 Donations() const { return donations_; }
-    void SetDonations(Int32 v) { donations_ = v; }
+    void SetDonations(num::In32 v) { donations_ = v; }
     Int32 Mantra5() const { return mantra5_; }
-    void SetMantra5(Int32 v) { mantra5_ = v; }
+    void SetMantra5(num::In32 v) { mantra5_ = v; }
     Int32 Mantra4() const { return mantra4_; }
-    void SetMantra4(Int32 v) { mantra4_ = v; }
+    void SetMantra4(num::In32 v) { mantra4_ = v; }
     Int32 Mantra3() const { return mantra3_; }
-    void SetMantra3(Int32 v) { mantra3_ = v; }
+    void SetMantra3(num::In32 v) { mantra3_ = v; }
     Int32 Mantra2() const { return mantra2_; }
-    void SetMantra2(Int32 v) { mantra2_ = v; }
+    void SetMantra2(num::In32 v) { mantra2_ = v; }
     Int32 Mantra1() const { return mantra1_; }
-    void SetMantra1(Int32 v) { mantra1_ = v; }
+    void SetMantra1(num::In32 v) { mantra1_ = v; }
     Int16 Wis_Aura_Time() const { return wisAuraTime_; }
-    void SetWis_Aura_Time(Int16 v) { wisAuraTime_ = v; }
+    void SetWis_Aura_Time(num::In16 v) { wisAuraTime_ = v; }
     Int16 Wis_Aura_Amount() const { return wisAuraAmount_; }
-    void SetWis_Aura_Amount(Int16 v) { wisAuraAmount_ = v; }
+    void SetWis_Aura_Amount(num::In16 v) { wisAuraAmount_ = v; }
     int64_t Dex_Aura_Time() const { return dexAuraTime_; }
     void SetDex_Aura_Time(int64_t v) { dexAuraTime_ = v; }
     Int16 Dex_Aura_Amount() const { return dexAuraAmount_; }
-    void SetDex_Aura_Amount(Int16 v) { dexAuraAmount_ = v; }
+    void SetDex_Aura_Amount(num::In16 v) { dexAuraAmount_ = v; }
     Int16 Int_Aura_Time() const { return intAuraTime_; }
-    void SetInt_Aura_Time(Int16 v) { intAuraTime_ = v; }
+    void SetInt_Aura_Time(num::In16 v) { intAuraTime_ = v; }
     Int16 Int_Aura_Amount() const { return intAuraAmount_; }
-    void SetInt_Aura_Amount(Int16 v) { intAuraAmount_ = v; }
+    void SetInt_Aura_Amount(num::In16 v) { intAuraAmount_ = v; }
     Int16 Str_Aura_Time() const { return strAuraTime_; }
-    void SetStr_Aura_Time(Int16 v) { strAuraTime_ = v; }
+    void SetStr_Aura_Time(num::In16 v) { strAuraTime_ = v; }
     Int16 Str_Aura_Amount() const { return strAuraAmount_; }
-    void SetStr_Aura_Amount(Int16 v) { strAuraAmount_ = v; }
+    void SetStr_Aura_Amount(num::In16 v) { strAuraAmount_ = v; }
     Int32 Deaths() const { return deaths_; }
-    void SetDeaths(Int32 v) { deaths_ = v; }
+    void SetDeaths(num::In32 v) { deaths_ = v; }
     Int16 Wimpy() const { return wimpy_; }
-    void SetWimpy(Int16 v) { wimpy_ = v; }
+    void SetWimpy(num::In16 v) { wimpy_ = v; }
     Int16 Stun() const { return stun_; }
-    void SetStun(Int16 v) { stun_ = v; }
+    void SetStun(num::In16 v) { stun_ = v; }
     Int32 Damage_Absorb() const { return damageAbsorb_; }
-    void SetDamage_Absorb(Int32 v) { damageAbsorb_ = v; }
+    void SetDamage_Absorb(num::In32 v) { damageAbsorb_ = v; }
     Int16 Damage_Shield_Length() const { return damageShieldLength_; }
-    void SetDamage_Shield_Length(Int16 v) { damageShieldLength_ = v; }
+    void SetDamage_Shield_Length(num::In16 v) { damageShieldLength_ = v; }
     Int16 Damage_Shield_Amount() const { return damageShieldAmount_; }
-    void SetDamage_Shield_Amount(Int16 v) { damageShieldAmount_ = v; }
+    void SetDamage_Shield_Amount(num::In16 v) { damageShieldAmount_ = v; }
     Int32 Drunk() const { return drunk_; }
-    void SetDrunk(Int32 v) { drunk_ = v; }
+    void SetDrunk(num::In32 v) { drunk_ = v; }
     Int16 DUNGEON() const { return dungeon_; }
-    void SetDUNGEON(Int16 v) { dungeon_ = v; }
+    void SetDUNGEON(num::In16 v) { dungeon_ = v; }
 
     // --- Combat, movement and death -----------------------------------------
     // One blow at a monster; -1 in Attack means Attack + Bonuses.AttackRating,
@@ -157,11 +157,11 @@ public:
     void Killed(const std::shared_ptr<clsRoom>& StartRoom);
 
     Int32 BankGold() const { return bankGold_; }
-    void SetBankGold(Int32 v) { bankGold_ = v; }
+    void SetBankGold(num::In32 v) { bankGold_ = v; }
     Int16 WeaponDamage() const { return weaponDamage_; }
-    void SetWeaponDamage(Int16 v);  // recomputes Damage
+    void SetWeaponDamage(num::In16 v);  // recomputes Damage
     Int16 Dex() const { return dex_; }
-    void SetDex(Int16 v);  // recomputes Attack
+    void SetDex(num::In16 v);  // recomputes Attack
     Int16 Damage() const { return damage_; }
 
     // --- Inventory and equipment ---------------------------------------------
@@ -182,45 +182,45 @@ public:
     // --- Statistics ----------------------------------------------------------
     const std::shared_ptr<clsBonus>& Bonuses() const { return bonuses_; }
     Int16 Attack_Speed() const { return attackSpeed_; }
-    void SetAttack_Speed(Int16 v) { attackSpeed_ = v; }
+    void SetAttack_Speed(num::In16 v) { attackSpeed_ = v; }
     Int16 Mana_Regen() const { return manaRegen_; }
-    void SetMana_Regen(Int16 v) { manaRegen_ = v; }
+    void SetMana_Regen(num::In16 v) { manaRegen_ = v; }
     Int16 HP_Regen() const { return hpRegen_; }
-    void SetHP_Regen(Int16 v) { hpRegen_ = v; }
+    void SetHP_Regen(num::In16 v) { hpRegen_ = v; }
     Int16 Inventory_Count() const { return inventoryCount_; }
     Int16 Attack() const { return attack_; }
     Int16 Level() const { return level_; }
     // For loading and character creation: stores the level and recomputes
     // Damage, then Attack; no event.
-    void SetLevel(Int16 v);
+    void SetLevel(num::In16 v);
     Int32 PlayerNum() const { return playerNum_; }
-    void SetPlayerNum(Int32 v) { playerNum_ = v; }
+    void SetPlayerNum(num::In32 v) { playerNum_ = v; }
     Int32 AC() const { return ac_; }
-    void SetAC(Int32 v) { ac_ = v; }
+    void SetAC(num::In32 v) { ac_ = v; }
     Int32 Exp() const { return exp_; }
     // The level rule: at most one level per assignment, raising LevelUp.
-    void SetExp(Int32 v);
+    void SetExp(num::In32 v);
     void Refresh_Stats();
     Int32 Gold() const { return gold_; }
-    void SetGold(Int32 v) { gold_ = v; }
+    void SetGold(num::In32 v) { gold_ = v; }
     Int16 Hitpoints() const { return hitpoints_; }
     // For the code that deals damage or heals: below 0 raises Death and
     // keeps the value; otherwise capped at the adjusted maximum.
-    void SetHitpoints(Int16 v);
+    void SetHitpoints(num::In16 v);
     Int16 HitPointsMax() const { return hitPointsMax_; }
-    void SetHitPointsMax(Int16 v) { hitPointsMax_ = v; }
+    void SetHitPointsMax(num::In16 v) { hitPointsMax_ = v; }
     Int16 ManaMax() const { return manaMax_; }
-    void SetManaMax(Int16 v) { manaMax_ = v; }
+    void SetManaMax(num::In16 v) { manaMax_ = v; }
     Int16 Mana() const { return mana_; }
-    void SetMana(Int16 v);  // capped at the adjusted maximum, else at least 0
+    void SetMana(num::In16 v);  // capped at the adjusted maximum, else at least 0
     Int16 Con() const { return con_; }
-    void SetCon(Int16 v) { con_ = v; }  // takes effect at the next Refresh_Stats
+    void SetCon(num::In16 v) { con_ = v; }  // takes effect at the next Refresh_Stats
     Int16 Wisdom() const { return wisdom_; }
-    void SetWisdom(Int16 v) { wisdom_ = v; }
+    void SetWisdom(num::In16 v) { wisdom_ = v; }
     Int16 Stren() const { return stren_; }
-    void SetStren(Int16 v);  // recomputes Damage
+    void SetStren(num::In16 v);  // recomputes Damage
     Int16 Intel() const { return intel_; }
-    void SetIntel(Int16 v);  // recomputes Attack, then Damage
+    void SetIntel(num::In16 v);  // recomputes Attack, then Damage
     const QString& PlayerDesc() const { return playerDesc_; }
     void SetPlayerDesc(const QString& v) { playerDesc_ = v; }
     const QString& PlayerName() const { return playerName_; }
@@ -249,7 +249,7 @@ private:
     void Calc_Damage();
     void Add_Item_Bonuses(const clsItem& item, bool* stored = nullptr);
     void Remove_Item_Bonuses(const clsItem& item, bool* stored = nullptr);
-    void SetInventory_Count(Int16 v) { inventoryCount_ = v; }
+    void SetInventory_Count(num::In16 v) { inventoryCount_ = v; }
     int FindInventoryIndex(Int32 ItemNum) const;
 
     // Raises one event, keeping the character alive while the handler runs

@@ -24,7 +24,7 @@ public:
     clsRoom& operator=(const clsRoom&) = delete;
 
     Int16 Visited() const { return visited_; }
-    void SetVisited(Int16 v) { visited_ = v; }
+    void SetVisited(num::In16 v) { visited_ = v; }
     Int16 MonsterCount() const { return monsterCount_; }
     Int16 PlayerCount() const { return playerCount_; }
     Int16 ItemCount() const { return itemCount_; }
@@ -67,9 +67,9 @@ public:
     void SetExits(std::shared_ptr<clsExit> v) { exits_ = std::move(v); }
 
     Int32 RoomNum() const { return roomNum_; }
-    void SetRoomNum(Int32 v) { roomNum_ = v; }
+    void SetRoomNum(num::In32 v) { roomNum_ = v; }
     Int32 Gold() const { return gold_; }
-    void SetGold(Int32 v) { gold_ = v; }
+    void SetGold(num::In32 v) { gold_ = v; }
     const QString& Description() const { return description_; }
     void SetDescription(const QString& v) { description_ = v; }
 

@@ -9,24 +9,24 @@
 class clsSpell {
 public:
     Int32 Difficulty() const { return difficulty_; }
-    void SetDifficulty(Int32 v) { difficulty_ = v; }
+    void SetDifficulty(num::In32 v) { difficulty_ = v; }
     Int32 Cost() const { return cost_; }
-    void SetCost(Int32 v) { cost_ = v; }
+    void SetCost(num::In32 v) { cost_ = v; }
     const QString& Spell_Name() const { return spellName_; }
     void SetSpell_Name(const QString& v) { spellName_ = v; }
     // The character's skill in this known spell.
     Int32 Level() const { return level_; }
-    void SetLevel(Int32 v) { level_ = v; }
+    void SetLevel(num::In32 v) { level_ = v; }
     Int16 Delay() const { return delay_; }
-    void SetDelay(Int16 v) { delay_ = v; }
+    void SetDelay(num::In16 v) { delay_ = v; }
     const QString& Desc() const { return desc_; }
     void SetDesc(const QString& v) { desc_ = v; }
     Int32 SpellNum() const { return spellNum_; }
-    void SetSpellNum(Int32 v) { spellNum_ = v; }
+    void SetSpellNum(num::In32 v) { spellNum_ = v; }
     Int16 Effect() const { return effect_; }
-    void SetEffect(Int16 v) { effect_ = v; }
+    void SetEffect(num::In16 v) { effect_ = v; }
     Int16 Amount() const { return amount_; }
-    void SetAmount(Int16 v) { amount_ = v; }
+    void SetAmount(num::In16 v) { amount_ = v; }
     const QString& Effect_Msg() const { return effectMsg_; }
     void SetEffect_Msg(const QString& v) { effectMsg_ = v; }
 

@@ -3,6 +3,7 @@
 #include "mapgen/frmmakemap.h"
 #include "model/msgbox.h"
 #include "shell/frmmain.h"
+#include "shell/mdlmain.h"
 
 #include <QWidget>
 

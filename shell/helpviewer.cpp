@@ -2,6 +2,7 @@
 
 #include "shell/artwork.h"
 #include "shell/formkit.h"
+#include "shell/mdlmain.h"
 
 #include <QFile>
 #include <QPointer>

@@ -7,6 +7,8 @@
 #include "shell/bmapplication.h"
 #include "shell/frmlicense.h"
 #include "shell/frmmain.h"
+#include "shell/gameentry.h"
+#include "shell/helpviewer.h"
 #include "shell/qtmessageboxes.h"
 #include "shell/singleinstance.h"
 
@@ -81,3 +83,10 @@ int Run(int argc, char** argv) {
     return status;
 }
 }  // namespace mdlMain
+
+void ResetShellState() {
+    GameEntry::Reset();
+    mdlMain::Shutdown();
+    mdlMain::SetProgramFolder(QString());
+    delete HelpViewer::Current();
+}

@@ -1,4 +1,6 @@
 #pragma once
+#include "model/programstate.h"
+
 #include <QString>
 
 namespace mdlMain {
@@ -21,3 +23,8 @@ void SetProgramFolder(const QString& folder);
 // Releases the data store and the single-instance lock (end of run, tests).
 void Shutdown();
 }  // namespace mdlMain
+
+// The shell's program-wide state: the main menu, the data store and lock
+// Main made, the program folder, the help window and the installed windows
+// of the main menu's entry.
+BM_PROGRAM_STATE_RESET(3, "shell", ResetShellState)

@@ -91,4 +91,26 @@ TEST_F(WindowTest, AChoiceInAListIsWrittenBackAndRunsItsClick) {
     EXPECT_TRUE(core->Controls().Text(QStringLiteral("txtMonsterInfo")).contains(QStringLiteral("A Bat.")));
 }
 
+TEST_F(WindowTest, TheCloseBoxEndsTheAdventureLikeEndAdventure) {
+    int menus = 0;
+    core->ShowMainMenu = [&] { ++menus; };
+    Load();
+    window->show();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);  // the fixture deletes it
+    window->close();
+    EXPECT_FALSE(core->Loaded());
+    EXPECT_EQ(menus, 1);
+    EXPECT_TRUE(boxes.Boxes().empty());  // the close box asks nothing
+}
+
+TEST_F(WindowTest, TheClockTicksOnlyWhileAnAdventureIsLoaded) {
+    auto* timer = window->findChild<QTimer*>(QStringLiteral("Timer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 2000);
+    Load();
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_FALSE(window->findChild<QTimer*>(QStringLiteral("timSpell"))->isActive());
+    core->Form_Unload();
+    EXPECT_FALSE(timer->isActive());
+}
 }  // namespace

@@ -3,6 +3,7 @@
 #include "model/item.h"
 #include "model/mdlpublic.h"
 #include "model/random.h"
+#include "support/datastore_peek.h"
 #include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
@@ -103,8 +104,8 @@ TEST_F(ItemGeneration, CreateItemDecisionTable) {
         EXPECT_EQ(src.Remaining(), 0u) << "draws left over";
         EXPECT_EQ(src.Reseeds(), 1);
         EXPECT_GE(RandomSeed, 0.0);
-        EXPECT_TRUE(db_.rsItemType.Filter().isEmpty());
-        EXPECT_TRUE(db_.rsAttribute.Filter().isEmpty());
+        EXPECT_TRUE(DataStorePeek(db_).rsItemType.Filter().isEmpty());
+        EXPECT_TRUE(DataStorePeek(db_).rsAttribute.Filter().isEmpty());
         SetRandomSource(nullptr);
     }
     EXPECT_EQ(boxes_.Count(), 0u);
@@ -139,12 +140,12 @@ TEST_F(ItemGeneration, CreateItemErrorsAreReportedAndLeaveNoFilterBehind) {
         "INSERT INTO Item_Type (Type_Num, Type_Name, Cat_Num, Base, Worth, Amount, Effect, Percent_Effect, [Unique], "
         "Level, Useable, Use_Amount, Use_Charge, Use_Effect, Prefix, suffix) "
         "VALUES (30, 'Bad Axe', 1, 40000, 1, 0, 0, 0, 0, 8, 0, 0, 0, 0, 1, 1)"));
-    db_.rsItemType.Requery();
+    DataStorePeek(db_).rsItemType.Requery();
     src.Push({0.5f, 0.5f, 0.0f});
     EXPECT_EQ(db_.Create_Item(8, 8, 0, -1), nullptr);
     ASSERT_EQ(boxes_.Count(), 2u);
     EXPECT_EQ(boxes_.Last().text, QStringLiteral("Error creating item, 6Overflow"));
-    EXPECT_TRUE(db_.rsItemType.Filter().isEmpty());
+    EXPECT_TRUE(DataStorePeek(db_).rsItemType.Filter().isEmpty());
     EXPECT_TRUE(db_.Item_Make(10, 1, 1));
 }
 
@@ -160,8 +161,8 @@ TEST_F(ItemGeneration, ItemGetNameTable) {
         {"a unique template: its type name alone", 12, 4, 3, "Relic Blade"},
     };
     // Filters left by someone else do not hide the rows.
-    db_.rsItemType.SetFilter(QStringLiteral("[Type_Num] = 13"));
-    db_.rsAttribute.SetFilter(QStringLiteral("[Att_Num] = 1"));
+    DataStorePeek(db_).rsItemType.SetFilter(QStringLiteral("[Type_Num] = 13"));
+    DataStorePeek(db_).rsAttribute.SetFilter(QStringLiteral("[Att_Num] = 1"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(db_.Item_Get_Name(c.type, c.prefix, c.suffix), QString::fromUtf8(c.name));

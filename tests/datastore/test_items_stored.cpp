@@ -4,6 +4,7 @@
 #include "model/mdlpublic.h"
 #include "model/player.h"
 #include "model/variantconv.h"
+#include "support/datastore_peek.h"
 #include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
@@ -43,10 +44,10 @@ void Seed(clsBMDB& db, const std::vector<Row>& rows) {
         db.Conn().Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
                                          "Equiped, Use_Charge) VALUES (?, ?, 1, 1, ?, 0, ?)"),
                           {r.num, r.type, r.player, r.charge});
-    db.rsItem.Requery();
+    DataStorePeek(db).rsItem.Requery();
 }
 
-Int32 CurrentItemNum(clsBMDB& db) { return conv::CLng(db.rsItem.Value(QStringLiteral("Item_Num"))); }
+Int32 CurrentItemNum(clsBMDB& db) { return conv::CLng(DataStorePeek(db).rsItem.Value(QStringLiteral("Item_Num"))); }
 
 const std::vector<Row> kSeed = {{1, 1, 10, 0}, {2, 2, 13, 0}, {3, 1, 14, 0}};
 
@@ -80,7 +81,7 @@ TEST(StoredItems, UpdateChangesTheOwnRowInPlaceAndStoresEverythingElseAnew) {
         // In place: filtered to the character's rows; a new row: unfiltered.
         // Either way the written row is current.
         const bool inPlace = c.returned == c.itemNum;
-        EXPECT_EQ(db.rsItem.Filter(), inPlace ? QStringLiteral("Player_Num = 1") : QString());
+        EXPECT_EQ(DataStorePeek(db).rsItem.Filter(), inPlace ? QStringLiteral("Player_Num = 1") : QString());
         EXPECT_EQ(CurrentItemNum(db), c.returned);
         EXPECT_EQ(boxes.Count(), 0u);
     }
@@ -155,15 +156,15 @@ TEST(StoredItems, ItemGetFindsOnlyTheCharactersRowsAndLeavesTheLoadedRowCurrent)
     // The character load's walk: each call leaves its row current, so the
     // next row of the walk is the next row of the character.
     std::vector<Int32> walked;
-    ASSERT_TRUE(mdlPublic::Filter_Recordset(db.rsItem, QStringLiteral("Player_Num = 1")));
-    db.rsItem.MoveFirst();
-    while (!db.rsItem.IsEOF()) {
+    ASSERT_TRUE(mdlPublic::Filter_Recordset(DataStorePeek(db).rsItem, QStringLiteral("Player_Num = 1")));
+    DataStorePeek(db).rsItem.MoveFirst();
+    while (!DataStorePeek(db).rsItem.IsEOF()) {
         auto item = db.Item_Get(CurrentItemNum(db), p1);
         ASSERT_TRUE(item);
         walked.push_back(item->ItemNum());
-        EXPECT_EQ(db.rsItem.Filter(), QStringLiteral("Player_Num = 1"));
+        EXPECT_EQ(DataStorePeek(db).rsItem.Filter(), QStringLiteral("Player_Num = 1"));
         EXPECT_EQ(CurrentItemNum(db), item->ItemNum());
-        db.rsItem.MoveNext();
+        DataStorePeek(db).rsItem.MoveNext();
     }
     EXPECT_EQ(walked, (std::vector<Int32>{1, 3, 4}));
     EXPECT_EQ(boxes.Count(), 0u);
@@ -177,7 +178,7 @@ TEST(StoredItems, ACharacterWithoutRowsDoesNotHideTheNextCharactersRows) {
     auto p2 = Character(2);
     // Looking at a character without rows leaves a filter that shows nothing.
     EXPECT_EQ(db.Item_Get(1, Character(5)), nullptr);
-    EXPECT_EQ(db.rsItem.RecordCount(), 0);
+    EXPECT_EQ(DataStorePeek(db).rsItem.RecordCount(), 0);
     ASSERT_TRUE(db.Item_Get(1, p1));
 
     // Character 2 gives away its only item; its filter now shows nothing. Then
@@ -185,7 +186,7 @@ TEST(StoredItems, ACharacterWithoutRowsDoesNotHideTheNextCharactersRows) {
     auto club = db.Item_Get(1, p1);
     ASSERT_TRUE(club);
     ASSERT_TRUE(db.Item_Delete(2, p2));
-    EXPECT_EQ(db.rsItem.RecordCount(), 0);
+    EXPECT_EQ(DataStorePeek(db).rsItem.RecordCount(), 0);
     club->SetEquiped(num::True);
     EXPECT_EQ(db.Item_Update(club, p1), 1);
     EXPECT_EQ(FileRows(db), (std::vector<Row>{{1, 1, 10, 0}}));
@@ -199,7 +200,7 @@ TEST(StoredItems, BrokenRows) {
     Seed(db, {{1, 1, 555, 0}});
     db.Conn().Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
                                      "Equiped, Use_Charge) VALUES (2, 10, 1, 1, 1, 0, NULL)"));
-    db.rsItem.Requery();
+    DataStorePeek(db).rsItem.Requery();
 
     // A template that has gone: the stored fields only, and the name lookup's box.
     auto orphan = db.Item_Get(1, p);
@@ -225,7 +226,7 @@ TEST(StoredItems, AnUpdateThatFailsWritesNothingAndReportsMinusOne) {
     EXPECT_EQ(db.Item_Update(item, Character(1)), -1);  // no number left
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("6Overflow"));
-    EXPECT_EQ(db.rsItem.Mode(), Recordset::EditNone);
+    EXPECT_EQ(DataStorePeek(db).rsItem.Mode(), Recordset::EditNone);
     EXPECT_EQ(FileRows(db), (std::vector<Row>{{2147483647, 2, 10, 0}}));
     // The owner can still save its row in place.
     item->SetItemNum(2147483647);
@@ -253,7 +254,7 @@ TEST(StoredItems, DeleteRespectsOwnership) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(db.Item_Delete(c.num, p1), c.deleted);
         EXPECT_EQ(FileRows(db), c.left);
-        EXPECT_EQ(db.rsItem.Filter(), QStringLiteral("Player_Num = 1"));
+        EXPECT_EQ(DataStorePeek(db).rsItem.Filter(), QStringLiteral("Player_Num = 1"));
     }
     EXPECT_FALSE(db.Item_Delete(1, Character(9)));
     EXPECT_FALSE(db.Item_Delete(1, nullptr));
@@ -263,12 +264,12 @@ TEST(StoredItems, DeleteRespectsOwnership) {
 TEST(StoredItems, CategoriesListAndLookup) {
     FixtureDb fx(itemsfx::Content());
     clsBMDB& db = fx.Open();
-    db.rsItemCategory.SetFilter(QStringLiteral("[Cat_Num] = 1"));  // someone else's filter
+    DataStorePeek(db).rsItemCategory.SetFilter(QStringLiteral("[Cat_Num] = 1"));  // someone else's filter
     const QString list = db.Get_All_Categories();
     EXPECT_EQ(list, QStringLiteral("1|Weapon|2|Helm|"));
     EXPECT_EQ(mdlPublic::Get_Field(list, 3, QStringLiteral("|")), QStringLiteral("2"));
     EXPECT_EQ(mdlPublic::Get_Field(list, 5, QStringLiteral("|")), QStringLiteral("empty string"));
-    db.rsItemCategory.SetFilter(QStringLiteral("[Cat_Num] = 1"));
+    DataStorePeek(db).rsItemCategory.SetFilter(QStringLiteral("[Cat_Num] = 1"));
     EXPECT_EQ(db.Get_Category(2), QStringLiteral("Helm"));
     EXPECT_EQ(db.Get_Category(1), QStringLiteral("Weapon"));
     EXPECT_EQ(db.Get_Category(9), QString());

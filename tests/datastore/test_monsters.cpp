@@ -3,6 +3,7 @@
 #include "model/item.h"
 #include "model/monster.h"
 #include "model/random.h"
+#include "support/datastore_peek.h"
 #include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
@@ -273,7 +274,7 @@ TEST(MonsterGeneration, NonPlayerCharactersAreNeverDrawnAndADungeonWithoutCandid
         EXPECT_EQ(m->MonsterName(), QString());
         EXPECT_EQ(m->Inventory_Count(), 0);
         EXPECT_EQ(src.Draws(), before);
-        EXPECT_EQ(db.rsMonsters.Filter(), QString());
+        EXPECT_EQ(DataStorePeek(db).rsMonsters.Filter(), QString());
     }
 }
 
@@ -320,7 +321,7 @@ TEST(MonsterGeneration, ErrorsAreReportedInABoxAndLeaveNoFilterBehind) {
     ASSERT_EQ(boxes.Count(), 2u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Error creating Monster, 6Overflow"));
     // A monster of another dungeon is still found by number.
-    EXPECT_EQ(db.rsMonsters.Filter(), QString());
+    EXPECT_EQ(DataStorePeek(db).rsMonsters.Filter(), QString());
     src.Push({0.0f, 0.0f});
     auto hermit = db.Monster_Get(100005, 1);
     ASSERT_TRUE(hermit);
@@ -346,7 +347,7 @@ TEST(MonsterGeneration, AMissingLootChanceMattersOnlyWhenLootIsDue) {
         FixtureDb fx(content);
         clsBMDB& db = fx.Open();
         db.Conn().Execute(QStringLiteral("UPDATE Monsters SET lootpercent = 'lots' WHERE Monster_Num = 41"));
-        db.rsMonsters.Requery();
+        DataStorePeek(db).rsMonsters.Requery();
         ScriptedBoxes boxes;
         ScriptedRandomSource src;
         for (float r : c.draws) src.Push(r);

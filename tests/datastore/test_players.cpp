@@ -5,6 +5,7 @@
 #include "model/player.h"
 #include "model/spell.h"
 #include "model/variantconv.h"
+#include "support/datastore_peek.h"
 #include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
@@ -83,7 +84,7 @@ protected:
         db().Conn().Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
                                            "Equiped, Use_Charge) VALUES (?, ?, 1, 1, ?, ?, ?)"),
                             {db().Next_Item_Num(), type, p->PlayerNum(), equipped, charge});
-        db().rsItem.Requery();
+        DataStorePeek(db()).rsItem.Requery();
     }
     ScriptedBoxes boxes;
     FixtureDb fixture;
@@ -182,7 +183,7 @@ TEST_F(PlayerStoreTest, TheCharacterListAndOnlineNumbers) {
     EXPECT_EQ(db().Get_All_Players(), QStringLiteral("1|D|2|"));
     EXPECT_TRUE(db().Find_OnlineID(55));
     EXPECT_FALSE(db().Reset_OnlineID(56));
-    EXPECT_TRUE(db().rsPlayer.Filter().isEmpty());
+    EXPECT_TRUE(DataStorePeek(db()).rsPlayer.Filter().isEmpty());
     EXPECT_TRUE(db().Reset_OnlineID(55));
     EXPECT_FALSE(db().Find_OnlineID(55));
 }
@@ -284,7 +285,7 @@ TEST_F(PlayerStoreTest, KnownSpellsSaveByLevelAndTheLearnListIsStrict) {
              QStringLiteral("Flame(5)"), QStringLiteral("8")}},
     };
     for (const Case& c : cases) EXPECT_EQ(db().Get_All_Spells(c.level), c.want) << c.level;
-    EXPECT_TRUE(db().rsSpells.Filter().isEmpty());
+    EXPECT_TRUE(DataStorePeek(db()).rsSpells.Filter().isEmpty());
 }
 
 TEST_F(PlayerStoreTest, AFilterLeftShowingNoRowsNeitherLosesNorDoublesSpells) {
@@ -296,19 +297,19 @@ TEST_F(PlayerStoreTest, AFilterLeftShowingNoRowsNeitherLosesNorDoublesSpells) {
                      s->Spell_Name(), s->Cost(), s->Difficulty(), QStringLiteral("5"));
     ASSERT_EQ(db().Player_Update(p), 1);
     // An earlier member (or an error) left filters that show nothing.
-    db().rsPlayerSpells.SetFilter(QStringLiteral("Player_Num = 99"));
-    db().rsPlayer.SetFilter(QStringLiteral("Player_Num = 99"));
+    DataStorePeek(db()).rsPlayerSpells.SetFilter(QStringLiteral("Player_Num = 99"));
+    DataStorePeek(db()).rsPlayer.SetFilter(QStringLiteral("Player_Num = 99"));
     ASSERT_EQ(db().Player_Update(p), 1);
     EXPECT_EQ(Count("player_spells", 1), 1);
-    db().rsPlayerSpells.SetFilter(QStringLiteral("Player_Num = 99"));
+    DataStorePeek(db()).rsPlayerSpells.SetFilter(QStringLiteral("Player_Num = 99"));
     auto q = db().Player_Get(1);
     ASSERT_TRUE(q);
     EXPECT_EQ(q->Spells()->Count(), 1);
-    db().rsSpells.SetFilter(QStringLiteral("[Spell_Num] = 99"));
+    DataStorePeek(db()).rsSpells.SetFilter(QStringLiteral("[Spell_Num] = 99"));
     EXPECT_EQ(db().Get_All_Spells(10).front(), QStringLiteral("3"));
     q->SetOnlineID(12);
     ASSERT_EQ(db().Player_Update(q), 1);
-    db().rsPlayer.SetFilter(QStringLiteral("Player_Num = 99"));
+    DataStorePeek(db()).rsPlayer.SetFilter(QStringLiteral("Player_Num = 99"));
     EXPECT_TRUE(db().Reset_OnlineID(12));
 }
 
@@ -447,7 +448,7 @@ TEST_F(PlayerStoreTest, AMalformedReceivedRecordStoresNothing) {
         for (const char* t : {"Player", "Item", "player_spells"})
             EXPECT_EQ(db().Conn().Query(QStringLiteral("SELECT count(*) FROM [%1]").arg(QString::fromLatin1(t))).rows[0][0].toInt(), 0)
                 << c.why << " left rows in " << t;
-        EXPECT_EQ(db().rsPlayer.RecordCount(), 0) << c.why;
+        EXPECT_EQ(DataStorePeek(db()).rsPlayer.RecordCount(), 0) << c.why;
     }
     db().Add_Player(good);
     EXPECT_TRUE(db().Player_Get(1));

@@ -2,6 +2,7 @@
 #include "datastore/settings.h"
 #include "model/program.h"
 #include "model/variantconv.h"
+#include "support/datastore_peek.h"
 #include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
@@ -95,7 +96,7 @@ protected:
                    {QStringLiteral("Spells"), kSpells}}) {}
 
     void AddPlayer(int num, const QString& name) {
-        Recordset& rs = db().rsPlayer;
+        Recordset& rs = DataStorePeek(db()).rsPlayer;
         rs.AddNew();
         rs.SetValue(QStringLiteral("Player_Num"), num);
         rs.SetValue(QStringLiteral("Player_Name"), name);
@@ -116,7 +117,7 @@ protected:
 };
 
 TEST_F(RecordSetTest, TheMonsterJoinHoldsOneRowPerDungeon) {
-    Recordset& m = db().rsMonsters;
+    Recordset& m = DataStorePeek(db()).rsMonsters;
     EXPECT_EQ(m.RecordCount(), 4);
     m.SetFilter(QStringLiteral("[Dungeon_num] = 2"));
     EXPECT_EQ(m.RecordCount(), 2);
@@ -129,7 +130,7 @@ TEST_F(RecordSetTest, TheMonsterJoinHoldsOneRowPerDungeon) {
 }
 
 TEST_F(RecordSetTest, FilterRecordsetFollowsItsStickyRules) {
-    Recordset& s = db().rsSpells;
+    Recordset& s = DataStorePeek(db()).rsSpells;
     // A filter that matches nothing stays applied and answers false.
     EXPECT_FALSE(mdlPublic::Filter_Recordset(s, QStringLiteral("[Difficulty] < 0")));
     EXPECT_EQ(s.RecordCount(), 0);
@@ -143,14 +144,16 @@ TEST_F(RecordSetTest, FilterRecordsetFollowsItsStickyRules) {
     EXPECT_EQ(s.RecordCount(), 2);
     EXPECT_EQ(conv::CLng(s.Value(QStringLiteral("Spell_Num"))), 2);
     // An unusable filter is a silent false (3001); no box.
-    for (const char* bad : {"Nonsense", "[NoSuchColumn] = 1", "[Difficulty] ~ 3", "[Difficulty] = 1 OR"}) {
+    for (const char* bad : {"Nonsense", "[Difficulty] ~ 3", "[Difficulty] = 1 OR"}) {
         EXPECT_FALSE(mdlPublic::Filter_Recordset(s, QString::fromUtf8(bad))) << bad;
     }
+    // A column the record set lacks is an error for the caller, not a false.
+    EXPECT_THROW(mdlPublic::Filter_Recordset(s, QStringLiteral("[NoSuchColumn] = 1")), BMError);
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(RecordSetTest, FindRecordSearchesOnlyInsideTheFilter) {
-    Recordset& s = db().rsSpells;
+    Recordset& s = DataStorePeek(db()).rsSpells;
     s.SetFilter(QStringLiteral("[Difficulty] > 1"));
     EXPECT_TRUE(db().Find_Record(s, QStringLiteral("[Spell_Num] = 3")));
     EXPECT_EQ(conv::CStr(s.Value(QStringLiteral("Spell_Name"))), QStringLiteral("Flame"));
@@ -171,7 +174,7 @@ TEST_F(RecordSetTest, FindRecordSearchesOnlyInsideTheFilter) {
 }
 
 TEST_F(RecordSetTest, AddedRowsShowAtOnceButSqlChangesOnlyAfterRequery) {
-    Recordset& p = db().rsPlayer;
+    Recordset& p = DataStorePeek(db()).rsPlayer;
     AddPlayer(1, QStringLiteral("Aldric"));
     EXPECT_EQ(p.RecordCount(), 1);
     EXPECT_TRUE(conv::CBool(p.Value(QStringLiteral("Hardcore"))));
@@ -194,7 +197,7 @@ TEST_F(RecordSetTest, AddedRowsShowAtOnceButSqlChangesOnlyAfterRequery) {
 TEST_F(RecordSetTest, UpdatesAndDeletesReachTheFile) {
     AddPlayer(1, QStringLiteral("Aldric"));
     AddPlayer(2, QStringLiteral("Bryn"));
-    Recordset& p = db().rsPlayer;
+    Recordset& p = DataStorePeek(db()).rsPlayer;
     ASSERT_TRUE(db().Find_Record(p, QStringLiteral("Player_Num = 1")));
     p.SetValue(QStringLiteral("Gold"), 250);
     p.Update();
@@ -207,14 +210,14 @@ TEST_F(RecordSetTest, UpdatesAndDeletesReachTheFile) {
     EXPECT_EQ(p.RecordCount(), 1);
 
     fixture.Open();  // a new store reads the file afresh
-    Recordset& again = fixture.Db().rsPlayer;
+    Recordset& again = DataStorePeek(fixture.Db()).rsPlayer;
     ASSERT_EQ(again.RecordCount(), 1);
     EXPECT_EQ(conv::CLng(again.Value(QStringLiteral("Gold"))), 250);
     opened = true;
 }
 
 TEST_F(RecordSetTest, PositionsAndBookmarksWalkTheFilteredRows) {
-    Recordset& s = db().rsSpells;
+    Recordset& s = DataStorePeek(db()).rsSpells;
     s.MoveLast();
     EXPECT_EQ(s.AbsolutePosition(), 3);
     const auto mark = s.GetBookmark();
@@ -233,7 +236,7 @@ TEST_F(RecordSetTest, PositionsAndBookmarksWalkTheFilteredRows) {
 TEST_F(RecordSetTest, NewPlayerNumbersFollowTheHighestStoredRow) {
     for (int n : {1, 2, 3}) AddPlayer(n, QStringLiteral("P%1").arg(n));
     EXPECT_EQ(db().Next_Player_Num(), 4);
-    Recordset& p = db().rsPlayer;
+    Recordset& p = DataStorePeek(db()).rsPlayer;
     ASSERT_TRUE(db().Find_Record(p, QStringLiteral("Player_Num = 3")));
     p.Delete();
     p.MoveFirst();
@@ -243,7 +246,7 @@ TEST_F(RecordSetTest, NewPlayerNumbersFollowTheHighestStoredRow) {
     p.Delete();
     p.MoveFirst();
     EXPECT_EQ(db().Next_Player_Num(), 4);
-    db().rsItem.SetFilter(QStringLiteral("Player_Num = 99"));
+    DataStorePeek(db()).rsItem.SetFilter(QStringLiteral("Player_Num = 99"));
     EXPECT_EQ(db().Next_Item_Num(), 1);
 }
 
@@ -255,7 +258,7 @@ TEST_F(RecordSetTest, ATransactionLeavesTheFileAsBeforeWhenItFails) {
         // leaving the scope without Commit rolls back
     }
     fixture.Open();
-    EXPECT_EQ(fixture.Db().rsPlayer.RecordCount(), 0);
+    EXPECT_EQ(DataStorePeek(fixture.Db()).rsPlayer.RecordCount(), 0);
 }
 
 class DBOpenTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 #include "model/random.h"
 #include "shell/frmnewchar.h"
 #include "shell/mdlmain.h"
+#include "support/datastore_peek.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
 #include "support/widget_helpers.h"
@@ -395,8 +396,8 @@ TEST_F(UniqueWeaponNewCharTest, NoBlankStartingItemIsStored) {
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Player Created."));
     EXPECT_EQ(CurrentPlayer()->PlayerNum(), 1);
     EXPECT_EQ(CurrentPlayer()->Inventory_Count(), 0);
-    fixture.Db().rsItem.ClearFilter();
-    EXPECT_EQ(fixture.Db().rsItem.RecordCount(), 0);
+    DataStorePeek(fixture.Db()).rsItem.ClearFilter();
+    EXPECT_EQ(DataStorePeek(fixture.Db()).rsItem.RecordCount(), 0);
 }
 
 }  // namespace

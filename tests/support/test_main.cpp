@@ -1,9 +1,6 @@
-// Test entry: headless Qt, isolated settings, and the default injectable
-// services put back between tests.
-#include "model/clock.h"
-#include "model/msgbox.h"
-#include "model/program.h"
-#include "model/random.h"
+// Test entry: headless Qt, isolated settings, and every layer's program-wide
+// state (the injectable services included) put back between tests.
+#include "model/programstate.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -11,13 +8,10 @@
 #include <gtest/gtest.h>
 
 namespace {
-class ResetServices : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo&) override {
-        SetRandomSource(nullptr);
-        SetClock(nullptr);
-        SetMessageBoxes(nullptr);
-        SetEndProgramHandler({});
-    }
+// Each layer registers its own reset (model/programstate.h), so a new
+// layer's state is covered without a change here.
+class ResetProgramState : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { ProgramState::ResetAll(); }
 };
 }  // namespace
 
@@ -31,6 +25,6 @@ int main(int argc, char** argv) {
     app.setOrganizationName(QStringLiteral("BrindlemoorTests"));
     app.setApplicationName(QStringLiteral("BrindlemoorTests"));
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetServices);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetProgramState);
     return RUN_ALL_TESTS();
 }
