@@ -1,10 +1,9 @@
 #include "adventure/effects.h"
 
+#include "adventure/effectkit.h"
 #include "model/bonus.h"
-#include "model/mdlpublic.h"
 #include "model/monster.h"
 #include "model/player.h"
-#include "model/random.h"
 
 namespace fx {
 namespace {
@@ -13,8 +12,6 @@ using num::CInt;
 using num::CLng;
 using num::Int;
 
-double Draw() { return static_cast<double>(Rnd()); }
-
 // 1 to n: the whole part of n x r + 1, with its own draw.
 double UpTo(Int16 n) { return Int(n * Draw() + 1); }
 
@@ -22,8 +19,6 @@ void HurtMonster(clsMonster& m, double d) { m.SetHitpoints(CLng(m.Hitpoints() - 
 // The setter caps at the adjusted maximum; the sum itself must fit 16 bits.
 void HealCharacter(clsPlayer& c, double d) { c.SetHitpoints(CInt(c.Hitpoints() + d)); }
 void GiveMana(clsPlayer& c, double d) { c.SetMana(CInt(c.Mana() + d)); }
-
-Int16 CappedAt(Int16 v, Int16 cap) { return v > cap ? cap : v; }
 
 // One attribute aura: its amount and time on the character and the field of
 // the bonus record it feeds.
@@ -70,8 +65,7 @@ void ApplyAura(clsPlayer& c, const Aura& a, Int16 A) {
 
 void Apply_Item_Effect(IEffectHost& host, const std::shared_ptr<clsMonster>& objMonster,
                        Int16 Percent_Effect, const QString& Effect_Msg, Int16 Amount, Int16 Effect) {
-    RandomSeed = mdlPublic::Random_Seed();
-    if (Int(Draw() * 100 + 1) > Percent_Effect) return;
+    if (!Chance_Roll(Percent_Effect)) return;
 
     // Held for the whole effect: the monster's death may take it out of its room.
     const std::shared_ptr<clsMonster> keep = objMonster;
@@ -116,8 +110,8 @@ void Apply_Item_Effect(IEffectHost& host, const std::shared_ptr<clsMonster>& obj
         GiveMana(c, d);
         break;
     }
-    case 13: m.SetStun(CappedAt(CInt(m.Stun() + static_cast<double>(A)), 10)); break;
-    case 14: m.SetStun(CappedAt(CInt(m.Stun() + UpTo(A)), 10)); break;
+    case 13: m.SetStun(CappedAt<Int16>(CInt(m.Stun() + static_cast<double>(A)), 10)); break;
+    case 14: m.SetStun(CappedAt<Int16>(CInt(m.Stun() + UpTo(A)), 10)); break;
     case 15: ApplyAura(c, kWisdom, A); break;
     case 16: ApplyAura(c, kIntelligence, A); break;
     case 17: ApplyAura(c, kStrength, A); break;

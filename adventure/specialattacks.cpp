@@ -1,9 +1,8 @@
 #include "adventure/effects.h"
 
-#include "model/mdlpublic.h"
+#include "adventure/effectkit.h"
 #include "model/monster.h"
 #include "model/player.h"
-#include "model/random.h"
 #include "model/room.h"
 
 #include <array>
@@ -15,13 +14,6 @@ using num::CInt;
 using num::CLng;
 using num::Div;
 using num::Int;
-
-double Draw() { return static_cast<double>(Rnd()); }
-
-template <typename T>
-T CappedAt(T v, T cap) {
-    return v > cap ? cap : v;
-}
 
 // Heals the monster by d, never above its maximum.
 void HealMonster(clsMonster& m, double d) {
@@ -167,15 +159,13 @@ void Run_Thief(IEffectHost& host, const std::shared_ptr<clsMonster>& thief, clsP
 }  // namespace
 
 void Monster_Special_Attack(IEffectHost& host, const std::shared_ptr<clsMonster>& objMonster) {
-    RandomSeed = mdlPublic::Random_Seed();
     // Held for the whole attack: the thief takes itself out of its room.
     const std::shared_ptr<clsMonster> keep = objMonster;
     const std::shared_ptr<clsPlayer> player = CurrentPlayer();
     clsMonster& m = *keep;
     clsPlayer& c = *player;
 
-    const double r = Draw();
-    if (Int(r * 100 + 1) > m.Percent_Effect()) return;
+    if (!Chance_Roll(m.Percent_Effect())) return;
 
     const Int16 A = m.Amount();
     const double L = m.Level();

@@ -17,12 +17,14 @@
 #include <memory>
 #include <vector>
 
-struct LogLine {
+namespace fxtest {
+
+struct HostLine {
     QString text;
     Int32 colour;
-    bool operator==(const LogLine& o) const { return text == o.text && colour == o.colour; }
+    bool operator==(const HostLine& o) const { return text == o.text && colour == o.colour; }
 };
-inline void PrintTo(const LogLine& l, std::ostream* os) {
+inline void PrintTo(const HostLine& l, std::ostream* os) {
     *os << '"' << l.text.toStdString() << "\" in " << l.colour;
 }
 
@@ -47,11 +49,11 @@ public:
 
     QStringList Texts() const {
         QStringList t;
-        for (const LogLine& l : log) t << l.text;
+        for (const HostLine& l : log) t << l.text;
         return t;
     }
 
-    std::vector<LogLine> log;
+    std::vector<HostLine> log;
     std::vector<Int32> removedFromList;
     int fills = 0;
     std::vector<std::pair<Int32, Int16>> asked;
@@ -191,3 +193,5 @@ inline std::map<std::string, int64_t> Snapshot(const clsPlayer& c, const clsMons
     for (const auto& [name, probe] : Probes()) s[name] = probe(c, m);
     return s;
 }
+
+}  // namespace fxtest

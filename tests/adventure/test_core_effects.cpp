@@ -52,3 +52,32 @@ TEST_F(CoreEffects, AnItemEffectThatKillsTheBoundTargetRunsItsDeath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CoreEffects, AnOverflowInASpecialAttackIsOneRedLineOfTheTickAndTheGameGoesOn) {
+    SetRandomSource(nullptr);  // the tick draws freely; the attack always fires
+    orc->SetEffect(13);
+    orc->SetPercent_Effect(100);
+    orc->SetDamage_Shield_Length(32767);  // one more tick of shield does not fit
+    orc->Add_HateList(player);
+    thief->SetEffect(0);
+    for (int tick = 1; tick <= 2; ++tick) {
+        const std::size_t before = core->LogLines().size();
+        core->Timer_Timer();
+        int errors = 0;
+        for (std::size_t i = before; i < core->LogLines().size(); ++i) {
+            const LogLine& l = core->LogLines()[i];
+            if (l.text.startsWith(QStringLiteral("Error"))) {
+                ++errors;
+                EXPECT_EQ(l.text, QStringLiteral("Error 6: Overflow"));
+                EXPECT_EQ(l.color, 0xFF);
+            }
+        }
+        EXPECT_EQ(errors, 1) << "tick " << tick;
+        EXPECT_TRUE(core->Loaded());
+    }
+    EXPECT_EQ(orc->Damage_Shield_Length(), 32767);
+}
+
+}  // namespace

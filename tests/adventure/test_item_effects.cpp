@@ -4,6 +4,8 @@
 #include "model/mdlpublic.h"
 #include "support/qt_print.h"
 
+using namespace fxtest;
+
 namespace {
 
 const QString kMsg = QStringLiteral("Your blade glows!");
@@ -128,7 +130,7 @@ TEST_F(ItemEffect, EachCodeChangesOnlyWhatItNamesAndPrintsTheItemsText) {
 
         ExpectOnly(c.expected, before, *player, *monster);
         EXPECT_EQ(random.Remaining(), 0u) << "every scripted draw is used, no more";
-        std::vector<LogLine> want;
+        std::vector<HostLine> want;
         if (c.code == 22) want.push_back({QStringLiteral("Effect Bombed!"), 0xFF00});
         want.push_back({kMsg, 0xFF00});
         EXPECT_EQ(host.log, want);

@@ -3,6 +3,8 @@
 #include "model/bmerror.h"
 #include "support/qt_print.h"
 
+using namespace fxtest;
+
 namespace {
 
 const QString kMsg = QStringLiteral("The orc snarls.");
@@ -146,7 +148,7 @@ TEST_F(SpecialAttack, EachCodeChangesOnlyWhatItNamesAndPrintsItsLinesInGreen) {
 
         ExpectOnly(c.expected, before, *player, *monster);
         EXPECT_EQ(random.Remaining(), 0u) << "every scripted draw is used, no more";
-        std::vector<LogLine> want;
+        std::vector<HostLine> want;
         if (c.line) want.push_back({QString::fromUtf8(c.line), kGreen});
         want.push_back({kMsg, kGreen});
         EXPECT_EQ(host.log, want);
@@ -280,7 +282,7 @@ TEST_F(Thief, StealsUpToATenthAndComesBackAnewInAnotherRoom) {
         const QString line = s.stolen == 0
                                  ? QStringLiteral("'Bah, you broke bastard!', snarls Skarvel as he disappears into the shadows.")
                                  : QStringLiteral("Your purse feels lighter as Skarvel takes %1 gold and slips away.").arg(s.stolen);
-        EXPECT_EQ(host.log, (std::vector<LogLine>{{line, kGreen}, {kMsg, kGreen}}));
+        EXPECT_EQ(host.log, (std::vector<HostLine>{{line, kGreen}, {kMsg, kGreen}}));
     }
 }
 
