@@ -199,9 +199,14 @@ public:
     // --- keyboard map and window controls (the effects' part) ------------------
     // 0 when the key belongs to the map, else the key code unchanged.
     Int16 Key_Press(Int16 KeyCode);
+    // The wimpy box takes digits and backspace only: 0 drops the character.
+    static Int16 txtWimpy_KeyPress(Int16 KeyAscii);
+    // Leaving the wimpy box stores its number as the character's Wimpy.
+    void txtWimpy_LostFocus();
 
-    // --- item effects and special attacks (the effects' part) ------------------
-    // Called by the clock's rounds; defined by the effects' own files.
+    // --- item effects and special attacks (the effects' part) -----------------
+    // Called by the clock's rounds; both raise BMError on an overflow, which
+    // the clock reports.
     void Apply_Item_Effect(const std::shared_ptr<clsMonster>& objMonster, Int16 Percent_Effect,
                            const QString& Effect_Msg, Int16 Amount, Int16 Effect);
     void Monster_Special_Attack(const std::shared_ptr<clsMonster>& objMonster);

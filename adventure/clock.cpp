@@ -160,29 +160,42 @@ void AdventureCore::Effect_Countdowns() {
     // The bonus it leaves is worked out before anything changes, so an
     // overflow leaves the aura running as it was.
     clsBonus& bonus = *p->Bonuses();
-    auto fade = [&](double time, const std::function<void(double)>& setTime, Int16 amount, Int16 (clsBonus::*get)() const,
-                    void (clsBonus::*set)(Int16), void (clsPlayer::*clearAmount)(Int16), const char* line) {
-        if (time <= 0) return;
-        const double left = time - 1;
-        if (left != 0) {
-            setTime(left);
-            return;
-        }
-        const Int16 restored = num::Sub16((bonus.*get)(), amount);
-        setTime(left);
-        Display(QString::fromLatin1(line), Color_Mantra);
-        (bonus.*set)(restored);
-        ((*p).*clearAmount)(0);
+    struct Aura {
+        double time;
+        std::function<void(double)> setTime;
+        Int16 amount;
+        std::function<Int16()> field;
+        std::function<void(Int16)> setField;
+        std::function<void()> clearAmount;
+        const char* fade;
     };
-    fade(p->Str_Aura_Time(), [&](double v) { p->SetStr_Aura_Time(num::CInt(v)); }, p->Str_Aura_Amount(), &clsBonus::Str,
-         &clsBonus::SetStr, &clsPlayer::SetStr_Aura_Amount, "Your Burst of Strength fades.");
-    fade(p->Wis_Aura_Time(), [&](double v) { p->SetWis_Aura_Time(num::CInt(v)); }, p->Wis_Aura_Amount(), &clsBonus::Wis,
-         &clsBonus::SetWis, &clsPlayer::SetWis_Aura_Amount, "Your are enlightenment fades.");
-    fade(static_cast<double>(p->Dex_Aura_Time()), [&](double v) { p->SetDex_Aura_Time(static_cast<int64_t>(v)); },
-         p->Dex_Aura_Amount(), &clsBonus::Dex, &clsBonus::SetDex, &clsPlayer::SetDex_Aura_Amount,
-         "Your Burst of Dexterity fades.");
-    fade(p->Int_Aura_Time(), [&](double v) { p->SetInt_Aura_Time(num::CInt(v)); }, p->Int_Aura_Amount(),
-         &clsBonus::Intel, &clsBonus::SetIntel, &clsPlayer::SetInt_Aura_Amount, "Your burst of Intelligence fades.");
+    const Aura auras[] = {
+        {static_cast<double>(p->Str_Aura_Time()), [&](double v) { p->SetStr_Aura_Time(v); }, p->Str_Aura_Amount(),
+         [&] { return bonus.Str(); }, [&](Int16 v) { bonus.SetStr(v); }, [&] { p->SetStr_Aura_Amount(0); },
+         "Your Burst of Strength fades."},
+        {static_cast<double>(p->Wis_Aura_Time()), [&](double v) { p->SetWis_Aura_Time(v); }, p->Wis_Aura_Amount(),
+         [&] { return bonus.Wis(); }, [&](Int16 v) { bonus.SetWis(v); }, [&] { p->SetWis_Aura_Amount(0); },
+         "Your are enlightenment fades."},
+        {static_cast<double>(p->Dex_Aura_Time()), [&](double v) { p->SetDex_Aura_Time(static_cast<int64_t>(v)); },
+         p->Dex_Aura_Amount(), [&] { return bonus.Dex(); }, [&](Int16 v) { bonus.SetDex(v); },
+         [&] { p->SetDex_Aura_Amount(0); }, "Your Burst of Dexterity fades."},
+        {static_cast<double>(p->Int_Aura_Time()), [&](double v) { p->SetInt_Aura_Time(v); }, p->Int_Aura_Amount(),
+         [&] { return bonus.Intel(); }, [&](Int16 v) { bonus.SetIntel(v); }, [&] { p->SetInt_Aura_Amount(0); },
+         "Your burst of Intelligence fades."},
+    };
+    for (const Aura& a : auras) {
+        if (a.time <= 0) continue;
+        const double left = a.time - 1;
+        if (left != 0) {
+            a.setTime(left);
+            continue;
+        }
+        const Int16 restored = num::Sub16(a.field(), a.amount);
+        a.setTime(left);
+        Display(QString::fromLatin1(a.fade), Color_Mantra);
+        a.setField(restored);
+        a.clearAmount();
+    }
 }
 
 void AdventureCore::Wimpy_Flight() {

@@ -165,6 +165,8 @@ bool AdventureCore::Monster_Rounds(TickValues& t) {
                         if (p->Damage_Shield_Length() > 0 && d > 0) {
                             const Int16 a = h->Damage_Shield_Amount();
                             m->SetHitpoints(a > m->Hitpoints() ? 1 : num::Sub32(m->Hitpoints(), a));
+                            // Only the tick's target dies of it; any other stays at 1.
+                            Keep_Unhandled_Alive(m);
                             Display(name + QStringLiteral(" hurts itself on your protections."), kWhite);
                         }
                     }

@@ -212,9 +212,13 @@ void frmOptions::cmbFonts_Click() {
 void frmOptions::cmdColors_Click(int Index) {
     if (Index < 0 || Index >= displayoptions::kColorCount) return;
     Int32& slot = displayoptions::Color_Slot(Index);
-    const QColor chosen =
-        QColorDialog::getColor(VBColor(slot), this, QString(), QColorDialog::DontUseNativeDialog);
-    if (!chosen.isValid()) return;  // cancelled: nothing changes
+    QColorDialog dlgColors(VBColor(slot), this);
+    dlgColors.setObjectName(QStringLiteral("dlgColors"));
+    dlgColors.setOption(QColorDialog::DontUseNativeDialog);
+    // Cancelled: nothing changes and nothing is said.
+    if (dlgColors.exec() != QDialog::Accepted) return;
+    const QColor chosen = dlgColors.selectedColor();
+    if (!chosen.isValid()) return;
     slot = ToVBColor(chosen);
     formkit::SetForeColor(samples[static_cast<size_t>(Index)], slot);
 }

@@ -43,10 +43,11 @@ void AdventureCore::Apply_Player_Settings() {
     }
     Filter_PlayerMiss = num::Flag(s[14] != 0);
     Filter_MonsterMiss = num::Flag(s[15] != 0);
-    void (clsPlayer::*const setLevel[])(Int32) = {&clsPlayer::SetMantra1, &clsPlayer::SetMantra2, &clsPlayer::SetMantra3,
-                                                  &clsPlayer::SetMantra4, &clsPlayer::SetMantra5};
+    const std::function<void(Int32)> setLevel[] = {
+        [&](Int32 v) { p->SetMantra1(v); }, [&](Int32 v) { p->SetMantra2(v); }, [&](Int32 v) { p->SetMantra3(v); },
+        [&](Int32 v) { p->SetMantra4(v); }, [&](Int32 v) { p->SetMantra5(v); }};
     for (int i = 0; i < 5; ++i) {
         const Int32 level = s[static_cast<size_t>(16 + i)];
-        if (level != -1) ((*p).*setLevel[i])(level);
+        if (level != -1) setLevel[i](level);
     }
 }
