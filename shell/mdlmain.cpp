@@ -5,6 +5,7 @@
 #include "model/mdlpublic.h"
 #include "shell/artwork.h"
 #include "shell/bmapplication.h"
+#include "shell/frmabout.h"
 #include "shell/frmlicense.h"
 #include "shell/frmmain.h"
 #include "shell/gameentry.h"
@@ -89,4 +90,5 @@ void ResetShellState() {
     mdlMain::Shutdown();
     mdlMain::SetProgramFolder(QString());
     delete HelpViewer::Current();
+    delete frmAbout::Current();
 }
