@@ -16,9 +16,16 @@
 #include "online/openonline.h"
 #define BM_HAVE_ONLINE 1
 #endif
+#if __has_include("story/storyservices.h")
+#include "story/storyservices.h"
+#define BM_HAVE_STORY 1
+#endif
 
 namespace {
 void InstallWindows() {
+#ifdef BM_HAVE_STORY
+    InstallStoryServices();
+#endif
 #ifdef BM_HAVE_ADVENTURE
     GameEntry::InstallAdventure(&OpenAdventureWindow);
 #endif

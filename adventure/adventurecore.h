@@ -9,6 +9,7 @@
 // its members in a block of its own, headed by a comment naming the subject,
 // and defines them in its own .cpp file.
 #include "adventure/controlmodel.h"
+#include "adventure/tickguard.h"
 #include "model/keyedcollection.h"
 #include "model/monster.h"
 #include "model/numeric.h"
@@ -170,12 +171,61 @@ public:
     void Set_Mantra_Indicator(Int16 Index, Int16 Off);
     Int16 Count_Active_Mantras();
     void Apply_Player_Settings();
+    // The target's name and hit points beside the monster bar.
+    void Show_Attack_Target(const std::shared_ptr<clsMonster>& objMonster);
+    void Sober_Up();
+    void Regenerate_Mana();
+    void Regenerate_Hitpoints();
+    // The healing mantra's mana cost of this tick, 0 when it did not heal.
+    Int16 Apply_Healing_Mantra();
+    // How the hardcore end unloads the character in the main menu (the
+    // menu's own Unload; without one the character is simply replaced).
+    std::function<void()> UnloadMenuCharacter;
+    // Holds the clock off while a tick runs, boxes it opened included.
+    TickGuard ClockGuard;
+    // What one tick carries from step to step.
+    struct TickValues {
+        Int16 mantraCost = 0;
+        bool defenseApplied = false;
+        bool fighting = false;
+        Int32 guildGain = 0;
+        Int16 speed = 0;
+        double armour = 0;
+        double attackRating = 0;
+        double damage = 0;
+        std::shared_ptr<clsMonster> target;
+    };
 
     // --- keyboard map and window controls (the effects' part) ------------------
     // 0 when the key belongs to the map, else the key code unchanged.
     Int16 Key_Press(Int16 KeyCode);
+    // The wimpy box takes digits and backspace only: 0 drops the character.
+    static Int16 txtWimpy_KeyPress(Int16 KeyAscii);
+    // Leaving the wimpy box stores its number as the character's Wimpy.
+    void txtWimpy_LostFocus();
+
+    // --- item effects and special attacks (the effects' part) -----------------
+    // Called by the clock's rounds; both raise BMError on an overflow, which
+    // the clock reports.
+    void Apply_Item_Effect(const std::shared_ptr<clsMonster>& objMonster, Int16 Percent_Effect,
+                           const QString& Effect_Msg, Int16 Amount, Int16 Effect);
+    void Monster_Special_Attack(const std::shared_ptr<clsMonster>& objMonster);
 
 private:
+    // --- the clock's steps ---------------------------------------------------
+    void Clock_Tick();
+    void Hardcore_Exit();
+    void Player_Rounds(TickValues& t);
+    void Item_Effects(TickValues& t);
+    // False when a hardcore death ended the tick.
+    bool Monster_Rounds(TickValues& t);
+    void Mantra_Upkeep(TickValues& t);
+    void Effect_Countdowns();
+    void Wimpy_Flight();
+    // The first load of the settings puts everything back; a later one in
+    // the same adventure only re-selects the spell slots.
+    bool Settings_Applied_This_Adventure() const;
+
     class PlayerBinding;
     class MonsterBinding;
     void RegisterOwnHandlers();

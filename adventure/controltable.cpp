@@ -61,9 +61,15 @@ std::vector<ControlDesign> Build() {
     t.Heading(win, QStringLiteral("/"), 80, 436, 8);
     t.Add(K::Label, QStringLiteral("txtHitpointsMax(1)"), win, QString(), 90, 436, 44, 20).border = true;
     t.Heading(win, QStringLiteral("Mana:"), 142, 436, 38);
-    t.Add(K::Label, QStringLiteral("txtMana(1)"), win, QString(), 180, 436, 44, 20).border = true;
+    // The mana figures sit on the mana labels' own dark blue.
+    auto& mana1 = t.Add(K::Label, QStringLiteral("txtMana(1)"), win, QString(), 180, 436, 44, 20);
+    mana1.border = true;
+    mana1.backColor = 0x800000;
+    mana1.foreColor = White;
     t.Heading(win, QStringLiteral("/"), 226, 436, 8);
-    t.Add(K::Label, QStringLiteral("txtManaMax(1)"), win, QString(), 236, 436, 44, 20).border = true;
+    auto& manaMax1 = t.Add(K::Label, QStringLiteral("txtManaMax(1)"), win, QString(), 236, 436, 44, 20);
+    manaMax1.border = true;
+    manaMax1.backColor = 0x800000;
     t.Field(QStringLiteral("Spell Energy:"), QStringLiteral("txtSpellEnergy"), win, 290, 436, 84, 50);
     t.Field(QStringLiteral("Gold:"), QStringLiteral("txtGold"), win, 430, 436, 40, 98);
 
@@ -191,8 +197,12 @@ std::vector<ControlDesign> Build() {
     t.Add(K::Label, QStringLiteral("txtDamage"), stats, QString(), 140, 204, 50, 20).visible = false;
     t.Field(QStringLiteral("Hit Points:"), QStringLiteral("txtHitpoints(0)"), stats, 144, 72, 70, 44);
     t.Add(K::Label, QStringLiteral("txtHitpointsMax(0)"), stats, QString(), 262, 72, 44, 20).border = true;
-    t.Field(QStringLiteral("Mana:"), QStringLiteral("txtMana(0)"), stats, 144, 94, 70, 44);
-    t.Add(K::Label, QStringLiteral("txtManaMax(0)"), stats, QString(), 262, 94, 44, 20).border = true;
+    auto& mana0 = t.Field(QStringLiteral("Mana:"), QStringLiteral("txtMana(0)"), stats, 144, 94, 70, 44);
+    mana0.backColor = 0x800000;
+    mana0.foreColor = White;
+    auto& manaMax0 = t.Add(K::Label, QStringLiteral("txtManaMax(0)"), stats, QString(), 262, 94, 44, 20);
+    manaMax0.border = true;
+    manaMax0.backColor = 0x800000;
     t.Field(QStringLiteral("Level:"), QStringLiteral("txtLevel"), stats, 144, 116, 70, 44);
     t.Field(QStringLiteral("Experience:"), QStringLiteral("txtExp"), stats, 144, 138, 70, 90);
     t.Add(K::Progress, QStringLiteral("PBExp"), stats, QString(), 144, 160, 160, 16);
@@ -236,8 +246,11 @@ std::vector<ControlDesign> Build() {
 
     const QString options = QStringLiteral("TabMain:5");
     t.Field(QStringLiteral("Time Played:"), QStringLiteral("txtTimePlayed"), options, 4, 8, 90, 200);
-    t.Heading(options, QStringLiteral("Flee below % hit points:"), 4, 40, 160);
+    t.Heading(options, QStringLiteral("Enter Wimpy:"), 4, 40, 160);
     t.Add(K::TextBox, QStringLiteral("txtWimpy"), options, QString(), 168, 38, 40, 24).value = 2;
+    t.designs.back().toolTip = QStringLiteral(
+        "When youre hitpoints fall below a certain percentage level you you attempt to automatically run away. Set "
+        "the percentage.");
     t.Add(K::Button, QStringLiteral("cmdOptions"), options, QStringLiteral("Set Colors/Filters"), 4, 72, 160, 28);
 
     // --- timers and the notification-area menu ------------------------------------------------------

@@ -2,7 +2,10 @@
 
 #include "adventure/controltable.h"
 #include "adventure/frmhcdeath.h"
+#include "adventure/frmoptions.h"
+#include "adventure/keymap.h"
 #include "adventure/openadventure.h"
+#include "adventure/windowcontrols.h"
 #include "model/globals.h"
 #include "model/msgbox.h"
 #include "shell/formkit.h"
@@ -10,6 +13,7 @@
 #include "shell/vbcolor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -33,33 +37,20 @@ std::vector<frmStart::PanelBuilder>& Builders() {
     return builders;
 }
 
+// Whether a key is typed into a box the player may write in: the control
+// that got it, or the window's focused control it is passing up from.
+bool TypingInto(QObject* watched, const QWidget* window) {
+    const auto editable = [](const QObject* o) {
+        const auto* edit = qobject_cast<const QLineEdit*>(o);
+        return edit && !edit->isReadOnly();
+    };
+    const QWidget* focus = QApplication::focusWidget();
+    return editable(watched) || (focus && focus->window() == window && editable(focus));
+}
+
 // The key codes the game's key map speaks (the classic virtual-key codes).
 Int16 VirtualKey(const QKeyEvent* e) {
-    const int k = e->key();
-    if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<Int16>(k - Qt::Key_A + 65);
-    if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<Int16>(k - Qt::Key_0 + 48);
-    if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return static_cast<Int16>(k - Qt::Key_F1 + 112);
-    switch (k) {
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Semicolon: return 186;
-    case Qt::Key_Slash: return 191;
-    case Qt::Key_BracketLeft: return 219;
-    case Qt::Key_Apostrophe: return 222;
-    case Qt::Key_Comma: return 188;
-    case Qt::Key_Period: return 190;
-    case Qt::Key_BracketRight: return 221;
-    case Qt::Key_Minus: return 189;
-    case Qt::Key_Equal: return 187;
-    case Qt::Key_Backslash: return 220;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    default: return 0;
-    }
+    return keymap::Virtual_Key(e->key(), e->modifiers().testFlag(Qt::KeypadModifier));
 }
 
 void SetButtonFace(QWidget* w, Int32 bgr) {
@@ -94,10 +85,12 @@ frmStart::frmStart(AdventureCore& core, QWidget* parent)
     core_.Reset_Controls();
     Build();
     for (const auto& b : Builders()) b(*this);
+    Attach_Window_Controls(*this);
 
     listener_ = core_.Controls().AddListener([this](const QString& name, ControlModel::Change what) { Mirror(name, what); });
     for (const QString& name : core_.Controls().Names()) MirrorAll(name);
     core_.SetView(this);
+    core_.SetHandler(QStringLiteral("cmdOptions_Click"), [this](Int16) { frmOptions::ShowModal(this); });
     core_.SetLogListener({[this](const LogLine& line) { AppendLog(line); }, [this](int) { RedrawLog(); }});
     RedrawLog();
     formkit::CenterOnScreen(this);
@@ -106,6 +99,7 @@ frmStart::frmStart(AdventureCore& core, QWidget* parent)
 frmStart::~frmStart() {
     core_.Controls().RemoveListener(listener_);
     if (core_.View() == this) core_.SetView(nullptr);
+    core_.SetHandler(QStringLiteral("cmdOptions_Click"), {});
     core_.SetLogListener({});
 }
 
@@ -455,6 +449,16 @@ bool frmStart::eventFilter(QObject* watched, QEvent* e) {
         }
         return false;
     }
+    if (e->type() == QEvent::ShortcutOverride) {
+        // A key of the map is claimed before a caption's mnemonic can take
+        // it, so the press reaches the key map and acts once.
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (!TypingInto(watched, this) && keymap::Key_Target(VirtualKey(ke))) {
+            ke->accept();
+            return true;
+        }
+        return false;
+    }
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
     auto* ke = static_cast<QKeyEvent*>(e);
     const Int16 code = VirtualKey(ke);
@@ -477,9 +481,7 @@ bool frmStart::eventFilter(QObject* watched, QEvent* e) {
     keyConsumed_ = false;
     if (code == 0) return false;
     // Typing into a box the player may write in is left alone.
-    auto* edit = qobject_cast<QLineEdit*>(watched);
-    const bool typing = edit && !edit->isReadOnly();
-    if (!typing) {
+    if (!TypingInto(watched, this)) {
         Int16 result = code;
         core_.Guarded([&] { result = core_.Key_Press(code); });
         if (result == 0) {
@@ -500,6 +502,7 @@ QWidget* OpenAdventureWindow(Int32 dungeon) {
     CurrentDungeon = dungeon;
     AdventureCore& core = Adventure();
     core.ShowMainMenu = [] { frmMain::Instance()->Show(); };
+    core.UnloadMenuCharacter = [] { frmMain::Instance()->cmdUnload_Click(); };
     auto* window = new frmStart(core);
     bool loaded = false;
     core.Guarded([&] {

@@ -1,0 +1,164 @@
+// The display options dialog: what it shows on opening, colours, filters,
+// the defaults button and the save on every way of closing.
+#include "adventure/frmoptions.h"
+#include "datastore/bmdb.h"
+#include "model/globals.h"
+#include "model/player.h"
+#include "shell/mdlmain.h"
+#include "shell/vbcolor.h"
+#include "support/fixture_db.h"
+#include "support/qt_print.h"
+#include "support/scripted_boxes.h"
+#include "support/widget_helpers.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class OptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mdlMain::Set_Default_Display();
+        fixture.Open();
+        CurrentPlayer() = std::make_shared<clsPlayer>();
+        CurrentPlayer()->SetPlayerNum(1);
+    }
+    void TearDown() override {
+        mdlMain::Set_Default_Display();
+        CurrentPlayer() = std::make_shared<clsPlayer>();
+    }
+    static Int32 SampleColor(frmOptions& dlg, const char* row) {
+        auto* l = FindControl<QLabel>(&dlg, QStringLiteral("%1(1)").arg(QLatin1String(row)));
+        EXPECT_NE(l, nullptr) << row;
+        return l ? ToVBColor(l->palette().color(QPalette::WindowText)) : -1;
+    }
+    // Answers the next colour dialog with a colour, or cancels it.
+    static void AnswerColor(std::optional<Int32> colour) {
+        WhenModal([colour](QWidget* m) {
+            auto* d = qobject_cast<QColorDialog*>(m);
+            ASSERT_NE(d, nullptr);
+            if (colour) {
+                d->setCurrentColor(VBColor(*colour));
+                d->accept();
+            } else {
+                d->reject();
+            }
+        });
+    }
+    std::vector<Int32> Stored() { return fixture.Db().Player_Settings_Load(1); }
+
+    FixtureDb fixture;
+    ScriptedBoxes boxes;
+};
+
+TEST_F(OptionsTest, OpensOnTheFontColoursAndFiltersInForce) {
+    const QStringList families = QFontDatabase::families();
+    ASSERT_FALSE(families.isEmpty());
+    DisplayFont = families.last();
+    Color_MonsterHit = 0x123456;
+    Filter_MonsterMiss = num::True;
+    frmOptions dlg;
+    auto* fonts = FindControl<QComboBox>(&dlg, QStringLiteral("cmbFonts"));
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_EQ(fonts->count(), families.size());
+    EXPECT_EQ(fonts->currentText(), families.last());
+    EXPECT_EQ(FindControl<QLabel>(&dlg, QStringLiteral("lblShowFont"))->font().family(), families.last());
+    EXPECT_EQ(SampleColor(dlg, "lblMonsterHit"), 0x123456);
+    EXPECT_EQ(SampleColor(dlg, "lblPlayerHit"), 0xFFFF);
+    EXPECT_FALSE(FindControl<QCheckBox>(&dlg, QStringLiteral("chkPlayerMiss"))->isChecked());
+    EXPECT_TRUE(FindControl<QCheckBox>(&dlg, QStringLiteral("chkMonsterMiss"))->isChecked());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NE(FindControl<QPushButton>(&dlg, QStringLiteral("cmdColors(%1)").arg(i)), nullptr) << i;
+}
+
+TEST_F(OptionsTest, AFontTheSystemDoesNotListLeavesTheListUnselectedAndTheFontAsItWas) {
+    DisplayFont = QStringLiteral("No Such Font Anywhere");
+    frmOptions dlg;
+    EXPECT_EQ(FindControl<QComboBox>(&dlg, QStringLiteral("cmbFonts"))->currentIndex(), -1);
+    EXPECT_EQ(DisplayFont, QStringLiteral("No Such Font Anywhere"));
+}
+
+TEST_F(OptionsTest, ChoosingAFontSetsTheFontInUseAndTheSample) {
+    frmOptions dlg;
+    auto* fonts = FindControl<QComboBox>(&dlg, QStringLiteral("cmbFonts"));
+    ASSERT_GT(fonts->count(), 0);
+    fonts->setCurrentIndex(0);
+    EXPECT_EQ(DisplayFont, fonts->itemText(0));
+    EXPECT_EQ(FindControl<QLabel>(&dlg, QStringLiteral("lblShowFont"))->font().family(), fonts->itemText(0));
+}
+
+TEST_F(OptionsTest, TwoColoursChangedAndCancelKeepsAndStoresBoth) {
+    frmOptions dlg;
+    AnswerColor(0x0000AA);
+    dlg.cmdColors_Click(0);
+    AnswerColor(0x00BB00);
+    dlg.cmdColors_Click(7);
+    EXPECT_EQ(Color_PlayerHit, 0x0000AA);
+    EXPECT_EQ(Color_Mantra, 0x00BB00);
+    EXPECT_EQ(SampleColor(dlg, "lblMantra"), 0x00BB00);
+    FindControl<QPushButton>(&dlg, QStringLiteral("cmdCancel"))->click();
+    EXPECT_EQ(Color_PlayerHit, 0x0000AA);
+    const std::vector<Int32> s = Stored();
+    EXPECT_EQ(s[6], 0x0000AA);
+    EXPECT_EQ(s[13], 0x00BB00);
+    EXPECT_EQ(s[7], 0xFF);  // untouched rows are stored as they stand
+}
+
+TEST_F(OptionsTest, ACancelledColourDialogChangesNothingAndSaysNothing) {
+    frmOptions dlg;
+    AnswerColor(std::nullopt);
+    dlg.cmdColors_Click(3);
+    EXPECT_EQ(Color_PlayerDie, 0xFF0000);
+    EXPECT_EQ(SampleColor(dlg, "lblPlayerDie"), 0xFF0000);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(OptionsTest, DefaultColorsResetsTheColoursOnlyAndRepaintsTheSamples) {
+    const QString font = QFontDatabase::families().value(0);
+    DisplayFont = font;
+    Color_GetItem = 0x111111;
+    Color_SpellCast = 0x222222;
+    Filter_PlayerMiss = num::True;
+    frmOptions dlg;
+    FindControl<QPushButton>(&dlg, QStringLiteral("cmdDefault"))->click();
+    EXPECT_EQ(Color_GetItem, 0xFFFF);
+    EXPECT_EQ(Color_SpellCast, 0xFFFF00);
+    EXPECT_EQ(SampleColor(dlg, "lblGetItem"), 0xFFFF);
+    EXPECT_EQ(SampleColor(dlg, "lblLevelChange"), 0xFFFF00);
+    EXPECT_EQ(DisplayFont, font);
+    EXPECT_EQ(Filter_PlayerMiss, num::True);
+    EXPECT_TRUE(FindControl<QCheckBox>(&dlg, QStringLiteral("chkPlayerMiss"))->isChecked());
+}
+
+TEST_F(OptionsTest, FiltersFollowTheBoxesAtOnceAndTheCloseBoxStoresThem) {
+    frmOptions dlg;
+    dlg.show();
+    FindControl<QCheckBox>(&dlg, QStringLiteral("chkPlayerMiss"))->click();
+    EXPECT_EQ(Filter_PlayerMiss, num::True);
+    FindControl<QCheckBox>(&dlg, QStringLiteral("chkMonsterMiss"))->click();
+    FindControl<QCheckBox>(&dlg, QStringLiteral("chkMonsterMiss"))->click();
+    EXPECT_EQ(Filter_MonsterMiss, num::False);
+    dlg.close();
+    const std::vector<Int32> s = Stored();
+    EXPECT_EQ(s[14], -1);
+    EXPECT_EQ(s[15], 0);
+}
+
+TEST_F(OptionsTest, OkStoresOnceEvenWhenClosedAgain) {
+    frmOptions dlg;
+    dlg.show();
+    Color_MonsterDrop = 0x0A0B0C;
+    FindControl<QPushButton>(&dlg, QStringLiteral("cmdOK"))->click();
+    EXPECT_EQ(Stored()[8], 0x0A0B0C);
+    Color_MonsterDrop = 0x333333;
+    dlg.close();
+    EXPECT_EQ(Stored()[8], 0x0A0B0C);
+}
+
+}  // namespace

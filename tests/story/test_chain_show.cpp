@@ -1,0 +1,181 @@
+// A driver that plays the final dungeon in the real adventure window, from
+// the window's load to the ending window, and takes pictures on the way. It
+// runs only when BM_STORY_SHOTS names a folder for the pictures (run it
+// under a virtual display with QT_QPA_PLATFORM=xcb to see real windows).
+#include "adventure/adventurecore.h"
+#include "adventure/openadventure.h"
+#include "adventure/services.h"
+#include "datastore/bmdb.h"
+#include "model/globals.h"
+#include "model/monster.h"
+#include "model/player.h"
+#include "model/room.h"
+#include "shell/mdlmain.h"
+#include "story/storyservices.h"
+#include "support/qt_print.h"
+#include "support/scripted_boxes.h"
+#include "story_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Shot(const QString& folder, const QString& name) {
+    QApplication::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    screen->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+std::shared_ptr<clsPlayer> Hero() {
+    auto hero = std::make_shared<clsPlayer>();
+    hero->SetPlayerName(QStringLiteral("Aldric"));
+    hero->SetPlayerDesc(QStringLiteral("A veteran of the Brotherhood."));
+    hero->SetRace(1);
+    hero->SetSex(1);
+    hero->SetLevel(100);
+    hero->SetStren(90);
+    hero->SetCon(90);
+    hero->SetIntel(80);
+    hero->SetWisdom(80);
+    hero->SetDex(85);
+    hero->SetHitPointsMax(30000);
+    hero->SetHitpoints(30000);
+    hero->SetManaMax(900);
+    hero->SetMana(900);
+    hero->SetDUNGEON(10);
+    hero->SetGold(5000);
+    return hero;
+}
+
+class ChainShow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shots = qEnvironmentVariable("BM_STORY_SHOTS");
+        if (shots.isEmpty()) GTEST_SKIP() << "set BM_STORY_SHOTS to a folder for the pictures";
+        QDir().mkpath(shots);
+        shipped = std::make_unique<ShippedGameDB>();
+        mdlMain::Set_Default_Display();
+        hero = Hero();
+        hero->SetPlayerNum(shipped->Db().Player_Update(hero));
+        CurrentPlayer() = hero;
+        InstallStoryServices();
+        window = OpenAdventureWindow(10);
+        ASSERT_TRUE(window);
+        window->setWindowTitle(QStringLiteral("Hell"));
+        window->move(0, 0);
+    }
+    void TearDown() override {
+        if (window) window->close();
+        QApplication::processEvents();
+        shipped.reset();
+    }
+
+    // One tick of the adventure window's game clock, which plays the story
+    // as its 16th step.
+    void Tick() {
+        core.Timer_Timer();
+        QApplication::processEvents();
+    }
+
+    // The hero fights what the chain sets on him, through the clock's own
+    // rounds and the window's monster-death handler. The driver shortens the
+    // fights (a foe it attacks has 1 hit point left) and keeps the hero alive
+    // outside the last foe's drain, so the run shows the whole chain.
+    void Fight() {
+        const bool drained = (core.EventState == 111 && core.EventStep > 22) ||
+                             (core.EventState == 112 && core.EventStep <= 4);
+        if (!drained && hero->Hitpoints() < hero->HitPointsMax() / 2) hero->SetHitpoints(hero->HitPointsMax());
+        for (const auto& m : MapRooms[1]->Monster_Get_All()) {
+            if (m->NPC() != 0) continue;
+            if (m->MonsterClass() == 999999 && core.EventState != 0) continue;
+            if (hero->Monster()->MonsterNum() == -1) {
+                const QString list = QStringLiteral("cmbMonsters");
+                for (int i = 0; i < core.Controls().ListCount(list); ++i)
+                    if (core.Controls().ItemData(list, i) == m->MonsterNum()) core.Controls().SetListIndex(list, i);
+                core.Fire(QStringLiteral("cmdAttack"), QStringLiteral("Click"));
+            }
+            if (m->Hitpoints() > 1) m->SetHitpoints(1);
+            return;
+        }
+    }
+
+    QString shots;
+    std::unique_ptr<ShippedGameDB> shipped;
+    ScriptedBoxes boxes;
+    std::shared_ptr<clsPlayer> hero;
+    QWidget* window = nullptr;
+    AdventureCore& core = Adventure();
+};
+
+TEST_F(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
+    // The ending window: real, modal, on its own 30 ms timer; pictures while
+    // it scrolls, at the swap, then the player closes it.
+    int endingShots = 0;
+    QTimer watcher;
+    watcher.setInterval(500);
+    QElapsedTimer since;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        if (!since.isValid()) since.start();
+        Tick();  // the clock ticks on while the window is open
+        if (endingShots == 0 && since.elapsed() > 20000) {
+            Shot(shots, QStringLiteral("07-ending-scrolling"));
+            ++endingShots;
+        }
+        if (endingShots == 1 && since.elapsed() > 75000) {
+            Shot(shots, QStringLiteral("08-ending-swapped"));
+            ++endingShots;
+            modal->close();
+        }
+    });
+    watcher.start();
+
+    std::map<std::pair<Int16, Int16>, QString> pictures{
+        {{101, 12}, "01-chain-begins"},    {{0, 0}, "02-kizokta-reborn"},
+        {{105, 19}, "03-allies-fight"},    {{109, 5}, "04-palmino-and-the-lich"},
+        {{111, 23}, "05-baalzok-drains"},  {{113, 16}, "06-help-and-barrier"}};
+    bool firstFoeShot = false;
+    for (int i = 0; i < 600 && core.EventState != 114; ++i) {
+        Fight();
+        Tick();
+        const auto it = pictures.find({core.EventState, core.EventStep});
+        if (it != pictures.end() && (core.EventState != 0 || !firstFoeShot)) {
+            Shot(shots, it->second);
+            if (core.EventState == 0) firstFoeShot = true;
+        }
+    }
+    ASSERT_EQ(core.EventState, 114);
+    for (int i = 0; i < 6 && endingShots < 2; ++i) Tick();
+    watcher.stop();
+    EXPECT_EQ(endingShots, 2);
+    EXPECT_EQ(core.EventStep, 4);
+    Shot(shots, QStringLiteral("09-after-the-ending"));
+}
+
+TEST_F(ChainShow, DyingInHellReturnsTheHeroAndStartsTheChainAgain) {
+    while (core.EventState != 105) {
+        Fight();
+        Tick();
+    }
+    hero->SetHitpoints(-1);  // what a foe's last blow does
+    QApplication::processEvents();
+    EXPECT_EQ(core.EventState, 1000);
+    Shot(shots, QStringLiteral("10-death-in-hell"));
+    for (int i = 0; i < 20; ++i) Tick();
+    EXPECT_EQ(core.EventState, 101);
+    Shot(shots, QStringLiteral("11-returned-chain-again"));
+    for (int i = 0; i < 18; ++i) Tick();
+    EXPECT_EQ(MapRooms[1]->Monster_Get_Class(100049)->MonsterNum() != -1, true);
+    Shot(shots, QStringLiteral("12-kizokta-again"));
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The story tables against the shipped content: every creature and item
+// they make exists and can be made at its level, and the tables keep the
+// shape the engine relies on.
+#include "story_fixture.h"
+#include "mapgen/mapstore.h"
+#include "model/item.h"
+#include "model/monster.h"
+#include "story/storyengine.h"
+#include "support/qt_print.h"
+#include "support/scripted_boxes.h"
+
+#include <QTemporaryDir>
+#include <set>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class... F>
+struct Visitor : F... {
+    using F::operator()...;
+};
+template <class... F>
+Visitor(F...) -> Visitor<F...>;
+
+TEST(StoryContent, EveryCreatureAndItemOfTheEventsCanBeMadeFromTheShippedData) {
+    ShippedGameDB db;
+    ScriptedBoxes boxes;
+    int made = 0;
+    for (const story::Event& e : story::Events()) {
+        for (const story::Step& s : e.steps) {
+            for (const story::Action& a : s.actions) {
+                std::visit(Visitor{
+                               [&](const story::Spawn& sp) {
+                                   const auto m = MapStore().Monster_Get(sp.monsterClass, sp.level);
+                                   ASSERT_TRUE(m) << sp.monsterClass;
+                                   EXPECT_NE(m->MonsterNum(), -2) << "event " << e.state << ": " << sp.monsterClass;
+                                   EXPECT_EQ(m->Level(), sp.level);
+                                   if (sp.carries) {
+                                       EXPECT_TRUE(MapStore().Item_Make(sp.carries, 1, 1)) << sp.carries;
+                                   }
+                                   ++made;
+                               },
+                               [&](const story::Drop& d) {
+                                   EXPECT_TRUE(MapStore().Item_Make(d.itemType, 1, 1)) << d.itemType;
+                                   ++made;
+                               },
+                               [](const auto&) {}},
+                           a);
+            }
+        }
+    }
+    EXPECT_EQ(made, 23);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST(StoryContent, EventsAreUniqueWithRisingStepsAndEveryLineHasText) {
+    std::set<Int16> seen;
+    for (const story::Event& e : story::Events()) {
+        EXPECT_TRUE(seen.insert(e.state).second) << e.state;
+        Int16 last = 0;
+        for (const story::Step& s : e.steps) {
+            EXPECT_GT(s.step, last) << "event " << e.state;
+            last = s.step;
+            EXPECT_TRUE(s.next == story::Continue || s.next == 0 || story::Find_Event(s.next))
+                << "event " << e.state << " hands over to " << s.next;
+            for (const story::Action& a : s.actions)
+                if (const auto* say = std::get_if<story::Say>(&a)) {
+                    EXPECT_FALSE(say->text.isEmpty()) << e.state;
+                }
+        }
+    }
+    EXPECT_EQ(seen, (std::set<Int16>{11, 31, 81, 82, 91, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112,
+                                     113, 114, 999, 1000}));
+    for (const story::DeathStory& d : story::Death_Stories())
+        EXPECT_TRUE(d.startsEvent == 0 || story::Find_Event(d.startsEvent)) << d.monsterClass;
+}
+
+}  // namespace
