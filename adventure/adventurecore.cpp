@@ -85,6 +85,9 @@ void Renew_Adventure() { TheAdventure().reset(); }
 void AdventureCore::Reset_Controls() {
     controls_.Reset();
     RegisterAdventureControls(controls_);
+    log_.clear();
+    logLength_ = 0;
+    logCutFront_ = 0;
 }
 
 // --- handler dispatch ----------------------------------------------------------

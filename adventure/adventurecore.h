@@ -57,7 +57,8 @@ public:
     // --- window and controls ------------------------------------------------
     ControlModel& Controls() { return controls_; }
     const ControlModel& Controls() const { return controls_; }
-    // Puts the model back to the window's design (a new window does this).
+    // Puts the controls back to the window's design and empties the log (a
+    // new window does this: its log box starts empty).
     void Reset_Controls();
     void SetView(IAdventureView* view) { view_ = view; }
     IAdventureView* View() const { return view_; }
@@ -228,6 +229,8 @@ private:
     class PlayerBinding;
     class MonsterBinding;
     void RegisterOwnHandlers();
+    std::shared_ptr<clsMonster> Chosen_Room_Monster(const QString& busy, const QString& noChoice,
+                                                    const QString& noneHere);
     void Clear_Target();
 
     ControlModel controls_;

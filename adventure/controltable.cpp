@@ -9,11 +9,11 @@ constexpr Int32 Grey = 0xC0C0C0;
 
 class Table {
 public:
-    std::vector<ControlSpec> specs;
+    std::vector<ControlDesign> designs;
 
-    ControlSpec& Add(ControlKind kind, const QString& name, const QString& parent, const QString& caption, int x, int y,
+    ControlDesign& Add(ControlKind kind, const QString& name, const QString& parent, const QString& caption, int x, int y,
                      int w, int h) {
-        ControlSpec s;
+        ControlDesign s;
         s.kind = kind;
         s.name = name;
         s.parent = parent;
@@ -22,25 +22,25 @@ public:
         s.y = y;
         s.w = w;
         s.h = h;
-        specs.push_back(s);
-        return specs.back();
+        designs.push_back(s);
+        return designs.back();
     }
     // A caption beside a value: the heading label and the value label.
-    ControlSpec& Field(const QString& heading, const QString& name, const QString& parent, int x, int y, int hw = 90,
+    ControlDesign& Field(const QString& heading, const QString& name, const QString& parent, int x, int y, int hw = 90,
                        int vw = 60) {
         Add(ControlKind::Label, QStringLiteral("lblHead_") + name, parent, heading, x, y, hw, 20);
-        ControlSpec& v = Add(ControlKind::Label, name, parent, QString(), x + hw, y, vw, 20);
+        ControlDesign& v = Add(ControlKind::Label, name, parent, QString(), x + hw, y, vw, 20);
         v.border = true;
         v.backColor = White;
         return v;
     }
     int heads = 0;
-    ControlSpec& Heading(const QString& parent, const QString& text, int x, int y, int w, int h = 20) {
+    ControlDesign& Heading(const QString& parent, const QString& text, int x, int y, int w, int h = 20) {
         return Add(ControlKind::Label, QStringLiteral("lblText_%1").arg(++heads), parent, text, x, y, w, h);
     }
 };
 
-std::vector<ControlSpec> Build() {
+std::vector<ControlDesign> Build() {
     using K = ControlKind;
     Table t;
     const QString win;
@@ -260,17 +260,17 @@ std::vector<ControlSpec> Build() {
     t.Add(K::MenuItem, QStringLiteral("mPopupSys"), win, QString(), 0, 0, 0, 0).visible = false;
     t.Add(K::MenuItem, QStringLiteral("mPopRestore"), QStringLiteral("mPopupSys"), QStringLiteral("&Restore"), 0, 0, 0, 0);
     t.Add(K::MenuItem, QStringLiteral("mPopExit"), QStringLiteral("mPopupSys"), QStringLiteral("&Exit"), 0, 0, 0, 0);
-    return t.specs;
+    return t.designs;
 }
 }  // namespace
 
-const std::vector<ControlSpec>& AdventureControls() {
-    static const std::vector<ControlSpec> specs = Build();
-    return specs;
+const std::vector<ControlDesign>& AdventureControls() {
+    static const std::vector<ControlDesign> designs = Build();
+    return designs;
 }
 
 void RegisterAdventureControls(ControlModel& model) {
-    for (const ControlSpec& s : AdventureControls()) {
+    for (const ControlDesign& s : AdventureControls()) {
         ControlState st;
         st.enabled = s.enabled;
         st.visible = s.visible;

@@ -14,7 +14,7 @@ class ControlModel;
 
 enum class ControlKind { Button, Label, TextBox, RichText, Combo, List, Progress, Tabs, Frame, Option, Check, Timer, MenuItem };
 
-struct ControlSpec {
+struct ControlDesign {
     QString name;
     ControlKind kind = ControlKind::Label;
     // "" for the window itself, a frame's name, or a tab control's page as
@@ -33,6 +33,6 @@ struct ControlSpec {
     bool border = false;  // labels drawn with a border
 };
 
-const std::vector<ControlSpec>& AdventureControls();
+const std::vector<ControlDesign>& AdventureControls();
 // Puts every designed control into the model in its first state.
 void RegisterAdventureControls(ControlModel& model);

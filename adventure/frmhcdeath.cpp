@@ -41,10 +41,10 @@ frmHCDeath::frmHCDeath(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     formkit::SetBackColor(this, 0);
     auto* box = new QVBoxLayout(this);
-    box->setContentsMargins(0, 0, 0, 8);
+    box->setContentsMargins(0, 0, 0, 12);
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(DeathPicture(480, 260));
+    picture->setPixmap(DeathPicture(520, 250));
     box->addWidget(picture);
     auto* text = formkit::PlainLabel(QStringLiteral("Label1"), DeathText(), this);
     text->setWordWrap(true);
@@ -52,7 +52,8 @@ frmHCDeath::frmHCDeath(QWidget* parent)
     text->setFont(formkit::Font(QStringLiteral("Tempus Sans ITC"), 15.75));
     formkit::SetForeColor(text, 0xFFFFFF);
     formkit::SetBackColor(text, 0);
+    text->setContentsMargins(16, 0, 16, 0);
     box->addWidget(text);
-    setFixedSize(480, 420);
+    setFixedSize(520, 450);
     formkit::CenterOnScreen(this);
 }

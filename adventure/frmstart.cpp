@@ -109,10 +109,10 @@ void frmStart::Build() {
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("mPopupSys"));
     // Containers first: every control's parent is made before the control.
-    for (const ControlSpec& s : AdventureControls()) Make(s);
+    for (const ControlDesign& s : AdventureControls()) Make(s);
 }
 
-QWidget* frmStart::Make(const ControlSpec& s) {
+QWidget* frmStart::Make(const ControlDesign& s) {
     QWidget* parent = this;
     if (!s.parent.isEmpty() && s.kind != ControlKind::MenuItem) {
         parent = Page(s.parent);
@@ -387,25 +387,20 @@ void frmStart::AppendLog(const LogLine& line) {
 void frmStart::RedrawLog() {
     if (!log_) return;
     log_->clear();
-    const QString text = core_.LogText();
-    // The first kept line may have lost its head to the length rule.
-    const auto lines = core_.LogLines();
-    int consumed = 0;
-    const int total = static_cast<int>(text.size());
+    const auto& lines = core_.LogLines();
     int fullLength = 0;
     for (const LogLine& l : lines) fullLength += static_cast<int>(l.text.size()) + 2;
-    const int cutFront = fullLength - total;
+    // The first kept line may have lost its head to the length rule.
+    const int cutFront = fullLength - static_cast<int>(core_.LogText().size());
     QTextCursor cur(log_->document());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         QString piece = lines[i].text + QStringLiteral("\r\n");
         if (i == 0) piece = piece.mid(cutFront);
-        consumed += static_cast<int>(piece.size());
         QTextCharFormat f;
         f.setForeground(VBColor(lines[i].color));
         f.setFontFamilies({lines[i].font});
-        cur.insertText(piece.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QString()), f);
+        cur.insertText(piece.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(QLatin1Char('\r')), f);
     }
-    (void)consumed;
     log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
 }
 

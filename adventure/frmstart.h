@@ -11,7 +11,7 @@
 class QMenu;
 class QTextEdit;
 class QTimer;
-struct ControlSpec;
+struct ControlDesign;
 
 class frmStart : public QWidget, public IAdventureView {
     Q_OBJECT
@@ -53,7 +53,7 @@ protected:
 
 private:
     void Build();
-    QWidget* Make(const ControlSpec& spec);
+    QWidget* Make(const ControlDesign& design);
     void Wire(QWidget* w);
     void Mirror(const QString& name, ControlModel::Change what);
     void MirrorAll(const QString& name);

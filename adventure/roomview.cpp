@@ -44,25 +44,10 @@ bool IsDirectionLetter(QChar c) { return c == u'N' || c == u'E' || c == u'S' || 
 // compare it: a number beyond 16 bits is never found.
 int FindData(const ControlModel& m, const QString& list, Int32 number) {
     if (number < INT16_MIN || number > INT16_MAX) return -1;
-    for (int i = 0; i < m.ListCount(list); ++i)
-        if (m.ItemData(list, i) == number) return i;
-    return -1;
+    return m.FindItemData(list, number);
 }
 
-// Removes an entry and keeps a neighbour selected, as the list helpers do.
-void RemoveWithReselect(ControlModel& m, const QString& list, int index) {
-    const int count = m.ListCount(list);
-    if (index == -1 || count <= 0 || index >= count) return;
-    const int remaining = count - 1;
-    m.RemoveItem(list, index);
-    if (index == 0) {
-        if (remaining > 0) m.SetListIndex(list, 0);
-    } else if (index == count - 1) {
-        if (remaining > 0) m.SetListIndex(list, remaining - 1);
-    } else {
-        m.SetListIndex(list, index - 1);
-    }
-}
+void RemoveWithReselect(ControlModel& m, const QString& list, int index) { m.RemoveWithReselect(list, index); }
 }  // namespace
 
 // --- moving --------------------------------------------------------------------
@@ -260,54 +245,52 @@ void AdventureCore::cmdGetAll_Click() {
 
 // --- attacking and talking ----------------------------------------------------------
 
-void AdventureCore::cmdAttack_Click() {
+// The monster chosen in the list for Attack or Talk, tested in their order:
+// the character busy fighting, nothing chosen, the "No monsters" line. Each
+// refusal prints its line; a chosen monster that has left the room gives no
+// object and no line.
+std::shared_ptr<clsMonster> AdventureCore::Chosen_Room_Monster(const QString& busy, const QString& noChoice,
+                                                              const QString& noneHere) {
     const auto player = CurrentPlayer();
     if (player->Monster() && player->Monster()->MonsterNum() != -1) {
-        Display(QStringLiteral("You are already attacking a monster!"), White);
-        return;
+        Display(busy, White);
+        return nullptr;
     }
     const int index = controls_.ListIndex(Monsters);
     if (index < 0) {
-        Display(QStringLiteral("Please select a monster to attack"), Green);
-        return;
+        Display(noChoice, Green);
+        return nullptr;
     }
     const Int32 number = controls_.ItemData(Monsters, index);
     if (number == -1) {
-        Display(QStringLiteral("There are no monsters in the room to attack."), White);
-        return;
+        Display(noneHere, White);
+        return nullptr;
     }
     const auto room = player->Room();
-    if (!room) return;
-    const auto monster = room->Monster_Get_Num(number);
-    if (monster->MonsterNum() == -1) return;
+    if (!room) return nullptr;
+    auto monster = room->Monster_Get_Num(number);
+    if (monster->MonsterNum() == -1) return nullptr;
+    return monster;
+}
+
+void AdventureCore::cmdAttack_Click() {
+    const auto monster = Chosen_Room_Monster(QStringLiteral("You are already attacking a monster!"),
+                                             QStringLiteral("Please select a monster to attack"),
+                                             QStringLiteral("There are no monsters in the room to attack."));
+    if (!monster) return;
     if (monster->NPC() != 0) {
         Display(QStringLiteral("You cannot attack this monster."), White);
         return;
     }
-    monster->Add_HateList(player);
+    monster->Add_HateList(CurrentPlayer());
     Display(QStringLiteral("Attacking monster: ") + monster->MonsterName(), White);
 }
 
 void AdventureCore::cmdTalk_Click() {
-    const auto player = CurrentPlayer();
-    if (player->Monster() && player->Monster()->MonsterNum() != -1) {
-        Display(QStringLiteral("You cannot carry on conversations while in combat."), White);
-        return;
-    }
-    const int index = controls_.ListIndex(Monsters);
-    if (index < 0) {
-        Display(QStringLiteral("Who do you wish to talk to?"), Green);
-        return;
-    }
-    const Int32 number = controls_.ItemData(Monsters, index);
-    if (number == -1) {
-        Display(QStringLiteral("There is no one here to speak to."), White);
-        return;
-    }
-    const auto room = player->Room();
-    if (!room) return;
-    const auto monster = room->Monster_Get_Num(number);
-    if (monster->MonsterNum() == -1) return;
+    const auto monster = Chosen_Room_Monster(QStringLiteral("You cannot carry on conversations while in combat."),
+                                             QStringLiteral("Who do you wish to talk to?"),
+                                             QStringLiteral("There is no one here to speak to."));
+    if (!monster) return;
     if (!monster->Talk().isEmpty()) {
         Display(monster->Talk(), White);
         if (monster->NPC() != 0 && Services().Talk_To_NPC) Services().Talk_To_NPC(monster);

@@ -416,3 +416,34 @@ TEST_F(MovementTest, TalkingPrintsTheTalkAndStartsACharactersScript) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RecordingView : IAdventureView {
+    AdventureCore* core = nullptr;
+    std::vector<QString> focus;
+    int unloads = 0;
+    void SetFocusTo(const QString& name) override { focus.push_back(name); }
+    // Closing the window runs the core's unload, as frmStart's close does.
+    void UnloadWindow() override {
+        ++unloads;
+        core->Form_Unload();
+    }
+};
+
+TEST_F(MovementTest, AnArrowKeyPutsTheFocusOnTheButtonItPressed) {
+    RecordingView view;
+    view.core = core.get();
+    core->SetView(&view);
+    Load();
+    core->cmdExits_KeyDown(0, 38, 0);  // North: room 2 has a South exit back
+    core->cmdExits_KeyDown(0, 40, 0);  // South: back in the village
+    core->cmdExits_KeyDown(0, 37, 0);  // West: the village has none
+    EXPECT_EQ(view.focus, (std::vector<QString>{QStringLiteral("cmdExits(2)")}));
+    core->Unload();
+    EXPECT_EQ(view.unloads, 1);
+    EXPECT_FALSE(core->Loaded());
+    core->SetView(nullptr);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // The adventure window itself: its named controls and the mirror of the
 // core's control model and log.
 #include "adventure/controltable.h"
+#include "adventure/frmhcdeath.h"
 #include "adventure/frmstart.h"
 #include "adventure_env.h"
 #include "support/widget_helpers.h"
@@ -30,7 +31,7 @@ protected:
 };
 
 TEST_F(WindowTest, EveryDesignedControlExistsUnderItsName) {
-    for (const ControlSpec& s : AdventureControls()) {
+    for (const ControlDesign& s : AdventureControls()) {
         if (s.kind == ControlKind::Timer) {
             EXPECT_NE(window->findChild<QTimer*>(s.name), nullptr) << s.name.toStdString();
         } else if (s.kind == ControlKind::MenuItem) {
@@ -91,6 +92,17 @@ TEST_F(WindowTest, AChoiceInAListIsWrittenBackAndRunsItsClick) {
     EXPECT_TRUE(core->Controls().Text(QStringLiteral("txtMonsterInfo")).contains(QStringLiteral("A Bat.")));
 }
 
+TEST_F(WindowTest, ANewWindowStartsWithAnEmptyLog) {
+    Load();
+    core->Form_Unload();
+    delete window;
+    window = new frmStart(*core);
+    EXPECT_TRUE(core->LogLines().empty());
+    EXPECT_EQ(FindControl<QTextEdit>(window, QStringLiteral("txtDisplay"))->toPlainText(), QString());
+    Load();
+    EXPECT_EQ(core->LogLines().front().text, QStringLiteral("Room 1."));
+}
+
 TEST_F(WindowTest, TheCloseBoxEndsTheAdventureLikeEndAdventure) {
     int menus = 0;
     core->ShowMainMenu = [&] { ++menus; };
@@ -113,4 +125,23 @@ TEST_F(WindowTest, TheClockTicksOnlyWhileAnAdventureIsLoaded) {
     core->Form_Unload();
     EXPECT_FALSE(timer->isActive());
 }
+}  // namespace
+
+namespace {
+
+TEST(DeathScreen, ShowsItsCaptionAndTheVoicesWords) {
+    frmHCDeath screen;
+    EXPECT_EQ(screen.windowTitle(), QStringLiteral("You have DIED!!!!"));
+    EXPECT_FALSE(screen.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(screen.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    auto* text = screen.findChild<QLabel*>(QStringLiteral("Label1"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(),
+              QStringLiteral("Darkness ensues as you try desparetly to remain conscious. A voice speaks to you, \"It is "
+                             "not your time, my child. Perhaps in another time, another place, your destiny will be "
+                             "different.\" You have been slain, another victim of the Forsaken!"));
+    EXPECT_EQ(text->font().family(), QStringLiteral("Tempus Sans ITC"));
+    EXPECT_EQ(screen.minimumSize(), screen.maximumSize());
+}
+
 }  // namespace
