@@ -2,7 +2,7 @@
 # Set-up for a fresh Debian machine: installs what is missing, builds the game
 # and its data file, then plays (build.sh play) or runs every test
 # (build.sh test). Extra: build.sh asan runs the tests under the address and
-# undefined-behaviour sanitizers.
+# undefined-behaviour sanitizers; build.sh bench prints the bench figures.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -21,9 +21,9 @@ fi
 jobs=$(nproc)
 mode=${1:-play}
 case "$mode" in
-  play|test) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  play|test|bench) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan) dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DBM_SANITIZE=ON) ;;
-  *) echo "usage: $0 [play|test|asan]" >&2; exit 2 ;;
+  *) echo "usage: $0 [play|test|asan|bench]" >&2; exit 2 ;;
 esac
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
@@ -32,8 +32,10 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j"$jobs"
+if [ "$mode" = bench ]; then cmake --build "$dir" -j"$jobs" --target bmbench; fi
 
 case "$mode" in
   play) exec "$dir/brindlemoor" ;;
   test|asan) cd "$dir" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" ;;
+  bench) QT_QPA_PLATFORM=offscreen exec "$dir/bmbench" ;;
 esac

@@ -6,6 +6,8 @@
 #include "model/player.h"
 #include "model/ruletables.h"
 
+#include <algorithm>
+
 namespace {
 constexpr Int32 kWhite = 0xFFFFFF, kBlack = 0, kGreen = 0xFF00, kGrey = 0xC0C0C0;
 
@@ -90,7 +92,10 @@ void AdventureCore::Show_Character_Stats() {
     c.SetText(QStringLiteral("txtDodge"), mdlPublic::Skill_Rank_Title(p->Dodge()));
     c.SetText(QStringLiteral("txtParry"), mdlPublic::Skill_Rank_Title(p->Parry()));
     c.SetText(QStringLiteral("txtCriticalStrike"), mdlPublic::Skill_Rank_Title(p->CriticalStrike()));
-    c.SetText(QStringLiteral("txtIronSkin"), mdlPublic::Skill_Rank_Title(num::CInt(static_cast<double>(p->IronSkin()))));
+    // Iron Skin grows past 16 bits with training; every rank title ends long
+    // before that, so the figure is held to the range the title reads.
+    c.SetText(QStringLiteral("txtIronSkin"),
+              mdlPublic::Skill_Rank_Title(static_cast<Int16>(std::clamp<int64_t>(p->IronSkin(), -32768, 32767))));
     c.SetText(QStringLiteral("txtIronBreaker"), mdlPublic::Skill_Rank_Title(p->IronBreaker()));
 
     c.SetText(QStringLiteral("txtTimePlayed"), mdlPublic::Format_Play_Time(p->Time()));

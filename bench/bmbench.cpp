@@ -127,9 +127,9 @@ void RawReads(Connection& c, const RecordingStore::Call& call) {
     }
 }
 
-void BenchMaps(clsBMDB& db) {
-    std::printf("Map builds (median of 30 builds; store calls, SQL reads and record-set searches per build;\n"
-                "raw = the same rows read with keyed queries over the same connection)\n");
+void BenchMaps(clsBMDB& db, const char* title) {
+    std::printf("Map builds, %s (median of 30 builds; store calls, SQL reads and record-set searches per build;\n"
+                "raw = the same rows read with keyed queries over the same connection)\n", title);
     std::printf("%-8s %6s %9s %7s %9s %9s %9s %7s\n", "dungeon", "rooms", "build ms", "calls", "sql", "searches",
                 "raw ms", "ratio");
     const auto dungeons = db.Get_All_Dungeon_Num();
@@ -156,11 +156,18 @@ void BenchMaps(clsBMDB& db) {
         }
         SetMapStore(nullptr);
         const double b = Median(build), r = Median(raw);
+        if (calls == 0) {
+            std::printf("%-8d %6d %9.2f %7s   (a fixed map: no store reads)\n", d,
+                        db.Dungeon_Get_Rooms(static_cast<Int16>(d)), b, "0");
+            continue;
+        }
         std::printf("%-8d %6d %9.2f %7zu %9lld %9lld %9.2f %7.2f\n", d, db.Dungeon_Get_Rooms(static_cast<Int16>(d)), b,
-                    calls, static_cast<long long>(sql), static_cast<long long>(searches), r, r > 0 ? b / r : 0.0);
+                    calls, static_cast<long long>(sql), static_cast<long long>(searches), r, b / r);
     }
     std::printf("\n");
 }
+
+void SaveFigures(clsBMDB& db, const std::shared_ptr<clsPlayer>& p, Int32 num, const char* sync);
 
 // A character with 40 items and 10 spells, saved through Player_Update, and
 // one raw transaction that writes the same rows; 800 item rows of other
@@ -169,7 +176,8 @@ void BenchSave(clsBMDB& db) {
     Connection& c = db.Conn();
     {
         Transaction tx(c);
-        for (int i = 0; i < 800; ++i)
+        const int others = qEnvironmentVariableIsSet("BM_BENCH_OTHER_ITEMS") ? qEnvironmentVariableIntValue("BM_BENCH_OTHER_ITEMS") : 800;
+        for (int i = 0; i < others; ++i)
             c.Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, Equiped, "
                                      "Use_Charge) VALUES (?, 101, 1, 1, ?, 0, 0)"),
                       {100000 + i, 1000 + i % 20});
@@ -196,6 +204,14 @@ void BenchSave(clsBMDB& db) {
     const Int32 num = db.Player_Update(p);
     p->SetPlayerNum(num);
 
+    for (const char* sync : {"FULL", "OFF"}) {
+        c.Execute(QStringLiteral("PRAGMA synchronous = %1").arg(QLatin1String(sync)));
+        SaveFigures(db, p, num, sync);
+    }
+}
+
+void SaveFigures(clsBMDB& db, const std::shared_ptr<clsPlayer>& p, Int32 num, const char* sync) {
+    Connection& c = db.Conn();
     const qint64 w0 = c.Writes(), r0 = c.Reads(), s0 = db.RecordsetSearches();
     db.Player_Update(p);
     const qint64 writes = c.Writes() - w0, reads = c.Reads() - r0, searches = db.RecordsetSearches() - s0;
@@ -226,7 +242,8 @@ void BenchSave(clsBMDB& db) {
                       {p->Spells()->Item(k)->Level(), num, p->Spells()->Item(k)->SpellNum()});
         tx.Commit();
     });
-    std::printf("Character save: 40 items and 10 spells, 800 other item rows stored (median of 51 saves)\n");
+    std::printf("Character save: 40 items and 10 spells, 800 other item rows stored (median of 51 saves;\n"
+                "the file's synchronous mode %s)\n", sync);
     std::printf("  Player_Update        %8.3f ms  (%lld SQL reads, %lld writes, %lld record-set searches)\n", save,
                 static_cast<long long>(reads), static_cast<long long>(writes), static_cast<long long>(searches));
     std::printf("  raw transaction      %8.3f ms  (the same 51 rows, one transaction)\n", raw);
@@ -373,17 +390,34 @@ int main(int argc, char** argv) {
 
     DefaultRandomSource source;
     SetRandomSource(&source);
+    const auto maps = [](const QString& path, const char* title) {
+        clsBMDB db;
+        db.SetDBPath(path);
+        db.DBOpen();
+        GameDB = &db;
+        BenchMaps(db, title);
+        GameDB = nullptr;
+    };
+    // BM_BENCH_TICK_ONLY (see BenchClockTick) runs the clock's figures alone.
+    const QString tickOnly = qEnvironmentVariable("BM_BENCH_TICK_ONLY");
+    if (tickOnly.isEmpty()) maps(file, "shipped content");
+    // The same content with every generated dungeon at 100 rooms.
+    const QString big = dir.filePath(QStringLiteral("bmdat100.tlm"));
+    QFile::copy(shipped, big);
+    {
+        Connection c;
+        c.Open(big, dbsettings::DatabasePassword());
+        c.Execute(QStringLiteral("UPDATE Dungeon SET MAXROOMS = 100 WHERE Dungeon_Num < 10"));
+    }
+    if (tickOnly.isEmpty()) maps(big, "every dungeon at 100 rooms");
     {
         clsBMDB db;
         db.SetDBPath(file);
         db.DBOpen();
-        GameDB = &db;
-        if (qEnvironmentVariableIsEmpty("BM_BENCH_TICK_ONLY")) BenchMaps(db);
-        if (qEnvironmentVariableIsEmpty("BM_BENCH_TICK_ONLY")) BenchSave(db);
+        if (tickOnly.isEmpty()) BenchSave(db);
         BenchClockTick(2001);
-        GameDB = nullptr;
     }
-    if (qEnvironmentVariableIsEmpty("BM_BENCH_TICK_ONLY")) BenchStartup(file);
+    if (tickOnly.isEmpty()) BenchStartup(file);
     SetRandomSource(nullptr);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "datastore/bmdb.h"
 
 #include "datastore/faultpoint.h"
+#include "datastore/schema.h"
 #include "datastore/settings.h"
 #include "model/msgbox.h"
 #include "model/program.h"
@@ -29,6 +30,7 @@ void clsBMDB::DBOpen() {
     }
     try {
         conn_.Open(dbPath_, dbsettings::DatabasePassword());
+        AddIndexes();
         rsItem.Open(&conn_, QStringLiteral("SELECT * FROM Item ORDER BY Item_Num"), QStringLiteral("Item"));
         rsPlayer.Open(&conn_, QStringLiteral("SELECT * FROM Player ORDER BY Player_Num"), QStringLiteral("Player"));
         rsItemType.Open(&conn_, QStringLiteral("SELECT * FROM [Item_Type]"), QStringLiteral("Item_Type"));
@@ -45,13 +47,13 @@ void clsBMDB::DBOpen() {
         rsPlayerSettings.Open(&conn_, QStringLiteral("SELECT * FROM [player_settings]"), QStringLiteral("player_settings"));
         rsTradeItems.Open(&conn_, QStringLiteral("SELECT * FROM [tradeitems]"), QStringLiteral("tradeitems"));
     } catch (const BMError& e) {
-        MsgBox(QString::number(e.Number()) + QStringLiteral(" - ") + e.Description());
+        ErrorBox(e, ErrorText::NumberDashDescription);
         End_Program(1);
     }
 }
 
 void clsBMDB::ReportError(const BMError& e, const QString& lead) {
-    MsgBox(lead + QString::number(e.Number()) + e.Description());
+    ErrorBox(e, ErrorText::NumberDescription, lead);
 }
 
 bool clsBMDB::Find_Record(Recordset& rs, const QString& criteria) {
@@ -62,6 +64,15 @@ bool clsBMDB::Find_Record(Recordset& rs, const QString& criteria) {
     } catch (const BMError& e) {
         Show_Unexpected_Error(e);
         return false;
+    }
+}
+
+void clsBMDB::AddIndexes() {
+    // A file made before the indexes existed gets them; one that cannot be
+    // written to is read without them.
+    try {
+        for (const QString& ix : schema::IndexSql()) conn_.Execute(ix);
+    } catch (const BMError&) {
     }
 }
 

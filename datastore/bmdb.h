@@ -99,6 +99,8 @@ private:
     // Find_Record over the whole record set, whatever filter it was left
     // with: the filter is removed first, the record set stands on the row.
     bool Lookup(Recordset& rs, const QString& criteria);
+    // The indexes of the columns rows are looked up by (schema::IndexSql).
+    void AddIndexes();
     // Adds one attribute's stat effects to the item's bonuses and its worth
     // to the item's worth.
     void Apply_Attribute(clsItem& objItem, Int32 AttNum);

@@ -119,7 +119,13 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
 }
 
 Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
-    rsPlayer.Requery();
+    // The character's own row as the file holds it now; the others are not
+    // read again, so a save costs the same however many characters there are.
+    // A new character needs every number in use.
+    if (p.PlayerNum() != -1)
+        rsPlayer.RefreshRows(F_PlayerNum, p.PlayerNum());
+    else
+        rsPlayer.Requery();
     // A filter left on the Player rows would hide the character's own row
     // and the save would store it a second time.
     rsPlayer.ClearFilter();
@@ -230,11 +236,11 @@ void clsBMDB::Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int
                                item->Equiped() != 0, item->Use_Charge()});
             }
         }
-        rsItem.Requery();
     } else {
         conn_.Execute(QStringLiteral("DELETE FROM Item WHERE Player_Num = ?"), {playerNum});
-        rsItem.Requery();
     }
+    // Only the character's rows changed: only they are read again.
+    rsItem.RefreshRows(F_PlayerNum, playerNum);
 }
 
 bool clsBMDB::Player_Delete(Int32 Player_Num) {

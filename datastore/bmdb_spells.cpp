@@ -68,7 +68,7 @@ void clsBMDB::Save_All_Spells_As(const std::shared_ptr<clsPlayer>& objPlayer, In
         }
     } else {
         conn_.Execute(QStringLiteral("DELETE FROM [player_spells] WHERE Player_Num = ?"), {playerNum});
-        rsPlayerSpells.Requery();
+        rsPlayerSpells.RefreshRows(QStringLiteral("Player_Num"), playerNum);
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <utility>
 
 namespace {
 const QString kSource = QStringLiteral("Brindlemoor data file");
@@ -69,6 +72,9 @@ void Recordset::Close() {
     open_ = false;
     rows_.clear();
     pendingDeletes_ = 0;
+    index_.clear();
+    parsed_[0].clear();
+    parsed_[1].clear();
     visible_.clear();
     fields_.clear();
     pos_ = -1;
@@ -90,6 +96,9 @@ void Recordset::Requery() {
         if (i != rowidCol) fields_ << r.columns[i];
     rows_.clear();
     pendingDeletes_ = 0;
+    index_.clear();
+    parsed_[0].clear();
+    parsed_[1].clear();
     rows_.reserve(r.rows.size());
     for (auto& raw : r.rows) {
         auto row = std::make_shared<Row>();
@@ -99,6 +108,64 @@ void Recordset::Requery() {
             raw.removeAt(rowidCol);
         }
         row->values = std::move(raw);
+        rows_.push_back(std::move(row));
+    }
+    mode_ = EditNone;
+    Rebuild();
+}
+
+void Recordset::RefreshRows(const QString& field, const QVariant& key) {
+    if (table_.isEmpty()) throw ReadOnly();
+    const int f = FieldIndex(field);
+    if (f < 0) throw NotFound(field);
+    CommitPendingEdit();
+    QueryResult r = conn_->Query(
+        QStringLiteral("SELECT rowid AS %1, * FROM %2 WHERE %3 = ?").arg(kRowId, Quote(table_), Quote(fields_[f])), {key});
+    QStringList columns = r.columns;
+    columns.removeAt(0);
+    if (columns != fields_) {
+        // Not the shape the record set holds: read it all.
+        Requery();
+        return;
+    }
+    std::unordered_set<qint64> fresh;
+    for (const auto& raw : r.rows) fresh.insert(raw[0].toLongLong());
+    // The rows that held the key go; so does any other row a fresh one
+    // replaces (its key changed in the file), looked for only when a fresh
+    // row is not among them.
+    std::unordered_set<const Row*> gone;
+    double k = 0;
+    if (Key(key, &k))
+        if (const Bucket* b = Rows(f, k))
+            for (const Row* row : *b) {
+                gone.insert(row);
+                fresh.erase(row->rowid);
+            }
+    if (!fresh.empty() || pendingDeletes_ > 0)
+        for (const auto& row : rows_)
+            if (row->deleted || fresh.count(row->rowid)) gone.insert(row.get());
+    // The indexes follow row by row: rebuilding them would read every row.
+    for (const Row* row : gone)
+        for (auto& [field, index] : index_) {
+            double v;
+            if (!Key(row->values[field], &v)) continue;
+            const auto b = index.find(v);
+            if (b != index.end()) b->second.erase(std::remove(b->second.begin(), b->second.end(), row), b->second.end());
+        }
+    if (!gone.empty())
+        rows_.erase(std::remove_if(rows_.begin(), rows_.end(),
+                                   [&](const std::shared_ptr<Row>& row) { return gone.count(row.get()) > 0; }),
+                    rows_.end());
+    pendingDeletes_ = 0;
+    for (auto& raw : r.rows) {
+        auto row = std::make_shared<Row>();
+        row->bookmark = nextBookmark_++;
+        row->rowid = raw[0].toLongLong();
+        raw.removeAt(0);
+        row->values = std::move(raw);
+        double v;
+        for (auto& [field, index] : index_)
+            if (Key(row->values[field], &v)) index[v].push_back(row.get());
         rows_.push_back(std::move(row));
     }
     mode_ = EditNone;
@@ -174,16 +241,88 @@ bool Recordset::Matches(const Row& row, const std::vector<Term>& terms) {
     return true;
 }
 
+bool Recordset::Key(const QVariant& stored, double* key) {
+    // The same reading of a stored value as a comparison with a number makes.
+    if (!stored.isValid() || stored.isNull()) return false;
+    bool ok = false;
+    const double d =
+        stored.typeId() == QMetaType::QString ? stored.toString().trimmed().toDouble(&ok) : stored.toDouble(&ok);
+    if (!ok || std::isnan(d)) return false;
+    *key = d + 0.0;  // one key for 0 and -0
+    return true;
+}
+
+const Recordset::Bucket* Recordset::Rows(int field, double key) {
+    auto it = index_.find(field);
+    if (it == index_.end()) {
+        FieldIndex_ built;
+        double k;
+        for (const auto& r : rows_)
+            if (Key(r->values[field], &k)) built[k].push_back(r.get());
+        it = index_.emplace(field, std::move(built)).first;
+    }
+    const auto b = it->second.find(key + 0.0);
+    return b == it->second.end() ? nullptr : &b->second;
+}
+
+void Recordset::Reindex(Row* row, const QVector<QVariant>& before) {
+    for (auto& [field, index] : index_) {
+        double was = 0, now = 0;
+        const bool had = Key(before[field], &was), has = Key(row->values[field], &now);
+        if (had == has && (!had || was == now)) continue;
+        if (had) {
+            Bucket& b = index[was];
+            b.erase(std::remove(b.begin(), b.end(), row), b.end());
+        }
+        if (has) {
+            Bucket& b = index[now];
+            const auto at = std::lower_bound(b.begin(), b.end(), row,
+                                             [](const Row* a, const Row* r) { return a->bookmark < r->bookmark; });
+            b.insert(at, row);
+        }
+    }
+}
+
+void Recordset::Number(int from) {
+    for (int i = from; i < static_cast<int>(visible_.size()); ++i) {
+        visible_[i]->vis = i;
+        visible_[i]->visGen = gen_;
+    }
+}
+
+const std::vector<Recordset::Term>& Recordset::Terms(const QString& expr, bool single) const {
+    auto& cache = parsed_[single ? 1 : 0];
+    auto it = cache.find(expr);
+    if (it == cache.end()) it = cache.emplace(expr, Parse(expr, single)).first;
+    return it->second;
+}
+
 void Recordset::Rebuild() {
     if (pendingDeletes_ > 0) {
         rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [](const std::shared_ptr<Row>& r) { return r->deleted; }),
                     rows_.end());
         pendingDeletes_ = 0;
+        index_.clear();
     }
     visible_.clear();
-    visible_.reserve(rows_.size());
-    for (auto& r : rows_)
-        if (filterTerms_.empty() || Matches(*r, filterTerms_)) visible_.push_back(r.get());
+    const Term* keyed = nullptr;
+    for (const Term& t : filterTerms_)
+        if (t.op == 0 && t.value.typeId() == QMetaType::Double) {
+            keyed = &t;
+            break;
+        }
+    if (keyed) {
+        // Only the rows holding the number can pass; they come in rows_ order.
+        if (const Bucket* b = Rows(keyed->field, keyed->value.toDouble()))
+            for (Row* r : *b)
+                if (!r->deleted && Matches(*r, filterTerms_)) visible_.push_back(r);
+    } else {
+        visible_.reserve(rows_.size());
+        for (auto& r : rows_)
+            if (filterTerms_.empty() || Matches(*r, filterTerms_)) visible_.push_back(r.get());
+    }
+    ++gen_;
+    Number(0);
     pos_ = 0;  // on the first row, or BOF and EOF together when empty
 }
 
@@ -196,6 +335,9 @@ void Recordset::Compact() {
     visible_.erase(std::remove_if(visible_.begin(), visible_.end(), [](Row* r) { return r->deleted; }), visible_.end());
     rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [](const std::shared_ptr<Row>& r) { return r->deleted; }),
                 rows_.end());
+    index_.clear();
+    ++gen_;
+    Number(0);
     if (target) {
         pos_ = static_cast<int>(std::find(visible_.begin(), visible_.end(), target) - visible_.begin());
     } else if (atEnd) {
@@ -207,7 +349,7 @@ void Recordset::Compact() {
 
 void Recordset::CheckFilter(const QString& filter) const {
     const QString f = filter.trimmed();
-    if (!f.isEmpty() && f != QStringLiteral("0")) Parse(f, false);
+    if (!f.isEmpty() && f != QStringLiteral("0")) Terms(f, false);
 }
 
 void Recordset::SetFilter(const QString& filter) {
@@ -222,13 +364,14 @@ void Recordset::SetFilter(const QString& filter) {
         return;
     }
     std::vector<Term> terms;
-    if (!clear) terms = Parse(f, false);
+    if (!clear) terms = Terms(f, false);
     filterTerms_ = std::move(terms);
     filter_ = f == QStringLiteral("0") ? QString() : f;
     Rebuild();
 }
 
 int Recordset::RecordCount() const {
+    if (pendingDeletes_ == 0) return static_cast<int>(visible_.size());
     int n = 0;
     for (const Row* r : visible_)
         if (!r->deleted) ++n;
@@ -305,10 +448,25 @@ void Recordset::SetBookmark(Bookmark b) {
 
 bool Recordset::Find(const QString& criteria, int skipRows) {
     ++searches_;
-    const std::vector<Term> terms = Parse(criteria, true);
+    const std::vector<Term>& terms = Terms(criteria, true);
     CommitPendingEdit();
     if (pos_ < 0) pos_ = 0;
     pos_ += skipRows;
+    if (terms.size() == 1 && terms[0].op == 0 && terms[0].value.typeId() == QMetaType::Double) {
+        // "column = number": the first row in view from here that holds it.
+        int found = -1;
+        if (const Bucket* b = Rows(terms[0].field, terms[0].value.toDouble()))
+            for (const Row* r : *b) {
+                const int at = VisibleAt(r);
+                if (!r->deleted && at >= pos_) {
+                    found = at;
+                    break;
+                }
+            }
+        pos_ = found >= 0 ? found : std::max(pos_, static_cast<int>(visible_.size()));
+        Compact();
+        return found >= 0;
+    }
     while (pos_ < static_cast<int>(visible_.size())) {
         if (!visible_[pos_]->deleted && Matches(*visible_[pos_], terms)) {
             Compact();
@@ -396,9 +554,13 @@ void Recordset::Update() {
         row->values = buffer_;
         Row* raw = row.get();
         rows_.push_back(std::move(row));
+        double k;
+        for (auto& [field, index] : index_)
+            if (Key(raw->values[field], &k)) index[k].push_back(raw);
         // A row added through the set stays in view until the filter changes.
         visible_.push_back(raw);
         pos_ = static_cast<int>(visible_.size()) - 1;
+        Number(pos_);
     } else {
         Row* cur = Current();
         if (!cols.isEmpty()) {
@@ -408,7 +570,8 @@ void Recordset::Update() {
             conn_->Execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(Quote(table_), sets.join(QStringLiteral(", "))),
                            params);
         }
-        cur->values = buffer_;
+        const QVector<QVariant> before = std::exchange(cur->values, buffer_);
+        Reindex(cur, before);
     }
     mode_ = EditNone;
     buffer_.clear();
@@ -440,8 +603,8 @@ void Recordset::Delete() {
 }
 
 void Show_Unexpected_Error(const BMError& e) {
-    MsgBox(e.Description() + QString::number(e.Number()) + e.Source(), vb::vbOKOnly | vb::vbExclamation,
-           QStringLiteral("Unexpected Error"));
+    ErrorBox(e, ErrorText::DescriptionNumberSource, QString(), vb::vbOKOnly | vb::vbExclamation,
+             QStringLiteral("Unexpected Error"));
 }
 
 namespace mdlPublic {

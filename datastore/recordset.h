@@ -10,6 +10,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class Recordset {
@@ -31,6 +32,10 @@ public:
     void Close();
     bool IsOpen() const { return open_; }
     void Requery();
+    // Reads afresh only the rows of the base table whose column holds the
+    // key, as a Requery would show them; the other rows stay as they are.
+    // The filter stays; the record set stands on its first row.
+    void RefreshRows(const QString& field, const QVariant& key);
 
     const QStringList& Fields() const { return fields_; }
     int FieldIndex(const QString& name) const;  // case-insensitive, -1 when absent
@@ -79,10 +84,18 @@ public:
 private:
     struct Row {
         qint64 rowid = 0;
-        Bookmark bookmark = 0;
+        Bookmark bookmark = 0;  // grows with the row's place in rows_
         bool deleted = false;
         QVector<QVariant> values;
+        // The row's place in visible_, valid while visGen is the set's gen_.
+        int vis = -1;
+        quint64 visGen = 0;
     };
+    // Rows by the number a column holds, in rows_ order: searches and
+    // filters on "column = number" look at the rows that hold it instead of
+    // reading every row.
+    using Bucket = std::vector<Row*>;
+    using FieldIndex_ = std::unordered_map<double, Bucket>;
     struct Term {
         int field;
         int op;  // 0 =, 1 <>, 2 <, 3 <=, 4 >, 5 >=
@@ -90,6 +103,13 @@ private:
     };
 
     std::vector<Term> Parse(const QString& expr, bool single) const;
+    // The parsed terms of a text, kept: the same few texts come again and again.
+    const std::vector<Term>& Terms(const QString& expr, bool single) const;
+    static bool Key(const QVariant& stored, double* key);
+    const Bucket* Rows(int field, double key);
+    void Reindex(Row* row, const QVector<QVariant>& before);
+    int VisibleAt(const Row* row) const { return row->visGen == gen_ ? row->vis : -1; }
+    void Number(int from);
     static bool Matches(const Row& row, const std::vector<Term>& terms);
     void Rebuild();
     void Compact();
@@ -110,7 +130,10 @@ private:
     QString filter_;
     int pos_ = -1;  // index into visible_; -1 BOF, size() EOF
     Bookmark nextBookmark_ = 1;
-    int pendingDeletes_ = 0;
+    int pendingDeletes_ = 0;  // rows flagged deleted and not yet dropped
+    quint64 gen_ = 1;
+    std::unordered_map<int, FieldIndex_> index_;
+    mutable std::unordered_map<QString, std::vector<Term>> parsed_[2];
     qint64 searches_ = 0;  // rows flagged deleted and not yet dropped
     int mode_ = EditNone;
     QVector<QVariant> buffer_;

@@ -70,6 +70,18 @@ const TableDef* Find(const QString& table) {
     return nullptr;
 }
 
+QStringList IndexSql() {
+    static const char* const kIndexed[][2] = {
+        {"Item", "Player_Num"},           {"player_spells", "Player_Num"}, {"player_settings", "Player_Num"},
+        {"tradeitems", "Player_Num"},     {"Dungeon_Room", "Dungeon_Num"}, {"Monster_Dungeon", "Dungeon_Num"},
+        {"Effects", "Att_Num"}};
+    QStringList out;
+    for (const auto& ix : kIndexed)
+        out << QStringLiteral("CREATE INDEX IF NOT EXISTS [ix_%1_%2] ON [%1] ([%2])")
+                   .arg(QString::fromLatin1(ix[0]), QString::fromLatin1(ix[1]));
+    return out;
+}
+
 QString CreateSql(const TableDef& t) {
     QStringList cols;
     for (const auto& c : t.columns) {

@@ -26,4 +26,7 @@ const std::vector<TableDef>& Tables();
 const TableDef* Find(const QString& table);
 // CREATE TABLE statement for a table.
 QString CreateSql(const TableDef& t);
+// The indexes of the columns the data store looks rows up by, other than
+// the primary keys (CREATE INDEX IF NOT EXISTS statements).
+QStringList IndexSql();
 }  // namespace schema

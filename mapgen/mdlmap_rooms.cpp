@@ -128,8 +128,7 @@ std::shared_ptr<clsMonster> Create_Dungeon_Boss(Int32 dungeon) {
         if (dungeon == 6) return store.Monster_Get(100022, 10);
         return store.Create_Monster(1, num::CLng(dungeon));
     } catch (const BMError& e) {
-        MsgBox(QStringLiteral("Error creating Monster, ") + QString::number(e.Number()) + e.Description(),
-               vb::vbOKOnly);
+        ErrorBox(e, ErrorText::NumberDescription, QStringLiteral("Error creating Monster, "));
         return nullptr;
     }
 }

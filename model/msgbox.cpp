@@ -1,5 +1,7 @@
 #include "model/msgbox.h"
 
+#include "model/bmerror.h"
+
 namespace {
 class SilentBoxes : public IMessageBoxes {
 public:
@@ -23,4 +25,19 @@ IMessageBoxes* MessageBoxes() { return g_boxes ? g_boxes : &g_silent; }
 
 int MsgBox(const QString& text, int style, const QString& title) {
     return MessageBoxes()->Show(text, style, title.isEmpty() ? AppTitle() : title);
+}
+
+QString ErrorBoxText(const BMError& e, ErrorText layout, const QString& lead) {
+    const QString number = QString::number(e.Number());
+    switch (layout) {
+    case ErrorText::NumberDashDescription: return lead + number + QStringLiteral(" - ") + e.Description();
+    case ErrorText::NumberDescriptionSource: return lead + number + e.Description() + e.Source();
+    case ErrorText::DescriptionNumberSource: return lead + e.Description() + number + e.Source();
+    case ErrorText::NumberDescription: break;
+    }
+    return lead + number + e.Description();
+}
+
+int ErrorBox(const BMError& e, ErrorText layout, const QString& lead, int style, const QString& title) {
+    return MsgBox(ErrorBoxText(e, layout, lead), style, title);
 }

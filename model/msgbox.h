@@ -44,3 +44,20 @@ IMessageBoxes* MessageBoxes();
 
 // Shows a box; an empty title becomes the program's title.
 int MsgBox(const QString& text, int style = vb::vbOKOnly, const QString& title = QString());
+
+class BMError;
+
+// The one way an error's number, description and source become a box's
+// text. Each box keeps its own layout; they differ only in the order of the
+// parts and what stands between them.
+enum class ErrorText {
+    NumberDescription,        // "6Overflow": the number immediately followed by the description
+    NumberDashDescription,    // "6 - Overflow"
+    NumberDescriptionSource,  // "9Subscript out of rangeSpells"
+    DescriptionNumberSource,  // "Overflow6Brindlemoor data file"
+};
+// The text of an error box; lead goes before it ("Error creating item, ").
+QString ErrorBoxText(const BMError& e, ErrorText layout, const QString& lead = QString());
+// Shows the box for the error with that text.
+int ErrorBox(const BMError& e, ErrorText layout, const QString& lead = QString(), int style = vb::vbOKOnly,
+             const QString& title = QString());

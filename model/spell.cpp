@@ -25,7 +25,7 @@ std::shared_ptr<clsSpell> Spells::Add(const QString& Effect_Msg, Int16 Amount, I
 std::shared_ptr<clsSpell> Spells::Item(Int32 position) const {
     if (position < 1 || position > Count()) {
         const BMError e = BMError::SubscriptOutOfRange(QStringLiteral("Spells"));
-        MsgBox(QString::number(e.Number()) + e.Description() + e.Source(), vb::vbOKOnly);
+        ErrorBox(e, ErrorText::NumberDescriptionSource);
         return nullptr;
     }
     return entries_[static_cast<std::size_t>(position - 1)].second;

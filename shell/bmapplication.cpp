@@ -8,8 +8,8 @@ BMApplication::BMApplication(int& argc, char** argv) : QApplication(argc, argv) 
 
 void Report_Handler_Error(const std::exception& e) {
     if (const auto* b = dynamic_cast<const BMError*>(&e)) {
-        MsgBox(QString::number(b->Number()) + QStringLiteral(" - ") + b->Description(), vb::vbOKOnly | vb::vbCritical,
-               QStringLiteral("Unexpected Error"));
+        ErrorBox(*b, ErrorText::NumberDashDescription, QString(), vb::vbOKOnly | vb::vbCritical,
+                 QStringLiteral("Unexpected Error"));
         return;
     }
     MsgBox(QString::fromLocal8Bit(e.what()), vb::vbOKOnly | vb::vbCritical, QStringLiteral("Unexpected Error"));

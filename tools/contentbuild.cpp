@@ -247,6 +247,7 @@ int BuildDataFile(const std::vector<ParsedTable>& content, const QString& outPat
             ++written;
         }
     }
+    for (const QString& ix : schema::IndexSql()) c.Execute(ix);
     tx.Commit();
     Q_UNUSED(existed);
     return written;

@@ -395,6 +395,32 @@ TEST_F(ClockTest, AnAggressiveMonsterJoinsOnlyAFightInProgressAndStrikesNextTick
     EXPECT_EQ(Count(lines, QStringLiteral("Wolf hits you")), 1);
 }
 
+TEST_F(ClockTest, ADeathInTheMonstersRoundsGoesOnWithTheVillagesMonsters) {
+    auto rat = Foe(QStringLiteral("Rat")), bat = Foe(QStringLiteral("Bat"));
+    rat->SetAttack(1000);
+    rat->SetDamage(1000);
+    rat->SetAttack_Speed(1);
+    bat->SetAttack_Speed(1);
+    populate = [&] {
+        for (const auto& m : {rat, bat}) advtest::Place(Room(2), m);
+    };
+    Load(2);
+    core->cmdExits_Click(0);  // North, into their room
+    ASSERT_EQ(player->Room()->RoomNum(), 2);
+    rat->Add_HateList(player);
+    bat->Add_HateList(player);
+    const auto lines = Tick();
+    ASSERT_TRUE(Has(lines, QStringLiteral("**YOU HAVE DIED!**")));
+    EXPECT_EQ(player->Room()->RoomNum(), 1);
+    // The fatal blow's own line comes after the death; the bat, second in
+    // the room of death, is not in the village and does not strike.
+    EXPECT_EQ(Count(lines, QStringLiteral("Rat ")), 1);
+    EXPECT_EQ(lines.back(), kUnderscores);
+    EXPECT_EQ(Count(lines, QStringLiteral("Bat")), 0);
+    EXPECT_EQ(player->Hitpoints(), player->AdjHPMax());
+    EXPECT_EQ(player->Monster()->MonsterNum(), -1);
+}
+
 // --- regeneration and mantra upkeep ------------------------------------------------------
 
 TEST_F(ClockTest, RegenerationIsDoubledInTheTempleAndDrunkennessAdds) {

@@ -107,6 +107,13 @@ TEST_F(PanelTest, SkillsExperienceAndTheRestOfTheSheet) {
     EXPECT_EQ(C().Text(QStringLiteral("txtGold")), QStringLiteral("33"));
     EXPECT_EQ(C().Text(QStringLiteral("txtDonations2")), QStringLiteral("7"));
     EXPECT_EQ(C().Text(QStringLiteral("txtLevel")), QStringLiteral("5"));
+
+    // Iron Skin trained past 16 bits shows the title of a large figure and
+    // keeps the clock's refresh from failing on every tick.
+    player->SetIronSkin(40000);
+    core->Show_Character_Stats();
+    EXPECT_EQ(C().Text(QStringLiteral("txtIronSkin")), mdlPublic::Skill_Rank_Title(32767));
+    EXPECT_EQ(C().Text(QStringLiteral("txtTimePlayed")), mdlPublic::Format_Play_Time(player->Time()));
 }
 
 // --- saved settings ------------------------------------------------------------------

@@ -323,3 +323,77 @@ TEST_F(DBOpenTest, AFileThatCannotBeOpenedShowsNumberAndDescriptionAndEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The players a filter shows, in order.
+QString Shown(Recordset& rs, const QString& filter) {
+    rs.SetFilter(filter);
+    QStringList nums;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) nums << QString::number(conv::CLng(rs.Value(QStringLiteral("Player_Num"))));
+    rs.ClearFilter();
+    return nums.join(QLatin1Char(','));
+}
+
+// A keyed search ("column = number") gives what a scan of every row gives,
+// through every kind of change the record set sees: rows added, changed,
+// deleted, numbers held as text, and rows read again from the file.
+TEST_F(RecordSetTest, KeyedSearchesAgreeWithAScanThroughEveryChange) {
+    for (int n = 1; n <= 5; ++n) AddPlayer(n, QStringLiteral("P%1").arg(n));
+    Recordset& p = DataStorePeek(db()).rsPlayer;
+    const int levels[] = {5, 3, 5, 0, 7};
+    for (int n = 1; n <= 5; ++n) {
+        ASSERT_TRUE(db().Find_Record(p, QStringLiteral("Player_Num = %1").arg(n)));
+        p.SetValue(QStringLiteral("Level"), levels[n - 1]);
+        p.SetValue(QStringLiteral("player_desc"), n % 2 ? QStringLiteral(" 5 ") : QStringLiteral("five"));
+        p.Update();
+    }
+    const auto agree = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (int level : {0, 3, 5, 7, 9}) {
+            const QString scan = Shown(p, QStringLiteral("[Level] >= %1 AND [Level] <= %1").arg(level));
+            EXPECT_EQ(Shown(p, QStringLiteral("[Level] = %1").arg(level)), scan) << level;
+            EXPECT_EQ(Shown(p, QStringLiteral("[Player_Num] > 0 AND [Level] = %1").arg(level)), scan) << level;
+            p.MoveFirst();
+            const bool found = p.Find(QStringLiteral("[Level] = %1").arg(level));
+            EXPECT_EQ(found, !scan.isEmpty()) << level;
+            if (found) {
+                EXPECT_EQ(QString::number(conv::CLng(p.Value(QStringLiteral("Player_Num")))), scan.section(',', 0, 0));
+            }
+        }
+        // Numbers held as text are found by their value; -0 is 0.
+        EXPECT_EQ(Shown(p, QStringLiteral("[player_desc] = 5")),
+                  Shown(p, QStringLiteral("[player_desc] >= 5 AND [player_desc] <= 5")));
+        EXPECT_EQ(Shown(p, QStringLiteral("[Level] = -0")), Shown(p, QStringLiteral("[Level] = 0")));
+    };
+    agree("as added");
+
+    ASSERT_TRUE(db().Find_Record(p, QStringLiteral("[Level] = 5")));
+    p.SetValue(QStringLiteral("Level"), 3);
+    p.Update();
+    agree("a key changed in place");
+
+    p.AddNew();
+    p.SetValue(QStringLiteral("Player_Num"), 6);
+    p.SetValue(QStringLiteral("Player_Name"), QStringLiteral("P6"));
+    p.SetValue(QStringLiteral("Level"), 5);
+    p.Update();
+    agree("a row added");
+
+    ASSERT_TRUE(db().Find_Record(p, QStringLiteral("[Level] = 7")));
+    p.Delete();
+    agree("a row deleted");
+    p.MoveFirst();
+    agree("the deleted row dropped");
+
+    // A change in the file shows for the rows read again, and only for them.
+    db().Conn().Execute(QStringLiteral("UPDATE Player SET Level = 9 WHERE Player_Num IN (2, 3)"));
+    p.RefreshRows(QStringLiteral("Player_Num"), 2);
+    agree("one row read again");
+    EXPECT_EQ(Shown(p, QStringLiteral("[Level] = 9")), QStringLiteral("2"));
+    p.Requery();
+    EXPECT_EQ(Shown(p, QStringLiteral("[Level] = 9")), QStringLiteral("2,3"));
+    agree("all read again");
+}
+
+}  // namespace
