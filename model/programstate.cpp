@@ -38,7 +38,7 @@ void ResetAll() {
 }  // namespace ProgramState
 
 void ResetModelState() {
-    SetRandomSource(nullptr);
+    ResetRandomSource();
     SetClock(nullptr);
     SetMessageBoxes(nullptr);
     SetEndProgramHandler({});

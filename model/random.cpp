@@ -70,6 +70,10 @@ float ScriptedRandomSource::Next() {
 }
 
 void SetRandomSource(IRandomSource* source) { g_source = source; }
+void ResetRandomSource() {
+    g_source = nullptr;
+    DefaultSource() = DefaultRandomSource();
+}
 IRandomSource& RandomSource() { return g_source ? *g_source : DefaultSource(); }
 
 float Rnd() { return RandomSource().Next(); }

@@ -46,6 +46,8 @@ private:
 };
 
 void SetRandomSource(IRandomSource* source);  // nullptr restores the default
+// Uninstalls any source and starts the default one afresh, as at start-up.
+void ResetRandomSource();
 IRandomSource& RandomSource();
 
 // One draw of the shared source.

@@ -5,6 +5,7 @@
 #include "shell/artwork.h"
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
+#include "shell/mdlmain.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -6,6 +6,7 @@
 #include "shell/artwork.h"
 #include "shell/bmapplication.h"
 #include "shell/frmlicense.h"
+#include "shell/frmabout.h"
 #include "shell/frmmain.h"
 #include "shell/gameentry.h"
 #include "shell/helpviewer.h"
@@ -89,4 +90,5 @@ void ResetShellState() {
     mdlMain::Shutdown();
     mdlMain::SetProgramFolder(QString());
     delete HelpViewer::Current();
+    delete frmAbout::Current();
 }

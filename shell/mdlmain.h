@@ -25,6 +25,6 @@ void Shutdown();
 }  // namespace mdlMain
 
 // The shell's program-wide state: the main menu, the data store and lock
-// Main made, the program folder, the help window and the installed windows
-// of the main menu's entry.
+// Main made, the program folder, the help window, the About box and the
+// installed windows of the main menu's entry.
 BM_PROGRAM_STATE_RESET(3, "shell", ResetShellState)

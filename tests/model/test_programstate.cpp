@@ -49,9 +49,14 @@ TEST(ProgramState, TheModelsResetLeavesNoGameBehind) {
     MapRooms.assign(3, std::make_shared<clsRoom>());
     RoomCount = 2;
 
+    SetRandomSource(nullptr);
+    Rnd();  // the default source moves on
+    SetRandomSource(&source);
     ProgramState::ResetAll();
 
     EXPECT_NE(&RandomSource(), &source);
+    DefaultRandomSource fresh;  // the default source starts again as at start-up
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Rnd(), fresh.Next());
     EXPECT_NE(MessageBoxes(), &boxes);
     EXPECT_EQ(DisplayFont, QStringLiteral("Arial"));
     EXPECT_EQ(Color_Mantra, 0);
