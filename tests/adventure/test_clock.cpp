@@ -553,6 +553,19 @@ TEST_F(ClockTest, TimedEffectsFadeAndAnAuraGivesBackWhatItLent) {
     EXPECT_EQ(player->Damage_Shield_Amount(), 0);
 }
 
+TEST_F(ClockTest, AnAuraWhoseReturnOverflowsKeepsRunningAsItWas) {
+    LoadWith({});
+    player->SetStr_Aura_Time(1);
+    player->SetStr_Aura_Amount(1);
+    player->Bonuses()->SetStr(-32768);
+    const auto lines = Tick();
+    EXPECT_EQ(lines.back(), QStringLiteral("Error 6: Overflow"));
+    EXPECT_FALSE(Has(lines, QStringLiteral("Your Burst of Strength fades.")));
+    EXPECT_EQ(player->Str_Aura_Time(), 1);
+    EXPECT_EQ(player->Str_Aura_Amount(), 1);
+    EXPECT_EQ(player->Bonuses()->Str(), -32768);
+}
+
 // --- flight ----------------------------------------------------------------------------
 
 TEST_F(ClockTest, FlightBelowTheWimpyShareRunsOrPanicsButNeverGoesWest) {
