@@ -207,11 +207,7 @@ TEST_F(ClockTest, MissLinesFollowTheFilterButThePracticeTargetAlwaysAnswers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.monsterClass);
-        Restart();
-        auto rat = Foe(QStringLiteral("Rat"));
-        rat->SetMonsterClass(c.monsterClass);
-        LoadWith({rat});
-        player->SetMonster(rat);
+        Fight_A_Rat(0.99f)->SetMonsterClass(c.monsterClass);
         player->SetDrunk(200);  // an attack rating far below 0 never lands
         Filter_PlayerMiss = c.filter;
         const auto lines = Tick();
