@@ -280,8 +280,9 @@ void BenchStartup(const QString& file) {
 // character (which fights one of them), beside a tick in an empty room. The
 // character's and the target's hit points are put back between ticks, out
 // of the timing, so that the same fight runs every time. With
-// BM_BENCH_TICK_ONLY=fight (or =empty) only those ticks run, for callgrind
-// toggled on AdventureCore::Timer_Timer.
+// BM_BENCH_TICK_ONLY set the bench runs the clock alone: =fight or =empty
+// for one kind of tick (for callgrind, toggled on AdventureCore::Timer_Timer),
+// any other value for both.
 void BenchClockTick(int runs) {
     constexpr int kMonsters = 20;
     struct Fight {
