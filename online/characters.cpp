@@ -199,24 +199,25 @@ void CharactersCore::cmdUsersOnline_Click() {
     Online().Send_Request(13, {});
 }
 
-void CharactersCore::cmdSearchUser_Click() {
-    const QString text = Online().View() ? Online().View()->Text(QStringLiteral("txtSearchUser")) : QString();
+// A search by the text of its box; an empty box sends nothing.
+void CharactersCore::Search(const QString& box, const QString& prompt, const QString& list, int code) {
+    const QString text = Online().View() ? Online().View()->Text(box) : QString();
     if (text.isEmpty()) {
-        Print(QStringLiteral("You must have type in the name of the user or a partial spelling."), White);
+        Print(prompt, White);
         return;
     }
-    if (view_) view_->ClearList(kUsers);
-    Online().Send_Request(10, {text});
+    if (view_) view_->ClearList(list);
+    Online().Send_Request(code, {text});
+}
+
+void CharactersCore::cmdSearchUser_Click() {
+    Search(QStringLiteral("txtSearchUser"),
+           QStringLiteral("You must have type in the name of the user or a partial spelling."), kUsers, 10);
 }
 
 void CharactersCore::cmSearchPlayer_Click() {
-    const QString text = Online().View() ? Online().View()->Text(QStringLiteral("txtSearchPlayer")) : QString();
-    if (text.isEmpty()) {
-        Print(QStringLiteral("You must type in the name of the Player or a partial spelling."), White);
-        return;
-    }
-    if (view_) view_->ClearList(kPlayers);
-    Online().Send_Request(12, {text});
+    Search(QStringLiteral("txtSearchPlayer"),
+           QStringLiteral("You must type in the name of the Player or a partial spelling."), kPlayers, 12);
 }
 
 namespace {

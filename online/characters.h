@@ -119,6 +119,7 @@ private:
     void Print(const QString& text, Int32 color);
     bool Send_Character(int code);
     void Fill_List(const wire::Fields& r, int code);
+    void Search(const QString& box, const QString& prompt, const QString& list, int code);
 
     ICharactersView* view_ = nullptr;
     std::optional<Int32> pendingTransfer_;

@@ -46,6 +46,20 @@ void Show(QWidget* w) {
     w->activateWindow();
 }
 
+void FillLabels(std::map<QString, QLabel*>& labels, const std::vector<std::pair<QString, QString>>& texts) {
+    for (const auto& [name, text] : texts) {
+        const auto it = labels.find(name);
+        if (it != labels.end()) it->second->setText(text);
+    }
+}
+
+// Enter presses the window's default button.
+bool DefaultOnEnter(QKeyEvent* e, QPushButton* button) {
+    if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) return false;
+    button->click();
+    return true;
+}
+
 // Rows of caption and label pairs in a grid, two pairs per row.
 void Pairs(QGridLayout* g, QWidget* parent, const std::vector<std::pair<const char*, QLabel*>>& pairs, int perRow = 2) {
     int i = 0;
@@ -177,10 +191,7 @@ frmPlayerRecord::frmPlayerRecord() {
 }
 
 void frmPlayerRecord::Fill(const PlayerRecordText& record) {
-    for (const auto& [name, text] : record.labels) {
-        const auto it = labels_.find(name);
-        if (it != labels_.end()) it->second->setText(text);
-    }
+    FillLabels(labels_, record.labels);
     txtDesc->setPlainText(record.desc);
     lstInv->clear();
     for (const QString& item : record.inventory) lstInv->addItem(item);
@@ -191,11 +202,7 @@ void frmPlayerRecord::Fill(const PlayerRecordText& record) {
 void frmPlayerRecord::cmdViewUser_Click() { Characters().Record_View_User(labels_[QStringLiteral("lblUser")]->text()); }
 
 void frmPlayerRecord::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        cmdViewUser->click();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (!DefaultOnEnter(e, cmdViewUser)) QWidget::keyPressEvent(e);
 }
 
 // --- the user record -------------------------------------------------------------
@@ -243,10 +250,7 @@ frmUserRecord::frmUserRecord() {
 }
 
 void frmUserRecord::Fill(const UserRecordText& record) {
-    for (const auto& [name, text] : record.labels) {
-        const auto it = labels_.find(name);
-        if (it != labels_.end()) it->second->setText(text);
-    }
+    FillLabels(labels_, record.labels);
     txtBio->setPlainText(record.bio);
     if (record.fillList) {
         lstPlayers->clear();
@@ -263,9 +267,5 @@ void frmUserRecord::cmdViewPlayer_Click() {
 }
 
 void frmUserRecord::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        cmdViewPlayer->click();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (!DefaultOnEnter(e, cmdViewPlayer)) QWidget::keyPressEvent(e);
 }
