@@ -5,6 +5,7 @@
 #include "datastore/faultpoint.h"
 #include "datastore/schema.h"
 #include "model/item.h"
+#include "model/msgbox.h"
 #include "model/mdlpublic.h"
 #include "model/player.h"
 #include "model/spell.h"
@@ -316,6 +317,12 @@ bool ContentHas(Connection& c, const QString& table, const QString& column, Int3
     return !r.rows.empty() && r.rows[0][0].toLongLong() > 0;
 }
 
+// The longest texts and counts a received record may hold: what the online
+// server itself stores.
+constexpr int kReceivedNameMax = 50;
+constexpr int kReceivedDescMax = 1000;
+constexpr double kReceivedCountMax = 1000;
+
 BMError Malformed(const QString& why) {
     return BMError(ErrNum::TypeMismatch, QStringLiteral("The received character record is not valid: ") + why,
                    QStringLiteral("Brindlemoor data file"));
@@ -323,7 +330,6 @@ BMError Malformed(const QString& why) {
 
 // A field's text as the column's type, or the reason it is not.
 QVariant Checked(const QString& text, ColumnKind kind, const QString& what) {
-    if (text == QStringLiteral("empty string")) throw Malformed(what + QStringLiteral(" is missing"));
     if (kind == ColumnKind::Text) return text;
     bool ok = false;
     const double d = text.trimmed().toDouble(&ok);
@@ -342,10 +348,51 @@ QVariant Checked(const QString& text, ColumnKind kind, const QString& what) {
         throw Malformed(what + QStringLiteral(" is out of range"));
     }
 }
+
+// A count field: its leading decimal number rounded half to even, within
+// what a record can hold.
+Int16 Count(const QString& text, const QString& what) {
+    const double n = LeadingNumber(text);
+    if (n < 0 || n > kReceivedCountMax) throw Malformed(what + QStringLiteral(" is not valid"));
+    return num::CInt(n);
+}
+
+bool HasControl(const QString& text) {
+    for (QChar c : text)
+        if (c.category() == QChar::Other_Control) return true;
+    return false;
+}
+
+// Collects what the loader would have shown in boxes while a received
+// character is loaded back, so that a character that does not load is
+// refused instead of reported.
+class BoxCatcher : public IMessageBoxes {
+public:
+    BoxCatcher() : previous_(MessageBoxes()) { SetMessageBoxes(this); }
+    ~BoxCatcher() override { SetMessageBoxes(previous_); }
+    BoxCatcher(const BoxCatcher&) = delete;
+    BoxCatcher& operator=(const BoxCatcher&) = delete;
+    int Show(const QString& text, int style, const QString&) override {
+        if (first_.isEmpty()) first_ = text.isEmpty() ? QStringLiteral("?") : text;
+        return vb::ButtonsOf(style) == vb::vbYesNo || vb::ButtonsOf(style) == vb::vbYesNoCancel ? vb::vbNo : vb::vbOK;
+    }
+    const QString& First() const { return first_; }
+
+private:
+    IMessageBoxes* previous_;
+    QString first_;
+};
 }  // namespace
 
 void clsBMDB::Add_Player(const QString& msgString) {
-    auto field = [&](int n) { return mdlPublic::Get_Field(msgString, static_cast<int16_t>(n), QStringLiteral("|")); };
+    // The fields exactly as the message holds them: each is followed by "|",
+    // so a text of "empty string" is a name like any other and nothing past
+    // the end is ever read.
+    if (!msgString.endsWith(QLatin1Char('|'))) throw Malformed(QStringLiteral("the record is cut short"));
+    QStringList fields = msgString.split(QLatin1Char('|'));
+    fields.removeLast();
+    const int count = static_cast<int>(fields.size());
+    auto field = [&](int n) -> const QString& { return fields[n - 1]; };
     // Fields 3 to 40 in order, with the columns they fill.
     static const char* const kColumns[] = {
         "Player_Name", "player_desc", "Str",     "Intel",        "Wis",       "Con",       "Dex",
@@ -355,6 +402,21 @@ void clsBMDB::Add_Player(const QString& msgString) {
         "OnlineID",    "Kills",       "Race",    "Sex",          "Dodge",     "Parry",     "CriticalStrike",
         "IronSkin",    "IronBreaker", "TimeCount"};
     static_assert(sizeof(kColumns) / sizeof(kColumns[0]) == 38);
+
+    // The counts fix the record's length; a record of any other length
+    // (a "|" inside a text, fields left over or missing) is refused whole.
+    if (count < 43) throw Malformed(QStringLiteral("the record is cut short"));
+    const Int16 N = Count(field(42), QStringLiteral("the item count"));
+    if (count < 43 + 4 * N) throw Malformed(QStringLiteral("the record is cut short"));
+    const Int16 M = Count(field(43 + 4 * N), QStringLiteral("the spell count"));
+    if (count != 43 + 4 * N + 2 * M)
+        throw Malformed(QStringLiteral("it holds %1 fields where its counts announce %2").arg(count).arg(43 + 4 * N + 2 * M));
+
+    const QString& name = field(3);
+    if (name.trimmed().isEmpty()) throw Malformed(QStringLiteral("the name is empty"));
+    if (name.size() > kReceivedNameMax) throw Malformed(QStringLiteral("the name is too long"));
+    if (HasControl(name)) throw Malformed(QStringLiteral("the name holds control characters"));
+    if (field(4).size() > kReceivedDescMax) throw Malformed(QStringLiteral("the description is too long"));
 
     // Everything is checked before anything is stored.
     const TableDef* player = schema::Find(QStringLiteral("Player"));
@@ -366,12 +428,7 @@ void clsBMDB::Add_Player(const QString& msgString) {
             if (c.name == col) kind = c.kind;
         values << Checked(field(3 + i), kind, col);
     }
-    if (values[0].toString().trimmed().isEmpty()) throw Malformed(QStringLiteral("the name is empty"));
     const bool hardcore = field(41) == QStringLiteral("True");
-    const double nItems = LeadingNumber(field(42));
-    if (field(42) == QStringLiteral("empty string") || nItems < 0 || nItems > 32767)
-        throw Malformed(QStringLiteral("the item count is not valid"));
-    const Int16 N = num::CInt(nItems);
     std::vector<ReceivedItem> items;
     for (int i = 1; i <= N; ++i) {
         ReceivedItem it;
@@ -386,10 +443,6 @@ void clsBMDB::Add_Player(const QString& msgString) {
                 throw Malformed(QStringLiteral("attribute %1 does not exist").arg(att));
         items.push_back(it);
     }
-    const double nSpells = LeadingNumber(field(43 + 4 * N));
-    if (field(43 + 4 * N) == QStringLiteral("empty string") || nSpells < 0 || nSpells > 32767)
-        throw Malformed(QStringLiteral("the spell count is not valid"));
-    const Int16 M = num::CInt(nSpells);
     std::vector<ReceivedSpell> spells;
     for (int j = 1; j <= M; ++j) {
         ReceivedSpell s;
@@ -399,7 +452,8 @@ void clsBMDB::Add_Player(const QString& msgString) {
             throw Malformed(QStringLiteral("spell %1 does not exist").arg(s.spell));
         spells.push_back(s);
     }
-    // One transaction: a record that fails half-way stores nothing.
+    // One transaction: a record that fails half-way, or whose character does
+    // not load, stores nothing.
     try {
         Transaction tx(conn_);
         rsItem.Requery();
@@ -432,6 +486,17 @@ void clsBMDB::Add_Player(const QString& msgString) {
             rsPlayerSpells.SetValue(QStringLiteral("Spell_Num"), sp.spell);
             rsPlayerSpells.SetValue(QStringLiteral("Level"), sp.level);
             rsPlayerSpells.Update();
+        }
+        {
+            // The character as the game would load it: values each in range
+            // can still give one the loader refuses (stats it derives overflow).
+            BoxCatcher boxes;
+            const auto loaded = Player_Get(newNum);
+            if (!loaded || !boxes.First().isEmpty())
+                throw Malformed(QStringLiteral("the character it gives does not load (%1)")
+                                    .arg(boxes.First().isEmpty() ? QStringLiteral("no character") : boxes.First()));
+            if (loaded->Inventory_Count() != N || loaded->Spells()->Count() != M)
+                throw Malformed(QStringLiteral("the character it gives does not load whole"));
         }
         tx.Commit();
     } catch (const BMError&) {

@@ -2,6 +2,7 @@
 
 #include "model/globals.h"
 #include "model/player.h"
+#include "online/frmrecords.h"
 #include "online/frmuseroptions.h"
 #include "online/uploadcore.h"
 #include "online/winsock.h"
@@ -53,7 +54,9 @@ void ResetOnlineClient() {
     // a closed one still waiting for its deletion goes too.
     std::vector<QPointer<QWidget>> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("frmUpload")) windows.emplace_back(w);
+        if (w->objectName() == QLatin1String("frmUpload") || w->objectName() == QLatin1String("frmPlayerRecord") ||
+            w->objectName() == QLatin1String("frmUserRecord"))
+            windows.emplace_back(w);
     for (const auto& w : windows) delete w.data();
     Online().Reset();
     ClickHandlers().clear();
@@ -127,11 +130,14 @@ frmUpload::frmUpload() : Winsock1(std::make_unique<QtWinsock>()) {
 
     Online().SetView(this);
     Online().SetWinsock(Winsock1.get());
+    Characters().SetView(this);
+    Characters().InstallReplies();
 }
 
 frmUpload::~frmUpload() {
     if (Online().View() == this) Online().SetView(nullptr);
     if (Online().Winsock1() == Winsock1.get()) Online().SetWinsock(nullptr);
+    if (Characters().View() == this) Characters().SetView(nullptr);
 }
 
 QGroupBox* frmUpload::Frame(int page, const QString& caption) {
@@ -318,27 +324,27 @@ QGroupBox* frmUpload::BuildMainOptions() {
     };
     auto* user = group(
         QStringLiteral("User Options:"),
-        {Button(QStringLiteral("cmdViewUserInfo"), QStringLiteral("View User Info"), {}),
+        {Button(QStringLiteral("cmdViewUserInfo"), QStringLiteral("View User Info"), [] { Characters().cmdViewUserInfo_Click(); }),
          Button(QStringLiteral("cmdEditUser"), QStringLiteral("Reenter User Info"), [this] { cmdEditUser_Click(); }),
          Button(QStringLiteral("cmdSendMsg"), QStringLiteral("Send User a Message"), {}),
          Button(QStringLiteral("cmdViewUsers"), QStringLiteral("View Current Players Online"),
                 [this] { cmdViewUsers_Click(); }, QStringLiteral("Search for User by name or currently online."))});
     auto* players = group(
         QStringLiteral("Character/Player Options"),
-        {Button(QStringLiteral("cmdTopPlayers"), QStringLiteral("View 50 Top Players"), {},
+        {Button(QStringLiteral("cmdTopPlayers"), QStringLiteral("View 50 Top Players"), [] { Characters().cmdTopPlayers_Click(); },
                 QStringLiteral("This will bring up the top 50 Non Hardcore players in the online database.")),
-         Button(QStringLiteral("cmdTopHC"), QStringLiteral("View 50 Top HardCore Players"), {},
+         Button(QStringLiteral("cmdTopHC"), QStringLiteral("View 50 Top HardCore Players"), [] { Characters().cmdTopHC_Click(); },
                 QStringLiteral("This will bring up the top 50 Hardcore players in the online database.")),
-         Button(QStringLiteral("cmdPlayerView"), QStringLiteral("Search Player Info"), {},
+         Button(QStringLiteral("cmdPlayerView"), QStringLiteral("Search Player Info"), [] { Characters().cmdPlayerView_Click(); },
                 QStringLiteral("Search for players by name.")),
-         Button(QStringLiteral("cmdUpload"), QStringLiteral("Upload/Update Character"), {},
+         Button(QStringLiteral("cmdUpload"), QStringLiteral("Upload/Update Character"), [] { Characters().cmdUpload_Click(); },
                 QStringLiteral("Select this to upload character information if the currently loaded character is not "
                                "already uploaded. It will automatically update your character information if they are "
                                "already uploaded.")),
-         Button(QStringLiteral("cmdTransfer"), QStringLiteral("Upload for Transfer"), {},
+         Button(QStringLiteral("cmdTransfer"), QStringLiteral("Upload for Transfer"), [] { Characters().cmdTransfer_Click(); },
                 QStringLiteral("Your character will be deleted locally and uploaded to the online databse. I can then "
                                "be recovered at another location.")),
-         Button(QStringLiteral("cmdRetrieve"), QStringLiteral("Retrieve Uploaded Player"), {},
+         Button(QStringLiteral("cmdRetrieve"), QStringLiteral("Retrieve Uploaded Player"), [] { Characters().cmdRetrieve_Click(); },
                 QStringLiteral("This will return your characters which have been uploaded into the online "
                                "database."))});
     auto* interactive =
@@ -379,13 +385,13 @@ QGroupBox* frmUpload::BuildPlayers() {
     lstPlayers = new QListWidget(this);
     lstPlayers->setObjectName(QStringLiteral("lstPlayers"));
     txtSearchPlayer = SearchBox(QStringLiteral("txtSearchPlayer"));
-    auto* search = Button(QStringLiteral("cmSearchPlayer"), QStringLiteral("Begin Search"), {});
+    auto* search = Button(QStringLiteral("cmSearchPlayer"), QStringLiteral("Begin Search"), [] { Characters().cmSearchPlayer_Click(); });
     auto* v = new QVBoxLayout(f);
     v->addWidget(lstPlayers, 1);
     v->addWidget(Caption(this, QStringLiteral("Type Player Name Here to Search:")));
     v->addLayout(Row({txtSearchPlayer, search}));
-    v->addLayout(Row({Button(QStringLiteral("cmdViewPlayer"), QStringLiteral("View Player Info"), {}),
-                      Button(QStringLiteral("cmdRemovePlayer"), QStringLiteral("Remove Player"), {}),
+    v->addLayout(Row({Button(QStringLiteral("cmdViewPlayer"), QStringLiteral("View Player Info"), [] { Characters().cmdViewPlayer_Click(); }),
+                      Button(QStringLiteral("cmdRemovePlayer"), QStringLiteral("Remove Player"), [] { Characters().cmdRemovePlayer_Click(); }),
                       Button(QStringLiteral("cmdCloseView"), QStringLiteral("Return to Main"),
                              [this] { cmdCloseView_Click(); })}));
     defaultButton_[6] = search;
@@ -397,13 +403,13 @@ QGroupBox* frmUpload::BuildUsers() {
     lstUsers = new QListWidget(this);
     lstUsers->setObjectName(QStringLiteral("lstUsers"));
     txtSearchUser = SearchBox(QStringLiteral("txtSearchUser"));
-    auto* search = Button(QStringLiteral("cmdSearchUser"), QStringLiteral("Begin Search"), {});
+    auto* search = Button(QStringLiteral("cmdSearchUser"), QStringLiteral("Begin Search"), [] { Characters().cmdSearchUser_Click(); });
     auto* v = new QVBoxLayout(f);
     v->addWidget(lstUsers, 1);
     v->addWidget(Caption(this, QStringLiteral("Type User Name Here to Search:")));
     v->addLayout(Row({txtSearchUser, search}));
-    v->addLayout(Row({Button(QStringLiteral("cmdUsersOnline"), QStringLiteral("View Users Online"), {}),
-                      Button(QStringLiteral("cmdViewUser"), QStringLiteral("View User Info"), {}),
+    v->addLayout(Row({Button(QStringLiteral("cmdUsersOnline"), QStringLiteral("View Users Online"), [] { Characters().cmdUsersOnline_Click(); }),
+                      Button(QStringLiteral("cmdViewUser"), QStringLiteral("View User Info"), [] { Characters().cmdViewUser_Click(); }),
                       Button(QStringLiteral("cmdSend"), QStringLiteral("Send User Message"), {})}));
     v->addWidget(Button(QStringLiteral("Command5"), QStringLiteral("Return to Main"), [this] { Command5_Click(); }));
     defaultButton_[7] = search;
@@ -513,6 +519,61 @@ void frmUpload::Unload_Online_Forms() {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == n) w->close();
     }
+}
+
+// --- ICharactersView ------------------------------------------------------------
+
+QListWidget* frmUpload::List(const QString& name) const {
+    if (name == QLatin1String("lstPlayers")) return lstPlayers;
+    if (name == QLatin1String("lstUsers")) return lstUsers;
+    return nullptr;
+}
+
+void frmUpload::ClearList(const QString& list) {
+    if (QListWidget* l = List(list)) l->clear();
+}
+void frmUpload::AddListEntry(const QString& list, const QString& text, Int32 data) {
+    if (QListWidget* l = List(list)) mdlPublic::AddItem(l, text, data);
+}
+int frmUpload::ListCount(const QString& list) const {
+    QListWidget* l = List(list);
+    return l ? l->count() : 0;
+}
+int frmUpload::ListIndex(const QString& list) const {
+    QListWidget* l = List(list);
+    if (!l || !l->currentItem() || !l->currentItem()->isSelected()) return -1;
+    return l->currentRow();
+}
+void frmUpload::SetListIndex(const QString& list, int index) {
+    if (QListWidget* l = List(list)) l->setCurrentRow(index);
+}
+QString frmUpload::ListText(const QString& list, int index) const {
+    QListWidget* l = List(list);
+    return l && l->item(index) ? l->item(index)->text() : QString();
+}
+Int32 frmUpload::ListData(const QString& list, int index) const {
+    QListWidget* l = List(list);
+    return l && l->item(index) ? mdlPublic::ItemData(l->item(index)) : 0;
+}
+void frmUpload::RemoveListEntry(const QString& list, int index) {
+    QListWidget* l = List(list);
+    if (!l) return;
+    // No neighbour takes the removed entry's selection.
+    const bool wasCurrent = l->currentRow() == index;
+    delete l->takeItem(index);
+    if (wasCurrent) {
+        l->setCurrentRow(-1);
+        l->clearSelection();
+    }
+}
+void frmUpload::SetPlayersCaption(const QString& caption) { frIntro[6]->setTitle(caption); }
+void frmUpload::ShowPlayerRecord(const PlayerRecordText& record) { frmPlayerRecord::Instance()->Fill(record); }
+void frmUpload::ShowUserRecord(const UserRecordText& record) { frmUserRecord::Instance()->Fill(record); }
+
+void frmUpload::Return_To_Main_Menu() {
+    frmMain::Instance()->Show();
+    frmMain::Instance()->cmdUnload_Click();
+    close();
 }
 
 // --- events ------------------------------------------------------------------

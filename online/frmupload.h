@@ -2,6 +2,7 @@
 // The online window: the status log on the left and eight pages on the
 // right, one shown at a time. Every online feature starts here. The rules
 // live in UploadCore; this window mirrors them and owns the socket.
+#include "online/characters.h"
 #include "online/uploadview.h"
 
 #include <QWidget>
@@ -22,7 +23,7 @@ class QTextEdit;
 class QtWinsock;
 struct AccountBox;
 
-class frmUpload : public QWidget, public IUploadView {
+class frmUpload : public QWidget, public IUploadView, public ICharactersView {
     Q_OBJECT
 public:
     // The one online window, created (and loaded) on first use; it deletes
@@ -44,6 +45,20 @@ public:
     bool Checked(const QString& control) const override;
     void Lock_Frame(bool locked) override;
     void Unload_Online_Forms() override;
+
+    // ICharactersView
+    void ClearList(const QString& list) override;
+    void AddListEntry(const QString& list, const QString& text, Int32 data) override;
+    int ListCount(const QString& list) const override;
+    int ListIndex(const QString& list) const override;
+    void SetListIndex(const QString& list, int index) override;
+    QString ListText(const QString& list, int index) const override;
+    Int32 ListData(const QString& list, int index) const override;
+    void RemoveListEntry(const QString& list, int index) override;
+    void SetPlayersCaption(const QString& caption) override;
+    void ShowPlayerRecord(const PlayerRecordText& record) override;
+    void ShowUserRecord(const UserRecordText& record) override;
+    void Return_To_Main_Menu() override;
 
     // Navigation buttons of the window itself.
     void cmdLogin_Click() { Set_Buttons(2); }
@@ -104,6 +119,7 @@ private:
     void GuardBox(QLineEdit* box, bool ageBox);
     void RefuseBar();
     void SetDefault(QPushButton* b);
+    QListWidget* List(const QString& name) const;
 
     std::unique_ptr<QtWinsock> Winsock1;
     QTextEdit* lblStatus = nullptr;

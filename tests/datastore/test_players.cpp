@@ -11,6 +11,7 @@
 #include "support/scripted_boxes.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -452,6 +453,110 @@ TEST_F(PlayerStoreTest, AMalformedReceivedRecordStoresNothing) {
     }
     db().Add_Player(good);
     EXPECT_TRUE(db().Player_Get(1));
+}
+
+// The rows of the three tables a received record writes.
+int ReceivedRows(clsBMDB& db) {
+    int n = 0;
+    for (const char* t : {"Player", "Item", "player_spells"})
+        n += db.Conn().Query(QStringLiteral("SELECT count(*) FROM [%1]").arg(QString::fromLatin1(t))).rows[0][0].toInt();
+    return n;
+}
+
+// Field n (from 1) of a record replaced.
+QString WithField(const QString& record, int n, const QString& value) {
+    QStringList f = record.split(QLatin1Char('|'));
+    f[n - 1] = value;
+    return f.join(QLatin1Char('|'));
+}
+
+TEST_F(PlayerStoreTest, AReceivedRecordIsCheckedWhole) {
+    // One item (fields 43-46), M in field 47, one spell.
+    const QString good = Received(QStringLiteral("1|10|1|2|0|1|3|4|"));
+    struct Case { const char* why; QString record; bool stored; };
+    const Case cases[] = {
+        {"three spell pairs where the count says two", Received(QStringLiteral("0|2|3|1|5|1|8|1|")), false},
+        {"a field after the last spell", good + QStringLiteral("9|"), false},
+        {"a \"|\" inside the description", WithField(good, 4, QStringLiteral("Came|17")), false},
+        {"no closing separator", good.chopped(1), false},
+        {"a tab in the name", WithField(good, 3, QStringLiteral("Wan\tderer")), false},
+        {"a line break in the name", WithField(good, 3, QStringLiteral("Wan\nderer")), false},
+        {"a bell in the name", WithField(good, 3, QStringLiteral("Wan\aderer")), false},
+        {"a name of 51 characters", WithField(good, 3, QString(51, QLatin1Char('n'))), false},
+        {"a description of a megabyte", WithField(good, 4, QString(1 << 20, QLatin1Char('d'))), false},
+        {"a constitution the loader cannot take", WithField(good, 8, QStringLiteral("-18550")), false},
+        {"a level the loader cannot take", WithField(good, 14, QStringLiteral("17345")), false},
+        {"level and experience swapped", WithField(WithField(good, 14, QStringLiteral("250")), 15, QStringLiteral("8")), false},
+        {"the same spell twice", Received(QStringLiteral("0|2|3|1|3|2|")), false},
+        {"the name \"empty string\"", WithField(good, 3, QStringLiteral("empty string")), true},
+        {"a name of 50 characters and a description of 1000", WithField(WithField(good, 3, QString(50, QLatin1Char('n'))), 4, QString(1000, QLatin1Char('d'))), true},
+    };
+    Int32 next = 1;
+    for (const Case& c : cases) {
+        ScriptedBoxes boxes;
+        const int before = ReceivedRows(db());
+        if (!c.stored) {
+            EXPECT_THROW(db().Add_Player(c.record), BMError) << c.why;
+            EXPECT_EQ(ReceivedRows(db()), before) << c.why;
+            EXPECT_EQ(DataStorePeek(db()).rsPlayer.RecordCount(), next - 1) << c.why;
+        } else {
+            EXPECT_NO_THROW(db().Add_Player(c.record)) << c.why;
+            auto p = db().Player_Get(next);
+            ASSERT_TRUE(p) << c.why;
+            EXPECT_EQ(p->PlayerName(), c.record.split(QLatin1Char('|'))[2]) << c.why;
+            ++next;
+        }
+        EXPECT_EQ(boxes.Count(), 0u) << c.why << ": " << (boxes.Count() ? boxes.Last().text.toStdString() : "");
+    }
+}
+
+// Random damage to a valid record: whatever is stored loads, and whatever
+// is refused leaves the file as it was.
+TEST_F(PlayerStoreTest, RandomlyDamagedRecordsAreStoredOnlyWhenTheyLoad) {
+    const QString good = Received(QStringLiteral("2|10|1|2|0|12|2|1|5|2|3|4|5|6|"));
+    const QStringList junk = {QString(), QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("40000"),
+                              QStringLiteral("-18550"), QStringLiteral("17345"), QStringLiteral("2147483648"),
+                              QStringLiteral("abc"), QStringLiteral("1e9"), QStringLiteral("3"), QStringLiteral("|"),
+                              QStringLiteral("x|y"), QStringLiteral("\t"), QStringLiteral("True"),
+                              QStringLiteral("empty string"), QStringLiteral("EOF"), QStringLiteral("2.5")};
+    std::mt19937 rng(20261215);
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    int stored = 0, refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        QStringList f = good.split(QLatin1Char('|'));
+        f.removeLast();
+        const int damages = 1 + pick(3);
+        for (int d = 0; d < damages; ++d) {
+            const int at = 2 + pick(static_cast<int>(f.size()) - 2);  // never the code or the marker
+            switch (pick(5)) {
+            case 0: f[at] = junk[pick(static_cast<int>(junk.size()))]; break;
+            case 1: f.removeAt(at); break;
+            case 2: f.insert(at, junk[pick(static_cast<int>(junk.size()))]); break;
+            case 3: f.swapItemsAt(at, 2 + pick(static_cast<int>(f.size()) - 2)); break;
+            default: f[at] = QString::number(f[at].toInt() * (pick(2) ? 100 : -3)); break;
+            }
+        }
+        const QString record = f.join(QLatin1Char('|')) + QLatin1Char('|');
+        ScriptedBoxes boxes;
+        const int before = ReceivedRows(db());
+        const Int32 number = db().Next_Player_Num();
+        try {
+            db().Add_Player(record);
+            ++stored;
+            auto p = db().Player_Get(number);
+            ASSERT_TRUE(p) << record.left(300).toStdString();
+            EXPECT_GT(ReceivedRows(db()), before);
+            EXPECT_FALSE(p->PlayerName().trimmed().isEmpty());
+            db().Player_Delete(number);
+        } catch (const BMError&) {
+            ++refused;
+            EXPECT_EQ(ReceivedRows(db()), before) << record.left(300).toStdString();
+        }
+        EXPECT_EQ(boxes.Count(), 0u) << record.left(300).toStdString();
+    }
+    // Both outcomes were reached, so the damage is neither always fatal nor always harmless.
+    EXPECT_GT(stored, 0);
+    EXPECT_GT(refused, 0);
 }
 
 // A crash in the middle of a save leaves the character as before or after it.

@@ -2,6 +2,10 @@
 // log in, change the details, the server's close, and a peer that keeps
 // sending while a handler waits.
 #include "window_fixture.h"
+#include "shell/frmmain.h"
+#include "support/scripted_boxes.h"
+#include <QGroupBox>
+#include <QListWidget>
 #include "datastore/bmdb.h"
 #include "model/player.h"
 #include "online/frmupload.h"
@@ -230,5 +234,133 @@ TEST(OnlineLoopback, MessagesThatArriveWhileAHandlerWaitsAreDispatchedAfterItInO
     EXPECT_EQ(order, QStringList({QStringLiteral("start one"), QStringLiteral("end one"), QStringLiteral("start two"),
                                   QStringLiteral("end two"), QStringLiteral("start three"), QStringLiteral("end three")}));
     Online().Reset();
+}
+}  // namespace
+
+// Characters online against the real server: upload, the lists, the
+// records, the transfer and the retrieval into another data file. With
+// BM_SHOTS_DIR set the windows are saved as pictures along the way.
+namespace {
+class CharactersServerTest : public AgainstServerTest {
+protected:
+    void Shot(const char* name, QWidget* w = nullptr) {
+        const QString dir = qEnvironmentVariable("BM_SHOTS_DIR");
+        if (dir.isEmpty()) return;
+        WaitFor([] { return false; }, 150);
+        (w ? w : W())->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+    }
+    QWidget* Window(const char* name) { return FindWindow(QString::fromLatin1(name)); }
+    void LoggedInAs(const QString& user) {
+        LogIn(user, QStringLiteral("secret1"));
+        ASSERT_TRUE(WaitFor([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
+    }
+};
+
+TEST_F(CharactersServerTest, APlayerUploadsFindsTransfersAndRetrievesACharacter) {
+    Register(QStringLiteral("wren"), QStringLiteral("secret1"));
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("Disconnected.")));
+    CurrentPlayer() = FixtureCharacter(fixture.Db());
+    const auto original = fixture.Db().Player_Get(CurrentPlayer()->PlayerNum());
+    ASSERT_TRUE(original);
+    LoggedInAs(QStringLiteral("wren"));
+
+    Click("cmdUpload");
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("New Player has been added to the Online Database")));
+    const Int32 id = CurrentPlayer()->OnlineID();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(fixture.Db().Player_Get(CurrentPlayer()->PlayerNum())->OnlineID(), id);
+    EXPECT_TRUE(C<QWidget>(QStringLiteral("frIntro(3)"))->isEnabled());
+    Shot("01_uploaded");
+
+    auto* players = C<QListWidget>(QStringLiteral("lstPlayers"));
+    Click("cmdTopPlayers");
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("There are no Players in the online database.")));
+    Click("cmdTopHC");
+    ASSERT_TRUE(WaitFor([&] { return players->count() == 1; })) << Log().toStdString();
+    EXPECT_EQ(players->item(0)->text(), QStringLiteral("Player Name: Aldric     Level: 12"));
+    EXPECT_EQ(C<QGroupBox>(QStringLiteral("frIntro(6)"))->title(), QStringLiteral("Top 50 Player Listing"));
+    Shot("02_top_hardcore");
+
+    C<QLineEdit>(QStringLiteral("txtSearchPlayer"))->setText(QStringLiteral("ldr"));
+    Click("cmSearchPlayer");
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("1 Player(s) Found. 50 Maximum.")));
+    EXPECT_EQ(players->item(0)->text(), QStringLiteral("Aldric     Level: 12"));
+    Click("cmdViewPlayer");
+    ASSERT_TRUE(WaitFor([&] { return Window("frmPlayerRecord") && Window("frmPlayerRecord")->isVisible(); }));
+    QWidget* record = Window("frmPlayerRecord");
+    EXPECT_EQ(FindControl<QLabel>(record, QStringLiteral("lblUser"))->text(), QStringLiteral("wren"));
+    EXPECT_EQ(FindControl<QLabel>(record, QStringLiteral("lblHardcore"))->text(), QStringLiteral("HARDCORE"));
+    EXPECT_TRUE(record->windowTitle().startsWith(QStringLiteral("Viewing Player Aldric Rank #")));
+    auto* inv = FindControl<QListWidget>(record, QStringLiteral("lstInv"));
+    ASSERT_EQ(inv->count(), 2);
+    EXPECT_LT(inv->item(0)->text(), inv->item(1)->text());
+    Shot("03_player_record", record);
+    FindControl<QPushButton>(record, QStringLiteral("cmdViewUser"))->click();
+    ASSERT_TRUE(WaitFor([&] { return Window("frmUserRecord") && Window("frmUserRecord")->isVisible(); }));
+    QWidget* user = Window("frmUserRecord");
+    EXPECT_EQ(FindControl<QLabel>(user, QStringLiteral("lblName"))->text(), QStringLiteral("Wren Ash"));
+    EXPECT_EQ(FindControl<QListWidget>(user, QStringLiteral("lstPlayers"))->count(), 1);
+    Shot("04_user_record", user);
+
+    Click("cmdCloseView");
+    Click("cmdTransfer");
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("Transfer is validated with online server, you may proceed.")));
+    Shot("05_transfer_validated");
+    const Int32 localNum = CurrentPlayer()->PlayerNum();
+    Click("cmdTransfer");
+    ASSERT_TRUE(WaitFor([] { return !frmUpload::Exists(); })) << Log().toStdString();
+    EXPECT_EQ(CurrentPlayer()->PlayerNum(), -1);
+    EXPECT_FALSE(fixture.Db().Player_Get(localNum));
+    EXPECT_TRUE(!Window("frmPlayerRecord") || !Window("frmPlayerRecord")->isVisible());
+    Shot("06_main_menu_after_transfer", frmMain::Instance());
+
+    // Another installation: a data file of its own, the same user.
+    FixtureDb other(CharacterContent());
+    other.Open();
+    W()->show();  // a new online window
+    players = C<QListWidget>(QStringLiteral("lstPlayers"));
+    LoggedInAs(QStringLiteral("wren"));
+    Click("cmdRetrieve");
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("Transfer completed, character recieved.")));
+    Shot("07_retrieved");
+    auto back = other.Db().Player_Get(1);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->PlayerName(), original->PlayerName());
+    EXPECT_EQ(back->PlayerDesc(), original->PlayerDesc());
+    EXPECT_EQ(back->OnlineID(), id);  // the original's was 0; the upload gave it one
+    for (auto get : {&clsPlayer::Level, &clsPlayer::Stren, &clsPlayer::Intel, &clsPlayer::Wisdom, &clsPlayer::Con,
+                     &clsPlayer::Dex, &clsPlayer::Hitpoints, &clsPlayer::Mana, &clsPlayer::HitPointsMax,
+                     &clsPlayer::ManaMax, &clsPlayer::Race, &clsPlayer::Sex, &clsPlayer::Parry,
+                     &clsPlayer::Hardcore, &clsPlayer::Mantra2Max, &clsPlayer::DUNGEON, &clsPlayer::Wimpy})
+        EXPECT_EQ(((*back).*get)(), ((*original).*get)());
+    for (auto get : {&clsPlayer::Exp, &clsPlayer::Gold, &clsPlayer::BankGold, &clsPlayer::Deaths, &clsPlayer::Kills,
+                     &clsPlayer::Time})
+        EXPECT_EQ(((*back).*get)(), ((*original).*get)());
+    EXPECT_EQ(back->IronSkin(), original->IronSkin());
+    const auto items = back->Get_All_Inventory_Item();
+    const auto want = original->Get_All_Inventory_Item();
+    ASSERT_EQ(items.size(), want.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i]->TypeNum(), want[i]->TypeNum());
+        EXPECT_EQ(items[i]->PrefixNum(), want[i]->PrefixNum());
+        EXPECT_EQ(items[i]->Use_Charge(), want[i]->Use_Charge());
+        EXPECT_EQ(items[i]->Equiped(), 0);  // received items come unequipped
+    }
+    ASSERT_EQ(back->Spells()->Count(), 2);
+    EXPECT_EQ(back->Spells()->Item(QStringLiteral("5"))->Level(), 10);
+
+    // Nothing waits any more; removing the uploaded copy online.
+    Click("cmdRetrieve");
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("There are no players to rerieve.")));
+    Click("cmdPlayerView");
+    ASSERT_TRUE(WaitFor([&] { return players->count() == 1; })) << Log().toStdString();
+    EXPECT_EQ(C<QGroupBox>(QStringLiteral("frIntro(6)"))->title(), QStringLiteral("Players for Current User"));
+    ScriptedBoxes boxes;
+    boxes.Answer(vb::vbYes);
+    Click("cmdRemovePlayer");
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("Player has been removed.\nLocal Player Updated.")));
+    EXPECT_EQ(players->count(), 0);
+    EXPECT_EQ(other.Db().Player_Get(1)->OnlineID(), 0);
+    Shot("08_removed");
 }
 }  // namespace

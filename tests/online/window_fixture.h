@@ -1,6 +1,7 @@
 #pragma once
 // The online window over a small data file, with a loaded character, and
 // its controls found by name.
+#include "chars_fixture.h"
 #include "online_fakes.h"
 #include "datastore/bmdb.h"
 #include "model/player.h"
@@ -17,8 +18,8 @@
 
 class OnlineWindowTest : public ::testing::Test {
 protected:
-    FixtureDb fixture{{{QStringLiteral("Dungeon"),
-                        QStringLiteral("Dungeon_Num: 1\nName: The Old Mine\nMAXROOMS: 20\nDescription: Below.\n")}}};
+    // Enough content for a character with items and spells.
+    FixtureDb fixture{CharacterContent()};
 
     void SetUp() override {
         IsolateSettings();

@@ -1,0 +1,417 @@
+// Characters online against a driven socket: the upload record, the
+// transfer's states, retrieval, the list replies, removal and the records.
+#include "chars_fixture.h"
+
+#include "model/bmerror.h"
+#include "model/ruletables.h"
+#include "online/onlinestate.h"
+#include "support/scripted_boxes.h"
+
+namespace {
+using online::Green;
+using online::Red;
+using online::White;
+using online::Yellow;
+
+TEST_F(CharactersTest, TheUploadRecordOfAFixtureCharacterAndOfABareOne) {
+    CurrentPlayer() = FixtureCharacter(db());
+    Characters().cmdUpload_Click();
+    ASSERT_EQ(socket.sent.size(), 1u);
+    // Items in inventory order (the equipped wand second), spells in
+    // collection order, "True" for hardcore, the trained skills in place.
+    EXPECT_EQ(LastSent(), QStringLiteral("3|0|Aldric|A wanderer, from afar.|14|11|9|16|13|20|5|696|666|12|4500|250|"
+                                         "1000|4|1|8|3|0|2|10|0|1|2|0|0|0|0|0|0|31|3|1|0|7|0|4|0|1500|True|"
+                                         "2|10|2|1|0|12|1|1|5|2|3|6|5|10|EOF|"));
+    EXPECT_TRUE(view.locked);
+    EXPECT_EQ(view.lines.back().text, QStringLiteral("PROCESSING, PLEASE WAIT..."));
+    EXPECT_EQ(view.lines.back().color, Green);
+
+    auto bare = std::make_shared<clsPlayer>();
+    bare->SetPlayerName(QStringLiteral("empty string"));
+    bare->SetOnlineID(41);
+    CurrentPlayer() = bare;
+    Characters().cmdTransfer_Click();  // the warning and the check first
+    Online().UploadWarn = num::True;
+    Characters().cmdTransfer_Click();
+    EXPECT_TRUE(LastSent().startsWith(QStringLiteral("36|41|empty string||")));
+    EXPECT_TRUE(LastSent().endsWith(QStringLiteral("|False|0|0|EOF|"))) << LastSent().toStdString();
+}
+
+TEST_F(CharactersTest, TheUploadReplyStoresTheIdAndAlwaysUnlocks) {
+    CurrentPlayer() = FixtureCharacter(db());
+    struct Case { const char* reply; Int32 id; QString line; Int32 color; };
+    const Case cases[] = {
+        {"3|#S|17|", 17, QStringLiteral("New Player has been added to the Online Database"), Green},
+        {"3|#S|23.5 more|", 24, QStringLiteral("New Player has been added to the Online Database"), Green},
+        {"3|#F|You already have 10 characters online.|", 24, QStringLiteral("You already have 10 characters online."), Red},
+        {"3|#X|", 24, QStringLiteral("PROCESSING, PLEASE WAIT..."), Green},
+    };
+    for (const Case& c : cases) {
+        Characters().cmdUpload_Click();
+        ASSERT_TRUE(view.locked) << c.reply;
+        Reply(QString::fromLatin1(c.reply) + QStringLiteral("EOF|"));
+        EXPECT_FALSE(view.locked) << c.reply;
+        EXPECT_EQ(CurrentPlayer()->OnlineID(), c.id) << c.reply;
+        EXPECT_EQ(db().Player_Get(CurrentPlayer()->PlayerNum())->OnlineID(), c.id) << c.reply;
+        EXPECT_EQ(view.lines.back().text, c.line) << c.reply;
+        EXPECT_EQ(view.lines.back().color, c.color) << c.reply;
+    }
+}
+
+TEST_F(CharactersTest, AnUploadThatCannotBeSentLeavesThePagesOpen) {
+    CurrentPlayer() = FixtureCharacter(db());
+    CurrentPlayer()->SetPlayerDesc(QStringLiteral("Came|17"));
+    Characters().cmdUpload_Click();
+    EXPECT_TRUE(socket.sent.empty());
+    EXPECT_FALSE(view.locked);
+    EXPECT_EQ(view.lines.back().color, Red);
+
+    CurrentPlayer()->SetPlayerDesc(QString());
+    socket.state = IWinsock::sckClosed;
+    Characters().cmdUpload_Click();
+    EXPECT_FALSE(view.locked);
+    EXPECT_EQ(view.lines.back().text, QStringLiteral("Not connected to the server: the request was not sent."));
+}
+
+// The transfer: the warning and check, then the record; the local
+// character goes only when the server confirms it.
+TEST_F(CharactersTest, TheTransferDeletesTheCharacterOnlyAfterTheServerHoldsIt) {
+    CurrentPlayer() = FixtureCharacter(db());
+    const Int32 num = CurrentPlayer()->PlayerNum();
+
+    Characters().cmdTransfer_Click();
+    EXPECT_TRUE(view.lines.back().text.startsWith(QStringLiteral("The character will be uploaded and deleted")));
+    EXPECT_TRUE(view.lines.back().text.endsWith(QStringLiteral("Main Prompt afterwards. Use this at your own risk.")));
+    EXPECT_EQ(view.lines.back().color, Red);
+    EXPECT_EQ(LastSent(), QStringLiteral("37|EOF|"));
+    EXPECT_FALSE(view.locked);
+    Reply(QStringLiteral("37|#F|waiting|EOF|"));
+    EXPECT_EQ(view.lines.back().text,
+              QStringLiteral("You already have a character uploaded for transfer, this can only be done 1 at a time."));
+    EXPECT_EQ(Online().UploadWarn, 0);
+
+    Characters().cmdTransfer_Click();  // the warning again
+    Reply(QStringLiteral("37|#S|EOF|"));
+    EXPECT_EQ(view.lines.back().text, QStringLiteral("Transfer is validated with online server, you may proceed."));
+    EXPECT_EQ(view.lines.back().color, White);
+    EXPECT_EQ(Online().UploadWarn, num::True);
+
+    // Second press: sent and locked, the row still there until the answer.
+    Characters().cmdTransfer_Click();
+    EXPECT_TRUE(LastSent().startsWith(QStringLiteral("36|0|Aldric|")));
+    EXPECT_TRUE(view.locked);
+    EXPECT_TRUE(Stored(num));
+    Reply(QStringLiteral("36|#F|The server could not take it.|EOF|"));
+    EXPECT_FALSE(view.locked);
+    EXPECT_TRUE(Stored(num));
+    EXPECT_EQ(lists.returns, 0);
+    EXPECT_EQ(view.lines.back().text, QStringLiteral("The server could not take it."));
+    EXPECT_EQ(view.lines.back().color, Red);
+
+    // Unsent: nothing locked, nothing deleted, and a later answer finds no
+    // transfer waiting.
+    socket.state = IWinsock::sckClosed;
+    Characters().cmdTransfer_Click();
+    EXPECT_FALSE(view.locked);
+    EXPECT_FALSE(Characters().PendingTransfer());
+    EXPECT_TRUE(Stored(num));
+
+    socket.state = IWinsock::sckConnected;
+    Characters().cmdTransfer_Click();  // still allowed: at once
+    EXPECT_EQ(Characters().PendingTransfer(), num);
+    Reply(QStringLiteral("36|#S|EOF|"));
+    EXPECT_FALSE(Stored(num));
+    EXPECT_EQ(db().Conn().Query(QStringLiteral("SELECT count(*) FROM Item WHERE Player_Num = ?"), {num}).rows[0][0].toInt(), 0);
+    EXPECT_FALSE(view.locked);
+    EXPECT_EQ(lists.returns, 1);
+}
+
+TEST_F(CharactersTest, RetrievalStoresTheCharacterOrSaysWhyNot) {
+    const QString record = QStringLiteral(
+        "38|#S|Wanderer|From afar.|15|12|10|14|13|30|8|40|20|7|250|1000|50|2|0|1|10|300|1|2|0|0|0|77|40|7|900|31|2|1|"
+        "4|5|6|7|8|120|True|1|10|2|1|0|1|3|4|");
+    ASSERT_TRUE(Online().Send_Request(38, {}));
+    EXPECT_EQ(LastSent(), QStringLiteral("38|EOF|"));
+    Reply(record + QStringLiteral("EOF|"));
+    EXPECT_EQ(view.lines.back().text, QStringLiteral("Transfer completed, character recieved."));
+    EXPECT_EQ(view.lines.back().color, White);
+    auto p = db().Player_Get(1);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->PlayerName(), QStringLiteral("Wanderer"));
+    EXPECT_EQ(p->Inventory_Count(), 1);
+
+    // A record the data store refuses: nothing stored, one red line.
+    Characters().cmdRetrieve_Click();
+    Reply(record + QStringLiteral("9|EOF|"));
+    EXPECT_TRUE(view.lines.back().text.startsWith(QStringLiteral("The character could not be retrieved")));
+    EXPECT_TRUE(view.lines.back().text.contains(QStringLiteral("already released")));
+    EXPECT_EQ(view.lines.back().color, Red);
+    EXPECT_FALSE(db().Player_Get(2));
+
+    Characters().cmdRetrieve_Click();
+    Reply(QStringLiteral("38|#F|EOF|"));
+    EXPECT_EQ(view.lines.back().text, QStringLiteral("There are no players to rerieve."));
+}
+
+// The five list replies: their lines, titles and entries.
+TEST_F(CharactersTest, ListRepliesFillTheirLists) {
+    struct Case {
+        int code;
+        QString reply;
+        QString list;
+        QStringList lines;  // the log's new lines
+        Int32 color;
+        QStringList entries;
+        std::vector<Int32> ids;
+        QString caption;
+        std::vector<Int16> pages;
+    };
+    const QString P = QStringLiteral("lstPlayers"), U = QStringLiteral("lstUsers");
+    const QString initial = QStringLiteral("View Players for User");
+    const Case cases[] = {
+        {6, QStringLiteral("6|#S|2|Aldric|12|7|Brisk|3|1|"), P,
+         {QStringLiteral("2 Player(s) Found. 10 Maximum.")}, Yellow,
+         {QStringLiteral("Player Name: Aldric     Level: 7"), QStringLiteral("Player Name: Brisk     Level: 1")},
+         {12, 3}, QStringLiteral("Players for Current User"), {6}},
+        {6, QStringLiteral("6|#F|"), P,
+         {QStringLiteral("There are no Players in the online database for the currently logged user.")}, Red, {}, {},
+         initial, {6}},
+        {8, QStringLiteral("8|#S|1|Aldric|12|7|"), P, {QStringLiteral("1 Player(s) Found. 50 Maximum")}, Yellow,
+         {QStringLiteral("Player Name: Aldric     Level: 7")}, {12}, QStringLiteral("Top 50 Player Listing"), {6}},
+        {8, QStringLiteral("8|#F|"), P, {QStringLiteral("There are no Players in the online database.")}, Red, {}, {},
+         initial, {}},
+        {12, QStringLiteral("12|#S|1|Aldric|12|7|"), P, {QStringLiteral("1 Player(s) Found. 50 Maximum.")}, Yellow,
+         {QStringLiteral("Aldric     Level: 7")}, {12}, initial, {}},
+        {12, QStringLiteral("12|#F|"), P, {QStringLiteral("Search did not find any Players with that name.")}, Red, {},
+         {}, initial, {}},
+        {12, QStringLiteral("12|#S|0|"), P, {QStringLiteral("0 Player(s) Found. 50 Maximum.")}, Yellow, {}, {}, initial,
+         {}},
+        {10, QStringLiteral("10|#S|2|wren|ash|"), U, {QStringLiteral("2 User(s) Found. 50 Maximum.")}, Yellow,
+         {QStringLiteral("wren"), QStringLiteral("ash")}, {0, 0}, initial, {}},
+        {10, QStringLiteral("10|#F|"), U, {QStringLiteral("No Users were found.")}, Red, {}, {}, initial, {}},
+        // Every second field from field 4 on.
+        {13, QStringLiteral("13|#S|2|wren|Aldric|ash||"), U, {QStringLiteral("2 User(s) Found. 50 Maximum.")}, Yellow,
+         {QStringLiteral("wren"), QStringLiteral("ash")}, {0, 0}, initial, {}},
+        {13, QStringLiteral("13|#F|"), U, {QStringLiteral("No Users were found.")}, Red, {}, {}, initial, {}},
+        // A count larger than the entries present: one red line, nothing added.
+        {8, QStringLiteral("8|#S|3|Aldric|12|7|"), P, {QStringLiteral("A reply from the server could not be read: reply 8 is cut short")},
+         Red, {}, {}, initial, {}},
+        {13, QStringLiteral("13|#S|2|wren|x|"), U, {QStringLiteral("A reply from the server could not be read: reply 13 is cut short")},
+         Red, {}, {}, initial, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply.toStdString());
+        SetUp();
+        Answer(c.code, c.reply + QStringLiteral("EOF|"));
+        EXPECT_EQ(view.Texts(), c.lines);
+        ASSERT_FALSE(view.lines.empty());
+        EXPECT_EQ(view.lines.back().color, c.color);
+        EXPECT_EQ(lists.Texts(c.list), c.entries);
+        for (std::size_t i = 0; i < c.ids.size(); ++i) EXPECT_EQ(lists.lists[c.list][i].data, c.ids[i]);
+        EXPECT_EQ(lists.ListIndex(c.list), c.entries.isEmpty() ? -1 : 0);
+        EXPECT_EQ(lists.caption, c.caption);
+        EXPECT_EQ(view.pagesShown, c.pages);
+        TearDown();
+    }
+}
+
+TEST_F(CharactersTest, ListButtonsSendTheirRequestsAndCheckTheirBoxes) {
+    struct Case { void (CharactersCore::*click)(); QString box, text; QString sent; QString line; };
+    const Case cases[] = {
+        {&CharactersCore::cmdTopPlayers_Click, {}, {}, QStringLiteral("8|EOF|"), {}},
+        {&CharactersCore::cmdTopHC_Click, {}, {}, QStringLiteral("8|#HC|EOF|"), {}},
+        {&CharactersCore::cmdPlayerView_Click, {}, {}, QStringLiteral("6|EOF|"), {}},
+        {&CharactersCore::cmdUsersOnline_Click, {}, {}, QStringLiteral("13|EOF|"), {}},
+        {&CharactersCore::cmdViewUserInfo_Click, {}, {}, QStringLiteral("4|EOF|"), {}},
+        {&CharactersCore::cmSearchPlayer_Click, QStringLiteral("txtSearchPlayer"), QStringLiteral("Ald"),
+         QStringLiteral("12|Ald|EOF|"), {}},
+        {&CharactersCore::cmSearchPlayer_Click, QStringLiteral("txtSearchPlayer"), {}, {},
+         QStringLiteral("You must type in the name of the Player or a partial spelling.")},
+        {&CharactersCore::cmdSearchUser_Click, QStringLiteral("txtSearchUser"), QStringLiteral("wr"),
+         QStringLiteral("10|wr|EOF|"), {}},
+        {&CharactersCore::cmdSearchUser_Click, QStringLiteral("txtSearchUser"), {}, {},
+         QStringLiteral("You must have type in the name of the user or a partial spelling.")},
+        {&CharactersCore::cmdRemovePlayer_Click, {}, {}, {}, QStringLiteral("Please select a player.")},
+        {&CharactersCore::cmdViewPlayer_Click, {}, {}, {}, QStringLiteral("Please select a player.")},
+        {&CharactersCore::cmdViewUser_Click, {}, {}, {}, QStringLiteral("Please select a User.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.sent + c.line).toStdString());
+        SetUp();
+        lists.AddListEntry(QStringLiteral("lstPlayers"), QStringLiteral("kept"), 5);
+        lists.AddListEntry(QStringLiteral("lstUsers"), QStringLiteral("kept"), 0);
+        if (!c.box.isEmpty()) view.texts[c.box] = c.text;
+        (Characters().*c.click)();
+        if (c.sent.isEmpty()) {
+            EXPECT_TRUE(socket.sent.empty());
+            EXPECT_EQ(view.Texts(), QStringList{c.line});
+            EXPECT_EQ(view.lines.back().color, White);
+            EXPECT_EQ(lists.ListCount(QStringLiteral("lstPlayers")), 1);  // the list keeps its entries
+        } else {
+            EXPECT_EQ(LastSent(), c.sent);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(CharactersTest, RemovingTakesTheEntryOfTheRemovedIdAndForgetsItLocally) {
+    CurrentPlayer() = FixtureCharacter(db());
+    CurrentPlayer()->SetOnlineID(12);
+    db().Player_Update(CurrentPlayer());
+    const QString P = QStringLiteral("lstPlayers");
+    lists.ClearList(P);
+    lists.AddListEntry(P, QStringLiteral("Player Name: Aldric     Level: 12"), 12);
+    lists.AddListEntry(P, QStringLiteral("Player Name: Brisk     Level: 3"), 30);
+    lists.SetListIndex(P, 0);
+
+    ScriptedBoxes boxes;
+    boxes.Answer(vb::vbNo);
+    Characters().cmdRemovePlayer_Click();
+    EXPECT_TRUE(socket.sent.empty());
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Do you wish to remove this character from the Online Database?"));
+    EXPECT_EQ(boxes.Last().buttons(), vb::vbYesNo);
+    boxes.Answer(vb::vbYes);
+    Characters().cmdRemovePlayer_Click();
+    EXPECT_EQ(LastSent(), QStringLiteral("9|12|EOF|"));
+
+    // Another entry selected by the time the reply comes: the removed one goes.
+    lists.SetListIndex(P, 1);
+    Reply(QStringLiteral("9|#S|12|EOF|"));
+    EXPECT_EQ(lists.Texts(P), QStringList{QStringLiteral("Player Name: Brisk     Level: 3")});
+    EXPECT_EQ(view.Texts().mid(view.Texts().size() - 2),
+              QStringList({QStringLiteral("Player has been removed."), QStringLiteral("Local Player Updated.")}));
+    EXPECT_EQ(CurrentPlayer()->OnlineID(), 0);
+    EXPECT_EQ(db().Player_Get(CurrentPlayer()->PlayerNum())->OnlineID(), 0);
+
+    struct Case { QString reply; QString line; Int32 color; };
+    const Case cases[] = {
+        {QStringLiteral("9|#S|77|"), QStringLiteral("Local Player cannot be found."), Green},
+        {QStringLiteral("9|#F1|"), QStringLiteral("You cannot remove this player, it is owned by a different user."), Red},
+        {QStringLiteral("9|#F2|"), QStringLiteral("Error in Database, player cannot be found."), Red},
+    };
+    for (const Case& c : cases) {
+        Answer(9, c.reply + QStringLiteral("EOF|"));
+        EXPECT_EQ(view.lines.back().text, c.line);
+        EXPECT_EQ(view.lines.back().color, c.color);
+        EXPECT_EQ(lists.ListCount(P), 1);
+    }
+}
+
+// Reply 7: the record as the window shows it.
+TEST_F(CharactersTest, ThePlayerRecordMapsItsFields) {
+    auto record = [](const QString& race, const QString& sex, const QString& skill, const QString& minutes,
+                     const QString& hardcore, const QString& items) {
+        QStringList f = {QStringLiteral("7"), QStringLiteral("#S"), QStringLiteral("Aldric"), QStringLiteral("Tall.")};
+        for (int i = 5; i <= 26; ++i) f << QString::number(i * 10);
+        f << QStringLiteral("2026-12-15 23:00") << QStringLiteral("wren") << QStringLiteral("4") << QStringLiteral("31")
+          << race << sex << skill << QStringLiteral("4") << QStringLiteral("5") << QStringLiteral("149") << QStringLiteral("0")
+          << minutes << hardcore;
+        return f.join(QLatin1Char('|')) + QLatin1Char('|') + items + QStringLiteral("EOF|");
+    };
+    auto label = [](const PlayerRecordText& t, const char* name) {
+        for (const auto& [n, text] : t.labels)
+            if (n == QLatin1String(name)) return text;
+        return QStringLiteral("<none>");
+    };
+    struct Case {
+        QString race, sex, skill, minutes, hardcore, items;
+        QString wantRace, wantGender, wantDodge, wantTime, wantHardcore;
+        QStringList wantItems;
+    };
+    const Case cases[] = {
+        {"3", "0", "0", "1500", "True", "2|12|1|1|10|2|1|", mdlPublic::Race_Name(3), "Male", "Novice",
+         "1 Days 1 Hours 0 Mins", "HARDCORE", {QStringLiteral("Sturdy Club"), QStringLiteral("Wand")}},
+        {"5", "1", "150", "59", "False", "0|", mdlPublic::Race_Name(5), "Female", "", "0 Days 0 Hours 59 Mins", "",
+         {QStringLiteral("No Items")}},
+        {"9", "x", "5", "0", "true", "0|", "", "Female", "Beginner", "0 Days 0 Hours 0 Mins", "",
+         {QStringLiteral("No Items")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items.toStdString());
+        Answer(7, record(c.race, c.sex, c.skill, c.minutes, c.hardcore, c.items));
+        ASSERT_FALSE(lists.playerRecords.empty()) << view.Texts().join(QLatin1Char('\n')).toStdString();
+        const PlayerRecordText& t = lists.playerRecords.back();
+        EXPECT_EQ(label(t, "lblName"), QStringLiteral("Aldric"));
+        EXPECT_EQ(t.desc, QStringLiteral("Tall."));
+        EXPECT_EQ(label(t, "lblStr"), QStringLiteral("50"));
+        EXPECT_EQ(label(t, "lblInt"), QStringLiteral("60"));
+        EXPECT_EQ(label(t, "lblDex"), QStringLiteral("90"));
+        EXPECT_EQ(label(t, "lblSpellEnergy"), QStringLiteral("260"));
+        EXPECT_EQ(label(t, "lblUpdated"), QStringLiteral("2026-12-15 23:00"));
+        EXPECT_EQ(label(t, "lblUser"), QStringLiteral("wren"));
+        EXPECT_EQ(label(t, "lblRanking"), QStringLiteral("4"));
+        EXPECT_EQ(label(t, "lblKills"), QStringLiteral("31"));
+        EXPECT_EQ(label(t, "lblRace"), c.wantRace);
+        EXPECT_EQ(label(t, "lblGender"), c.wantGender);
+        EXPECT_EQ(label(t, "lblDodge"), c.wantDodge);
+        EXPECT_EQ(label(t, "lblParry"), mdlPublic::Skill_Rank_Title(4));
+        EXPECT_EQ(label(t, "lblIronSkin"), mdlPublic::Skill_Rank_Title(149));
+        EXPECT_EQ(label(t, "lblTimePlayed"), c.wantTime);
+        EXPECT_EQ(label(t, "lblHardcore"), c.wantHardcore);
+        QStringList items = t.inventory;
+        items.sort();  // the window keeps its list sorted
+        EXPECT_EQ(items, c.wantItems);
+        EXPECT_EQ(t.caption, QStringLiteral("Viewing Player Aldric Rank #4"));
+    }
+    Answer(7, QStringLiteral("7|#F|No such player.|EOF|"));
+    EXPECT_EQ(view.lines.back().text, QStringLiteral("No such player."));
+    EXPECT_EQ(view.lines.back().color, Red);
+    EXPECT_EQ(lists.playerRecords.size(), 3u);
+}
+
+TEST_F(CharactersTest, TheUserRecordInItsTwoFormsAndTheOwnRecord) {
+    auto label = [](const UserRecordText& t, const char* name) {
+        for (const auto& [n, text] : t.labels)
+            if (n == QLatin1String(name)) return text;
+        return QStringLiteral("<none>");
+    };
+    Answer(11, QStringLiteral("11|#S1|wren|w@x.org|Wren Ash|31|Keeps bees.|True|2026-12-15|1|Aldric|12|7|EOF|"));
+    ASSERT_EQ(lists.userRecords.size(), 1u);
+    UserRecordText t = lists.userRecords.back();
+    EXPECT_EQ(label(t, "lblUser"), QStringLiteral("wren"));
+    EXPECT_EQ(label(t, "lblName"), QStringLiteral("Wren Ash"));
+    EXPECT_EQ(label(t, "lblEmail"), QStringLiteral("w@x.org"));
+    EXPECT_EQ(label(t, "lblAge"), QStringLiteral("31"));
+    EXPECT_EQ(label(t, "lblLogin"), QStringLiteral("2026-12-15"));
+    EXPECT_EQ(t.bio, QStringLiteral("Keeps bees."));
+    ASSERT_TRUE(t.fillList);
+    ASSERT_EQ(t.players.size(), 1u);
+    EXPECT_EQ(t.players[0].first, QStringLiteral("Player Name: Aldric     Level: 7"));
+    EXPECT_EQ(t.players[0].second, 12);
+
+    Answer(11, QStringLiteral("11|#S2|ash|0|EOF|"));
+    t = lists.userRecords.back();
+    EXPECT_EQ(label(t, "lblUser"), QStringLiteral("ash"));
+    for (const char* l : {"lblName", "lblEmail", "lblAge", "lblLogin"}) EXPECT_EQ(label(t, l), QStringLiteral("Hidden"));
+    EXPECT_EQ(t.bio, QStringLiteral("Hidden"));
+    EXPECT_TRUE(t.fillList);
+    EXPECT_TRUE(t.players.empty());
+    EXPECT_EQ(view.lines.back().text, QStringLiteral("This user has no Players uploaded."));
+    EXPECT_EQ(view.lines.back().color, Red);
+
+    Answer(11, QStringLiteral("11|#F|EOF|"));
+    EXPECT_EQ(view.lines.back().text, QStringLiteral("Error in databse, could not find your username."));
+    EXPECT_EQ(lists.userRecords.size(), 2u);
+
+    // The own record keeps the list the window shows.
+    Answer(4, QStringLiteral("4|#S|wren|w@x.org|Wren Ash|31|True|Keeps bees.||2026-12-15|EOF|"));
+    t = lists.userRecords.back();
+    EXPECT_FALSE(t.fillList);
+    EXPECT_EQ(label(t, "lblName"), QStringLiteral("Wren Ash"));
+    EXPECT_EQ(label(t, "lblLogin"), QStringLiteral("2026-12-15"));
+    EXPECT_EQ(t.bio, QStringLiteral("Keeps bees."));
+    Answer(4, QStringLiteral("4|#F|EOF|"));
+    EXPECT_EQ(view.lines.back().text, QStringLiteral("Error in databse, could not find you username."));
+}
+
+TEST_F(CharactersTest, TheRecordWindowsButtonsAskForTheirRecords) {
+    Characters().Record_View_Player(std::nullopt);
+    EXPECT_TRUE(socket.sent.empty());
+    EXPECT_EQ(view.lines.back().text, QStringLiteral("Please select a player."));
+    Characters().Record_View_Player(12);
+    EXPECT_EQ(LastSent(), QStringLiteral("7|12|EOF|"));
+    Characters().Record_View_User(QStringLiteral("wren"));
+    EXPECT_EQ(LastSent(), QStringLiteral("11|wren|EOF|"));
+}
+
+}  // namespace
