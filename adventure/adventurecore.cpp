@@ -1,0 +1,290 @@
+// The adventure's life cycle: what Load sets up, what Unload saves, the End
+// Adventure confirmation, and the handler dispatch shared by every control.
+#include "adventure/adventurecore.h"
+
+#include "adventure/controltable.h"
+#include "adventure/services.h"
+#include "datastore/bmdb.h"
+#include "mapgen/mdlmap.h"
+#include "model/bmerror.h"
+#include "model/globals.h"
+#include "model/item.h"
+#include "model/msgbox.h"
+#include "model/room.h"
+#include "model/ruletables.h"
+
+namespace {
+constexpr Int32 White = 0xFFFFFF;
+constexpr Int32 Green = 0xFF00;
+constexpr Int32 Red = 0xFF;
+}  // namespace
+
+// The character's events reach the core's handlers through this binding.
+class AdventureCore::PlayerBinding : public IPlayerEvents {
+public:
+    explicit PlayerBinding(AdventureCore& core) : core_(core) {}
+    void Move() override {
+        core_.Guarded([this] { core_.EventPlayer_Move(); });
+    }
+    void Death() override {
+        core_.Guarded([this] { core_.EventPlayer_Death(); });
+    }
+    void LevelUp() override {
+        core_.Guarded([this] { core_.EventPlayer_LevelUp(); });
+    }
+    void Attacking() override {
+        core_.Guarded([this] {
+            const auto player = CurrentPlayer();
+            if (player) core_.EventPlayer_Attacking(player->Monster());
+        });
+    }
+
+private:
+    AdventureCore& core_;
+};
+
+class AdventureCore::MonsterBinding : public IMonsterEvents {
+public:
+    explicit MonsterBinding(AdventureCore& core) : core_(core) {}
+    void Death(clsMonster& monster) override {
+        core_.Guarded([this, &monster] { core_.EventMonster_Death(monster); });
+    }
+
+private:
+    AdventureCore& core_;
+};
+
+AdventureCore::AdventureCore()
+    : playerBinding_(std::make_unique<PlayerBinding>(*this)),
+      monsterBinding_(std::make_unique<MonsterBinding>(*this)) {
+    BuildMap = [](Int32 dungeon) { mdlMap::Build_Map(dungeon); };
+    controls_.SetClickListener([this](const QString& name) { FireControl(name, QStringLiteral("Click")); });
+    RegisterOwnHandlers();
+}
+
+AdventureCore::~AdventureCore() {
+    if (const auto m = eventMonster_.lock(); m && m->Listener() == monsterBinding_.get()) m->SetListener(nullptr);
+    if (const auto p = boundPlayer_.lock(); p && p->Listener() == playerBinding_.get()) p->SetListener(nullptr);
+}
+
+namespace {
+std::unique_ptr<AdventureCore>& TheAdventure() {
+    static std::unique_ptr<AdventureCore> core;
+    return core;
+}
+}  // namespace
+
+AdventureCore& Adventure() {
+    auto& core = TheAdventure();
+    if (!core) core = std::make_unique<AdventureCore>();
+    return *core;
+}
+
+void Renew_Adventure() { TheAdventure().reset(); }
+
+void AdventureCore::Reset_Controls() {
+    controls_.Reset();
+    RegisterAdventureControls(controls_);
+    log_.clear();
+    logLength_ = 0;
+    logCutFront_ = 0;
+}
+
+// --- handler dispatch ----------------------------------------------------------
+
+void AdventureCore::SetHandler(const QString& key, std::function<void(Int16 Index)> h) {
+    handlers_[key] = std::move(h);
+}
+
+void AdventureCore::RegisterOwnHandlers() {
+    SetHandler(QStringLiteral("cmdExits_Click"), [this](Int16 i) { cmdExits_Click(i); });
+    SetHandler(QStringLiteral("cmdLook_Click"), [this](Int16) { cmdLook_Click(); });
+    SetHandler(QStringLiteral("cmdGetGold_Click"), [this](Int16) { cmdGetGold_Click(); });
+    SetHandler(QStringLiteral("cmdGetItem_Click"), [this](Int16) { cmdGetItem_Click(); });
+    SetHandler(QStringLiteral("cmdGetAll_Click"), [this](Int16) { cmdGetAll_Click(); });
+    SetHandler(QStringLiteral("cmbMonsters_Click"), [this](Int16) { cmbMonsters_Click(); });
+    SetHandler(QStringLiteral("cmdAttack_Click"), [this](Int16) { cmdAttack_Click(); });
+    SetHandler(QStringLiteral("cmdTalk_Click"), [this](Int16) { cmdTalk_Click(); });
+    SetHandler(QStringLiteral("cmdClose_Click"), [this](Int16) { cmdClose_Click(); });
+    // The clock runs only while an adventure is loaded.
+    SetHandler(QStringLiteral("Timer_Timer"), [this](Int16) {
+        if (loaded_) Timer_Timer();
+    });
+}
+
+void AdventureCore::Guarded(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const BMError& e) {
+        Display(QStringLiteral("Error %1: %2").arg(e.Number()).arg(e.Description()), Red);
+    } catch (const std::exception& e) {
+        Display(QStringLiteral("Error: %1").arg(QString::fromLocal8Bit(e.what())), Red);
+    }
+}
+
+void AdventureCore::Fire(const QString& name, const QString& event, Int16 Index) {
+    const QString key = name + QLatin1Char('_') + event;
+    std::function<void(Int16)> h;
+    if (const auto it = handlers_.find(key); it != handlers_.end()) {
+        h = it->second;
+    } else {
+        const auto& table = Services().Handlers;
+        if (const auto st = table.find(key); st != table.end()) h = st->second;
+    }
+    if (h) Guarded([&] { h(Index); });
+}
+
+void AdventureCore::FireControl(const QString& objectName, const QString& event, Int16 arg) {
+    const int open = objectName.indexOf(QLatin1Char('('));
+    if (open > 0 && objectName.endsWith(QLatin1Char(')'))) {
+        bool ok = false;
+        const int index = objectName.mid(open + 1, objectName.size() - open - 2).toInt(&ok);
+        if (ok) {
+            Fire(objectName.left(open), event, static_cast<Int16>(index));
+            return;
+        }
+    }
+    Fire(objectName, event, arg);
+}
+
+// --- forwarded services --------------------------------------------------------
+
+void AdventureCore::Set_Location_Mode(Int16 LocationCode) {
+    if (Services().Set_Location_Mode) Services().Set_Location_Mode(LocationCode);
+}
+
+void AdventureCore::Reload_All() {
+    if (Services().Reload_All) Services().Reload_All();
+}
+
+// --- Load ----------------------------------------------------------------------
+
+void AdventureCore::Form_Load() {
+    loaded_ = true;
+    const auto player = CurrentPlayer();
+
+    HardcoreDeath = 0;
+    TickCount = 0;
+    FogLifted = 0;
+
+    switch (CurrentDungeon) {
+    case 1:
+        EventStep = 0;
+        EventState = 11;
+        EventRoom = 1;
+        break;
+    case 9:
+        EventState = 0;
+        EventStep = 0;
+        EventRoom = 0;
+        if (player->Find_Inventory_Item_Type(100249)->ItemNum() == -1) {
+            controls_.SetCaption(QStringLiteral("txtCrumb"), QStringLiteral("You cannot tell where you are going."));
+        } else {
+            FogLifted = -1;
+            Display(QStringLiteral("The Helm of Clarity begins to lift the fog."), Green);
+        }
+        break;
+    case 10:
+        EventStep = 0;
+        EventState = 101;
+        EventRoom = 0;
+        break;
+    default:
+        EventStep = 0;
+        EventState = 0;
+        EventRoom = 0;
+        break;
+    }
+
+    StockPending = -1;
+
+    if (Services().Fill_Spell_Combos) Services().Fill_Spell_Combos();
+    Apply_Player_Settings();
+
+    controls_.SetValue(QStringLiteral("TabMain"), 0);
+    controls_.SetValue(QStringLiteral("TabTemple"), 0);
+    controls_.SetValue(QStringLiteral("tabStore"), 0);
+
+    if (Services().Fill_Inventory_Filter) Services().Fill_Inventory_Filter();
+    Show_Character_Stats();
+    Stop_All_Mantras();
+    if (Services().Fill_Pub_Menu) Services().Fill_Pub_Menu();
+
+    controls_.SetText(QStringLiteral("txtWimpy"), QString::number(player->Wimpy()));
+    controls_.SetEnabled(QStringLiteral("timSpell"), false);
+    controls_.SetEnabled(QStringLiteral("Timer"), true);
+
+    player->SetListener(playerBinding_.get());
+    boundPlayer_ = player;
+
+    if (BuildMap) BuildMap(CurrentDungeon);
+
+    player->Move(QStringLiteral("Enter"));
+
+    Location = 0;
+    controls_.SetCaption(QStringLiteral("lblLocation"), QStringLiteral("Outside"));
+    Display(QStringLiteral("You start your adventure!\r\n"), White);
+
+    controls_.SetCaption(QStringLiteral("lblBankMax"), QString::number(1000000) + QStringLiteral(" MAX"));
+    controls_.SetForeColor(QStringLiteral("txtCrumb"), White);
+
+    controls_.SetCaption(QStringLiteral("txtRace"), mdlPublic::Race_Name(player->Race()));
+    controls_.SetCaption(QStringLiteral("txtGender"), player->Sex() != 0 ? QStringLiteral("Female") : QStringLiteral("Male"));
+    controls_.SetCaption(QStringLiteral("txtCharName"), player->PlayerName());
+    controls_.SetText(QStringLiteral("txtDesc"), player->PlayerDesc());
+}
+
+// --- Unload --------------------------------------------------------------------
+
+void AdventureCore::Form_Unload() {
+    if (!loaded_) return;
+    loaded_ = false;
+    controls_.SetEnabled(QStringLiteral("Timer"), false);
+    controls_.SetEnabled(QStringLiteral("timSpell"), false);
+    Bind_EventMonster(nullptr);
+    const auto player = CurrentPlayer();
+    // The character no longer plays here, however the adventure ended.
+    if (const auto p = boundPlayer_.lock(); p && p->Listener() == playerBinding_.get()) p->SetListener(nullptr);
+    boundPlayer_.reset();
+
+    if (HardcoreDeath != 0) return;
+
+    if (GameDB && player) GameDB->Player_Update(player);
+
+    ShopStock = {};
+
+    for (int i = 1; i <= RoomCount && i < static_cast<int>(MapRooms.size()); ++i)
+        MapRooms[static_cast<std::size_t>(i)].reset();
+
+    EventState = 0;
+    EventRoom = 0;
+    EventStep = 0;
+
+    if (GameDB && player) {
+        Int32 spell[5];
+        for (int i = 0; i < 5; ++i) spell[i] = controls_.SelectedData(Ctl(QStringLiteral("cmbSpell"), i), -1);
+        GameDB->Player_Settings_Save(player->PlayerNum(), spell[0], spell[1], spell[2], spell[3], spell[4],
+                                     Color_PlayerHit, Color_MonsterHit, Color_MonsterDrop, Color_PlayerDie,
+                                     Color_GetItem, Color_MonsterDeath, Color_SpellCast, Color_Mantra,
+                                     Filter_PlayerMiss != 0, Filter_MonsterMiss != 0);
+        GameDB->Player_Mantra_Settings_Save(player->PlayerNum(), player->Mantra1(), player->Mantra2(),
+                                            player->Mantra3(), player->Mantra4(), player->Mantra5());
+    }
+
+    if (ShowMainMenu) ShowMainMenu();
+}
+
+void AdventureCore::Unload() {
+    if (!loaded_) return;
+    if (view_) view_->UnloadWindow();
+    // A view that did not run the unload (or no view at all): run it here.
+    if (loaded_) Form_Unload();
+}
+
+void AdventureCore::cmdClose_Click() {
+    const int answer = MsgBox(QStringLiteral("Are you sure you want to end the adventure?"),
+                              vb::vbYesNo | vb::vbQuestion, QStringLiteral("Quit Game"));
+    // The clock keeps ticking under the box: a tick may have ended the
+    // adventure meanwhile, and then the answer means nothing.
+    if (answer == vb::vbYes && loaded_) Unload();
+}

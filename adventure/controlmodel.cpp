@@ -1,0 +1,159 @@
+#include "adventure/controlmodel.h"
+
+QString Ctl(const QString& base, int index) { return base + QLatin1Char('(') + QString::number(index) + QLatin1Char(')'); }
+
+void ControlModel::Register(const QString& name, const ControlState& initial) {
+    if (!Has(name)) controls_.emplace(name, initial);
+}
+
+const ControlState& ControlModel::State(const QString& name) const {
+    static const ControlState blank;
+    const auto it = controls_.find(name);
+    return it == controls_.end() ? blank : it->second;
+}
+
+std::vector<QString> ControlModel::Names() const {
+    std::vector<QString> out;
+    out.reserve(controls_.size());
+    for (const auto& [name, state] : controls_) out.push_back(name);
+    return out;
+}
+
+ControlState& ControlModel::Edit(const QString& name) { return controls_[name]; }
+
+void ControlModel::Notify(const QString& name, Change what) {
+    // A listener may add or remove listeners while it runs: walk a copy.
+    const auto copy = listeners_;
+    for (const auto& [id, l] : copy) l(name, what);
+}
+
+void ControlModel::SetEnabled(const QString& name, bool v) {
+    Edit(name).enabled = v;
+    Notify(name, Change::Enabled);
+}
+void ControlModel::SetVisible(const QString& name, bool v) {
+    Edit(name).visible = v;
+    Notify(name, Change::Visible);
+}
+void ControlModel::SetCaption(const QString& name, const QString& v) {
+    ControlState& s = Edit(name);
+    s.caption = v;
+    s.runs.clear();
+    Notify(name, Change::Caption);
+}
+void ControlModel::SetRichText(const QString& name, const std::vector<TextRun>& runs) {
+    ControlState& s = Edit(name);
+    s.runs = runs;
+    s.caption.clear();
+    for (const TextRun& r : runs) s.caption += r.text;
+    Notify(name, Change::RichText);
+}
+
+void ControlModel::SetToolTip(const QString& name, const QString& v) {
+    Edit(name).toolTip = v;
+    Notify(name, Change::ToolTip);
+}
+void ControlModel::SetForeColor(const QString& name, Int32 bgr) {
+    Edit(name).foreColor = bgr;
+    Notify(name, Change::ForeColor);
+}
+void ControlModel::SetBackColor(const QString& name, Int32 bgr) {
+    Edit(name).backColor = bgr;
+    Notify(name, Change::BackColor);
+}
+
+void ControlModel::Clear(const QString& name) {
+    ControlState& s = Edit(name);
+    s.entries.clear();
+    s.listIndex = -1;
+    Notify(name, Change::Entries);
+}
+
+int ControlModel::AddItem(const QString& name, const QString& text, Int32 data) {
+    ControlState& s = Edit(name);
+    s.entries.push_back({text, data});
+    Notify(name, Change::Entries);
+    return static_cast<int>(s.entries.size()) - 1;
+}
+
+void ControlModel::RemoveItem(const QString& name, int index) {
+    ControlState& s = Edit(name);
+    if (index < 0 || index >= static_cast<int>(s.entries.size())) return;
+    s.entries.erase(s.entries.begin() + index);
+    if (s.listIndex == index) s.listIndex = -1;
+    else if (s.listIndex > index) --s.listIndex;
+    Notify(name, Change::Entries);
+}
+
+QString ControlModel::List(const QString& name, int index) const {
+    const ControlState& s = State(name);
+    if (index < 0 || index >= static_cast<int>(s.entries.size())) return {};
+    return s.entries[static_cast<std::size_t>(index)].text;
+}
+
+void ControlModel::SetList(const QString& name, int index, const QString& text) {
+    ControlState& s = Edit(name);
+    if (index < 0 || index >= static_cast<int>(s.entries.size())) return;
+    s.entries[static_cast<std::size_t>(index)].text = text;
+    Notify(name, Change::Entries);
+}
+
+int ControlModel::FindItemData(const QString& name, Int32 data) const {
+    const ControlState& s = State(name);
+    for (std::size_t i = 0; i < s.entries.size(); ++i)
+        if (s.entries[i].data == data) return static_cast<int>(i);
+    return -1;
+}
+
+void ControlModel::RemoveWithReselect(const QString& name, int index) {
+    const int count = ListCount(name);
+    if (index < 0 || index >= count) return;
+    const int remaining = count - 1;
+    RemoveItem(name, index);
+    if (remaining == 0) return;
+    if (index == 0)
+        SetListIndex(name, 0);
+    else if (index == count - 1)
+        SetListIndex(name, remaining - 1);
+    else
+        SetListIndex(name, index - 1);
+}
+
+Int32 ControlModel::ItemData(const QString& name, int index) const {
+    const ControlState& s = State(name);
+    if (index < 0 || index >= static_cast<int>(s.entries.size())) return 0;
+    return s.entries[static_cast<std::size_t>(index)].data;
+}
+
+void ControlModel::SetListIndex(const QString& name, int index) {
+    ControlState& s = Edit(name);
+    if (index < -1 || index >= static_cast<int>(s.entries.size())) index = -1;
+    s.listIndex = index;
+    Notify(name, Change::ListIndex);
+    if (click_) click_(name);
+}
+
+Int32 ControlModel::SelectedData(const QString& name, Int32 none) const {
+    const int i = ListIndex(name);
+    return i < 0 ? none : ItemData(name, i);
+}
+
+void ControlModel::SetRange(const QString& name, int min, int max) {
+    ControlState& s = Edit(name);
+    s.min = min;
+    s.max = max;
+    Notify(name, Change::Range);
+}
+void ControlModel::SetValue(const QString& name, int v) {
+    Edit(name).value = v;
+    Notify(name, Change::Value);
+}
+
+int ControlModel::AddListener(Listener l) {
+    const int id = nextId_++;
+    listeners_.emplace(id, std::move(l));
+    return id;
+}
+void ControlModel::RemoveListener(int id) { listeners_.erase(id); }
+
+void ControlModel::Reset() { controls_.clear(); }

@@ -1,0 +1,515 @@
+#include "adventure/frmstart.h"
+
+#include "adventure/controltable.h"
+#include "adventure/frmhcdeath.h"
+#include "adventure/openadventure.h"
+#include "model/globals.h"
+#include "model/msgbox.h"
+#include "shell/formkit.h"
+#include "shell/frmmain.h"
+#include "shell/vbcolor.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+std::vector<frmStart::PanelBuilder>& Builders() {
+    static std::vector<frmStart::PanelBuilder> builders;
+    return builders;
+}
+
+// The key codes the game's key map speaks (the classic virtual-key codes).
+Int16 VirtualKey(const QKeyEvent* e) {
+    const int k = e->key();
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<Int16>(k - Qt::Key_A + 65);
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<Int16>(k - Qt::Key_0 + 48);
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return static_cast<Int16>(k - Qt::Key_F1 + 112);
+    switch (k) {
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Semicolon: return 186;
+    case Qt::Key_Slash: return 191;
+    case Qt::Key_BracketLeft: return 219;
+    case Qt::Key_Apostrophe: return 222;
+    case Qt::Key_Comma: return 188;
+    case Qt::Key_Period: return 190;
+    case Qt::Key_BracketRight: return 221;
+    case Qt::Key_Minus: return 189;
+    case Qt::Key_Equal: return 187;
+    case Qt::Key_Backslash: return 220;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    default: return 0;
+    }
+}
+
+void SetButtonFace(QWidget* w, Int32 bgr) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Button, VBColor(bgr));
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+// "cmdExits(2)" -> 2; -1 when the name is not an element of that array.
+int ElementOf(const QString& name, const QString& base) {
+    if (!name.startsWith(base + QLatin1Char('(')) || !name.endsWith(QLatin1Char(')'))) return -1;
+    bool ok = false;
+    const int i = name.mid(base.size() + 1, name.size() - base.size() - 2).toInt(&ok);
+    return ok ? i : -1;
+}
+}  // namespace
+
+void frmStart::AddPanelBuilder(PanelBuilder builder) { Builders().push_back(std::move(builder)); }
+void frmStart::ClearPanelBuilders() { Builders().clear(); }
+
+frmStart::frmStart(AdventureCore& core, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      core_(core) {
+    setObjectName(QStringLiteral("frmStart"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    formkit::SetBackColor(this, 0xE0E0E0);
+    setFixedSize(1008, 690);
+
+    // A new window starts from its design.
+    core_.Reset_Controls();
+    Build();
+    for (const auto& b : Builders()) b(*this);
+
+    listener_ = core_.Controls().AddListener([this](const QString& name, ControlModel::Change what) { Mirror(name, what); });
+    for (const QString& name : core_.Controls().Names()) MirrorAll(name);
+    core_.SetView(this);
+    core_.SetLogListener({[this](const LogLine& line) { AppendLog(line); }, [this](int) { RedrawLog(); }});
+    RedrawLog();
+    formkit::CenterOnScreen(this);
+}
+
+frmStart::~frmStart() {
+    core_.Controls().RemoveListener(listener_);
+    if (core_.View() == this) core_.SetView(nullptr);
+    core_.SetLogListener({});
+}
+
+// --- building -------------------------------------------------------------------
+
+void frmStart::Build() {
+    popup_ = new QMenu(this);
+    popup_->setObjectName(QStringLiteral("mPopupSys"));
+    // Containers first: every control's parent is made before the control.
+    for (const ControlDesign& s : AdventureControls()) Make(s);
+}
+
+QWidget* frmStart::Make(const ControlDesign& s) {
+    QWidget* parent = this;
+    if (!s.parent.isEmpty() && s.kind != ControlKind::MenuItem) {
+        parent = Page(s.parent);
+        if (!parent) parent = this;
+    }
+    QWidget* w = nullptr;
+    switch (s.kind) {
+    case ControlKind::Button: w = new QPushButton(s.caption, parent); break;
+    case ControlKind::Label: {
+        auto* l = formkit::PlainLabel(s.name, s.caption, parent, s.border);
+        w = l;
+        break;
+    }
+    case ControlKind::TextBox: {
+        auto* e = new QLineEdit(parent);
+        e->setReadOnly(s.locked);
+        if (s.value > 0) e->setMaxLength(s.value);
+        w = e;
+        break;
+    }
+    case ControlKind::RichText: {
+        auto* t = new QTextEdit(parent);
+        t->setReadOnly(true);
+        t->setAcceptRichText(false);
+        w = t;
+        if (s.name == QStringLiteral("txtDisplay")) {
+            log_ = t;
+            t->setFont(formkit::Font(DisplayFont, 9.75));
+        }
+        break;
+    }
+    case ControlKind::Combo: w = new QComboBox(parent); break;
+    case ControlKind::List: w = new QListWidget(parent); break;
+    case ControlKind::Progress: {
+        auto* p = new QProgressBar(parent);
+        p->setTextVisible(false);
+        w = p;
+        break;
+    }
+    case ControlKind::Tabs: {
+        auto* tabs = new QTabWidget(parent);
+        for (int i = 0; i < s.pages.size(); ++i) {
+            auto* page = new QWidget;
+            page->setObjectName(s.name + QStringLiteral("_page%1").arg(i));
+            tabs->addTab(page, s.pages[i]);
+            pages_[s.name + QLatin1Char(':') + QString::number(i)] = page;
+        }
+        w = tabs;
+        break;
+    }
+    case ControlKind::Frame: {
+        auto* g = new QGroupBox(s.caption, parent);
+        pages_[s.name] = g;
+        w = g;
+        break;
+    }
+    case ControlKind::Option: w = new QRadioButton(s.caption, parent); break;
+    case ControlKind::Check: w = new QCheckBox(s.caption, parent); break;
+    case ControlKind::Timer: {
+        auto* t = new QTimer(this);
+        t->setObjectName(s.name);
+        t->setTimerType(Qt::PreciseTimer);
+        timers_[s.name] = t;
+        const QString name = s.name;
+        connect(t, &QTimer::timeout, this, [this, name] { core_.FireControl(name, QStringLiteral("Timer")); });
+        return nullptr;
+    }
+    case ControlKind::MenuItem: {
+        if (s.name == QStringLiteral("mPopupSys")) return nullptr;
+        auto* a = popup_->addAction(s.caption);
+        a->setObjectName(s.name);
+        actions_[s.name] = a;
+        const QString name = s.name;
+        connect(a, &QAction::triggered, this, [this, name] { core_.FireControl(name, QStringLiteral("Click")); });
+        return nullptr;
+    }
+    }
+    w->setObjectName(s.name);
+    w->setGeometry(s.x, s.y, s.w, s.h);
+    if (s.kind != ControlKind::Label) {
+        if (!s.toolTip.isEmpty()) w->setToolTip(s.toolTip);
+    }
+    Wire(w);
+    return w;
+}
+
+void frmStart::AddControl(QWidget* widget, const ControlState& initial) {
+    if (!widget) return;
+    core_.Controls().Register(widget->objectName(), initial);
+    Wire(widget);
+    if (listener_) MirrorAll(widget->objectName());
+}
+
+void frmStart::Wire(QWidget* w) {
+    const QString name = w->objectName();
+    controls_[name] = w;
+    w->installEventFilter(this);
+    if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+        for (int i = 0; i < tabs->count(); ++i) pages_[name + QLatin1Char(':') + QString::number(i)] = tabs->widget(i);
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(w)) pages_[name] = g;
+
+    if (auto* r = qobject_cast<QRadioButton*>(w)) {
+        connect(r, &QRadioButton::toggled, this, [this, name](bool on) {
+            if (mirroring_ == 0) core_.Controls().SetValue(name, on ? -1 : 0);
+        });
+        connect(r, &QRadioButton::clicked, this, [this, name] { core_.FireControl(name, QStringLiteral("Click")); });
+    } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
+        connect(c, &QCheckBox::toggled, this, [this, name](bool on) {
+            if (mirroring_ == 0) core_.Controls().SetValue(name, on ? 1 : 0);
+        });
+        connect(c, &QCheckBox::clicked, this, [this, name] { core_.FireControl(name, QStringLiteral("Click")); });
+    } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, name] { core_.FireControl(name, QStringLiteral("Click")); });
+    } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+        connect(cb, &QComboBox::activated, this, [this, name](int i) { core_.Controls().SetListIndex(name, i); });
+    } else if (auto* lw = qobject_cast<QListWidget*>(w)) {
+        connect(lw, &QListWidget::currentRowChanged, this, [this, name](int row) {
+            if (mirroring_ == 0) core_.Controls().SetListIndex(name, row);
+        });
+        connect(lw, &QListWidget::itemDoubleClicked, this,
+                [this, name] { core_.FireControl(name, QStringLiteral("DblClick")); });
+        lw->setMouseTracking(true);
+        lw->viewport()->installEventFilter(this);
+        lw->viewport()->setObjectName(name + QStringLiteral("_viewport"));
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        connect(e, &QLineEdit::textEdited, this, [this, name](const QString& text) {
+            ++mirroring_;
+            core_.Controls().SetText(name, text);
+            --mirroring_;
+            core_.FireControl(name, QStringLiteral("Change"));
+        });
+    } else if (auto* t = qobject_cast<QTabWidget*>(w)) {
+        connect(t, &QTabWidget::currentChanged, this, [this, name](int page) {
+            if (mirroring_ != 0) return;
+            ++mirroring_;
+            core_.Controls().SetValue(name, page);
+            --mirroring_;
+            core_.FireControl(name, QStringLiteral("Click"));
+        });
+    }
+}
+
+QWidget* frmStart::Control(const QString& name) const {
+    const auto it = controls_.find(name);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+QWidget* frmStart::Page(const QString& name) const {
+    const auto it = pages_.find(name);
+    return it == pages_.end() ? nullptr : it->second;
+}
+
+// --- the mirror ------------------------------------------------------------------
+
+void frmStart::MirrorAll(const QString& name) {
+    using C = ControlModel::Change;
+    for (C c : {C::Entries, C::ListIndex, C::Caption, C::ToolTip, C::ForeColor, C::BackColor, C::Range, C::Value,
+                C::Enabled, C::Visible})
+        Mirror(name, c);
+    if (!core_.Controls().RichText(name).empty()) Mirror(name, C::RichText);
+}
+
+void frmStart::Mirror(const QString& name, ControlModel::Change what) {
+    using C = ControlModel::Change;
+    const ControlState& s = core_.Controls().State(name);
+
+    if (const auto t = timers_.find(name); t != timers_.end()) {
+        QTimer* timer = t->second;
+        if (what == C::Value && s.value > 0) timer->setInterval(s.value);
+        if (what == C::Enabled || what == C::Value) {
+            if (s.enabled && s.value > 0) {
+                if (!timer->isActive() || what == C::Value) timer->start(s.value);
+            } else {
+                timer->stop();
+            }
+        }
+        return;
+    }
+    if (const auto a = actions_.find(name); a != actions_.end()) {
+        if (what == C::Enabled) a->second->setEnabled(s.enabled);
+        if (what == C::Visible) a->second->setVisible(s.visible);
+        if (what == C::Caption && !s.caption.isEmpty()) a->second->setText(s.caption);
+        return;
+    }
+    QWidget* w = Control(name);
+    if (!w) return;
+    ++mirroring_;
+    switch (what) {
+    case C::Enabled: w->setEnabled(s.enabled); break;
+    case C::Visible: w->setVisible(s.visible); break;
+    case C::ToolTip: w->setToolTip(s.toolTip); break;
+    case C::Caption:
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(s.caption);
+        else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(s.caption);
+        else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            if (e->text() != s.caption) e->setText(s.caption);
+        } else if (auto* te = qobject_cast<QTextEdit*>(w)) {
+            if (te != log_) te->setPlainText(s.caption);
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(s.caption);
+        break;
+    case C::RichText:
+        if (auto* te = qobject_cast<QTextEdit*>(w)) {
+            te->clear();
+            QTextCursor cur(te->document());
+            for (const TextRun& r : s.runs) {
+                QTextCharFormat f;
+                f.setForeground(VBColor(r.color));
+                cur.insertText(QString(r.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), f);
+            }
+            te->moveCursor(QTextCursor::End);
+        }
+        break;
+    case C::ForeColor:
+        if (s.foreColor >= 0) formkit::SetForeColor(w, s.foreColor);
+        break;
+    case C::BackColor:
+        if (s.backColor >= 0) {
+            if (qobject_cast<QAbstractButton*>(w)) SetButtonFace(w, s.backColor);
+            else if (auto* te = qobject_cast<QTextEdit*>(w)) {
+                QPalette p = te->palette();
+                p.setColor(QPalette::Base, VBColor(s.backColor));
+                te->setPalette(p);
+            } else formkit::SetBackColor(w, s.backColor);
+        }
+        break;
+    case C::Entries:
+        if (auto* cb = qobject_cast<QComboBox*>(w)) {
+            cb->clear();
+            for (const ListEntry& e : s.entries) cb->addItem(e.text, e.data);
+            cb->setCurrentIndex(s.listIndex);
+        } else if (auto* lw = qobject_cast<QListWidget*>(w)) {
+            lw->clear();
+            for (const ListEntry& e : s.entries) {
+                auto* item = new QListWidgetItem(e.text, lw);
+                item->setData(Qt::UserRole, e.data);
+            }
+            lw->setCurrentRow(s.listIndex);
+        }
+        break;
+    case C::ListIndex:
+        if (auto* cb = qobject_cast<QComboBox*>(w)) cb->setCurrentIndex(s.listIndex);
+        else if (auto* lw = qobject_cast<QListWidget*>(w)) lw->setCurrentRow(s.listIndex);
+        break;
+    case C::Range:
+        if (auto* p = qobject_cast<QProgressBar*>(w)) p->setRange(s.min, std::max(s.min, s.max));
+        break;
+    case C::Value:
+        if (auto* p = qobject_cast<QProgressBar*>(w)) p->setValue(std::clamp(s.value, p->minimum(), p->maximum()));
+        else if (auto* t = qobject_cast<QTabWidget*>(w)) t->setCurrentIndex(s.value);
+        else if (auto* r = qobject_cast<QAbstractButton*>(w); r && r->isCheckable()) r->setChecked(s.value != 0);
+        break;
+    }
+    --mirroring_;
+}
+
+// --- the log -----------------------------------------------------------------------
+
+void frmStart::AppendLog(const LogLine& line) {
+    if (!log_) return;
+    QTextCursor cur(log_->document());
+    cur.movePosition(QTextCursor::End);
+    QTextCharFormat f;
+    f.setForeground(VBColor(line.color));
+    f.setFontFamilies({line.font});
+    // Plain text only: a name that holds markup shows as typed.
+    cur.insertText(QString(line.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + QLatin1Char('\n'), f);
+    log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+}
+
+void frmStart::RedrawLog() {
+    if (!log_) return;
+    log_->clear();
+    const auto& lines = core_.LogLines();
+    int fullLength = 0;
+    for (const LogLine& l : lines) fullLength += static_cast<int>(l.text.size()) + 2;
+    // The first kept line may have lost its head to the length rule.
+    const int cutFront = fullLength - static_cast<int>(core_.LogText().size());
+    QTextCursor cur(log_->document());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        QString piece = lines[i].text + QStringLiteral("\r\n");
+        if (i == 0) piece = piece.mid(cutFront);
+        QTextCharFormat f;
+        f.setForeground(VBColor(lines[i].color));
+        f.setFontFamilies({lines[i].font});
+        cur.insertText(piece.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(QLatin1Char('\r')), f);
+    }
+    log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+}
+
+// --- life cycle --------------------------------------------------------------------
+
+void frmStart::Form_Load() { core_.Form_Load(); }
+
+void frmStart::UnloadWindow() { close(); }
+
+void frmStart::closeEvent(QCloseEvent* e) {
+    if (!unloading_) {
+        unloading_ = true;
+        core_.Guarded([this] { core_.Form_Unload(); });
+    }
+    e->accept();
+}
+
+void frmStart::ShowWindow() {
+    show();
+    raise();
+    activateWindow();
+}
+void frmStart::HideWindow() { hide(); }
+void frmStart::SetCaption(const QString& caption) { setWindowTitle(caption); }
+void frmStart::SetFocusTo(const QString& name) {
+    if (QWidget* w = Control(name)) w->setFocus();
+}
+
+void frmStart::ShowDeathScreen() {
+    auto* death = new frmHCDeath;
+    death->show();
+    death->raise();
+}
+
+// --- keys and pointer ----------------------------------------------------------------
+
+bool frmStart::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseMove) {
+        const QString vname = watched->objectName();
+        if (vname.endsWith(QStringLiteral("_viewport"))) {
+            const QString name = vname.left(vname.size() - 9);
+            if (auto* lw = qobject_cast<QListWidget*>(Control(name))) {
+                const int row = lw->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint()).row();
+                core_.FireControl(name, QStringLiteral("MouseMove"), static_cast<Int16>(row));
+            }
+        }
+        return false;
+    }
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+    auto* ke = static_cast<QKeyEvent*>(e);
+    const Int16 code = VirtualKey(ke);
+    const QString name = watched->objectName();
+    const int exitIndex = ElementOf(name, QStringLiteral("cmdExits"));
+    const Int16 shift = static_cast<Int16>(((ke->modifiers() & Qt::ShiftModifier) ? 1 : 0) |
+                                           ((ke->modifiers() & Qt::ControlModifier) ? 2 : 0) |
+                                           ((ke->modifiers() & Qt::AltModifier) ? 4 : 0));
+
+    if (e->type() == QEvent::KeyRelease) {
+        if (ke->isAutoRepeat()) return false;
+        // A key the key map took when it was pressed acts once, not again
+        // when it is released over an exit button.
+        if (exitIndex >= 0 && !keyConsumed_ && code != 0)
+            core_.Guarded([&] { core_.cmdExits_KeyUp(static_cast<Int16>(exitIndex), code, shift); });
+        keyConsumed_ = false;
+        return false;
+    }
+
+    keyConsumed_ = false;
+    if (code == 0) return false;
+    // Typing into a box the player may write in is left alone.
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    const bool typing = edit && !edit->isReadOnly();
+    if (!typing) {
+        Int16 result = code;
+        core_.Guarded([&] { result = core_.Key_Press(code); });
+        if (result == 0) {
+            keyConsumed_ = true;
+            return true;
+        }
+    }
+    if (exitIndex >= 0 && code >= 37 && code <= 40) {
+        core_.Guarded([&] { core_.cmdExits_KeyDown(static_cast<Int16>(exitIndex), code, shift); });
+        return true;
+    }
+    return false;
+}
+
+// --- opening -----------------------------------------------------------------------
+
+QWidget* OpenAdventureWindow(Int32 dungeon) {
+    CurrentDungeon = dungeon;
+    AdventureCore& core = Adventure();
+    core.ShowMainMenu = [] { frmMain::Instance()->Show(); };
+    auto* window = new frmStart(core);
+    bool loaded = false;
+    core.Guarded([&] {
+        window->Form_Load();
+        loaded = true;
+    });
+    if (!loaded) {
+        window->close();
+        return nullptr;
+    }
+    window->ShowWindow();
+    return window;
+}

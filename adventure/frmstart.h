@@ -1,0 +1,74 @@
+#pragma once
+// The adventure window: every control of the adventure under its name,
+// mirroring the core's control model and message log, and handing the
+// player's clicks, choices and keys to the core. It holds no game state.
+#include "adventure/adventurecore.h"
+
+#include <QWidget>
+#include <functional>
+#include <map>
+
+class QMenu;
+class QTextEdit;
+class QTimer;
+struct ControlDesign;
+
+class frmStart : public QWidget, public IAdventureView {
+    Q_OBJECT
+public:
+    // Panel builders of the other parts of the game: each is called with the
+    // new window once its own controls exist, and may add named widgets to a
+    // page or frame (Page()) with AddControl().
+    using PanelBuilder = std::function<void(frmStart& window)>;
+    static void AddPanelBuilder(PanelBuilder builder);
+    static void ClearPanelBuilders();
+
+    explicit frmStart(AdventureCore& core = Adventure(), QWidget* parent = nullptr);
+    ~frmStart() override;
+
+    AdventureCore& Core() { return core_; }
+    // A control by its objectName ("cmdExits(2)"), nullptr when none.
+    QWidget* Control(const QString& name) const;
+    // A frame by name or a tab page as "TabMain:2"; nullptr when none.
+    QWidget* Page(const QString& name) const;
+    // Takes a widget a panel builder made (its objectName set, parent set)
+    // into the mirror and the control model.
+    void AddControl(QWidget* widget, const ControlState& initial = {});
+    QMenu* PopupMenu() const { return popup_; }
+
+    // The window's Load: runs the core's Form_Load.
+    void Form_Load();
+
+    // IAdventureView
+    void UnloadWindow() override;
+    void ShowWindow() override;
+    void HideWindow() override;
+    void SetCaption(const QString& caption) override;
+    void SetFocusTo(const QString& name) override;
+    void ShowDeathScreen() override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void Build();
+    QWidget* Make(const ControlDesign& design);
+    void Wire(QWidget* w);
+    void Mirror(const QString& name, ControlModel::Change what);
+    void MirrorAll(const QString& name);
+    void AppendLog(const LogLine& line);
+    void RedrawLog();
+
+    AdventureCore& core_;
+    std::map<QString, QWidget*> controls_;
+    std::map<QString, QWidget*> pages_;
+    std::map<QString, QTimer*> timers_;
+    std::map<QString, QAction*> actions_;
+    QMenu* popup_ = nullptr;
+    QTextEdit* log_ = nullptr;
+    int listener_ = 0;
+    int mirroring_ = 0;  // >0 while the window writes the model into widgets
+    bool unloading_ = false;
+    bool keyConsumed_ = false;
+};
