@@ -13,6 +13,7 @@
 #define BM_HAVE_TOWN 1
 #endif
 #if __has_include("online/openonline.h")
+#include "online/frmchat.h"
 #include "online/openonline.h"
 #define BM_HAVE_ONLINE 1
 #endif
@@ -24,6 +25,7 @@ void InstallWindows() {
 #endif
 #ifdef BM_HAVE_ONLINE
     GameEntry::InstallOnline(&OpenOnlineWindow);
+    InstallChat();
 #endif
 #ifdef BM_HAVE_TOWN
     InstallTownServices();
