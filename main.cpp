@@ -14,6 +14,7 @@
 #endif
 #if __has_include("online/openonline.h")
 #include "online/frmchat.h"
+#include "online/frmtrade.h"
 #include "online/openonline.h"
 #define BM_HAVE_ONLINE 1
 #endif
@@ -26,6 +27,7 @@ void InstallWindows() {
 #ifdef BM_HAVE_ONLINE
     GameEntry::InstallOnline(&OpenOnlineWindow);
     InstallChat();
+    InstallTrade();
 #endif
 #ifdef BM_HAVE_TOWN
     InstallTownServices();
