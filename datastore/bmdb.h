@@ -204,6 +204,9 @@ private:
     // After a rolled-back or a bulk change: drops pending edits and reads
     // the record sets afresh, so they show what the file holds.
     static void Resync(std::initializer_list<Recordset*> sets);
+    // One statement on one offered row, then the item record set reads that
+    // key's rows afresh; true when exactly one row changed.
+    bool Offer_Step(const QString& sql, const QVariantList& params, qlonglong refreshKey);
 
     QString dbPath_;
     Connection conn_;

@@ -10,48 +10,35 @@ const QString kPlayerNum = QStringLiteral("Player_Num");
 qlonglong OfferOf(const clsPlayer& p) { return -static_cast<qlonglong>(p.PlayerNum()); }
 }  // namespace
 
-bool clsBMDB::Item_Offer(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer) {
-    if (!objPlayer || objPlayer->PlayerNum() <= 0) return false;
+bool clsBMDB::Offer_Step(const QString& sql, const QVariantList& params, qlonglong refreshKey) {
     try {
-        const int changed = conn_.Execute(
-            QStringLiteral("UPDATE Item SET Player_Num = ?, Equiped = 0 WHERE Item_Num = ? AND Player_Num = ?"),
-            {OfferOf(*objPlayer), Item_Num, objPlayer->PlayerNum()});
-        rsItem.RefreshRows(kPlayerNum, OfferOf(*objPlayer));
+        const int changed = conn_.Execute(sql, params);
+        rsItem.RefreshRows(kPlayerNum, refreshKey);
         return changed == 1;
     } catch (const BMError& e) {
         ReportError(e);
         Resync({&rsItem});
         return false;
     }
+}
+
+bool clsBMDB::Item_Offer(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer) {
+    if (!objPlayer || objPlayer->PlayerNum() <= 0) return false;
+    return Offer_Step(
+        QStringLiteral("UPDATE Item SET Player_Num = ?, Equiped = 0 WHERE Item_Num = ? AND Player_Num = ?"),
+        {OfferOf(*objPlayer), Item_Num, objPlayer->PlayerNum()}, OfferOf(*objPlayer));
 }
 
 bool clsBMDB::Item_Offer_Return(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer) {
     if (!objPlayer || objPlayer->PlayerNum() <= 0) return false;
-    try {
-        const int changed = conn_.Execute(
-            QStringLiteral("UPDATE Item SET Player_Num = ? WHERE Item_Num = ? AND Player_Num = ?"),
-            {objPlayer->PlayerNum(), Item_Num, OfferOf(*objPlayer)});
-        rsItem.RefreshRows(kPlayerNum, objPlayer->PlayerNum());
-        return changed == 1;
-    } catch (const BMError& e) {
-        ReportError(e);
-        Resync({&rsItem});
-        return false;
-    }
+    return Offer_Step(QStringLiteral("UPDATE Item SET Player_Num = ? WHERE Item_Num = ? AND Player_Num = ?"),
+                      {objPlayer->PlayerNum(), Item_Num, OfferOf(*objPlayer)}, objPlayer->PlayerNum());
 }
 
 bool clsBMDB::Item_Offer_Close(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer) {
     if (!objPlayer || objPlayer->PlayerNum() <= 0) return false;
-    try {
-        const int changed = conn_.Execute(QStringLiteral("DELETE FROM Item WHERE Item_Num = ? AND Player_Num = ?"),
-                                          {Item_Num, OfferOf(*objPlayer)});
-        rsItem.RefreshRows(kPlayerNum, OfferOf(*objPlayer));
-        return changed == 1;
-    } catch (const BMError& e) {
-        ReportError(e);
-        Resync({&rsItem});
-        return false;
-    }
+    return Offer_Step(QStringLiteral("DELETE FROM Item WHERE Item_Num = ? AND Player_Num = ?"),
+                      {Item_Num, OfferOf(*objPlayer)}, OfferOf(*objPlayer));
 }
 
 std::vector<clsBMDB::OfferedItem> clsBMDB::Offered_Items(const std::shared_ptr<clsPlayer>& objPlayer) {

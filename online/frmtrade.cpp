@@ -194,7 +194,7 @@ frmTrade::frmTrade() {
     root->addWidget(tabs);
     root->addLayout(right);
     frame->setFixedSize(230, 420);
-    tabs->setFixedSize(330, 420);
+    tabs->setFixedSize(440, 420);
     lblStatus->setFixedWidth(300);
 }
 

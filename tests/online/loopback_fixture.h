@@ -31,8 +31,6 @@ protected:
         onlinesettings::SetServerAddress(QStringLiteral("127.0.0.1"));
         onlinesettings::SetServerPort(srv->Port());
         onlinesettings::SetDefaultKey(QString());
-        Account(QStringLiteral("wren"));
-        Account(QStringLiteral("ash"));
         W()->show();
     }
     void TearDown() override {
@@ -59,7 +57,12 @@ protected:
         c.record = QStringList{character};
         return store.SaveCharacter(c);
     }
-    // The window's user logs in and the peer as "ash".
+    // The accounts of the window's user "wren" and of the peer "ash".
+    void Accounts() {
+        Account(QStringLiteral("wren"));
+        Account(QStringLiteral("ash"));
+    }
+    // Both log in.
     void LogInBoth() {
         Click("cmdLogin");
         C<QLineEdit>(QStringLiteral("txtInfo(6)"))->setText(QStringLiteral("wren"));

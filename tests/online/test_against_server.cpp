@@ -1,7 +1,7 @@
 // The online window against the real server on a loopback port: register,
 // log in, change the details, the server's close, and a peer that keeps
 // sending while a handler waits.
-#include "window_fixture.h"
+#include "loopback_fixture.h"
 #include "datastore/bmdb.h"
 #include "model/player.h"
 #include "online/frmupload.h"
@@ -35,47 +35,11 @@
 #include <gtest/gtest.h>
 
 namespace {
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(200);
-    }
-    return done();
-}
-
-class AgainstServerTest : public OnlineWindowTest {
+class AgainstServerTest : public LoopbackTest {
 protected:
-    QTemporaryDir dir;
-    server::Store store;
-    std::unique_ptr<server::OnlineServer> srv;
-
-    void SetUp() override {
-        ASSERT_TRUE(server::InitPasswords());
-        OnlineWindowTest::SetUp();
-        store.Open(dir.filePath(QStringLiteral("server.db")));
-        server::ServerOptions o;
-        o.hashCost = server::TestHashCost();
-        o.log = [](const QString&) {};
-        srv = std::make_unique<server::OnlineServer>(store, o);
-        ASSERT_TRUE(srv->Listen(QHostAddress::LocalHost, 0));
-        onlinesettings::SetServerAddress(QStringLiteral("127.0.0.1"));
-        onlinesettings::SetServerPort(srv->Port());
-        onlinesettings::SetDefaultKey(QString());
-        W()->show();
-    }
-    void TearDown() override {
-        if (frmUpload::Exists()) W()->close();
-        srv.reset();
-        store.Close();
-        onlinesettings::SetServerAddress(QString());
-        onlinesettings::SetServerPort(onlinesettings::DefaultPort);
-    }
-
     void Type(int box, const QString& text) { C<QLineEdit>(QStringLiteral("txtInfo(%1)").arg(box))->setText(text); }
     bool LogEndsWith(const QString& line) {
-        return WaitFor([&] { return Log().endsWith(line + QStringLiteral("\n")); });
+        return WaitUntil([&] { return Log().endsWith(line + QStringLiteral("\n")); });
     }
 
     void Register(const QString& name, const QString& password) {
@@ -104,7 +68,7 @@ TEST_F(AgainstServerTest, APlayerRegistersLogsInEditsAndLogsOff) {
     EXPECT_TRUE(C<QLineEdit>(QStringLiteral("txtInfo(0)"))->text().isEmpty());
 
     LogIn(QStringLiteral("wren"), QStringLiteral("secret1"));
-    ASSERT_TRUE(WaitFor([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
     EXPECT_TRUE(Log().contains(QStringLiteral("Login successful, Welcome.\nWelcome to the Brindlemoor online service.\n"
                                               "Users Logged In: 1\nCurrent Top Player: \nnone\n")));
     EXPECT_EQ(C<QLabel>(QStringLiteral("txtCharacterName"))->text(), QStringLiteral("Aldric"));
@@ -127,15 +91,15 @@ TEST_F(AgainstServerTest, APlayerRegistersLogsInEditsAndLogsOff) {
 
     Click("cmdLogOff");
     // The program's own close is not taken for the server's.
-    WaitFor([] { return false; }, 200);
+    WaitUntil([] { return false; }, 200);
     EXPECT_TRUE(Log().endsWith(QStringLiteral("User Successfully Updated.\nDisconnected.\n")));
     EXPECT_EQ(W()->VisiblePage(), 0);
     EXPECT_EQ(LoggedIn, num::False);
-    ASSERT_TRUE(WaitFor([&] { return srv->LoggedInCount() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return srv->LoggedInCount() == 0; }));
 
     // The new password is the one in force.
     LogIn(QStringLiteral("wren"), QStringLiteral("newpass9"));
-    ASSERT_TRUE(WaitFor([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
 }
 
 TEST_F(AgainstServerTest, RefusalsLeaveThePageWithWhatWasTyped) {
@@ -166,14 +130,14 @@ TEST_F(AgainstServerTest, AForeignOnlineIdIsResetInMemoryOnly) {
     EXPECT_EQ(fixture.Db().Player_Get(CurrentPlayer()->PlayerNum())->OnlineID(), 77);
     // The next login sends 0, which the server takes.
     LogIn(QStringLiteral("wren"), QStringLiteral("secret1"));
-    ASSERT_TRUE(WaitFor([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
 }
 
 TEST_F(AgainstServerTest, TheServersCloseEndsTheSession) {
     Register(QStringLiteral("wren"), QStringLiteral("secret1"));
     ASSERT_TRUE(LogEndsWith(QStringLiteral("Disconnected.")));
     LogIn(QStringLiteral("wren"), QStringLiteral("secret1"));
-    ASSERT_TRUE(WaitFor([&] { return W()->VisiblePage() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; }));
     srv->Shutdown();
     ASSERT_TRUE(LogEndsWith(QStringLiteral("Connection closed successfully.\nDisconnected.")));
     EXPECT_EQ(W()->VisiblePage(), 0);
@@ -205,9 +169,9 @@ TEST(OnlineLoopback, MessagesThatArriveWhileAHandlerWaitsAreDispatchedAfterItInO
     QTcpServer listener;
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
     socket.Connect(QStringLiteral("127.0.0.1"), listener.serverPort());
-    ASSERT_TRUE(WaitFor([&] { return listener.hasPendingConnections(); }));
+    ASSERT_TRUE(WaitUntil([&] { return listener.hasPendingConnections(); }));
     std::unique_ptr<QTcpSocket> peer(listener.nextPendingConnection());
-    ASSERT_TRUE(WaitFor([&] { return socket.State() == IWinsock::sckConnected; }));
+    ASSERT_TRUE(WaitUntil([&] { return socket.State() == IWinsock::sckConnected; }));
     const QString key = onlinesettings::DefaultKey();
 
     QStringList order;
@@ -226,7 +190,7 @@ TEST(OnlineLoopback, MessagesThatArriveWhileAHandlerWaitsAreDispatchedAfterItInO
     peer->write(Scrambled(key, "0|one|EOF|"));
     peer->flush();
     // No more traffic comes: what arrived during the wait must still be read.
-    ASSERT_TRUE(WaitFor([&] { return order.size() == 6; }, 3000)) << order.join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return order.size() == 6; }, 3000)) << order.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(order, QStringList({QStringLiteral("start one"), QStringLiteral("end one"), QStringLiteral("start two"),
                                   QStringLiteral("end two"), QStringLiteral("start three"), QStringLiteral("end three")}));
     Online().Reset();

@@ -24,6 +24,7 @@ class ChatServerTest : public LoopbackTest {
 protected:
     void SetUp() override {
         LoopbackTest::SetUp();
+        Accounts();
         InstallChat();
     }
     QWidget* Window(const char* name) { return FindWindow(QString::fromLatin1(name)); }

@@ -29,6 +29,7 @@ protected:
 
     void SetUp() override {
         LoopbackTest::SetUp();
+        Accounts();
         items.Open();
         InstallChat();
         InstallTrade();

@@ -41,16 +41,9 @@ inline QMap<QString, QString> Content() {
                               kind(Rock, "Rock", 0, 999, 0, 0), flask};
     QString items;
     for (const ItemType& t : types) items += contenttext::ItemTypeText(t) + QLatin1Char('\n');
-    return {{QStringLiteral("Item_Type"), items},
-            {QStringLiteral("Item_Category"),
-             QStringLiteral("Cat_Num: 0\nCat_Name: Miscellaneous\n\nCat_Num: 1\nCat_Name: Weapon\n\n"
-                            "Cat_Num: 2\nCat_Name: Helm\n")},
-            {QStringLiteral("Attribute"),
-             QStringLiteral("Att_Num: 1\nAtt_Name: none\nAtt_Desc: none\nLevel: 999\nWorth: 0\n\n"
-                            "Att_Num: 2\nAtt_Name: Keen\nAtt_Desc: Sharp.\nLevel: 1\nWorth: 0\n\n"
-                            "Att_Num: 3\nAtt_Name: of Might\nAtt_Desc: Strong.\nLevel: 1\nWorth: 0\n")},
-            {QStringLiteral("Stat"), QStringLiteral("@columns Stat_Num Stat_Name\n1 STR\n")},
-            {QStringLiteral("Effects"), QStringLiteral("@columns Att_Num Stat_Num Value\n3 1 5\n")}};
+    QMap<QString, QString> tables = contenttext::SmallItemTables();
+    tables.insert(QStringLiteral("Item_Type"), items);
+    return tables;
 }
 
 struct Line {
