@@ -206,27 +206,15 @@ void TradeCore::cmdRefresh_MyItems_Click() { Online().Send_Request(31, {Id()}); 
 void TradeCore::cmdRefreshWeapons_Click() { Online().Send_Request(32, {QString::number(WeaponPage), Id()}); }
 void TradeCore::cmdRefreshArmor_Click() { Online().Send_Request(33, {QString::number(ArmorPage), Id()}); }
 
-void TradeCore::cmdNextWeaponPage_Click() {
-    WeaponPage = num::Add16(WeaponPage, 1);
-    cmdRefreshWeapons_Click();
-    if (view_) view_->SetText(QStringLiteral("lblWeaponPage"), QString::number(WeaponPage));
-}
-void TradeCore::cmdPrevWeaponPage_Click() {
-    if (WeaponPage < 2) return;
-    --WeaponPage;
-    cmdRefreshWeapons_Click();
-    if (view_) view_->SetText(QStringLiteral("lblWeaponPage"), QString::number(WeaponPage));
-}
-void TradeCore::cmdArmorNext_Click() {
-    ArmorPage = num::Add16(ArmorPage, 1);
-    cmdRefreshArmor_Click();
-    if (view_) view_->SetText(QStringLiteral("lblArmorPage"), QString::number(ArmorPage));
-}
-void TradeCore::cmdArmorPrev_Click() {
-    if (ArmorPage < 2) return;
-    --ArmorPage;
-    cmdRefreshArmor_Click();
-    if (view_) view_->SetText(QStringLiteral("lblArmorPage"), QString::number(ArmorPage));
+void TradeCore::Turn_Page(bool weapons, Int16 step) {
+    Int16& page = weapons ? WeaponPage : ArmorPage;
+    if (step < 0 && page < 2) return;
+    page = num::Add16(page, step);
+    if (weapons)
+        cmdRefreshWeapons_Click();
+    else
+        cmdRefreshArmor_Click();
+    if (view_) view_->SetText(weapons ? QStringLiteral("lblWeaponPage") : QStringLiteral("lblArmorPage"), QString::number(page));
 }
 
 // --- information texts -----------------------------------------------------------

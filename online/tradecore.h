@@ -90,10 +90,10 @@ public:
     void cmdRefresh_MyItems_Click();
     void cmdRefreshWeapons_Click();
     void cmdRefreshArmor_Click();
-    void cmdNextWeaponPage_Click();
-    void cmdPrevWeaponPage_Click();
-    void cmdArmorNext_Click();
-    void cmdArmorPrev_Click();
+    void cmdNextWeaponPage_Click() { Turn_Page(true, 1); }
+    void cmdPrevWeaponPage_Click() { Turn_Page(true, -1); }
+    void cmdArmorNext_Click() { Turn_Page(false, 1); }
+    void cmdArmorPrev_Click() { Turn_Page(false, -1); }
     void lstMyItems_Click();
     void lstWeapons_Click();
     void lstArmor_Click();
@@ -130,6 +130,8 @@ private:
     };
     void Create(std::vector<TradeListing>& list, Int16& count, Int16 n);
     void Fill(TradeList which, const std::vector<TradeListing>& list, Int16 count);
+    // One page on (1) or back (-1, never below page 1), asked for at once.
+    void Turn_Page(bool weapons, Int16 step);
     void Reply_Listings(const wire::Fields& r, Int16 selection);
     void Show_Listing(TradeList which);
     void Show_Info(const QString& text);

@@ -26,6 +26,7 @@ class TradeServerTest : public LoopbackTest {
 protected:
     FixtureDb items{tradefx::Content()};
     qint64 brom = 0;
+    Int32 sword = 0;
 
     void SetUp() override {
         LoopbackTest::SetUp();
@@ -39,9 +40,8 @@ protected:
         p->SetOnlineID(static_cast<Int32>(Uploaded(QStringLiteral("wren"), QStringLiteral("Aldric"))));
         p->SetPlayerNum(items.Db().Player_Update(p));
         brom = Uploaded(QStringLiteral("ash"), QStringLiteral("Brom"));
-        auto sword = items.Db().Item_Make(tradefx::Sword, 1, 1);
-        const Int32 n = items.Db().Item_Update(sword, p);
-        p->Add_Inventory_Item(items.Db().Item_Get(n, p), true);
+        sword = items.Db().Item_Update(items.Db().Item_Make(tradefx::Sword, 1, 1), p);
+        p->Add_Inventory_Item(items.Db().Item_Get(sword, p), true);
         items.Db().Player_Update(p);
     }
     QWidget* T() { return FindWindow(QStringLiteral("frmTrade")); }
@@ -130,4 +130,23 @@ TEST_F(TradeServerTest, ASaleIsBoughtByAnotherUserThePriceCollectedAndTheirItemB
     EXPECT_TRUE(W()->isVisible());
 }
 
+}  // namespace
+
+namespace {
+TEST_F(TradeServerTest, TheServersCloseClosesThePostAndKeepsAPendingSaleOnOffer) {
+    LogInBoth();
+    Click("cmdShop");
+    ASSERT_NE(T(), nullptr);
+    // A sale whose answer never comes: the server goes before answering.
+    Choose("lstInv", QStringLiteral("Sword"));
+    TC<QLineEdit>("txtValue")->setText(QStringLiteral("40"));
+    srv->Shutdown();
+    TC<QPushButton>("cmdSubmit")->click();
+    ASSERT_TRUE(WaitUntil([&] { return T() == nullptr; })) << Log().toStdString();
+    EXPECT_TRUE(W()->isVisible());
+    EXPECT_TRUE(Log().contains(QStringLiteral("Connection closed successfully.")));
+    // Either refused before it left (still carried) or on offer: never both, never neither.
+    const bool carried = CurrentPlayer()->Find_Inventory_Item(sword)->ItemNum() == sword;
+    EXPECT_NE(carried, !items.Db().Offered_Items(CurrentPlayer()).empty());
+}
 }  // namespace
