@@ -99,6 +99,7 @@ TEST_F(TradeServerTest, ASaleIsBoughtByAnotherUserThePriceCollectedAndTheirItemB
     TC<QPushButton>("cmdReturn")->click();
     ASSERT_TRUE(TradeLogHas(QStringLiteral("Cash recieved for sale.")));
     EXPECT_EQ(TC<QLabel>("lblGold")->text(), QStringLiteral("140"));
+    Shot(T(), "trade_sold_and_collected.png");
     TC<QPushButton>("cmdReturn")->click();
     ASSERT_TRUE(TradeLogHas(QStringLiteral("This item has been claimed already.")));
     EXPECT_EQ(items.Db().Player_Get(CurrentPlayer()->PlayerNum())->Gold(), 140);
