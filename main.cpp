@@ -13,6 +13,8 @@
 #define BM_HAVE_TOWN 1
 #endif
 #if __has_include("online/openonline.h")
+#include "online/frmchat.h"
+#include "online/frmtrade.h"
 #include "online/openonline.h"
 #define BM_HAVE_ONLINE 1
 #endif
@@ -31,6 +33,8 @@ void InstallWindows() {
 #endif
 #ifdef BM_HAVE_ONLINE
     GameEntry::InstallOnline(&OpenOnlineWindow);
+    InstallChat();
+    InstallTrade();
 #endif
 #ifdef BM_HAVE_TOWN
     InstallTownServices();

@@ -95,6 +95,24 @@ public:
     void Add_Item_Player(Int32 PlayerNum, Int16 TypeNum, Int16 PrefixNum, Int16 SuffixNum, Int16 UseCharge);
     void Submit_Trade(Int32 OnlineID, Int32 PlayerNum);
 
+    // ---- Items offered to the trading post (bmdb_trade.cpp)
+    // An item on offer keeps its row, moved from the character to the offer
+    // until the server answers, so a crash or a lost answer neither loses
+    // nor doubles it. Each step changes one row in one statement.
+    struct OfferedItem {
+        Int32 ItemNum = 0, TypeNum = 0, PrefixNum = 0, SuffixNum = 0;
+        Int16 Use_Charge = 0;
+    };
+    // The character's row becomes an offer (no longer equipped); false when
+    // the character has no such row or the file refuses.
+    bool Item_Offer(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer);
+    // The offer is the character's row again.
+    bool Item_Offer_Return(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer);
+    // The sale stands: the offered row goes.
+    bool Item_Offer_Close(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer);
+    // The character's offers still awaiting an answer, oldest first.
+    std::vector<OfferedItem> Offered_Items(const std::shared_ptr<clsPlayer>& objPlayer);
+
 private:
     // Find_Record over the whole record set, whatever filter it was left
     // with: the filter is removed first, the record set stands on the row.
@@ -186,6 +204,9 @@ private:
     // After a rolled-back or a bulk change: drops pending edits and reads
     // the record sets afresh, so they show what the file holds.
     static void Resync(std::initializer_list<Recordset*> sets);
+    // One statement on one offered row, then the item record set reads that
+    // key's rows afresh; true when exactly one row changed.
+    bool Offer_Step(const QString& sql, const QVariantList& params, qlonglong refreshKey);
 
     QString dbPath_;
     Connection conn_;

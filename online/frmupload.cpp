@@ -4,6 +4,7 @@
 #include "model/player.h"
 #include "online/frmrecords.h"
 #include "online/frmuseroptions.h"
+#include "online/onlinewidgets.h"
 #include "online/uploadcore.h"
 #include "online/winsock.h"
 #include "shell/formkit.h"
@@ -418,24 +419,7 @@ QGroupBox* frmUpload::BuildUsers() {
 
 // --- IUploadView ---------------------------------------------------------------
 
-void frmUpload::PrintStatus(const QString& text, Int32 color) {
-    QTextCursor c(lblStatus->document());
-    c.movePosition(QTextCursor::End);
-    QTextCharFormat format;
-    format.setFontFamilies({DisplayFont});
-    format.setForeground(VBColor(color));
-    // Inserted as plain text: whatever the server or another user sent is
-    // shown as it is, never as markup.
-    c.insertText(text + QStringLiteral("\n"), format);
-    if (lblStatus->document()->characterCount() - 1 > 10000) {
-        QTextCursor head(lblStatus->document());
-        head.setPosition(1000, QTextCursor::KeepAnchor);
-        head.removeSelectedText();
-    }
-    c.movePosition(QTextCursor::End);
-    lblStatus->setTextCursor(c);
-    lblStatus->ensureCursorVisible();
-}
+void frmUpload::PrintStatus(const QString& text, Int32 color) { onlinewidgets::AppendStatus(lblStatus, text, color); }
 
 void frmUpload::SetDefault(QPushButton* b) {
     if (default_) default_->setDefault(false);

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -29,6 +30,7 @@ public:
     bool refuseAtOnce = false;  // the error comes from inside Connect
     std::vector<QByteArray> sent;
     std::deque<QByteArray> incoming;
+    std::function<void()> onSend;  // runs as each message goes out
 
     int State() const override { return state; }
     void Connect(const QString& h, uint16_t p) override {
@@ -38,7 +40,10 @@ public:
         state = sckConnecting;
         if (refuseAtOnce) Refused();
     }
-    void SendData(const QByteArray& data) override { sent.push_back(data); }
+    void SendData(const QByteArray& data) override {
+        sent.push_back(data);
+        if (onSend) onSend();
+    }
     QByteArray GetData() override {
         if (incoming.empty()) return {};
         QByteArray d = incoming.front();

@@ -1,7 +1,7 @@
 // The online window against the real server on a loopback port: register,
 // log in, change the details, the server's close, and a peer that keeps
 // sending while a handler waits.
-#include "window_fixture.h"
+#include "loopback_fixture.h"
 #include "shell/frmmain.h"
 #include "support/scripted_boxes.h"
 #include <QGroupBox>
@@ -39,47 +39,11 @@
 #include <gtest/gtest.h>
 
 namespace {
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(200);
-    }
-    return done();
-}
-
-class AgainstServerTest : public OnlineWindowTest {
+class AgainstServerTest : public LoopbackTest {
 protected:
-    QTemporaryDir dir;
-    server::Store store;
-    std::unique_ptr<server::OnlineServer> srv;
-
-    void SetUp() override {
-        ASSERT_TRUE(server::InitPasswords());
-        OnlineWindowTest::SetUp();
-        store.Open(dir.filePath(QStringLiteral("server.db")));
-        server::ServerOptions o;
-        o.hashCost = server::TestHashCost();
-        o.log = [](const QString&) {};
-        srv = std::make_unique<server::OnlineServer>(store, o);
-        ASSERT_TRUE(srv->Listen(QHostAddress::LocalHost, 0));
-        onlinesettings::SetServerAddress(QStringLiteral("127.0.0.1"));
-        onlinesettings::SetServerPort(srv->Port());
-        onlinesettings::SetDefaultKey(QString());
-        W()->show();
-    }
-    void TearDown() override {
-        if (frmUpload::Exists()) W()->close();
-        srv.reset();
-        store.Close();
-        onlinesettings::SetServerAddress(QString());
-        onlinesettings::SetServerPort(onlinesettings::DefaultPort);
-    }
-
     void Type(int box, const QString& text) { C<QLineEdit>(QStringLiteral("txtInfo(%1)").arg(box))->setText(text); }
     bool LogEndsWith(const QString& line) {
-        return WaitFor([&] { return Log().endsWith(line + QStringLiteral("\n")); });
+        return WaitUntil([&] { return Log().endsWith(line + QStringLiteral("\n")); });
     }
 
     void Register(const QString& name, const QString& password) {
@@ -108,7 +72,7 @@ TEST_F(AgainstServerTest, APlayerRegistersLogsInEditsAndLogsOff) {
     EXPECT_TRUE(C<QLineEdit>(QStringLiteral("txtInfo(0)"))->text().isEmpty());
 
     LogIn(QStringLiteral("wren"), QStringLiteral("secret1"));
-    ASSERT_TRUE(WaitFor([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
     EXPECT_TRUE(Log().contains(QStringLiteral("Login successful, Welcome.\nWelcome to the Brindlemoor online service.\n"
                                               "Users Logged In: 1\nCurrent Top Player: \nnone\n")));
     EXPECT_EQ(C<QLabel>(QStringLiteral("txtCharacterName"))->text(), QStringLiteral("Aldric"));
@@ -131,15 +95,15 @@ TEST_F(AgainstServerTest, APlayerRegistersLogsInEditsAndLogsOff) {
 
     Click("cmdLogOff");
     // The program's own close is not taken for the server's.
-    WaitFor([] { return false; }, 200);
+    WaitUntil([] { return false; }, 200);
     EXPECT_TRUE(Log().endsWith(QStringLiteral("User Successfully Updated.\nDisconnected.\n")));
     EXPECT_EQ(W()->VisiblePage(), 0);
     EXPECT_EQ(LoggedIn, num::False);
-    ASSERT_TRUE(WaitFor([&] { return srv->LoggedInCount() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return srv->LoggedInCount() == 0; }));
 
     // The new password is the one in force.
     LogIn(QStringLiteral("wren"), QStringLiteral("newpass9"));
-    ASSERT_TRUE(WaitFor([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
 }
 
 TEST_F(AgainstServerTest, RefusalsLeaveThePageWithWhatWasTyped) {
@@ -170,14 +134,14 @@ TEST_F(AgainstServerTest, AForeignOnlineIdIsResetInMemoryOnly) {
     EXPECT_EQ(fixture.Db().Player_Get(CurrentPlayer()->PlayerNum())->OnlineID(), 77);
     // The next login sends 0, which the server takes.
     LogIn(QStringLiteral("wren"), QStringLiteral("secret1"));
-    ASSERT_TRUE(WaitFor([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
 }
 
 TEST_F(AgainstServerTest, TheServersCloseEndsTheSession) {
     Register(QStringLiteral("wren"), QStringLiteral("secret1"));
     ASSERT_TRUE(LogEndsWith(QStringLiteral("Disconnected.")));
     LogIn(QStringLiteral("wren"), QStringLiteral("secret1"));
-    ASSERT_TRUE(WaitFor([&] { return W()->VisiblePage() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; }));
     srv->Shutdown();
     ASSERT_TRUE(LogEndsWith(QStringLiteral("Connection closed successfully.\nDisconnected.")));
     EXPECT_EQ(W()->VisiblePage(), 0);
@@ -209,9 +173,9 @@ TEST(OnlineLoopback, MessagesThatArriveWhileAHandlerWaitsAreDispatchedAfterItInO
     QTcpServer listener;
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
     socket.Connect(QStringLiteral("127.0.0.1"), listener.serverPort());
-    ASSERT_TRUE(WaitFor([&] { return listener.hasPendingConnections(); }));
+    ASSERT_TRUE(WaitUntil([&] { return listener.hasPendingConnections(); }));
     std::unique_ptr<QTcpSocket> peer(listener.nextPendingConnection());
-    ASSERT_TRUE(WaitFor([&] { return socket.State() == IWinsock::sckConnected; }));
+    ASSERT_TRUE(WaitUntil([&] { return socket.State() == IWinsock::sckConnected; }));
     const QString key = onlinesettings::DefaultKey();
 
     QStringList order;
@@ -230,7 +194,7 @@ TEST(OnlineLoopback, MessagesThatArriveWhileAHandlerWaitsAreDispatchedAfterItInO
     peer->write(Scrambled(key, "0|one|EOF|"));
     peer->flush();
     // No more traffic comes: what arrived during the wait must still be read.
-    ASSERT_TRUE(WaitFor([&] { return order.size() == 6; }, 3000)) << order.join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return order.size() == 6; }, 3000)) << order.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(order, QStringList({QStringLiteral("start one"), QStringLiteral("end one"), QStringLiteral("start two"),
                                   QStringLiteral("end two"), QStringLiteral("start three"), QStringLiteral("end three")}));
     Online().Reset();
@@ -246,13 +210,13 @@ protected:
     void Shot(const char* name, QWidget* w = nullptr) {
         const QString dir = qEnvironmentVariable("BM_SHOTS_DIR");
         if (dir.isEmpty()) return;
-        WaitFor([] { return false; }, 150);
+        WaitUntil([] { return false; }, 150);
         (w ? w : W())->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
     }
     QWidget* Window(const char* name) { return FindWindow(QString::fromLatin1(name)); }
     void LoggedInAs(const QString& user) {
         LogIn(user, QStringLiteral("secret1"));
-        ASSERT_TRUE(WaitFor([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
     }
 };
 
@@ -276,7 +240,7 @@ TEST_F(CharactersServerTest, APlayerUploadsFindsTransfersAndRetrievesACharacter)
     Click("cmdTopPlayers");
     ASSERT_TRUE(LogEndsWith(QStringLiteral("There are no Players in the online database.")));
     Click("cmdTopHC");
-    ASSERT_TRUE(WaitFor([&] { return players->count() == 1; })) << Log().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return players->count() == 1; })) << Log().toStdString();
     EXPECT_EQ(players->item(0)->text(), QStringLiteral("Player Name: Aldric     Level: 12"));
     EXPECT_EQ(C<QGroupBox>(QStringLiteral("frIntro(6)"))->title(), QStringLiteral("Top 50 Player Listing"));
     Shot("02_top_hardcore");
@@ -286,7 +250,7 @@ TEST_F(CharactersServerTest, APlayerUploadsFindsTransfersAndRetrievesACharacter)
     ASSERT_TRUE(LogEndsWith(QStringLiteral("1 Player(s) Found. 50 Maximum.")));
     EXPECT_EQ(players->item(0)->text(), QStringLiteral("Aldric     Level: 12"));
     Click("cmdViewPlayer");
-    ASSERT_TRUE(WaitFor([&] { return Window("frmPlayerRecord") && Window("frmPlayerRecord")->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Window("frmPlayerRecord") && Window("frmPlayerRecord")->isVisible(); }));
     QWidget* record = Window("frmPlayerRecord");
     EXPECT_EQ(FindControl<QLabel>(record, QStringLiteral("lblUser"))->text(), QStringLiteral("wren"));
     EXPECT_EQ(FindControl<QLabel>(record, QStringLiteral("lblHardcore"))->text(), QStringLiteral("HARDCORE"));
@@ -296,7 +260,7 @@ TEST_F(CharactersServerTest, APlayerUploadsFindsTransfersAndRetrievesACharacter)
     EXPECT_LT(inv->item(0)->text(), inv->item(1)->text());
     Shot("03_player_record", record);
     FindControl<QPushButton>(record, QStringLiteral("cmdViewUser"))->click();
-    ASSERT_TRUE(WaitFor([&] { return Window("frmUserRecord") && Window("frmUserRecord")->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Window("frmUserRecord") && Window("frmUserRecord")->isVisible(); }));
     QWidget* user = Window("frmUserRecord");
     EXPECT_EQ(FindControl<QLabel>(user, QStringLiteral("lblName"))->text(), QStringLiteral("Wren Ash"));
     EXPECT_EQ(FindControl<QListWidget>(user, QStringLiteral("lstPlayers"))->count(), 1);
@@ -308,7 +272,7 @@ TEST_F(CharactersServerTest, APlayerUploadsFindsTransfersAndRetrievesACharacter)
     Shot("05_transfer_validated");
     const Int32 localNum = CurrentPlayer()->PlayerNum();
     Click("cmdTransfer");
-    ASSERT_TRUE(WaitFor([] { return !frmUpload::Exists(); })) << Log().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return !frmUpload::Exists(); })) << Log().toStdString();
     EXPECT_EQ(CurrentPlayer()->PlayerNum(), -1);
     EXPECT_FALSE(fixture.Db().Player_Get(localNum));
     EXPECT_TRUE(!Window("frmPlayerRecord") || !Window("frmPlayerRecord")->isVisible());
@@ -353,7 +317,7 @@ TEST_F(CharactersServerTest, APlayerUploadsFindsTransfersAndRetrievesACharacter)
     Click("cmdRetrieve");
     ASSERT_TRUE(LogEndsWith(QStringLiteral("There are no players to rerieve.")));
     Click("cmdPlayerView");
-    ASSERT_TRUE(WaitFor([&] { return players->count() == 1; })) << Log().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return players->count() == 1; })) << Log().toStdString();
     EXPECT_EQ(C<QGroupBox>(QStringLiteral("frIntro(6)"))->title(), QStringLiteral("Players for Current User"));
     ScriptedBoxes boxes;
     boxes.Answer(vb::vbYes);

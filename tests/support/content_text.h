@@ -1,5 +1,6 @@
 #pragma once
 // Records of the content's source format (data/*.txt) for test fixtures.
+#include <QMap>
 #include <QString>
 
 namespace contenttext {
@@ -42,6 +43,20 @@ inline QString ItemTypeText(const ItemType& t) {
                     .arg(t.useCharge);
     if (!t.useMsg.isEmpty()) s += QStringLiteral("Use_Msg: ") + t.useMsg + QLatin1Char('\n');
     return s;
+}
+
+// Three categories (0 Miscellaneous, 1 Weapon, 2 Helm), the attributes
+// 1 "none", 2 "Keen" (Sharp.) and 3 "of Might" (Strong., +5 STR), by table.
+inline QMap<QString, QString> SmallItemTables() {
+    return {{QStringLiteral("Item_Category"),
+             QStringLiteral("Cat_Num: 0\nCat_Name: Miscellaneous\n\nCat_Num: 1\nCat_Name: Weapon\n\n"
+                            "Cat_Num: 2\nCat_Name: Helm\n")},
+            {QStringLiteral("Attribute"),
+             QStringLiteral("Att_Num: 1\nAtt_Name: none\nAtt_Desc: none\nLevel: 999\nWorth: 0\n\n"
+                            "Att_Num: 2\nAtt_Name: Keen\nAtt_Desc: Sharp.\nLevel: 1\nWorth: 0\n\n"
+                            "Att_Num: 3\nAtt_Name: of Might\nAtt_Desc: Strong.\nLevel: 1\nWorth: 0\n")},
+            {QStringLiteral("Stat"), QStringLiteral("@columns Stat_Num Stat_Name\n1 STR\n")},
+            {QStringLiteral("Effects"), QStringLiteral("@columns Att_Num Stat_Num Value\n3 1 5\n")}};
 }
 
 }  // namespace contenttext

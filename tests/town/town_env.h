@@ -90,19 +90,12 @@ inline QMap<QString, QString> Content() {
                         "Percent_Effect: 0\nLootDrop: 0\nlootpercent: 0\n\n")
                         .arg(num)
                         .arg(QString::fromUtf8(name));
-    return {{QStringLiteral("Item_Type"), items},
-            {QStringLiteral("Item_Category"),
-             QStringLiteral("Cat_Num: 0\nCat_Name: Miscellaneous\n\nCat_Num: 1\nCat_Name: Weapon\n\n"
-                            "Cat_Num: 2\nCat_Name: Helm\n")},
-            {QStringLiteral("Attribute"),
-             QStringLiteral("Att_Num: 1\nAtt_Name: none\nAtt_Desc: none\nLevel: 999\nWorth: 0\n\n"
-                            "Att_Num: 2\nAtt_Name: Keen\nAtt_Desc: Sharp.\nLevel: 1\nWorth: 0\n\n"
-                            "Att_Num: 3\nAtt_Name: of Might\nAtt_Desc: Strong.\nLevel: 1\nWorth: 0\n")},
-            {QStringLiteral("Stat"), QStringLiteral("@columns Stat_Num Stat_Name\n1 STR\n")},
-            {QStringLiteral("Effects"), QStringLiteral("@columns Att_Num Stat_Num Value\n3 1 5\n")},
-            {QStringLiteral("Monsters"), monsters},
-            {QStringLiteral("Monster_Dungeon"),
-             QStringLiteral("@columns Monster_Num Dungeon_Num\n999998 1\n100086 1\n100064 1\n100085 1\n500 1\n")}};
+    QMap<QString, QString> tables = contenttext::SmallItemTables();
+    tables.insert(QStringLiteral("Item_Type"), items);
+    tables.insert(QStringLiteral("Monsters"), monsters);
+    tables.insert(QStringLiteral("Monster_Dungeon"),
+                  QStringLiteral("@columns Monster_Num Dungeon_Num\n999998 1\n100086 1\n100064 1\n100085 1\n500 1\n"));
+    return tables;
 }
 
 // The data file, the character (number 1, level 10, strength 10) standing

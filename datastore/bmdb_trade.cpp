@@ -1,0 +1,55 @@
+#include "datastore/bmdb.h"
+#include "datastore/bmdb_internal.h"
+#include "model/player.h"
+
+// An offer is marked by the negated character number in Player_Num: the
+// character's own loads and saves never see it, and item numbers stay
+// unique because the row is still counted.
+namespace {
+const QString kPlayerNum = QStringLiteral("Player_Num");
+qlonglong OfferOf(const clsPlayer& p) { return -static_cast<qlonglong>(p.PlayerNum()); }
+}  // namespace
+
+bool clsBMDB::Offer_Step(const QString& sql, const QVariantList& params, qlonglong refreshKey) {
+    try {
+        const int changed = conn_.Execute(sql, params);
+        rsItem.RefreshRows(kPlayerNum, refreshKey);
+        return changed == 1;
+    } catch (const BMError& e) {
+        ReportError(e);
+        Resync({&rsItem});
+        return false;
+    }
+}
+
+bool clsBMDB::Item_Offer(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer) {
+    if (!objPlayer || objPlayer->PlayerNum() <= 0) return false;
+    return Offer_Step(
+        QStringLiteral("UPDATE Item SET Player_Num = ?, Equiped = 0 WHERE Item_Num = ? AND Player_Num = ?"),
+        {OfferOf(*objPlayer), Item_Num, objPlayer->PlayerNum()}, OfferOf(*objPlayer));
+}
+
+bool clsBMDB::Item_Offer_Return(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer) {
+    if (!objPlayer || objPlayer->PlayerNum() <= 0) return false;
+    return Offer_Step(QStringLiteral("UPDATE Item SET Player_Num = ? WHERE Item_Num = ? AND Player_Num = ?"),
+                      {objPlayer->PlayerNum(), Item_Num, OfferOf(*objPlayer)}, objPlayer->PlayerNum());
+}
+
+bool clsBMDB::Item_Offer_Close(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer) {
+    if (!objPlayer || objPlayer->PlayerNum() <= 0) return false;
+    return Offer_Step(QStringLiteral("DELETE FROM Item WHERE Item_Num = ? AND Player_Num = ?"),
+                      {Item_Num, OfferOf(*objPlayer)}, OfferOf(*objPlayer));
+}
+
+std::vector<clsBMDB::OfferedItem> clsBMDB::Offered_Items(const std::shared_ptr<clsPlayer>& objPlayer) {
+    std::vector<OfferedItem> out;
+    if (!objPlayer || objPlayer->PlayerNum() <= 0) return out;
+    const QueryResult r = conn_.Query(QStringLiteral("SELECT Item_Num, Type_Num, Prefix_Num, Suffix_Num, Use_Charge "
+                                                     "FROM Item WHERE Player_Num = ? ORDER BY Item_Num"),
+                                      {OfferOf(*objPlayer)});
+    for (const auto& row : r.rows)
+        out.push_back({static_cast<Int32>(row[0].toLongLong()), static_cast<Int32>(row[1].toLongLong()),
+                       static_cast<Int32>(row[2].toLongLong()), static_cast<Int32>(row[3].toLongLong()),
+                       static_cast<Int16>(row[4].toInt())});
+    return out;
+}

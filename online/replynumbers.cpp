@@ -1,0 +1,35 @@
+#include "online/replynumbers.h"
+
+#include "model/bmerror.h"
+
+namespace replynumbers {
+
+double Val(const QString& text) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
+    const qsizetype start = i;
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) ++i;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 128) ++i;
+    if (i < n && text[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && text[i].isDigit() && text[i].unicode() < 128) ++i;
+    }
+    bool ok = false;
+    const double v = text.mid(start, i - start).toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+namespace {
+double Number(const QString& text) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok) throw BMError::TypeMismatch();
+    return v;
+}
+}  // namespace
+
+Int16 Field16(const QString& text) { return num::CInt(Number(text)); }
+Int32 Field32(const QString& text) { return num::CLng(Number(text)); }
+
+}  // namespace replynumbers

@@ -1,0 +1,565 @@
+#include "online/tradecore.h"
+
+#include "datastore/bmdb.h"
+#include "model/bmerror.h"
+#include "model/item.h"
+#include "model/player.h"
+#include "model/ruletables.h"
+#include "online/replynumbers.h"
+#include "online/uploadcore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+using namespace online;
+using replynumbers::Field16;
+using replynumbers::Field32;
+
+namespace {
+const QString CRLF = QStringLiteral("\r\n");
+const QString kNotUploaded = QStringLiteral(
+    "This player has not been uploaded into the online database. You must do so before using this option.");
+
+clsBMDB& Db() {
+    if (!GameDB) throw BMError::ObjectVariableNotSet();
+    return *GameDB;
+}
+const std::shared_ptr<clsPlayer>& Player() { return CurrentPlayer(); }
+QString Id() { return QString::number(Player()->OnlineID()); }
+// The lowest price accepted: the whole part of half the worth.
+Int32 Half(Int32 worth) { return num::CLng(std::floor(worth / 2.0)); }
+}  // namespace
+
+TradeCore& Trade() {
+    static TradeCore core;
+    return core;
+}
+
+void ResetTrade() { Trade().Reset(); }
+
+TradeCore::TradeCore() : TempItem(std::make_shared<clsItem>()) {}
+
+void TradeCore::Reset() {
+    TempItem = std::make_shared<clsItem>();
+    MyItemsCount = WeaponsCount = ArmorCount = 0;
+    MyItems.clear();
+    Weapons.clear();
+    Armor.clear();
+    WeaponPage = ArmorPage = 1;
+    view_ = nullptr;
+    offers_.clear();
+    purchases_.clear();
+    reclaims_.clear();
+    settle_ = false;
+}
+
+void TradeCore::InstallHandlers() {
+    UploadCore& o = Online();
+    o.SetReplyHandler(30, [this](const wire::Fields& r) { Reply_Trade_Submit(r); });
+    o.SetReplyHandler(31, [this](const wire::Fields& r) { Reply_Trade_My_Items(r); });
+    o.SetReplyHandler(32, [this](const wire::Fields& r) { Reply_Trade_Weapons(r); });
+    o.SetReplyHandler(33, [this](const wire::Fields& r) { Reply_Trade_Armor(r); });
+    o.SetReplyHandler(34, [this](const wire::Fields& r) { Reply_Trade_Reclaim(r); });
+    o.SetReplyHandler(35, [this](const wire::Fields& r) { Reply_Trade_Buy(r); });
+}
+
+void TradeCore::PrintStatus(const QString& text, Int32 color) {
+    if (view_) view_->PrintStatus(text, color);
+}
+
+void TradeCore::Save() { Db().Player_Update(Player()); }
+
+// --- life cycle ------------------------------------------------------------------
+
+void TradeCore::Form_Load() {
+    TempItem = std::make_shared<clsItem>();
+    MyItemsCount = WeaponsCount = ArmorCount = 0;
+    WeaponPage = ArmorPage = 1;
+    if (!view_) return;
+    view_->SetText(QStringLiteral("lblWeaponPage"), QStringLiteral("1"));
+    view_->SetText(QStringLiteral("lblArmorPage"), QStringLiteral("1"));
+    Refresh_Gold();
+    Reload_All();
+    // Offers a closed window or an ended program left unanswered are
+    // settled by the character's own listings.
+    if (GameDB && offers_.empty() && !Db().Offered_Items(Player()).empty()) {
+        settle_ = true;
+        cmdRefresh_MyItems_Click();
+    }
+}
+
+void TradeCore::Form_Unload() {
+    // A pending sale stays on offer in the data file: its answer, or the
+    // next opening, decides whether the item comes back.
+    view_ = nullptr;
+    Chat().SetTradeLog(nullptr);
+}
+
+// --- listings --------------------------------------------------------------------
+
+void TradeCore::Create(std::vector<TradeListing>& list, Int16& count, Int16 n) {
+    count = n;
+    if (n > 0) list.assign(static_cast<std::size_t>(n) + 1, TradeListing{});
+}
+
+void TradeCore::Build_Items(Int16 Selection) {
+    std::vector<TradeListing>* list = Selection == 1 ? &MyItems : Selection == 2 ? &Weapons : Selection == 3 ? &Armor : nullptr;
+    if (!list) return;
+    const Int16 count = Selection == 1 ? MyItemsCount : Selection == 2 ? WeaponsCount : ArmorCount;
+    for (Int16 i = 1; i <= count; ++i) {
+        TradeListing& e = (*list)[static_cast<std::size_t>(i)];
+        std::shared_ptr<clsItem> item = Db().Item_Make(e.TypeNum, e.SuffixNum, e.PrefixNum);
+        if (!item) item = std::make_shared<clsItem>();
+        e.LongName = item->LongName();
+        e.Level = item->Level();
+        e.BaseM = item->BaseM();
+        e.Unique = item->Unique();
+        e.SuffixDesc = item->SuffixDesc();
+        e.PrefixDesc = item->PrefixDesc();
+        e.Useable = item->Useable();
+        e.CatNum = num::CInt(item->CatNum());
+    }
+}
+
+void TradeCore::Fill(TradeList which, const std::vector<TradeListing>& list, Int16 count) {
+    if (!view_) return;
+    view_->ClearList(which);
+    if (count == 0) {
+        view_->AddLine(which, QStringLiteral("Nothing"), -1);
+        return;
+    }
+    for (Int16 i = 1; i <= count; ++i) {
+        const TradeListing& e = list[static_cast<std::size_t>(i)];
+        view_->AddLine(which, (e.Sold != QLatin1String("#NS") ? QStringLiteral("SOLD ") : QString()) + e.LongName, i);
+    }
+}
+
+void TradeCore::Reply_Listings(const wire::Fields& r, Int16 selection) {
+    static const char* const kNone[] = {"", "No Items were found.", "No Weapons were found.", "No Armor was found."};
+    std::vector<TradeListing>& list = selection == 1 ? MyItems : selection == 2 ? Weapons : Armor;
+    Int16& count = selection == 1 ? MyItemsCount : selection == 2 ? WeaponsCount : ArmorCount;
+    const TradeList which = selection == 1 ? TradeList::MyItems : selection == 2 ? TradeList::Weapons : TradeList::Armor;
+    if (r.Text(2) != QLatin1String("#S")) {
+        Create(list, count, 0);
+        Fill(which, list, count);
+        PrintStatus(QString::fromLatin1(kNone[selection]), Red);
+        return;
+    }
+    const Int16 n = Leading_Count(r.Text(3));
+    PrintStatus(QString::number(n) + QStringLiteral(" Item(s) Found."), Yellow);
+    // Read whole before anything changes: a malformed group leaves the old
+    // list as it was.
+    const int size = selection == 1 ? 9 : 11;
+    std::vector<TradeListing> fresh(static_cast<std::size_t>(std::max<Int16>(n, 0)) + 1);
+    for (Int16 i = 1; i <= n; ++i) {
+        const int f = 4 + size * (i - 1);
+        if (!r.Field(f + size - 1)) throw BMError::TypeMismatch();
+        TradeListing& e = fresh[static_cast<std::size_t>(i)];
+        e.TypeNum = Field32(r.Text(f));
+        e.PrefixNum = Field16(r.Text(f + 1));
+        e.SuffixNum = Field16(r.Text(f + 2));
+        e.Use_Charge = Field16(r.Text(f + 3));
+        e.Amount = Field32(r.Text(f + 4));
+        e.Posted = r.Text(f + 5);
+        e.ListingID = Field32(r.Text(f + 6));
+        e.Sold = r.Text(f + 7);
+        e.Notes = r.Text(f + 8);
+        if (selection != 1) {
+            e.SellerNum = Field32(r.Text(f + 9));
+            e.SellerName = r.Text(f + 10);
+        }
+    }
+    count = n;
+    if (n > 0) list = std::move(fresh);
+    Build_Items(selection);
+    Fill(which, list, count);
+}
+
+void TradeCore::Reply_Trade_My_Items(const wire::Fields& r) {
+    const bool settle = std::exchange(settle_, false);
+    Reply_Listings(r, 1);
+    if (settle) Settle_Offers();
+}
+void TradeCore::Reply_Trade_Weapons(const wire::Fields& r) { Reply_Listings(r, 2); }
+void TradeCore::Reply_Trade_Armor(const wire::Fields& r) { Reply_Listings(r, 3); }
+
+void TradeCore::Reload_All() {
+    if (!view_) return;
+    view_->ClearList(TradeList::Inv);
+    const auto& p = Player();
+    if (p->Inventory_Count() != 0)
+        for (const auto& item : p->Get_All_Inventory_Item())
+            view_->AddLine(TradeList::Inv,
+                           item->LongName() + (item->Equiped() == -1 ? QStringLiteral(" (Equiped)") : QString()),
+                           item->ItemNum());
+    if (view_->LineCount(TradeList::Inv) == 0) view_->AddLine(TradeList::Inv, QStringLiteral("None"), -1);
+}
+
+void TradeCore::Refresh_Gold() {
+    if (!view_) return;
+    view_->SetText(QStringLiteral("lblGold"), QString::number(Player()->Gold()));
+    view_->SetText(QStringLiteral("lblBankGold"), QString::number(Player()->BankGold()));
+}
+
+void TradeCore::cmdRefresh_MyItems_Click() { Online().Send_Request(31, {Id()}); }
+void TradeCore::cmdRefreshWeapons_Click() { Online().Send_Request(32, {QString::number(WeaponPage), Id()}); }
+void TradeCore::cmdRefreshArmor_Click() { Online().Send_Request(33, {QString::number(ArmorPage), Id()}); }
+
+void TradeCore::Turn_Page(bool weapons, Int16 step) {
+    Int16& page = weapons ? WeaponPage : ArmorPage;
+    if (step < 0 && page < 2) return;
+    page = num::Add16(page, step);
+    if (weapons)
+        cmdRefreshWeapons_Click();
+    else
+        cmdRefreshArmor_Click();
+    if (view_) view_->SetText(weapons ? QStringLiteral("lblWeaponPage") : QStringLiteral("lblArmorPage"), QString::number(page));
+}
+
+// --- information texts -----------------------------------------------------------
+
+namespace {
+QString Magic(const QString& prefix, const QString& suffix) {
+    const bool p = prefix != QLatin1String("none");
+    const bool s = suffix != QLatin1String("none");
+    if (!p && !s) return QStringLiteral("No magical effects");
+    if (p && s) return prefix + CRLF + suffix;
+    return p ? prefix : suffix;
+}
+// The category, charges, strength and level lines both texts end with.
+QString Tail(Int16 catNum, Int16 useable, Int16 charges, Int16 baseM, Int16 level, const QString& categoryName) {
+    QString t = CRLF + QStringLiteral("Type: ") + (categoryName.isEmpty() ? QStringLiteral("Unknown") : categoryName);
+    if (useable != 0)
+        t += CRLF + QStringLiteral("Charges: ") + (charges == 999 ? QStringLiteral("Infinite") : QString::number(charges));
+    if (catNum == 1)
+        t += QStringLiteral(", Damage: ") + mdlPublic::Power_Word(baseM);
+    else if (catNum >= 2 && catNum <= 10)
+        t += QStringLiteral(", AC: ") + QString::number(baseM);
+    t += CRLF + QStringLiteral("Level: ") + (level == 999 ? QStringLiteral("N/A") : QString::number(level));
+    return t;
+}
+}  // namespace
+
+QString TradeCore::Listing_Info_Text(const TradeListing& l, const QString& categoryName) {
+    QString t = l.LongName.isEmpty() ? QString() : l.LongName + CRLF;
+    t += QStringLiteral("This item is being sold for ") + QString::number(l.Amount) + QStringLiteral(" gold.") + CRLF;
+    t += (l.Unique != 0 || l.TypeNum == 0) ? QStringLiteral("UNIQUE ITEM") : Magic(l.PrefixDesc, l.SuffixDesc);
+    return t + Tail(l.CatNum, l.Useable, l.Use_Charge, l.BaseM, l.Level, categoryName);
+}
+
+QString TradeCore::Item_Info_Text(const clsItem& item, const QString& categoryName) {
+    if (item.ItemNum() == -1) return QStringLiteral("Error retrieving item information.");
+    QString t = item.LongName() + CRLF + QStringLiteral("This item is worth ") +
+                QString::number(Half(item.Worth())) + QStringLiteral(" gold") + CRLF;
+    if (!item.Desc().isEmpty()) t += item.Desc() + CRLF;
+    if (item.Unique() == 0 && item.TypeNum() != 0) t += Magic(item.PrefixDesc(), item.SuffixDesc());
+    return t + Tail(num::CInt(item.CatNum()), item.Useable(), item.Use_Charge(), item.BaseM(), item.Level(),
+                    categoryName);
+}
+
+void TradeCore::Show_Info(const QString& text) {
+    if (view_) view_->SetText(QStringLiteral("txtItemInfo"), text);
+}
+
+void TradeCore::Show_Listing(TradeList which) {
+    if (!view_) return;
+    const auto data = view_->SelectedData(which);
+    if (!data) return;
+    if (*data == -1) {
+        Show_Info(QString());
+        return;
+    }
+    const std::vector<TradeListing>& list = which == TradeList::MyItems ? MyItems : which == TradeList::Weapons ? Weapons : Armor;
+    if (*data < 1 || static_cast<std::size_t>(*data) >= list.size()) return;
+    const TradeListing& e = list[static_cast<std::size_t>(*data)];
+    QString info = Listing_Info_Text(e, Db().Get_Category(e.CatNum));
+    if (which == TradeList::MyItems) {
+        view_->SetText(QStringLiteral("lblMyItemSellPrice"), QString::number(e.Amount));
+        view_->SetText(QStringLiteral("lblMyItemPosted"), e.Posted);
+        view_->SetText(QStringLiteral("lblMyItemSold"), e.Sold == QLatin1String("#NS") ? QStringLiteral("Not Sold") : e.Sold);
+        info += CRLF + e.Notes;
+    } else {
+        const bool weapons = which == TradeList::Weapons;
+        view_->SetText(weapons ? QStringLiteral("lblWeaponPrice") : QStringLiteral("lblArmorPrice"), QString::number(e.Amount));
+        view_->SetText(weapons ? QStringLiteral("lblWeaponPosted") : QStringLiteral("lblArmorPosted"), e.Posted);
+        info += CRLF + QStringLiteral("Sold By: ") + e.SellerName + CRLF + QStringLiteral("NOTES: ") + e.Notes;
+    }
+    Show_Info(info);
+}
+
+void TradeCore::lstMyItems_Click() { Show_Listing(TradeList::MyItems); }
+void TradeCore::lstWeapons_Click() { Show_Listing(TradeList::Weapons); }
+void TradeCore::lstArmor_Click() { Show_Listing(TradeList::Armor); }
+
+void TradeCore::lstInv_Click() {
+    if (!view_) return;
+    const auto data = view_->SelectedData(TradeList::Inv);
+    if (!data) return;
+    if (*data == -1) {
+        Show_Info(QString());
+    } else {
+        const auto item = Player()->Find_Inventory_Item(*data);
+        Show_Info(Item_Info_Text(*item, Db().Get_Category(num::CInt(item->CatNum()))));
+        view_->SetText(QStringLiteral("lblMinVal"), QString::number(Half(item->Worth())));
+    }
+    view_->SetText(QStringLiteral("txtNotes"), QString());
+    view_->SetText(QStringLiteral("txtValue"), QString());
+}
+
+// --- selling ---------------------------------------------------------------------
+
+void TradeCore::cmdSubmit_Click() {
+    if (!view_) return;
+    const QString notes = view_->Text(QStringLiteral("txtNotes"));
+    const QString value = view_->Text(QStringLiteral("txtValue"));
+    const auto data = view_->SelectedData(TradeList::Inv);
+    if (!data) {
+        PrintStatus(QStringLiteral("Please Select at Item"), Red);
+        return;
+    }
+    if (*data == -1) {
+        PrintStatus(QStringLiteral("There are no items in your inventory."), Red);
+        return;
+    }
+    // Ten digits can pass the largest price the wire takes.
+    const double asked = replynumbers::Val(value);
+    if (asked > 2147483647.0) {
+        PrintStatus(QStringLiteral("The price is too high."), Red);
+        return;
+    }
+    const Int32 price = num::CLng(asked);
+    if (replynumbers::Val(view_->Text(QStringLiteral("lblMinVal"))) > price) {
+        PrintStatus(QStringLiteral("You must select a price that is greater then the minimum value."), Green);
+        return;
+    }
+    const auto item = Player()->Find_Inventory_Item(*data);
+    if (item->Worth() == 0) {
+        PrintStatus(QStringLiteral("You cannot submit quest items or corpses."), Green);
+        return;
+    }
+    // Not uploaded, the server would refuse: nothing leaves the character.
+    if (Player()->OnlineID() == 0) {
+        PrintStatus(kNotUploaded, White);
+        return;
+    }
+    if (!Online().Is_Connected()) {
+        PrintStatus(QStringLiteral("Not connected to the server: nothing was sent."), Red);
+        return;
+    }
+    view_->SetEnabled(QStringLiteral("cmdSubmit"), false);
+    if (!Remove_From_Inventory(*data)) {
+        // Nothing left the character: the sale can be tried again.
+        PrintStatus(QStringLiteral("There error removing item from inventory, submission failed."), Red);
+        view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
+        return;
+    }
+    TempItem = item;
+    Save();
+    offers_.push_back(item->ItemNum());
+    Online().Send_Request(30, {Id(), QString::number(item->TypeNum()), QString::number(item->PrefixNum()),
+                               QString::number(item->SuffixNum()), QString::number(item->Use_Charge()),
+                               QString::number(price), QString::number(item->CatNum()), notes});
+}
+
+bool TradeCore::Remove_From_Inventory(Int32 ItemNum) {
+    // The row becomes an offer first: until the server answers, the file
+    // holds the item exactly once.
+    if (Player()->Find_Inventory_Item(ItemNum)->ItemNum() == -1) return false;
+    if (!Db().Item_Offer(ItemNum, Player())) return false;
+    Player()->Remove_Inventory_Item(ItemNum);
+    if (!view_ || !view_->RemoveLineWithData(TradeList::Inv, ItemNum)) return true;
+    if (view_->LineCount(TradeList::Inv) == 0) {
+        view_->AddLine(TradeList::Inv, QStringLiteral("Nothing"), -1);
+        view_->SelectLine(TradeList::Inv, 0);
+    }
+    return true;
+}
+
+void TradeCore::Return_Offer(Int32 ItemNum) {
+    if (Db().Item_Offer_Return(ItemNum, Player())) {
+        if (auto item = Db().Item_Get(ItemNum, Player())) {
+            if (Player()->Find_Inventory_Item(ItemNum)->ItemNum() == -1) Player()->Add_Inventory_Item(item, true);
+            Save();
+            Reload_All();
+        }
+    }
+    if (TempItem->ItemNum() == ItemNum) TempItem = std::make_shared<clsItem>();
+}
+
+void TradeCore::Reply_Trade_Submit(const wire::Fields& r) {
+    const Int32 offered = offers_.empty() ? 0 : offers_.front();
+    if (!offers_.empty()) offers_.pop_front();
+    const QString marker = r.Text(2);
+    if (marker == QLatin1String("#S")) {
+        PrintStatus(QStringLiteral("Item is submitted to the online database."), White);
+        if (offered) Db().Item_Offer_Close(offered, Player());
+        if (TempItem->ItemNum() == offered) TempItem = std::make_shared<clsItem>();
+    } else if (marker == QLatin1String("#F1") || marker == QLatin1String("#F2")) {
+        PrintStatus(marker == QLatin1String("#F1") ? QStringLiteral("You have reached your limit on sale items.") : kNotUploaded,
+                    White);
+        if (offered) Return_Offer(offered);
+    }
+    // Any other answer leaves the item on offer, for the next opening to settle.
+    if (view_) view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
+}
+
+void TradeCore::Settle_Offers() {
+    std::vector<bool> used(MyItems.size(), false);
+    for (const auto& offer : Db().Offered_Items(Player())) {
+        if (std::find(offers_.begin(), offers_.end(), offer.ItemNum) != offers_.end()) continue;
+        bool listed = false;
+        for (Int16 i = 1; i <= MyItemsCount && !listed; ++i) {
+            const TradeListing& e = MyItems[static_cast<std::size_t>(i)];
+            if (!used[static_cast<std::size_t>(i)] && e.TypeNum == offer.TypeNum && e.PrefixNum == offer.PrefixNum &&
+                e.SuffixNum == offer.SuffixNum && e.Use_Charge == offer.Use_Charge)
+                used[static_cast<std::size_t>(i)] = listed = true;
+        }
+        if (listed)
+            Db().Item_Offer_Close(offer.ItemNum, Player());
+        else
+            Return_Offer(offer.ItemNum);
+    }
+}
+
+void TradeCore::Restore_Item(const std::shared_ptr<clsItem>& NewItem) {
+    if (!NewItem) return;
+    const bool pending = NewItem == TempItem || (NewItem->ItemNum() != 0 && NewItem->ItemNum() == TempItem->ItemNum());
+    if (pending) {
+        Return_Offer(NewItem->ItemNum());
+        return;
+    }
+    const Int32 n = Db().Item_Update(NewItem, Player());
+    if (n == -1) return;
+    if (auto stored = Db().Item_Get(n, Player())) {
+        Player()->Add_Inventory_Item(stored, true);
+        Save();
+        Reload_All();
+    }
+}
+
+// --- buying and reclaiming ------------------------------------------------------------
+
+void TradeCore::Buy(TradeList which) {
+    if (!view_) return;
+    const auto data = view_->SelectedData(which);
+    if (!data) {
+        PrintStatus(QStringLiteral("Select an Item."), Green);
+        return;
+    }
+    if (*data == -1) {
+        PrintStatus(QStringLiteral("There is nothing to buy."), Green);
+        return;
+    }
+    const std::vector<TradeListing>& list = which == TradeList::Weapons ? Weapons : Armor;
+    if (*data < 1 || static_cast<std::size_t>(*data) >= list.size()) return;
+    const TradeListing& e = list[static_cast<std::size_t>(*data)];
+    if (Db().Find_OnlineID(e.SellerNum)) {
+        PrintStatus(QStringLiteral("You cannot trade with characters locally."), Green);
+        return;
+    }
+    const auto& p = Player();
+    if (p->OnlineID() == 0) {
+        PrintStatus(kNotUploaded, White);
+        return;
+    }
+    if (static_cast<double>(p->Gold()) + p->BankGold() < e.Amount) {
+        PrintStatus(QStringLiteral("You cannot afford this item."), Green);
+        return;
+    }
+    if (!Online().Is_Connected()) {
+        PrintStatus(QStringLiteral("Not connected to the server: nothing was sent."), Red);
+        return;
+    }
+    Purchase paid{0, 0, e.ListingID};
+    if (p->Gold() >= e.Amount) {
+        paid.gold = e.Amount;
+    } else {
+        paid.gold = p->Gold();
+        paid.bank = e.Amount - p->Gold();
+    }
+    p->SetBankGold(p->BankGold() - paid.bank);
+    p->SetGold(p->Gold() - paid.gold);
+    Save();
+    purchases_.push_back(paid);
+    Online().Send_Request(35, {Id(), QString::number(e.ListingID)});
+    Refresh_Gold();
+}
+
+std::shared_ptr<clsItem> TradeCore::Build_Reply_Item(const wire::Fields& r, Int32 listingID) {
+    auto item = Db().Item_Make(Field32(r.Text(3)), Field32(r.Text(5)), Field32(r.Text(4)));
+    if (!item) {
+        PrintStatus(QStringLiteral("The item of listing %1 is of a kind this game does not know; nothing was added.")
+                        .arg(listingID),
+                    Red);
+        return nullptr;
+    }
+    item->SetUse_Charge(num::CInt(replynumbers::Val(r.Text(6))));
+    return item;
+}
+
+void TradeCore::Reply_Trade_Buy(const wire::Fields& r) {
+    const Purchase paid = purchases_.empty() ? Purchase{} : purchases_.front();
+    if (!purchases_.empty()) purchases_.pop_front();
+    const QString marker = r.Text(2);
+    if (marker == QLatin1String("#S1")) {
+        if (auto item = Build_Reply_Item(r, paid.listingID)) {
+            Restore_Item(item);
+            Reload_All();
+            PrintStatus(QStringLiteral("Item bought."), White);
+        }
+        return;
+    }
+    if (marker == QLatin1String("#F2"))
+        PrintStatus(QStringLiteral("This item has sold already."), Red);
+    else if (marker == QLatin1String("#F3"))
+        PrintStatus(kNotUploaded, White);
+    else
+        PrintStatus(QStringLiteral("This item not found in database."), Red);
+    // Refused: what was paid comes back where it came from.
+    const auto& p = Player();
+    p->SetGold(num::Add32(p->Gold(), paid.gold));
+    p->SetBankGold(num::Add32(p->BankGold(), paid.bank));
+    Save();
+    Refresh_Gold();
+}
+
+void TradeCore::cmdReturn_Click() {
+    if (!view_) return;
+    const auto data = view_->SelectedData(TradeList::MyItems);
+    if (!data) {
+        PrintStatus(QStringLiteral("Select an Item."), Green);
+        return;
+    }
+    if (*data == -1) {
+        PrintStatus(QStringLiteral("You have nothing to reclaim."), Green);
+        return;
+    }
+    if (*data < 1 || static_cast<std::size_t>(*data) >= MyItems.size()) return;
+    const Int32 listing = MyItems[static_cast<std::size_t>(*data)].ListingID;
+    if (Online().Send_Request(34, {Id(), QString::number(listing)})) reclaims_.push_back(listing);
+}
+
+void TradeCore::Reply_Trade_Reclaim(const wire::Fields& r) {
+    const Int32 listing = reclaims_.empty() ? 0 : reclaims_.front();
+    if (!reclaims_.empty()) reclaims_.pop_front();
+    const QString marker = r.Text(2);
+    if (marker == QLatin1String("#S1")) {
+        if (auto item = Build_Reply_Item(r, listing)) {
+            Restore_Item(item);
+            cmdRefresh_MyItems_Click();
+            Reload_All();
+            PrintStatus(QStringLiteral("Item returned to player inventory."), White);
+        }
+    } else if (marker == QLatin1String("#S2")) {
+        const auto& p = Player();
+        p->SetGold(num::Add32(p->Gold(), num::CLng(replynumbers::Val(r.Text(3)))));
+        PrintStatus(QStringLiteral("Cash recieved for sale."), White);
+        Refresh_Gold();
+        Save();
+    } else if (marker == QLatin1String("#F2")) {
+        PrintStatus(QStringLiteral("This item has been claimed already."), Red);
+    } else {
+        PrintStatus(QStringLiteral("This item not found in database."), Red);
+    }
+}

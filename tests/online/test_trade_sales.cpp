@@ -1,0 +1,309 @@
+// Selling, buying and reclaiming at the trading post: the refusals, what
+// the data file holds at each step, every reply's outcome, and a sale whose
+// answer never came.
+#include "trade_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using namespace tradefx;
+
+class SaleTest : public TradeTest {
+protected:
+    // The item chosen in the inventory list with a price typed.
+    void Offer(Int32 item, const QString& price, const QString& notes = QString()) {
+        Trade().Reload_All();
+        tv.Choose(TradeList::Inv, item);
+        Trade().lstInv_Click();
+        tv.texts[QStringLiteral("txtValue")] = price;
+        tv.texts[QStringLiteral("txtNotes")] = notes;
+        Trade().cmdSubmit_Click();
+    }
+    std::vector<Int32> Offered() {
+        std::vector<Int32> out;
+        for (const auto& o : fixture.Db().Offered_Items(player)) out.push_back(o.ItemNum);
+        return out;
+    }
+};
+
+TEST_F(SaleTest, APriceBelowTheMinimumOrAWorthlessItemIsRefusedWithNothingChanged) {
+    const Int32 sword = Carry(Sword);  // worth 25: minimum 12
+    const Int32 rock = Carry(Rock);    // worth 0
+    struct Case {
+        Int32 item;
+        const char* price;
+        QString line;
+        Int32 color;
+    } cases[] = {
+        {sword, "11", QStringLiteral("You must select a price that is greater then the minimum value."), online::Green},
+        {sword, "", QStringLiteral("You must select a price that is greater then the minimum value."), online::Green},
+        {rock, "5", QStringLiteral("You cannot submit quest items or corpses."), online::Green},
+        {sword, "99999999999", QStringLiteral("The price is too high."), online::Red},
+    };
+    for (const Case& c : cases) {
+        Offer(c.item, QString::fromLatin1(c.price));
+        EXPECT_TRUE(tv.Has(c.line, c.color)) << c.price;
+    }
+    tv.selected[TradeList::Inv] = -1;
+    Trade().cmdSubmit_Click();
+    EXPECT_TRUE(tv.Has(QStringLiteral("Please Select at Item"), online::Red));
+    tv.ClearList(TradeList::Inv);
+    tv.AddLine(TradeList::Inv, QStringLiteral("None"), -1);
+    tv.SelectLine(TradeList::Inv, 0);
+    Trade().cmdSubmit_Click();
+    EXPECT_TRUE(tv.Has(QStringLiteral("There are no items in your inventory."), online::Red));
+    player->SetOnlineID(0);
+    Offer(sword, QStringLiteral("12"));
+    EXPECT_TRUE(tv.Has(QStringLiteral("This player has not been uploaded into the online database. You must do so "
+                                      "before using this option."),
+                       online::White));
+
+    EXPECT_TRUE(socket.sent.empty());
+    EXPECT_TRUE(Offered().empty());
+    EXPECT_EQ(StoredItems(), QList<Int32>({sword, rock}));
+    EXPECT_EQ(Trade().TempItem->ItemNum(), 0);
+}
+
+TEST_F(SaleTest, ASaleAtTheMinimumMarksTheRowAndSavesBeforeTheRequest) {
+    const Int32 sword = Carry(Sword);
+    const Int32 cap = Carry(Cap);
+    ASSERT_EQ(player->Equip_Item(sword), 1);
+    const Int16 damage = player->Damage();
+    fixture.Db().Player_Update(player);
+    std::vector<Int32> offeredAtSend;
+    QList<Int32> storedAtSend;
+    socket.onSend = [&] {
+        offeredAtSend = Offered();
+        storedAtSend = StoredItems();
+    };
+    Offer(sword, QStringLiteral("12"), QStringLiteral("well kept"));
+    EXPECT_EQ(LastSent(), QStringLiteral("30|57|10|1|1|0|12|1|well kept|EOF|"));
+    EXPECT_EQ(offeredAtSend, std::vector<Int32>{sword});
+    EXPECT_EQ(storedAtSend, QList<Int32>{cap});
+    EXPECT_NE(player->Damage(), damage);  // unequipped first
+    EXPECT_EQ(tv.Texts(TradeList::Inv), QStringList{QStringLiteral("Cap")});
+    EXPECT_EQ(tv.enabled.value(QStringLiteral("cmdSubmit"), true), false);
+    EXPECT_EQ(Trade().TempItem->ItemNum(), sword);
+
+    Arrive("30|#S|EOF|");
+    EXPECT_TRUE(tv.Has(QStringLiteral("Item is submitted to the online database."), online::White));
+    EXPECT_TRUE(Offered().empty());
+    EXPECT_EQ(StoredItems(), QList<Int32>{cap});
+    EXPECT_EQ(Trade().TempItem->ItemNum(), 0);
+    EXPECT_TRUE(tv.enabled.value(QStringLiteral("cmdSubmit")));
+}
+
+TEST_F(SaleTest, EachAnswerToASaleDecidesWhereTheItemIs) {
+    struct Case {
+        QByteArray reply;
+        QString line;
+        bool back;     // the character carries it again
+        bool offered;  // still on offer
+    } cases[] = {
+        {"30|#F1|EOF|", QStringLiteral("You have reached your limit on sale items."), true, false},
+        {"30|#F2|EOF|",
+         QStringLiteral("This player has not been uploaded into the online database. You must do so before using "
+                        "this option."),
+         true, false},
+        {"30|#F|EOF|", QString(), false, true},
+    };
+    for (const Case& c : cases) {
+        const Int32 cap = Carry(Cap);
+        Offer(cap, QStringLiteral("3"));
+        tv.lines.clear();
+        Arrive(c.reply);
+        if (!c.line.isEmpty()) {
+            EXPECT_TRUE(tv.Has(c.line, online::White)) << c.reply.constData();
+        }
+        EXPECT_EQ(StoredItems().contains(cap), c.back) << c.reply.constData();
+        EXPECT_EQ(player->Find_Inventory_Item(cap)->ItemNum() == cap, c.back);
+        const auto& lines = tv.lists[TradeList::Inv];
+        EXPECT_EQ(std::any_of(lines.begin(), lines.end(), [&](const Line& l) { return l.data == cap; }), c.back);
+        EXPECT_EQ(Offered() == std::vector<Int32>{cap}, c.offered) << c.reply.constData();
+        EXPECT_TRUE(tv.enabled.value(QStringLiteral("cmdSubmit")));
+        if (c.offered) fixture.Db().Item_Offer_Close(cap, player);
+    }
+}
+
+TEST_F(SaleTest, ASaleLeftUnansweredIsSettledByTheOwnListingsAtTheNextOpening) {
+    // Listed before the answer was lost: the item stays sold, once.
+    // Not listed: it comes back, once.
+    for (const bool listed : {true, false}) {
+        const Int32 sword = Carry(Sword);
+        Offer(sword, QStringLiteral("20"));
+        ASSERT_EQ(Offered(), std::vector<Int32>{sword});
+        // The program ends: everything in memory is gone.
+        Trade().Reset();
+        Online().Reset();
+        Trade().InstallHandlers();
+        Online().SetView(&view);
+        Online().SetWinsock(&socket);
+        socket.state = IWinsock::sckConnected;
+        player = fixture.Db().Player_Get(player->PlayerNum());
+        CurrentPlayer() = player;
+        EXPECT_EQ(player->Find_Inventory_Item(sword)->ItemNum(), -1);
+
+        Trade().SetView(&tv);
+        Trade().Form_Load();
+        EXPECT_EQ(LastSent(), QStringLiteral("31|57|EOF|"));
+        Arrive(listed ? "31|#S|1|10|1|1|0|20|d1|5|#NS||EOF|" : "31|#F|EOF|");
+        EXPECT_TRUE(Offered().empty());
+        const int carried = player->Find_Inventory_Item(sword)->ItemNum() == sword ? 1 : 0;
+        EXPECT_EQ(carried, listed ? 0 : 1);
+        EXPECT_EQ(StoredItems().count(sword), listed ? 0 : 1);
+        // A second opening has nothing left to settle.
+        const auto sent = socket.sent.size();
+        Trade().Form_Load();
+        EXPECT_EQ(socket.sent.size(), sent);
+    }
+}
+
+TEST_F(SaleTest, ABoughtOrReclaimedItemLeavesAPendingSaleAlone) {
+    const Int32 sword = Carry(Sword);
+    Offer(sword, QStringLiteral("20"));
+    auto bought = fixture.Db().Item_Make(Cap, 1, 1);
+    Trade().Restore_Item(bought);
+    EXPECT_EQ(Trade().TempItem->ItemNum(), sword);
+    EXPECT_EQ(Offered(), std::vector<Int32>{sword});
+    EXPECT_EQ(Stored()->Inventory_Count(), 1);
+    // The sale's own item: it comes back and the sale is over.
+    Trade().Restore_Item(Trade().TempItem);
+    EXPECT_EQ(Trade().TempItem->ItemNum(), 0);
+    EXPECT_TRUE(Offered().empty());
+    EXPECT_EQ(Stored()->Inventory_Count(), 2);
+}
+
+class BuyTest : public TradeTest {
+protected:
+    // One weapon and one armour listing on their tabs, sold by character 90.
+    void SetUp() override {
+        TradeTest::SetUp();
+        Online().Send_Request(32, {});
+        Arrive("32|#S|1|10|1|1|0|50|d1|21|#NS|n1|90|moss|EOF|");
+        Online().Send_Request(33, {});
+        Arrive("33|#S|1|12|1|1|0|50|d1|22|#NS|n1|90|moss|EOF|");
+        tv.Choose(TradeList::Weapons, 1);
+        tv.Choose(TradeList::Armor, 1);
+        socket.sent.clear();
+    }
+};
+
+TEST_F(BuyTest, PaymentComesFromGoldThenBankOrIsRefused) {
+    struct Case {
+        Int32 gold, bank;
+        bool bought;
+        Int32 goldAfter, bankAfter;
+    } cases[] = {
+        {60, 0, true, 10, 0}, {50, 0, true, 0, 0}, {30, 100, true, 0, 80},
+        {30, 20, true, 0, 0}, {30, 10, false, 30, 10}, {0, 49, false, 0, 49},
+    };
+    for (const Case& c : cases) {
+        player->SetGold(c.gold);
+        player->SetBankGold(c.bank);
+        tv.lines.clear();
+        socket.sent.clear();
+        Trade().cmdBuyItem_Click();
+        EXPECT_EQ(player->Gold(), c.goldAfter) << c.gold << " " << c.bank;
+        EXPECT_EQ(player->BankGold(), c.bankAfter) << c.gold << " " << c.bank;
+        if (c.bought) {
+            EXPECT_EQ(Stored()->Gold(), c.goldAfter);
+            EXPECT_EQ(Stored()->BankGold(), c.bankAfter);
+            EXPECT_EQ(tv.Text(QStringLiteral("lblGold")), QString::number(c.goldAfter));
+            EXPECT_EQ(LastSent(), QStringLiteral("35|57|21|EOF|"));
+            Arrive("35|#F2|EOF|");  // refused: the price comes back where it came from
+            EXPECT_EQ(player->Gold(), c.gold);
+            EXPECT_EQ(player->BankGold(), c.bank);
+            EXPECT_EQ(Stored()->Gold(), c.gold);
+        } else {
+            EXPECT_TRUE(socket.sent.empty());
+            EXPECT_TRUE(tv.Has(QStringLiteral("You cannot afford this item."), online::Green));
+        }
+    }
+}
+
+TEST_F(BuyTest, RefusalsBeforeAnythingIsPaid) {
+    player->SetGold(500);
+    // A seller of this installation, for weapons as for armour.
+    auto local = std::make_shared<clsPlayer>();
+    local->SetPlayerName(QStringLiteral("Moss"));
+    local->SetOnlineID(90);
+    local->SetPlayerNum(fixture.Db().Player_Update(local));
+    Trade().cmdBuyItem_Click();
+    Trade().cmdBuy2_Click();
+    EXPECT_EQ(std::count_if(tv.lines.begin(), tv.lines.end(),
+                            [](const PrintedLine& l) { return l.text == QLatin1String("You cannot trade with characters locally."); }),
+              2);
+    local->SetOnlineID(91);
+    fixture.Db().Player_Update(local);
+    player->SetOnlineID(0);
+    fixture.Db().Player_Update(player);
+    Trade().cmdBuyItem_Click();
+    EXPECT_TRUE(tv.Has(QStringLiteral("This player has not been uploaded into the online database. You must do so "
+                                      "before using this option."),
+                       online::White));
+    tv.selected[TradeList::Weapons] = -1;
+    Trade().cmdBuyItem_Click();
+    EXPECT_TRUE(tv.Has(QStringLiteral("Select an Item."), online::Green));
+    EXPECT_TRUE(socket.sent.empty());
+    EXPECT_EQ(player->Gold(), 500);
+}
+
+TEST_F(BuyTest, ABoughtItemIsRebuiltFromTheReply) {
+    player->SetGold(500);
+    Trade().cmdBuy2_Click();
+    Arrive("35|#S1|12|2|3|2.5|EOF|");
+    EXPECT_TRUE(tv.Has(QStringLiteral("Item bought."), online::White));
+    ASSERT_EQ(Stored()->Inventory_Count(), 1);
+    const auto item = Stored()->Get_All_Inventory_Item()[0];
+    EXPECT_EQ(item->TypeNum(), Cap);
+    EXPECT_EQ(item->PrefixNum(), 2);
+    EXPECT_EQ(item->SuffixNum(), 3);
+    EXPECT_EQ(item->Use_Charge(), 2);  // half to even
+    EXPECT_EQ(player->Gold(), 450);
+
+    // A kind this game does not know: a line, nothing added, still paid.
+    Trade().cmdBuy2_Click();
+    Arrive("35|#S1|777|1|1|0|EOF|");
+    EXPECT_TRUE(tv.Has(QStringLiteral("The item of listing 22 is of a kind this game does not know; nothing was added."),
+                       online::Red));
+    EXPECT_EQ(Stored()->Inventory_Count(), 1);
+    EXPECT_EQ(player->Gold(), 400);
+    for (const QByteArray& reply : {QByteArray("35|#F3|EOF|"), QByteArray("35|#F9|EOF|")}) {
+        Trade().cmdBuy2_Click();
+        Arrive(reply);
+        EXPECT_EQ(player->Gold(), 400) << reply.constData();
+    }
+    EXPECT_TRUE(tv.Has(QStringLiteral("This item not found in database."), online::Red));
+}
+
+TEST_F(TradeTest, AReclaimBringsTheItemBackOrPaysThePriceOnce) {
+    Online().Send_Request(31, {});
+    Arrive("31|#S|2|10|1|1|0|40|d1|7|#NS|n|12|1|1|0|150|d2|8|d3|n|EOF|");
+    tv.selected[TradeList::MyItems] = -1;
+    Trade().cmdReturn_Click();
+    EXPECT_TRUE(tv.Has(QStringLiteral("Select an Item."), online::Green));
+    EXPECT_TRUE(socket.sent.size() == 1);
+
+    tv.Choose(TradeList::MyItems, 1);
+    Trade().cmdReturn_Click();
+    EXPECT_EQ(LastSent(), QStringLiteral("34|57|7|EOF|"));
+    Arrive("34|#S1|10|1|1|0|EOF|");
+    EXPECT_TRUE(tv.Has(QStringLiteral("Item returned to player inventory."), online::White));
+    EXPECT_EQ(LastSent(), QStringLiteral("31|57|EOF|"));
+    EXPECT_EQ(Stored()->Inventory_Count(), 1);
+    Arrive("31|#S|1|12|1|1|0|150|d2|8|d3|n|EOF|");
+
+    tv.Choose(TradeList::MyItems, 1);
+    Trade().cmdReturn_Click();
+    Arrive("34|#S2|150|EOF|");
+    EXPECT_TRUE(tv.Has(QStringLiteral("Cash recieved for sale."), online::White));
+    EXPECT_EQ(player->Gold(), 250);
+    EXPECT_EQ(Stored()->Gold(), 250);
+    EXPECT_EQ(tv.Text(QStringLiteral("lblGold")), QStringLiteral("250"));
+    Trade().cmdReturn_Click();
+    Arrive("34|#F2|EOF|");
+    EXPECT_TRUE(tv.Has(QStringLiteral("This item has been claimed already."), online::Red));
+    EXPECT_EQ(player->Gold(), 250);
+}
+
+}  // namespace
