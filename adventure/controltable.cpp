@@ -181,6 +181,20 @@ std::vector<ControlDesign> Build() {
     t.Heading(QStringLiteral("TabTemple:0"), QStringLiteral("Make a Monetary Donation:"), 4, 30, 220);
     for (ControlDesign& d : t.designs) {
         if (d.name == QStringLiteral("txtDonate")) d.y = 50;
+        // The training pages hold their five rows and the button within the page.
+        for (int i = 0; i < 5; ++i)
+            for (const char* row : {"optSkills", "txtSkillCost", "optMantraTrain", "txtMantraCost", "txtMantraGold"})
+                if (d.name == Ctl(QString::fromLatin1(row), i)) d.y = 22 + i * 21;
+        if (d.name == QStringLiteral("cmdSkillTrain") || d.name == QStringLiteral("cmdMantraTrain")) {
+            d.y = 130;
+            d.h = 26;
+        }
+        // The prices stand at the shop list's tab stop: the list is wide enough to show them.
+        if (d.name == QStringLiteral("lstShop")) d.w = 340;
+        if (d.name == QStringLiteral("cmdBuy") || d.name == QStringLiteral("cmdSell")) {
+            d.x = 348;
+            d.w = 54;
+        }
         if (d.name == QStringLiteral("lblBankMax")) {
             d.x = 220;
             d.y = 30;
