@@ -28,6 +28,23 @@ QString Refusal(Int32 result) {
 }
 }  // namespace
 
+bool VillageCore::Hand_Over(const std::shared_ptr<clsItem>& item, double price) {
+    const auto player = town::Player();
+    if (!village::Can_Pay(*player, price)) {
+        Print(QStringLiteral("You do not have enough gold to purchase this item."));
+        return false;
+    }
+    // Into the pack first: a refused item costs nothing.
+    const Int32 added = Add_To_Inventory(item);
+    if (added <= 0) {
+        Print(Refusal(added));
+        return false;
+    }
+    village::Pay(*player, price);
+    Show_Gold();
+    return true;
+}
+
 void VillageCore::Fill_Shop_Stock() {
     AdventureCore& core = C();
     if (core.StockPending == 0) return;
@@ -82,19 +99,8 @@ void VillageCore::cmdBuy_Click() {
     if (!core.Loaded() || Location != 1 || index >= c.ListCount(kShop) || c.ItemData(kShop, index) != lineData ||
         index >= core.ShopStock.Count())
         return;
-    const auto player = town::Player();
     const auto item = core.ShopStock.At(index + 1);
-    if (!village::Can_Pay(*player, item->Worth())) {
-        Print(QStringLiteral("You do not have enough gold to purchase this item."));
-        return;
-    }
-    const Int32 added = Add_To_Inventory(item);
-    if (added <= 0) {
-        Print(Refusal(added));
-        return;
-    }
-    village::Pay(*player, item->Worth());
-    Show_Gold();
+    if (!Hand_Over(item, item->Worth())) return;
     const QString key = mdlPublic::Get_Field(c.List(kShop, index), 1, kTab);
     if (core.ShopStock.Contains(key)) core.ShopStock.Remove(key);
     c.RemoveWithReselect(kShop, index);
@@ -153,18 +159,7 @@ void VillageCore::cmdBuyPotion_Click() {
     const village::Potion& potion = village::Potion_At(option);
     const auto item = town::Db().Item_Make(potion.type, 1, 1);
     if (!item) throw BMError::ObjectVariableNotSet();
-    const auto player = town::Player();
-    if (!village::Can_Pay(*player, potion.price)) {
-        Print(QStringLiteral("You do not have enough gold to purchase this item."));
-        return;
-    }
-    const Int32 added = Add_To_Inventory(item);
-    if (added <= 0) {
-        Print(Refusal(added));
-        return;
-    }
-    village::Pay(*player, potion.price);
-    Show_Gold();
+    if (!Hand_Over(item, potion.price)) return;
     Print(QStringLiteral("You purchased a ") + item->LongName() + QStringLiteral(" from the Apothecary."));
 }
 

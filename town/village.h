@@ -12,6 +12,7 @@
 #include <memory>
 
 class AdventureCore;
+class clsItem;
 class clsPlayer;
 
 namespace village {
@@ -146,6 +147,9 @@ private:
     // A list's tool tip: the full text of the line under the pointer.
     void Row_Tip(const QString& list, Int16 row);
     void Open_Bank(bool deposit);
+    // A purchase of the shop or the apothecary: false (after the refusal
+    // line) when the price cannot be paid or the item not carried.
+    bool Hand_Over(const std::shared_ptr<clsItem>& item, double price);
     // The option of a group that is on, -1 when none.
     int Chosen_Option(const QString& base, int count) const;
 
