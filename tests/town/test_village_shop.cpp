@@ -150,14 +150,26 @@ TEST_F(Shop, APurchaseRefusedChangesNothing) {
     EXPECT_EQ(LastLine(), QStringLiteral("Select an item to buy."));
 }
 
-TEST_F(Shop, APurchaseWhoseShopWentWhileTheBoxWasOpenDoesNothing) {
+TEST_F(Shop, ATradeWhoseShopWentWhileTheBoxWasOpenDoesNothing) {
     StockThreeWares();
     SetPurse(500, 0);
     controls.SetListIndex(kShop, 0);
-    TickingBoxes ticking([this] { Walk(QStringLiteral("North")); });
-    Click("cmdBuy");
+    {
+        TickingBoxes ticking([this] { Walk(QStringLiteral("North")); });
+        Click("cmdBuy");
+    }
     EXPECT_EQ(player->Gold(), 500);
     EXPECT_EQ(player->Inventory_Count(), 0);
+
+    // A sale whose adventure ended under its box keeps the item.
+    Walk(QStringLiteral("South"));
+    Click("cmdShop");
+    const Int32 club = Services().Add_Player_Item(db->Item_Make(Club, 1, 1));
+    controls.SetListIndex(kInv, controls.FindItemData(kInv, club));
+    TickingBoxes ticking([this] { core.Form_Unload(); });
+    Click("cmdSell");
+    EXPECT_EQ(player->Gold(), 500);
+    EXPECT_EQ(Carried(QStringLiteral("Club")), club);
 }
 
 TEST_F(Shop, SellingPricesTheClerkAndAnOverflow) {
