@@ -130,7 +130,7 @@ std::vector<ControlDesign> Build() {
         t.Add(K::Option, Ctl(QStringLiteral("optPotion"), i), QStringLiteral("tabStore:1"), potions[i],
               4 + (i / 4) * 196, 4 + (i % 4) * 26, 192, 22);
     t.Add(K::Button, QStringLiteral("cmdBuyPotion"), QStringLiteral("tabStore:1"), QStringLiteral("Buy Potion"), 4, 112, 120, 28);
-    t.Field(QStringLiteral("Gold in bank:"), QStringLiteral("txtBankGold"), QStringLiteral("tabStore:2"), 4, 8, 90, 100);
+    t.Field(QStringLiteral("Amount:"), QStringLiteral("txtBankGold"), QStringLiteral("tabStore:2"), 4, 8, 90, 100);
     t.Add(K::Label, QStringLiteral("lblBankMax"), QStringLiteral("tabStore:2"), QString(), 200, 8, 120, 20);
     t.Add(K::Button, QStringLiteral("cmdDeposit"), QStringLiteral("tabStore:2"), QStringLiteral("Deposit"), 4, 40, 100, 28)
         .toolTip = QStringLiteral("When in town, you can deposit gold into the bank.");
@@ -175,6 +175,48 @@ std::vector<ControlDesign> Build() {
     t.Heading(QStringLiteral("frPub"), QStringLiteral("Price"), 300, 20, 80);
     t.Add(K::List, QStringLiteral("lstPub"), QStringLiteral("frPub"), QString(), 8, 42, 400, 128);
     t.Add(K::Button, QStringLiteral("cmbBuyDrink"), QStringLiteral("frPub"), QStringLiteral("Purchase Brew"), 8, 174, 130, 30);
+
+    // --- the village's texts and tips (the village's part) ---
+    t.Heading(QStringLiteral("tabStore:2"), QStringLiteral("BANK MAXIMUM"), 220, 8, 120);
+    t.Heading(QStringLiteral("TabTemple:0"), QStringLiteral("Make a Monetary Donation:"), 4, 30, 220);
+    for (ControlDesign& d : t.designs) {
+        if (d.name == QStringLiteral("txtDonate")) d.y = 50;
+        // The training pages hold their five rows and the button within the page.
+        for (int i = 0; i < 5; ++i)
+            for (const char* row : {"optSkills", "txtSkillCost", "optMantraTrain", "txtMantraCost", "txtMantraGold"})
+                if (d.name == Ctl(QString::fromLatin1(row), i)) d.y = 22 + i * 21;
+        if (d.name == QStringLiteral("cmdSkillTrain") || d.name == QStringLiteral("cmdMantraTrain")) {
+            d.y = 130;
+            d.h = 26;
+        }
+        // The prices stand at the shop list's tab stop: the list is wide enough to show them.
+        if (d.name == QStringLiteral("lstShop")) d.w = 340;
+        if (d.name == QStringLiteral("cmdBuy") || d.name == QStringLiteral("cmdSell")) {
+            d.x = 348;
+            d.w = 54;
+        }
+        if (d.name == QStringLiteral("lblBankMax")) {
+            d.x = 220;
+            d.y = 30;
+        }
+        if (d.name == QStringLiteral("cmdDonate")) {
+            d.y = 48;
+            d.toolTip = QStringLiteral("Enter the amount you wish to donate above.");
+        }
+    }
+    t.Add(ControlKind::Label, QStringLiteral("lblDonateAppeal"), QStringLiteral("TabTemple:0"),
+              QStringLiteral("The temple needs your funds to continually expand its influence. If you are able to, "
+                             "please make any sort of contribution you can. The forces of good will reward your "
+                             "generosity."),
+              4, 84, 396, 70);
+    const QStringList skillTips{QStringLiteral("Your Ability to completely dodge attacks"),
+                                QStringLiteral("Using your weapon to defend against attacks."),
+                                QStringLiteral("Careful attacks can do more damage when successful."),
+                                QStringLiteral("This if your ability to absorb damage."),
+                                QStringLiteral("Your ability to break through a monsters damage resistance.")};
+    for (ControlDesign& d : t.designs)
+        for (int i = 0; i < 5; ++i)
+            if (d.name == Ctl(QStringLiteral("optSkills"), i)) d.toolTip = skillTips[i];
 
     // --- the character sheet -----------------------------------------------------------------------
     auto& main = t.Add(K::Tabs, QStringLiteral("TabMain"), win, QString(), 584, 406, 416, 276);

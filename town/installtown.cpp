@@ -2,7 +2,9 @@
 
 #include "adventure/adventurecore.h"
 #include "adventure/services.h"
+#include "town/frmbank.h"
 #include "town/inventory.h"
+#include "town/village.h"
 
 void InstallTownServices() { InstallTownServices(Adventure()); }
 
@@ -27,4 +29,8 @@ void InstallTownServices(AdventureCore& core) {
     on("cmdUse_Click", &InventoryCore::cmdUse_Click);
     on("lstUseable_DblClick", &InventoryCore::lstUseable_DblClick);
     s.Handlers[QStringLiteral("lstUseable_MouseMove")] = [](Int16 row) { Inventory().lstUseable_MouseMove(row); };
+
+    // --- the village: places, shop, pub, temple, bank ---
+    InstallVillageServices(core);
+    Install_Village_Window();
 }

@@ -1,0 +1,233 @@
+#include "village_env.h"
+
+#include <functional>
+
+namespace {
+
+using namespace villagefx;
+const QString kShop = QStringLiteral("lstShop");
+const QString kInv = QStringLiteral("lstInv");
+
+// A box that lets the clock run while it is open, then answers Yes.
+class TickingBoxes : public IMessageBoxes {
+public:
+    explicit TickingBoxes(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) { SetMessageBoxes(this); }
+    ~TickingBoxes() override { SetMessageBoxes(nullptr); }
+    int Show(const QString&, int, const QString&) override {
+        meanwhile_();
+        return vb::vbYes;
+    }
+
+private:
+    std::function<void()> meanwhile_;
+};
+
+class Shop : public VillageTest {
+protected:
+    // The stock of a level-3 character in dungeon 5: Club, Knife, a second
+    // Club, the unique Amulet, Wand, then six more Clubs.
+    void StockThreeWares() {
+        player->SetLevel(3);
+        random.Push(0.0f);  // 11 draws
+        PushWare(random, 0.4f);
+        PushWare(random, 0.6f);
+        PushWare(random, 0.4f);
+        random.Push({0.5f, 0.5f, 0.0f});
+        PushWare(random, 0.2f);
+        for (int i = 0; i < 6; ++i) PushWare(random, 0.4f);
+        Load(5);
+        Click("cmdShop");
+    }
+    Int32 Carried(const QString& name) const {
+        for (const auto& it : player->Get_All_Inventory_Item()) if (it->LongName() == name) return it->ItemNum();
+        return -1;
+    }
+};
+
+TEST_F(Shop, TheStockIsDrawnOnceLeavingOutUniqueAndRepeatedWares) {
+    StockThreeWares();
+    EXPECT_EQ(Texts(kShop), (QStringList{QStringLiteral("Club\tPrice: 28"), QStringLiteral("Knife\tPrice: 15"),
+                                         QStringLiteral("Wand\tPrice: 50")}));
+    EXPECT_EQ(Data(kShop), (std::vector<Int32>{-3, -4, -7}));
+    EXPECT_EQ(core.ShopStock.Count(), 3);
+    EXPECT_EQ(core.ShopStock.KeyAt(2), QStringLiteral("Knife"));
+    EXPECT_EQ(core.StockPending, 0);
+    EXPECT_EQ(random.Remaining(), 0u);
+    // Out and in again: the same stock, nothing drawn.
+    Click("cmdShop");
+    Click("cmdShop");
+    EXPECT_EQ(Data(kShop), (std::vector<Int32>{-3, -4, -7}));
+}
+
+TEST_F(Shop, TheWaresReachTheLowerOfTheLevelAndTenPerDungeon) {
+    struct Case {
+        Int16 level;
+        Int32 dungeon;
+        const char* highest;
+    };
+    for (const Case c : {Case{3, 5, "Cap"}, Case{60, 2, "Plate"}, Case{10, 1, "Axe"}}) {
+        SCOPED_TRACE(c.highest);
+        core.StockPending = -1;
+        CurrentDungeon = c.dungeon;
+        player->SetLevel(c.level);
+        random.Push(0.0f);
+        for (int i = 0; i < 11; ++i) PushWare(random, 0.999f);  // the window's last row
+        core.Reset_Controls();
+        Village().Fill_Shop_Stock();
+        EXPECT_EQ(Texts(kShop).size(), 1);
+        EXPECT_EQ(core.ShopStock.KeyAt(1), QString::fromLatin1(c.highest));
+    }
+}
+
+TEST_F(Shop, BuyingSellingAndBuyingBack) {
+    StockThreeWares();
+    SetPurse(300, 1000);
+    controls.SetListIndex(kShop, 1);
+    boxes.Answer(vb::vbYes);
+    Click("cmdBuy");
+    EXPECT_EQ(boxes.Last().title, QStringLiteral("Purchase item"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Are you sure you want to purchase this item?"));
+    EXPECT_EQ(LastLine(), QStringLiteral("You purchased a Knife from the Shop."));
+    EXPECT_EQ(player->Gold(), 285);
+    EXPECT_EQ(controls.Text(QStringLiteral("txtGold")), QStringLiteral("285"));
+    EXPECT_EQ(Data(kShop), (std::vector<Int32>{-3, -7}));
+    EXPECT_FALSE(core.ShopStock.Contains(QStringLiteral("Knife")));
+    const Int32 knife = Carried(QStringLiteral("Knife"));
+    ASSERT_GT(knife, 0);
+
+    controls.SetListIndex(kInv, controls.FindItemData(kInv, knife));
+    boxes.Answer(vb::vbYes);
+    Click("cmdSell");
+    EXPECT_EQ(boxes.Last().title, QStringLiteral("Sell item"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Are you sure you want to sell this item for 7?"));
+    EXPECT_EQ(LastLine(), QStringLiteral("You receive 7 gold for a Knife."));
+    EXPECT_EQ(player->Gold(), 292);
+    EXPECT_EQ(Carried(QStringLiteral("Knife")), -1);
+    EXPECT_EQ(Texts(kShop).last(), QStringLiteral("Knife\tPrice : 15"));
+    EXPECT_EQ(Data(kShop).back(), knife);
+
+    // Bought back at the full worth, the purse and bank paying together.
+    SetPurse(10, 100);
+    controls.SetListIndex(kShop, 2);
+    boxes.Answer(vb::vbYes);
+    Click("cmdBuy");
+    EXPECT_EQ(player->Gold(), 0);
+    EXPECT_EQ(player->BankGold(), 95);
+    EXPECT_GT(Carried(QStringLiteral("Knife")), 0);
+}
+
+TEST_F(Shop, APurchaseRefusedChangesNothing) {
+    struct Case {
+        const char* what;
+        int answer;
+        Int32 gold;
+        Int32 stored;  // what the store operation answers; 0 = the real one
+        const char* line;
+    };
+    const Case cases[] = {
+        {"answered No", vb::vbNo, 500, 0, nullptr},
+        {"too little gold", vb::vbYes, 27, 0, "You do not have enough gold to purchase this item."},
+        {"a full pack", vb::vbYes, 500, -2, "Your inventory is full."},
+        {"a store failure", vb::vbYes, 500, -1, "The item could not be stored; nothing was paid."},
+    };
+    StockThreeWares();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPurse(c.gold, 0);
+        const auto real = Services().Add_Player_Item;
+        if (c.stored != 0) Services().Add_Player_Item = [&c](const std::shared_ptr<clsItem>&) { return c.stored; };
+        controls.SetListIndex(kShop, 0);
+        boxes.Answer(c.answer);
+        ClearLog();
+        Click("cmdBuy");
+        Services().Add_Player_Item = real;
+        EXPECT_EQ(NewLines(), c.line ? QStringList{QString::fromLatin1(c.line)} : QStringList{});
+        EXPECT_EQ(player->Gold(), c.gold);
+        EXPECT_EQ(Texts(kShop).size(), 3);
+    }
+    controls.SetListIndex(kShop, -1);
+    Click("cmdBuy");
+    EXPECT_EQ(LastLine(), QStringLiteral("Select an item to buy."));
+}
+
+TEST_F(Shop, ATradeWhoseShopWentWhileTheBoxWasOpenDoesNothing) {
+    StockThreeWares();
+    SetPurse(500, 0);
+    controls.SetListIndex(kShop, 0);
+    {
+        TickingBoxes ticking([this] { Walk(QStringLiteral("North")); });
+        Click("cmdBuy");
+    }
+    EXPECT_EQ(player->Gold(), 500);
+    EXPECT_EQ(player->Inventory_Count(), 0);
+
+    // A sale whose adventure ended under its box keeps the item.
+    Walk(QStringLiteral("South"));
+    Click("cmdShop");
+    const Int32 club = Services().Add_Player_Item(db->Item_Make(Club, 1, 1));
+    controls.SetListIndex(kInv, controls.FindItemData(kInv, club));
+    TickingBoxes ticking([this] { core.Form_Unload(); });
+    Click("cmdSell");
+    EXPECT_EQ(player->Gold(), 500);
+    EXPECT_EQ(Carried(QStringLiteral("Club")), club);
+}
+
+TEST_F(Shop, SellingPricesTheClerkAndAnOverflow) {
+    StockThreeWares();
+    // A used-up wand fetches nothing; a ware the shop already holds is pocketed.
+    auto wand = db->Item_Make(Wand, 1, 1);
+    wand->SetUse_Charge(0);
+    const Int32 w = Services().Add_Player_Item(wand);
+    const Int32 club = Services().Add_Player_Item(db->Item_Make(Club, 1, 1));
+    SetPurse(0, 0);
+    controls.SetListIndex(kInv, controls.FindItemData(kInv, w));
+    boxes.Answer(vb::vbYes);
+    Click("cmdSell");
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Are you sure you want to sell this item for 0?"));
+    EXPECT_EQ(LastLine(), QStringLiteral("The clerk looks at the Wand and says 'We already got one of these, im "
+                                         "taking this home' and pockets it."));
+
+    player->SetGold(2147483647);
+    controls.SetListIndex(kInv, controls.FindItemData(kInv, club));
+    boxes.Answer(vb::vbYes);
+    Click("cmdSell");
+    EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("6-"))) << qPrintable(boxes.Last().text);
+    EXPECT_EQ(Carried(QStringLiteral("Club")), club);  // nothing lost
+    EXPECT_EQ(player->Gold(), 2147483647);
+
+    controls.SetListIndex(kInv, -1);
+    Click("cmdSell");
+    EXPECT_EQ(LastLine(), QStringLiteral("Select an item from your inventory to sell."));
+}
+
+TEST_F(Shop, TheApothecarySellsItsPotions) {
+    Load();
+    Click("cmdShop");
+    ClearLog();
+    Click("cmdBuyPotion");
+    EXPECT_EQ(LastLine(), QStringLiteral("Please make a selection."));
+    for (int i = 0; i < village::PotionCount; ++i) {
+        const village::Potion& p = village::Potion_At(i);
+        SCOPED_TRACE(p.label);
+        SetPurse(p.price - 1, 0);
+        Choose("optPotion", i);
+        Click("cmdBuyPotion");
+        EXPECT_EQ(LastLine(), QStringLiteral("You do not have enough gold to purchase this item."));
+        SetPurse(p.price, 0);
+        Click("cmdBuyPotion");
+        EXPECT_EQ(LastLine(), QStringLiteral("You purchased a ") + QString::fromLatin1(p.label) +
+                                  QStringLiteral(" from the Apothecary."));
+        EXPECT_EQ(player->Gold(), 0);
+        EXPECT_GT(Carried(QString::fromLatin1(p.label)), 0);
+    }
+}
+
+TEST_F(Shop, TheListsToolTipShowsTheLineUnderThePointer) {
+    StockThreeWares();
+    core.Fire(kShop, QStringLiteral("MouseMove"), 1);
+    EXPECT_EQ(controls.ToolTip(kShop), QStringLiteral("Knife\tPrice: 15"));
+    core.Fire(kShop, QStringLiteral("MouseMove"), 3);
+    EXPECT_EQ(controls.ToolTip(kShop), QString());
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// The village in the adventure window: the bank's dialog is a child of the
+// window, does its transfer from its own widgets and goes with the window.
+#include "adventure/frmstart.h"
+#include "support/widget_helpers.h"
+#include "town/frmbank.h"
+#include "village_env.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <memory>
+
+namespace {
+
+using namespace villagefx;
+
+void Type(QWidget* w, const QString& text) {
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+TEST_F(VillageTest, TheBankDialogTransfersFromItsBoxAndGoesWithTheWindow) {
+    auto window = std::make_unique<frmStart>(core);
+    Load();
+    SetPurse(300, 0);
+    FindControl<QPushButton>(window.get(), QStringLiteral("cmdDeposit"))->click();
+    auto* bank = window->findChild<frmBank*>(QStringLiteral("frmBank"));
+    ASSERT_TRUE(bank);
+    EXPECT_EQ(bank->windowTitle(), QStringLiteral("Bank"));
+    auto* box = FindControl<QLineEdit>(bank, QStringLiteral("txtBank"));
+    EXPECT_EQ(box->text(), QStringLiteral("300"));
+    EXPECT_EQ(FindControl<QLabel>(bank, QStringLiteral("lblQuestion"))->text(),
+              QStringLiteral("How much gold would you like to deposit?"));
+    box->setText(QStringLiteral("120"));
+    FindControl<QPushButton>(bank, QStringLiteral("cmdOK"))->click();
+    EXPECT_EQ(player->Gold(), 180);
+    EXPECT_EQ(player->BankGold(), 120);
+    EXPECT_FALSE(bank->isVisible());
+    EXPECT_FALSE(Village().BankOpen());
+
+    FindControl<QPushButton>(window.get(), QStringLiteral("cmdWithdraw"))->click();
+    EXPECT_TRUE(Village().BankOpen());
+    window.reset();  // the adventure window goes: its dialog with it
+    EXPECT_FALSE(Village().BankOpen());
+}
+
+TEST_F(VillageTest, TheDonationBoxDropsWhatIsNoDigit) {
+    frmStart window(core);
+    auto* box = FindControl<QLineEdit>(&window, QStringLiteral("txtDonate"));
+    ASSERT_TRUE(box);
+    Type(box, QStringLiteral("2a-0.5"));
+    EXPECT_EQ(box->text(), QStringLiteral("205"));
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// The bank: its two buttons and the rules of its dialog.
+#include "adventure/adventurecore.h"
+#include "datastore/bmdb.h"
+#include "model/globals.h"
+#include "model/msgbox.h"
+#include "model/player.h"
+#include "town/town_internal.h"
+#include "town/village.h"
+
+#include <cmath>
+
+namespace {
+const QString kTitle = QStringLiteral("Enter amount");
+
+void Refuse(const QString& text, int icon) { MsgBox(text, vb::vbOKOnly | icon, kTitle); }
+}  // namespace
+
+void VillageCore::Enable_Bank_Buttons(bool on) {
+    ControlModel& c = C().Controls();
+    c.SetEnabled(QStringLiteral("cmdDeposit"), on);
+    c.SetEnabled(QStringLiteral("cmdWithdraw"), on);
+    // The dialog acts on the village's bank only.
+    if (!on) Close_Bank();
+}
+
+void VillageCore::cmdDeposit_Click() { Open_Bank(true); }
+void VillageCore::cmdWithdraw_Click() { Open_Bank(false); }
+
+void VillageCore::Open_Bank(bool deposit) {
+    const auto p = town::Player();
+    TransType = deposit;
+    BankText = QString::number(deposit ? p->Gold() : p->BankGold());
+    const QString question = deposit ? QStringLiteral("How much gold would you like to deposit?")
+                                     : QStringLiteral("How much gold would you like to withdraw?");
+    bankOpen_ = true;
+    if (bankView_) bankView_->ShowBank(question, BankText);
+}
+
+void VillageCore::Close_Bank() {
+    const bool wasOpen = bankOpen_;
+    bankOpen_ = false;
+    if (wasOpen && bankView_) bankView_->CloseBank();
+}
+
+void VillageCore::cmdCancel_Click() { Close_Bank(); }
+
+void VillageCore::txtBank_LostFocus() {
+    bool ok = false;
+    BankText.trimmed().toDouble(&ok);
+    if (!BankText.isEmpty() && !ok) {
+        Refuse(QStringLiteral("Please enter a number amount."), vb::vbInformation);
+        if (bankView_) bankView_->FocusAmount();
+    }
+}
+
+void VillageCore::cmdOK_Click() {
+    // After the adventure (a hardcore death leaves a blank character) there
+    // is no bank to act on.
+    if (!core_ || !core_->Loaded()) {
+        Close_Bank();
+        return;
+    }
+    if (BankText.isEmpty()) {
+        Refuse(QStringLiteral("Please enter an amount."), vb::vbInformation);
+        return;
+    }
+    const double value = village::Leading_Number(BankText);
+    if (value < 0) {
+        Refuse(QStringLiteral("Please enter a positive amount."), vb::vbInformation);
+        return;
+    }
+    const double a = num::RoundHalfEven(value);
+    const auto p = town::Player();
+    // An amount beyond 32 bits is larger than either balance: the same
+    // refusal as any other too-large amount.
+    Int32 change = 0;
+    if (!TransType) {
+        if (a > p->BankGold()) {
+            Refuse(QStringLiteral("The amount you entered exceeds the amount in your bank account.  Please enter an "
+                                  "amount less than the amount in the bank."),
+                   vb::vbExclamation);
+            return;
+        }
+        change = -static_cast<Int32>(a);
+    } else {
+        if (a > p->Gold()) {
+            Refuse(QStringLiteral("The amount you entered exceeds the amount of gold you have.  Please enter an amount "
+                                  "less than that amount."),
+                   vb::vbExclamation);
+            return;
+        }
+        change = static_cast<Int32>(a);
+    }
+    double bank = static_cast<double>(p->BankGold()) + change;
+    double gold = static_cast<double>(p->Gold()) - change;
+    if (bank > village::BankLimit) {
+        gold += bank - village::BankLimit;
+        bank = village::BankLimit;
+    }
+    const Int32 newGold = num::CLng(gold);
+    p->SetBankGold(num::CLng(bank));
+    p->SetGold(newGold);
+    if (GameDB) GameDB->Player_Update(p);
+    ControlModel& c = core_->Controls();
+    c.SetText(QStringLiteral("txtGold"), QString::number(p->Gold()));
+    c.SetText(QStringLiteral("txtBankGold"), QString::number(p->BankGold()));
+    Close_Bank();
+}

@@ -1,0 +1,105 @@
+// The village's number rules: paying, the training costs, the donation
+// tiers and the tables of drinks and potions.
+#include "model/player.h"
+#include "town/village.h"
+
+#include <QRegularExpression>
+#include <array>
+#include <cmath>
+
+namespace village {
+
+bool Can_Pay(const clsPlayer& p, double cost) {
+    return static_cast<double>(p.Gold()) + static_cast<double>(p.BankGold()) >= cost;
+}
+
+void Pay(clsPlayer& p, double cost) {
+    const double gold = p.Gold();
+    if (cost <= gold) {
+        p.SetGold(num::CLng(gold - cost));
+        return;
+    }
+    // The bank's new balance is reckoned before the purse is emptied.
+    const Int32 bank = num::CLng(gold + static_cast<double>(p.BankGold()) - cost);
+    p.SetBankGold(bank);
+    p.SetGold(0);
+}
+
+double Leading_Number(const QString& text, bool* found) {
+    static const QRegularExpression lead(QStringLiteral("^\\s*([-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?)"));
+    const auto m = lead.match(text);
+    if (found) *found = m.hasMatch();
+    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
+}
+
+SkillRule Skill_Rule(Int16 race, Int16 skill) {
+    static const std::array<std::array<SkillRule, 5>, 5> table{{
+        {{{100, 1000}, {100, 1000}, {100, 1000}, {100, 1000}, {100, 1000}}},  // human and any other
+        {{{120, 900}, {80, 1100}, {80, 1200}, {70, 1200}, {70, 1200}}},       // elf
+        {{{80, 1100}, {100, 1000}, {150, 500}, {150, 500}, {150, 500}}},      // troll
+        {{{100, 1000}, {90, 1100}, {100, 1000}, {120, 900}, {120, 900}}},     // dwarf
+        {{{120, 900}, {100, 1500}, {50, 1400}, {50, 1400}, {50, 1400}}},      // gnome
+    }};
+    const int row = race >= 1 && race <= 4 ? race : 0;
+    return table[static_cast<std::size_t>(row)][static_cast<std::size_t>(skill)];
+}
+
+double Skill_Cost(Int16 race, Int16 skill, double points) {
+    const SkillRule r = Skill_Rule(race, skill);
+    if (points >= r.cap) return -1;
+    return r.base * (points * 1.5);
+}
+
+MantraCost Mantra_Cost(Int16 index, Int16 maximum) {
+    struct Row {
+        Int16 limit;
+        double goldFactor;
+    };
+    static const Row rows[5] = {{9, 0.5}, {14, 0.25}, {14, 0.25}, {9, 1.5}, {100, 0.25}};
+    const Row& r = rows[index];
+    MantraCost c;
+    if (maximum > r.limit) {
+        c.maxed = true;
+        return c;
+    }
+    c.guild = index == 4 ? static_cast<double>(num::Mul32(8000, maximum)) : 1000.0 * std::pow(2.0, maximum);
+    c.gold = num::Int(r.goldFactor * c.guild);
+    return c;
+}
+
+Int16 Donation_Tier(Int32 total) {
+    static const Int32 floors[] = {5000,    25000,   75000,   150000,  250000,  400000,  600000,
+                                   850000,  1200000, 1700000, 2200000, 2700000, 3200000, 3700000};
+    Int16 tier = 0;
+    for (Int32 f : floors) {
+        if (total < f) break;
+        tier = tier == 0 ? 2 : static_cast<Int16>(tier + 1);
+    }
+    return tier;
+}
+
+const Drink& Drink_At(int row) {
+    static const Drink drinks[DrinkCount] = {
+        {"Northman's Beer", 10},   {"Dwarven Ale", 30},          {"Elven Wine", 65},        {"Valorian Cider", 90},
+        {"Orc Whiskey", 130},      {"Goblin Firetrap", 180},     {"Ogre Blood", 270},       {"Firebreather", 420},
+        {"Bottled Storm", 600},    {"Temperant Wine", 800},      {"Cyclops Urine", 1200},   {"Crystal Rum", 1800},
+        {"HeartStopper Scotch", 2500}, {"Deathbringers Pain", 3100}, {"Dragon Blood", 3500}, {"Valkyries Gift", 3800},
+        {"Silent Death", 4400},    {"Blue Rain", 5200},          {"Green Rain", 5900},      {"Red Rain", 6500},
+        {"GOD's Gift", 10000},
+    };
+    return drinks[row];
+}
+
+Int16 Drink_Strength(int row) { return row == 0 ? Int16(1) : static_cast<Int16>(5 * row); }
+
+const Potion& Potion_At(int option) {
+    static const Potion potions[PotionCount] = {
+        {100085, 100, "Potion of Light Healing"}, {100096, 500, "Potion of Minor Healing"},
+        {100097, 1500, "Potion of Healing"},      {100098, 3000, "Potion of Greater Healing"},
+        {100177, 100, "Potion of Light Mana"},    {100178, 500, "Potion of Minor Mana"},
+        {100179, 1500, "Potion of Mana"},         {100180, 3000, "Potion of Greater Mana"},
+    };
+    return potions[option];
+}
+
+}  // namespace village
