@@ -3,6 +3,7 @@
 #include "adventure/adventurecore.h"
 #include "adventure/clockrules.h"
 #include "adventure/services.h"
+#include "model/aura.h"
 #include "model/bonus.h"
 #include "model/globals.h"
 #include "model/monster.h"
@@ -160,41 +161,29 @@ void AdventureCore::Effect_Countdowns() {
     // The bonus it leaves is worked out before anything changes, so an
     // overflow leaves the aura running as it was.
     clsBonus& bonus = *p->Bonuses();
-    struct Aura {
-        double time;
-        std::function<void(double)> setTime;
-        Int16 amount;
-        std::function<Int16()> field;
-        std::function<void(Int16)> setField;
-        std::function<void()> clearAmount;
-        const char* fade;
+    struct Fade {
+        AttributeAura aura;
+        const char* line;
     };
-    const Aura auras[] = {
-        {static_cast<double>(p->Str_Aura_Time()), [&](double v) { p->SetStr_Aura_Time(v); }, p->Str_Aura_Amount(),
-         [&] { return bonus.Str(); }, [&](Int16 v) { bonus.SetStr(v); }, [&] { p->SetStr_Aura_Amount(0); },
-         "Your Burst of Strength fades."},
-        {static_cast<double>(p->Wis_Aura_Time()), [&](double v) { p->SetWis_Aura_Time(v); }, p->Wis_Aura_Amount(),
-         [&] { return bonus.Wis(); }, [&](Int16 v) { bonus.SetWis(v); }, [&] { p->SetWis_Aura_Amount(0); },
-         "Your are enlightenment fades."},
-        {static_cast<double>(p->Dex_Aura_Time()), [&](double v) { p->SetDex_Aura_Time(static_cast<int64_t>(v)); },
-         p->Dex_Aura_Amount(), [&] { return bonus.Dex(); }, [&](Int16 v) { bonus.SetDex(v); },
-         [&] { p->SetDex_Aura_Amount(0); }, "Your Burst of Dexterity fades."},
-        {static_cast<double>(p->Int_Aura_Time()), [&](double v) { p->SetInt_Aura_Time(v); }, p->Int_Aura_Amount(),
-         [&] { return bonus.Intel(); }, [&](Int16 v) { bonus.SetIntel(v); }, [&] { p->SetInt_Aura_Amount(0); },
-         "Your burst of Intelligence fades."},
+    static const Fade fades[] = {
+        {AttributeAura::Strength, "Your Burst of Strength fades."},
+        {AttributeAura::Wisdom, "Your are enlightenment fades."},
+        {AttributeAura::Dexterity, "Your Burst of Dexterity fades."},
+        {AttributeAura::Intelligence, "Your burst of Intelligence fades."},
     };
-    for (const Aura& a : auras) {
-        if (a.time <= 0) continue;
-        const double left = a.time - 1;
-        if (left != 0) {
-            a.setTime(left);
+    for (const Fade& fade : fades) {
+        const AuraFields& f = Aura_Fields(fade.aura);
+        const int64_t time = f.time(*p);
+        if (time <= 0) continue;
+        if (time - 1 != 0) {
+            f.setTime(*p, time - 1);
             continue;
         }
-        const Int16 restored = num::Sub16(a.field(), a.amount);
-        a.setTime(left);
-        Display(QString::fromLatin1(a.fade), Color_Mantra);
-        a.setField(restored);
-        a.clearAmount();
+        const Int16 restored = num::Sub16(f.bonus(bonus), f.amount(*p));
+        f.setTime(*p, 0);
+        Display(QString::fromLatin1(fade.line), Color_Mantra);
+        f.setBonus(bonus, restored);
+        f.setAmount(*p, 0);
     }
 }
 

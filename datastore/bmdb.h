@@ -6,10 +6,10 @@
 //
 // The members are spread over several sources by topic: bmdb.cpp holds the
 // connection, opening, release and the row search.
-#include "model/programstate.h"
 #include "datastore/connection.h"
 #include "datastore/recordset.h"
 #include "model/numeric.h"
+#include "model/programstate.h"
 
 #include <QString>
 #include <QStringList>
@@ -158,7 +158,7 @@ public:
     std::vector<Int32> Player_Settings_Load(Int32 PlayerNum);
 
 private:
-    // Tests look at the record sets through this peek (tests/datastore).
+    // Tests look at the record sets through this peek (tests/support).
     friend struct DataStorePeek;
 
     // The open record sets, in the order DBOpen opens them. Only the data

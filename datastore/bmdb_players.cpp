@@ -27,9 +27,11 @@ double LeadingNumber(const QString& text) {
 
 std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
     try {
-        rsPlayer.Requery();
-        rsItem.Requery();
-        rsPlayerSpells.Requery();
+        // The character's own rows as the file holds them now; a load costs
+        // the same however many characters the file holds.
+        rsPlayer.RefreshRows(F_PlayerNum, Player_Num);
+        rsItem.RefreshRows(F_PlayerNum, Player_Num);
+        rsPlayerSpells.RefreshRows(F_PlayerNum, Player_Num);
         // The search keeps to the current filter: a filter left on the
         // Player rows would hide the character.
         rsPlayer.ClearFilter();

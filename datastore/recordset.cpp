@@ -103,6 +103,7 @@ void Recordset::Requery() {
     for (auto& raw : r.rows) {
         auto row = std::make_shared<Row>();
         row->bookmark = nextBookmark_++;
+        row->seq = nextSeq_++;
         if (rowidCol >= 0) {
             row->rowid = raw[rowidCol].toLongLong();
             raw.removeAt(rowidCol);
@@ -119,8 +120,14 @@ void Recordset::RefreshRows(const QString& field, const QVariant& key) {
     const int f = FieldIndex(field);
     if (f < 0) throw NotFound(field);
     CommitPendingEdit();
-    QueryResult r = conn_->Query(
-        QStringLiteral("SELECT rowid AS %1, * FROM %2 WHERE %3 = ?").arg(kRowId, Quote(table_), Quote(fields_[f])), {key});
+    // In the record set's own order, as a Requery would bring them.
+    static const QRegularExpression orderBy(QStringLiteral("\\sORDER\\s+BY\\s+.*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto order = orderBy.match(sql_);
+    QueryResult r = conn_->Query(QStringLiteral("SELECT rowid AS %1, * FROM %2 WHERE %3 = ?%4")
+                                     .arg(kRowId, Quote(table_), Quote(fields_[f]),
+                                          order.hasMatch() ? order.captured(0) : QString()),
+                                 {key});
     QStringList columns = r.columns;
     columns.removeAt(0);
     if (columns != fields_) {
@@ -152,22 +159,42 @@ void Recordset::RefreshRows(const QString& field, const QVariant& key) {
             const auto b = index.find(v);
             if (b != index.end()) b->second.erase(std::remove(b->second.begin(), b->second.end(), row), b->second.end());
         }
-    if (!gone.empty())
-        rows_.erase(std::remove_if(rows_.begin(), rows_.end(),
-                                   [&](const std::shared_ptr<Row>& row) { return gone.count(row.get()) > 0; }),
-                    rows_.end());
-    pendingDeletes_ = 0;
+    std::vector<std::shared_ptr<Row>> made;
     for (auto& raw : r.rows) {
         auto row = std::make_shared<Row>();
         row->bookmark = nextBookmark_++;
         row->rowid = raw[0].toLongLong();
         raw.removeAt(0);
         row->values = std::move(raw);
-        double v;
-        for (auto& [field, index] : index_)
-            if (Key(row->values[field], &v)) index[v].push_back(row.get());
-        rows_.push_back(std::move(row));
+        made.push_back(std::move(row));
     }
+    // The fresh rows take the place of the first row they replace (the end
+    // when they replace none), so the others keep their order around them.
+    std::vector<std::shared_ptr<Row>> rows;
+    rows.reserve(rows_.size() + made.size());
+    bool placed = false;
+    for (auto& row : rows_) {
+        if (gone.count(row.get())) {
+            if (!placed) rows.insert(rows.end(), made.begin(), made.end());
+            placed = true;
+            continue;
+        }
+        rows.push_back(std::move(row));
+    }
+    if (!placed) rows.insert(rows.end(), made.begin(), made.end());
+    rows_ = std::move(rows);
+    pendingDeletes_ = 0;
+    nextSeq_ = 0;
+    for (auto& row : rows_) row->seq = nextSeq_++;
+    double v;
+    for (const auto& row : made)
+        for (auto& [field, index] : index_)
+            if (Key(row->values[field], &v)) {
+                Bucket& b = index[v];
+                b.insert(std::lower_bound(b.begin(), b.end(), row.get(),
+                                          [](const Row* a, const Row* x) { return a->seq < x->seq; }),
+                         row.get());
+            }
     mode_ = EditNone;
     Rebuild();
 }
@@ -277,7 +304,7 @@ void Recordset::Reindex(Row* row, const QVector<QVariant>& before) {
         if (has) {
             Bucket& b = index[now];
             const auto at = std::lower_bound(b.begin(), b.end(), row,
-                                             [](const Row* a, const Row* r) { return a->bookmark < r->bookmark; });
+                                             [](const Row* a, const Row* r) { return a->seq < r->seq; });
             b.insert(at, row);
         }
     }
@@ -551,6 +578,7 @@ void Recordset::Update() {
         auto row = std::make_shared<Row>();
         row->rowid = conn_->LastInsertRowId();
         row->bookmark = nextBookmark_++;
+        row->seq = nextSeq_++;
         row->values = buffer_;
         Row* raw = row.get();
         rows_.push_back(std::move(row));

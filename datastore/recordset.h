@@ -84,7 +84,8 @@ public:
 private:
     struct Row {
         qint64 rowid = 0;
-        Bookmark bookmark = 0;  // grows with the row's place in rows_
+        Bookmark bookmark = 0;
+        quint64 seq = 0;  // grows with the row's place in rows_
         bool deleted = false;
         QVector<QVariant> values;
         // The row's place in visible_, valid while visGen is the set's gen_.
@@ -132,6 +133,7 @@ private:
     Bookmark nextBookmark_ = 1;
     int pendingDeletes_ = 0;  // rows flagged deleted and not yet dropped
     quint64 gen_ = 1;
+    quint64 nextSeq_ = 0;
     std::unordered_map<int, FieldIndex_> index_;
     mutable std::unordered_map<QString, std::vector<Term>> parsed_[2];
     qint64 searches_ = 0;  // rows flagged deleted and not yet dropped

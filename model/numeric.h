@@ -78,6 +78,9 @@ F Fit(T v) {
         return Fit<F>(static_cast<std::underlying_type_t<T>>(v));
     } else if constexpr (std::is_same_v<T, bool>) {
         return static_cast<F>(v);
+    } else if constexpr (std::is_same_v<T, char> || std::is_same_v<T, wchar_t> || std::is_same_v<T, char8_t> ||
+                         std::is_same_v<T, char16_t> || std::is_same_v<T, char32_t>) {
+        return Fit<F>(static_cast<long long>(v));
     } else {
         if (!std::in_range<F>(v)) throw BMError::Overflow();
         return static_cast<F>(v);

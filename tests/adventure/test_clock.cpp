@@ -207,11 +207,7 @@ TEST_F(ClockTest, MissLinesFollowTheFilterButThePracticeTargetAlwaysAnswers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.monsterClass);
-        Restart();
-        auto rat = Foe(QStringLiteral("Rat"));
-        rat->SetMonsterClass(c.monsterClass);
-        LoadWith({rat});
-        player->SetMonster(rat);
+        Fight_A_Rat(0.99f)->SetMonsterClass(c.monsterClass);
         player->SetDrunk(200);  // an attack rating far below 0 never lands
         Filter_PlayerMiss = c.filter;
         const auto lines = Tick();
@@ -551,6 +547,19 @@ TEST_F(ClockTest, TimedEffectsFadeAndAnAuraGivesBackWhatItLent) {
     EXPECT_EQ(player->Str_Aura_Amount(), 0);
     EXPECT_EQ(player->Dex_Aura_Time(), 1);
     EXPECT_EQ(player->Damage_Shield_Amount(), 0);
+}
+
+TEST_F(ClockTest, AnAuraWhoseReturnOverflowsKeepsRunningAsItWas) {
+    LoadWith({});
+    player->SetStr_Aura_Time(1);
+    player->SetStr_Aura_Amount(1);
+    player->Bonuses()->SetStr(-32768);
+    const auto lines = Tick();
+    EXPECT_EQ(lines.back(), QStringLiteral("Error 6: Overflow"));
+    EXPECT_FALSE(Has(lines, QStringLiteral("Your Burst of Strength fades.")));
+    EXPECT_EQ(player->Str_Aura_Time(), 1);
+    EXPECT_EQ(player->Str_Aura_Amount(), 1);
+    EXPECT_EQ(player->Bonuses()->Str(), -32768);
 }
 
 // --- flight ----------------------------------------------------------------------------

@@ -81,3 +81,30 @@ TEST_F(CoreEffects, AnOverflowInASpecialAttackIsOneRedLineOfTheTickAndTheGameGoe
 }
 
 }  // namespace
+
+#include "datastore/bmdb.h"
+#include "support/fixture_db.h"
+
+namespace {
+
+TEST_F(CoreEffects, TheThiefComesBackFromItsStoredRowInTheRoomItFledTo) {
+    FixtureDb fixture{FixtureDb::ShippedContent{}};
+    fixture.Open();
+    thief->SetHitpoints(17);
+    random.Push({0.0f, 0.5f, 0.5f});  // chance; room 3; the purse
+    for (int i = 0; i < 50; ++i) random.Push(0.5f);  // what making the monster draws
+    core->Monster_Special_Attack(thief);
+
+    const auto anew = Room(3)->Monster_Get_Class(100034);
+    ASSERT_NE(anew->MonsterNum(), -1);
+    EXPECT_EQ(anew->MonsterName(), QStringLiteral("Skarvel"));
+    EXPECT_EQ(anew->Level(), 75);
+    EXPECT_EQ(anew->NPC(), 0);
+    EXPECT_EQ(anew->HitPointsMax(), 6500);
+    EXPECT_EQ(anew->Hitpoints(), 17);
+    EXPECT_EQ(anew->Gold(), thief->Gold() + 25);
+    EXPECT_EQ(anew->Effect(), 103) << "it can steal again";
+    fixture.Close();
+}
+
+}  // namespace

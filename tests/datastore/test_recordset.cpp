@@ -391,6 +391,7 @@ TEST_F(RecordSetTest, KeyedSearchesAgreeWithAScanThroughEveryChange) {
     p.RefreshRows(QStringLiteral("Player_Num"), 2);
     agree("one row read again");
     EXPECT_EQ(Shown(p, QStringLiteral("[Level] = 9")), QStringLiteral("2"));
+    EXPECT_EQ(Shown(p, QStringLiteral("[Player_Num] > 0")), QStringLiteral("1,2,3,4,6"));  // in its place
     p.Requery();
     EXPECT_EQ(Shown(p, QStringLiteral("[Level] = 9")), QStringLiteral("2,3"));
     agree("all read again");
