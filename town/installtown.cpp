@@ -4,6 +4,9 @@
 #include "adventure/services.h"
 #include "town/inventory.h"
 #include "town/magic.h"
+#if __has_include("town/village.h")
+#include "town/village.h"
+#endif
 
 namespace {
 // The spell bar, the temple's spell page and the mantra buttons.
@@ -25,6 +28,10 @@ void InstallMagic(AdventureCore& core) {
     plain("timSpell_Timer", &MagicCore::timSpell_Timer);
     plain("lstSpellTrain_Click", &MagicCore::lstSpellTrain_Click);
     plain("cmdLearnSpell_Click", &MagicCore::cmdLearnSpell_Click);
+#if __has_include("town/village.h")
+    // Every entry into the temple rebuilds its spell page.
+    Village().Fill_Learnable_Spells = [] { Magic().Fill_Learnable_Spells(); };
+#endif
 }
 }  // namespace
 
