@@ -89,7 +89,9 @@ TEST_F(LearningTest, LearningKeepsTheSlotsAndTheMantraLevelsAndIsStoredAtOnce) {
     EXPECT_EQ(C().SelectedData(slot2), 1);
     EXPECT_EQ(C().SelectedData(QStringLiteral("cmbSpell(1)")), -1);
     EXPECT_EQ(player->Mantra2(), 4);
-    EXPECT_TRUE(C().ToolTip(Ctl(QStringLiteral("cmbSpell"), 0)).contains(QStringLiteral("Skill Level: 0")));
+    // The new spell, chosen in a slot, shows its skill level 0.
+    C().SetListIndex(QStringLiteral("cmbSpell(4)"), C().FindItemData(QStringLiteral("cmbSpell(4)"), 4));
+    EXPECT_EQ(C().ToolTip(QStringLiteral("cmbSpell(4)")), "Recall  Spell Energy Cost: 50  Skill Level: 0  Difficulty: 4");
 
     // The character and its spells are in the file; the slots with its settings.
     const auto stored = db.Player_Get(player->PlayerNum());
