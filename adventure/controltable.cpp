@@ -75,16 +75,24 @@ std::vector<ControlDesign> Build() {
 
     const QStringList quick{QStringLiteral("Healing Off "), QStringLiteral("Attack Off"), QStringLiteral("Defense Off"),
                             QStringLiteral("Berserk Off"), QStringLiteral("Speed Off")};
+    // The quick button of Berserk has its tip without the full stop.
+    const QStringList quickTips{QStringLiteral("This increases your hitpoint regeneration."),
+                                QStringLiteral("This increases your chance to hit a monster."),
+                                QStringLiteral("Decreases a monsters chance to hit you."),
+                                QStringLiteral("Increases your damage done"),
+                                QStringLiteral("Increases the speed of your attack.")};
     for (int i = 0; i < 5; ++i) {
         auto& b = t.Add(K::Button, Ctl(QStringLiteral("cmdMantra"), i + 5), win, quick[i], 8 + i * 112, 462, 108, 24);
         b.backColor = Grey;
+        b.toolTip = quickTips[i];
     }
     t.Heading(win, QStringLiteral("Quick Items:"), 8, 490, 100);
     t.Add(K::List, QStringLiteral("lstUseable"), win, QString(), 8, 508, 440, 92);
     t.Add(K::Button, QStringLiteral("cmdUse"), win, QStringLiteral("&Use Item (U)"), 454, 508, 114, 28);
     for (int i = 0; i < 5; ++i)
         t.Add(K::Button, Ctl(QStringLiteral("cmdSpell"), i), win, QStringLiteral("Cast Spell &%1").arg(i + 1),
-              8 + i * 112, 606, 108, 28);
+              8 + i * 112, 606, 108, 28)
+            .toolTip = QStringLiteral("Cast Currently Selected Spell.");
 
     // --- room actions ------------------------------------------------------------------
     const QStringList exits{QStringLiteral("North"), QStringLiteral("East"), QStringLiteral("South"),
@@ -261,20 +269,29 @@ std::vector<ControlDesign> Build() {
     t.Add(K::Button, QStringLiteral("cmdGive"), inv, QStringLiteral("G&ive"), 250, 194, 74, 28);
 
     const QString mantra = QStringLiteral("TabMain:2");
-    t.Heading(mantra, QStringLiteral("Level"), 200, 4, 50);
-    t.Heading(mantra, QStringLiteral("Max"), 254, 4, 50);
+    t.Heading(mantra, QStringLiteral("Level"), 184, 4, 50);
+    t.Heading(mantra, QStringLiteral("Max"), 262, 4, 50);
+    // --- mantra level buttons and tool tips (magic) ---
+    const QStringList mantraTips{QStringLiteral("This increases your hitpoint regeneration."),
+                                 QStringLiteral("This increases your chance to hit a monster."),
+                                 QStringLiteral("Decreases a monsters chance to hit you."),
+                                 QStringLiteral("Increases your damage done."),
+                                 QStringLiteral("Increases the speed of your attack.")};
     for (int i = 0; i < 5; ++i) {
-        auto& l = t.Add(K::Label, Ctl(QStringLiteral("llblMantra"), i), mantra, mantraNames[i], 4, 26 + i * 30, 190, 24);
+        auto& l = t.Add(K::Label, Ctl(QStringLiteral("llblMantra"), i), mantra, mantraNames[i], 4, 26 + i * 30, 150, 24);
         l.backColor = Grey;
-        t.Add(K::Label, QStringLiteral("txtMantra%1").arg(i + 1), mantra, QString(), 200, 26 + i * 30, 50, 24).border = true;
-        t.Add(K::Label, QStringLiteral("txtMantra%1Max").arg(i + 1), mantra, QString(), 254, 26 + i * 30, 50, 24).border = true;
-        t.Add(K::Button, Ctl(QStringLiteral("cmdMantra"), i), mantra, QStringLiteral("Off"), 310, 26 + i * 30, 80, 26);
+        t.Add(K::Button, Ctl(QStringLiteral("cmdMantraDown"), i), mantra, QStringLiteral("-"), 158, 26 + i * 30, 24, 24);
+        t.Add(K::Label, QStringLiteral("txtMantra%1").arg(i + 1), mantra, QString(), 184, 26 + i * 30, 46, 24).border = true;
+        t.Add(K::Button, Ctl(QStringLiteral("cmdMantraUP"), i), mantra, QStringLiteral("+"), 232, 26 + i * 30, 24, 24);
+        t.Add(K::Label, QStringLiteral("txtMantra%1Max").arg(i + 1), mantra, QString(), 262, 26 + i * 30, 46, 24).border = true;
+        t.Add(K::Button, Ctl(QStringLiteral("cmdMantra"), i), mantra, QStringLiteral("Off"), 314, 26 + i * 30, 80, 26)
+            .toolTip = mantraTips[i];
     }
 
     const QString spells = QStringLiteral("TabMain:3");
     for (int i = 0; i < 5; ++i) {
-        t.Heading(spells, QStringLiteral("Spell %1:").arg(i + 1), 4, 6 + i * 30, 56);
-        t.Add(K::Combo, Ctl(QStringLiteral("cmbSpell"), i), spells, QString(), 62, 4 + i * 30, 200, 26)
+        t.Heading(spells, QStringLiteral("Spell Slot %1").arg(i + 1), 4, 6 + i * 30, 80);
+        t.Add(K::Combo, Ctl(QStringLiteral("cmbSpell"), i), spells, QString(), 86, 4 + i * 30, 240, 26)
             .toolTip = QStringLiteral("Select a spell to be cast for the corresponding Cast Spell button.");
     }
     t.Add(K::RichText, QStringLiteral("txtSpellInfo2"), spells, QString(), 4, 156, 400, 84).locked = true;

@@ -4,7 +4,33 @@
 #include "adventure/services.h"
 #include "town/frmbank.h"
 #include "town/inventory.h"
+#include "town/magic.h"
 #include "town/village.h"
+
+namespace {
+// The spell bar, the temple's spell page and the mantra buttons.
+void InstallMagic(AdventureCore& core) {
+    Magic().SetCore(&core);
+    AdventureServices& s = Services();
+    s.Fill_Spell_Combos = [] { Magic().Fill_Spell_Combos(); };
+    auto indexed = [&s](const char* key, void (MagicCore::*handler)(Int16)) {
+        s.Handlers[QString::fromLatin1(key)] = [handler](Int16 Index) { (Magic().*handler)(Index); };
+    };
+    indexed("cmbSpell_Click", &MagicCore::cmbSpell_Click);
+    indexed("cmdSpell_Click", &MagicCore::cmdSpell_Click);
+    indexed("cmdMantra_Click", &MagicCore::cmdMantra_Click);
+    indexed("cmdMantraDown_Click", &MagicCore::cmdMantraDown_Click);
+    indexed("cmdMantraUP_Click", &MagicCore::cmdMantraUP_Click);
+    auto plain = [&s](const char* key, void (MagicCore::*handler)()) {
+        s.Handlers[QString::fromLatin1(key)] = [handler](Int16) { (Magic().*handler)(); };
+    };
+    plain("timSpell_Timer", &MagicCore::timSpell_Timer);
+    plain("lstSpellTrain_Click", &MagicCore::lstSpellTrain_Click);
+    plain("cmdLearnSpell_Click", &MagicCore::cmdLearnSpell_Click);
+    // Every entry into the temple rebuilds its spell page.
+    Village().Fill_Learnable_Spells = [] { Magic().Fill_Learnable_Spells(); };
+}
+}  // namespace
 
 void InstallTownServices() { InstallTownServices(Adventure()); }
 
@@ -29,6 +55,8 @@ void InstallTownServices(AdventureCore& core) {
     on("cmdUse_Click", &InventoryCore::cmdUse_Click);
     on("lstUseable_DblClick", &InventoryCore::lstUseable_DblClick);
     s.Handlers[QStringLiteral("lstUseable_MouseMove")] = [](Int16 row) { Inventory().lstUseable_MouseMove(row); };
+
+    InstallMagic(core);
 
     // --- the village: places, shop, pub, temple, bank ---
     InstallVillageServices(core);
