@@ -8,6 +8,10 @@
 #include "adventure/openadventure.h"
 #define BM_HAVE_ADVENTURE 1
 #endif
+#if __has_include("town/installtown.h")
+#include "town/installtown.h"
+#define BM_HAVE_TOWN 1
+#endif
 #if __has_include("online/openonline.h")
 #include "online/openonline.h"
 #define BM_HAVE_ONLINE 1
@@ -27,6 +31,9 @@ void InstallWindows() {
 #endif
 #ifdef BM_HAVE_ONLINE
     GameEntry::InstallOnline(&OpenOnlineWindow);
+#endif
+#ifdef BM_HAVE_TOWN
+    InstallTownServices();
 #endif
 }
 }  // namespace

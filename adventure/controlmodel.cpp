@@ -91,6 +91,34 @@ QString ControlModel::List(const QString& name, int index) const {
     return s.entries[static_cast<std::size_t>(index)].text;
 }
 
+void ControlModel::SetList(const QString& name, int index, const QString& text) {
+    ControlState& s = Edit(name);
+    if (index < 0 || index >= static_cast<int>(s.entries.size())) return;
+    s.entries[static_cast<std::size_t>(index)].text = text;
+    Notify(name, Change::Entries);
+}
+
+int ControlModel::FindItemData(const QString& name, Int32 data) const {
+    const ControlState& s = State(name);
+    for (std::size_t i = 0; i < s.entries.size(); ++i)
+        if (s.entries[i].data == data) return static_cast<int>(i);
+    return -1;
+}
+
+void ControlModel::RemoveWithReselect(const QString& name, int index) {
+    const int count = ListCount(name);
+    if (index < 0 || index >= count) return;
+    const int remaining = count - 1;
+    RemoveItem(name, index);
+    if (remaining == 0) return;
+    if (index == 0)
+        SetListIndex(name, 0);
+    else if (index == count - 1)
+        SetListIndex(name, remaining - 1);
+    else
+        SetListIndex(name, index - 1);
+}
+
 Int32 ControlModel::ItemData(const QString& name, int index) const {
     const ControlState& s = State(name);
     if (index < 0 || index >= static_cast<int>(s.entries.size())) return 0;

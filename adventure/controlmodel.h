@@ -90,6 +90,14 @@ public:
     void RemoveItem(const QString& name, int index);
     int ListCount(const QString& name) const { return static_cast<int>(State(name).entries.size()); }
     QString List(const QString& name, int index) const;
+    // Changes an entry's text in place (its data and the selection stay).
+    void SetList(const QString& name, int index, const QString& text);
+    // The first entry whose data equals the number; -1 when none does.
+    int FindItemData(const QString& name, Int32 data) const;
+    // Removes an entry and selects a neighbour, as the classic list helper
+    // does: the new first entry when the first went, the new last when the
+    // last went, else the one before; nothing when the list is now empty.
+    void RemoveWithReselect(const QString& name, int index);
     // The entry's data; 0 outside the list.
     Int32 ItemData(const QString& name, int index) const;
     int ListIndex(const QString& name) const { return State(name).listIndex; }

@@ -44,25 +44,10 @@ bool IsDirectionLetter(QChar c) { return c == u'N' || c == u'E' || c == u'S' || 
 // compare it: a number beyond 16 bits is never found.
 int FindData(const ControlModel& m, const QString& list, Int32 number) {
     if (number < INT16_MIN || number > INT16_MAX) return -1;
-    for (int i = 0; i < m.ListCount(list); ++i)
-        if (m.ItemData(list, i) == number) return i;
-    return -1;
+    return m.FindItemData(list, number);
 }
 
-// Removes an entry and keeps a neighbour selected, as the list helpers do.
-void RemoveWithReselect(ControlModel& m, const QString& list, int index) {
-    const int count = m.ListCount(list);
-    if (index == -1 || count <= 0 || index >= count) return;
-    const int remaining = count - 1;
-    m.RemoveItem(list, index);
-    if (index == 0) {
-        if (remaining > 0) m.SetListIndex(list, 0);
-    } else if (index == count - 1) {
-        if (remaining > 0) m.SetListIndex(list, remaining - 1);
-    } else {
-        m.SetListIndex(list, index - 1);
-    }
-}
+void RemoveWithReselect(ControlModel& m, const QString& list, int index) { m.RemoveWithReselect(list, index); }
 }  // namespace
 
 // --- moving --------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // Content for the item tests: a few templates, attributes and their effects
 // over the fourteen statistics, chosen so that each level window has a known
 // set of candidates.
+#include "support/content_text.h"
 #include "support/fixture_db.h"
 
 #include <QMap>
@@ -23,23 +24,8 @@ struct Template {
 };
 
 inline QString TemplateText(const Template& t) {
-    return QStringLiteral(
-               "Type_Num: %1\nType_Name: %2\nCat_Num: %3\nLevel: %4\nWorth: %5\nBase: %6\nUnique: %7\n"
-               "Prefix: %8\nsuffix: %9\nUseable: %10\nUse_Effect: %11\nUse_Amount: %12\nUse_Charge: %13\n"
-               "Effect: 0\nAmount: 0\nPercent_Effect: 0\n")
-        .arg(t.type)
-        .arg(QString::fromUtf8(t.name))
-        .arg(t.cat)
-        .arg(t.level)
-        .arg(t.worth)
-        .arg(t.base)
-        .arg(t.unique ? QStringLiteral("True") : QStringLiteral("False"))
-        .arg(t.prefix)
-        .arg(t.suffix)
-        .arg(t.useCharge ? QStringLiteral("True") : QStringLiteral("False"))
-        .arg(t.useCharge ? 1 : 0)
-        .arg(t.useCharge ? 25 : 0)
-        .arg(t.useCharge);
+    return contenttext::ItemTypeText({t.type, QString::fromUtf8(t.name), t.cat, t.level, t.worth, t.base, t.unique,
+                                      t.prefix, t.suffix, t.useCharge ? 1 : 0, t.useCharge ? 25 : 0, t.useCharge, QString()});
 }
 
 // Windows of the ordinary draw: level 1 Club, Cap (Stick is level 0); level 2

@@ -1,16 +1,14 @@
 // Maps of every dungeon built over the game's own content, through the data
 // store itself.
 #include "datastore/bmdb.h"
-#include "datastore/settings.h"
 #include "map_fakes.h"
 #include "map_test_env.h"
 #include "model/exit.h"
 #include "model/monster.h"
+#include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
-#include "tools/contentbuild.h"
 
-#include <QTemporaryDir>
 #include <set>
 
 namespace {
@@ -18,18 +16,13 @@ namespace {
 class ShippedContent : public MapTest {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new QTemporaryDir;
-        const QString path = dir_->filePath(QStringLiteral("bmdat.tlm"));
-        contentbuild::BuildDataFile(QStringLiteral(BM_SOURCE_DIR "/data"), path, dbsettings::DatabasePassword());
-        db_ = new clsBMDB;
-        db_->SetDBPath(path);
-        db_->DBOpen();
+        fx_ = new FixtureDb(FixtureDb::ShippedContent{});
+        db_ = &fx_->Open();
     }
     static void TearDownTestSuite() {
-        delete db_;
+        delete fx_;
+        fx_ = nullptr;
         db_ = nullptr;
-        delete dir_;
-        dir_ = nullptr;
     }
     void SetUp() override { GameDB = db_; }
     void TearDown() override {
@@ -37,10 +30,10 @@ protected:
         MapTest::TearDown();
     }
 
-    static QTemporaryDir* dir_;
+    static FixtureDb* fx_;
     static clsBMDB* db_;
 };
-QTemporaryDir* ShippedContent::dir_ = nullptr;
+FixtureDb* ShippedContent::fx_ = nullptr;
 clsBMDB* ShippedContent::db_ = nullptr;
 
 TEST_F(ShippedContent, EveryDungeonsMapKeepsItsShapeAndItsCast) {

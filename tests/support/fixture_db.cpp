@@ -12,6 +12,11 @@ FixtureDb::FixtureDb(const QMap<QString, QString>& tables) {
     contentbuild::BuildDataFile(content, path_, dbsettings::DatabasePassword());
 }
 
+FixtureDb::FixtureDb(ShippedContent) {
+    path_ = dir_.filePath(QStringLiteral("bmdat.tlm"));
+    contentbuild::BuildDataFile(QStringLiteral(BM_SOURCE_DIR "/data"), path_, dbsettings::DatabasePassword());
+}
+
 FixtureDb::~FixtureDb() { Close(); }
 
 clsBMDB& FixtureDb::Open() {

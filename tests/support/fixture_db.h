@@ -11,6 +11,9 @@ class FixtureDb {
 public:
     // tables: table name -> content source text (the data/ format).
     explicit FixtureDb(const QMap<QString, QString>& tables = {});
+    // The game's own content (every table under data/).
+    struct ShippedContent {};
+    explicit FixtureDb(ShippedContent);
     ~FixtureDb();
     const QString& Path() const { return path_; }
     // Opens a fresh data store on the file (and installs it as GameDB).
