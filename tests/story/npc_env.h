@@ -56,7 +56,7 @@ inline QMap<QString, QString> SmallContent() {
         {100061, "Vial"},       {100260, "Green Squigs"}, {100261, "Blue Bucca Guts"}, {100262, "Imp Scales"},
         {100263, "Crocodile Teeth"}, {100264, "Scarab Abdomen"}, {100253, "Stained Page"}, {100265, "Lucky Coin"},
         {100255, "Red Squig"},  {100256, "Locker Key"},  {100257, "Large Locker"}, {100051, "Vial of Light"},
-        {100064, "Holy Symbol"}, {100013, "Pinco's Gift"}, {100250, "Book of Eternals"}, {100259, "Papers"},
+        {100064, "Holy Symbol"}, {100013, "Pinco's Gift"}, {100250, "Book of Eternals"}, {100259, "Papers"}, {100247, "Albino Hide"},
         {101, "Club"},
     };
     QString items;
