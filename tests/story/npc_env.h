@@ -56,7 +56,7 @@ inline QMap<QString, QString> SmallContent() {
         {100061, "Vial"},       {100260, "Green Squigs"}, {100261, "Blue Bucca Guts"}, {100262, "Imp Scales"},
         {100263, "Crocodile Teeth"}, {100264, "Scarab Abdomen"}, {100253, "Stained Page"}, {100265, "Lucky Coin"},
         {100255, "Red Squig"},  {100256, "Locker Key"},  {100257, "Large Locker"}, {100051, "Vial of Light"},
-        {100064, "Holy Symbol"}, {100013, "Pinco's Gift"}, {100250, "Book of Eternals"}, {100259, "Papers"}, {100247, "Albino Hide"},
+        {100064, "Holy Symbol"}, {100013, "Pinco's Gift"}, {100250, "Book of Eternals"}, {100259, "Papers"}, {100247, "Albino Hide"}, {100165, "Emerald"}, {100071, "Parcel"},
         {101, "Club"},
     };
     QString items;
@@ -72,7 +72,7 @@ inline QMap<QString, QString> SmallContent() {
         {100052, "Collector", true}, {100013, "Pinco", true},     {100051, "Keeper", true},
         {100048, "Hemmo", true},     {100050, "Geezeek", true},   {100001, "Plamino", true},
         {100056, "Fergetty", true},  {100006, "Well", true},      {100022, "Mirror", true},
-        {100028, "Statue", true},    {100014, "Lyun", true},      {100084, "Wolfman", true},
+        {100028, "Statue", true},    {100014, "Lyun", true},      {100084, "Wolfman", true}, {100026, "Floating Mask", true}, {100047, "Tessaly", true},
         {68, "Displacer Beast", false}, {149, "Squig", false},   {145, "Bucca", false},
         {143, "Fire Imp", false},    {136, "Crocodile", false},   {137, "Demon Scarab", false},
         {139, "Trog", false},        {500, "Rat", false},

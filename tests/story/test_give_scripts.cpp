@@ -11,7 +11,7 @@ struct GiveCase {
     const char* what;
     Int32 cls;
     Int32 type;
-    std::vector<Logged> lines;      // after the hand-over line; "%N" = the NPC's name
+    std::vector<Logged> lines;      // the whole log; the line "GIVE" stands for the hand-over line
     std::vector<Int32> floor;       // types on the NPC's floor afterwards
     bool npcStays;
 };
@@ -23,25 +23,41 @@ QString Hand(const QString& item, const QString& npc) { return QStringLiteral("Y
 TEST(GiveScripts, RepresentativeScriptsHandOverAndLeaveTheirRewards) {
     const GiveCase cases[] = {
         {"a plain swap", 100000, 100046,
-         {{"Thorkin says, 'The rune stones are ioun stones yet to be finished. I have completed it for you now.'",
+         {{"GIVE", GetCol},
+          {"Thorkin says, 'The rune stones are ioun stones yet to be finished. I have completed it for you now.'",
            White},
           {"Thorkin dropped something.", DropCol}},
          {100012}, true},
         {"two drops with one line, and he dies", 100045, 100230,
-         {{"He grins pleased and macabre. He breaks the seal and reads, and with every line his grin grows wider, "
+         {{"GIVE", GetCol},
+          {"He grins pleased and macabre. He breaks the seal and reads, and with every line his grin grows wider, "
            "until the scroll bursts into flames in his hands. The fire runs up his arms and he screams and thrashes "
            "about the room. Interminably later he finally dies.",
            White},
           {"Moresh dropped something.", DropCol}},
          {100232, 100233}, false},
         {"the void against the item it wants", 100033, 100170,
-         {{"You place the ball of light into the black void. The is a quick rumbling and the black void snuffs out!",
+         {{"GIVE", GetCol},
+          {"You place the ball of light into the black void. The is a quick rumbling and the black void snuffs out!",
            White},
           {"In its place is a beautiful sapphire.", DropCol}},
          {100166}, false},
         {"the void swallows anything else", 100033, 101,
-         {{"You place the item into the void and it sucks it up into nothingness!", White}}, {}, true},
-        {"the Great Oak leaves with only the hand-over line", 100008, 100060, {}, {}, false},
+         {{"GIVE", GetCol}, {"You place the item into the void and it sucks it up into nothingness!", White}}, {},
+         true},
+        {"the Great Oak leaves with only the hand-over line", 100008, 100060, {{"GIVE", GetCol}}, {}, false},
+        {"a maze object shifts the maze before the hand-over", 100026, 100165,
+         {{"You sense a shift somewhere in the maze.", White},
+          {"GIVE", GetCol},
+          {"A ball of white light drops from the mouth of the floating mask.", DropCol}},
+         {100170}, true},
+        {"Tessaly pays in green and calls up her client", 100047, 100071,
+         {{"GIVE", GetCol},
+          {"Tessaly says, 'Thank you kindly sir, my client thanks you even more.' She wraps the item in cloth for her "
+           "client.",
+           White},
+          {"Tessaly gives you 10000 gold coins.", Green}},
+         {}, true},
     };
     for (const GiveCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -50,8 +66,9 @@ TEST(GiveScripts, RepresentativeScriptsHandOverAndLeaveTheirRewards) {
         const Int32 num = w.Carry(c.type);
         const QString itemName = w.player->Find_Inventory_Item(num)->LongName();
         w.Give(num, npc);
-        std::vector<Logged> expected{{Hand(itemName, npc->MonsterName()), GetCol}};
-        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        std::vector<Logged> expected = c.lines;
+        for (Logged& l : expected)
+            if (l.text == "GIVE") l.text = Hand(itemName, npc->MonsterName());
         EXPECT_EQ(w.NewLog(), expected);
         EXPECT_FALSE(w.Carries(c.type));
         EXPECT_EQ(w.StoredRows(), 0);
