@@ -15,7 +15,7 @@ const QString kExp = QStringLiteral("You have gained Experience.");
 const QString kGold = QStringLiteral("You have gained Gold.");
 const QString kGuild = QStringLiteral("You have gained Guild Experience.");
 const QString kShift = QStringLiteral("You sense a shift somewhere in the maze.");
-const QString kNothing = QStringLiteral("The item does nothing.");
+constexpr const char* kNothingText = "The item does nothing.";
 
 NpcStep Step(NpcStep::Kind k, Int32 number = 0, QString text = {}, Int32 amount = 0) {
     NpcStep s;
@@ -272,22 +272,22 @@ std::vector<GiveScript> Build_Give_Scripts() {
 
     // ---- dungeon 7, the maze
     add(100026,
-        {Takes(100165, {Say("You sense a shift somewhere in the maze."), Hand(), Make(100170),
+        {Takes(100165, {Step(NpcStep::Say, 0, kShift), Hand(), Make(100170),
                         Say("A ball of white light drops from the mouth of the floating mask.", DropColour), Place(),
                         Items()})},
-        "The item does nothing.");
+        kNothingText);
     add(100027,
-        {Takes(100167, {Say("You sense a shift somewhere in the maze."), Hand(), Make(100169),
+        {Takes(100167, {Step(NpcStep::Say, 0, kShift), Hand(), Make(100169),
                         Say("A ball of twine drops from the mouth of the mask.", DropColour), Place(), Items()})},
-        "The item does nothing.");
-    add(100028, {Takes(100166, {Say("You sense a shift somewhere in the maze."), Hand(), Boss(999997)})},
-        "The item does nothing.");
+        kNothingText);
+    add(100028, {Takes(100166, {Step(NpcStep::Say, 0, kShift), Hand(), Boss(999997)})},
+        kNothingText);
     {
         NpcSpawn guard = Creature(100031, 65, SpawnRoom::Random, 100167);
         guard.hostile = true;
-        add(100029, {Takes(100168, {Say("You sense a shift somewhere in the maze."), Hand(), Spawn(guard), Items(),
+        add(100029, {Takes(100168, {Step(NpcStep::Say, 0, kShift), Hand(), Spawn(guard), Items(),
                                     Monsters()})},
-            "The item does nothing.");
+            kNothingText);
     }
     add(100030,
         {TakesRange({{100132, 100135}, {100139, 100142}, {100176, 100176}, {100247, 100247}},
