@@ -34,6 +34,7 @@ QString WithName(const QString& text, const clsMonster& npc) {
 struct Made {
     std::deque<std::shared_ptr<clsItem>> items;
     std::deque<std::shared_ptr<clsMonster>> monsters;  // spawns and bosses, in step order
+    bool lazySpawns = false;  // creatures are made when they are called up
 };
 
 std::shared_ptr<clsItem> Make_Item(Int32 type) {
@@ -44,7 +45,8 @@ std::shared_ptr<clsItem> Make_Item(Int32 type) {
 }
 
 // Makes what the steps will hand out. False when an item cannot be made,
-// or, when `strict`, a creature's row is missing.
+// or, when `strict` (a give), a creature's row is missing; talk makes its
+// creatures only as it calls them up.
 bool Prepare(const NpcSteps& steps, const clsItem* given, bool strict, Made& made) {
     for (const NpcStep& s : steps) {
         switch (s.kind) {
@@ -56,6 +58,8 @@ bool Prepare(const NpcSteps& steps, const clsItem* given, bool strict, Made& mad
             break;
         }
         case NpcStep::Spawn: {
+            // Talk makes its creatures as it calls them up, each with its room.
+            if (!strict) break;
             std::shared_ptr<clsMonster> m = GameDB ? GameDB->Monster_Get(s.spawn.row, s.spawn.level) : nullptr;
             if (!m) return false;
             if (strict && m->MonsterNum() == -2) return false;
@@ -228,8 +232,15 @@ private:
     }
 
     void Spawn(const NpcSpawn& sp) {
-        const auto m = Next(made_.monsters);
-        const auto carried = sp.carries != 0 ? Next(made_.items) : nullptr;
+        std::shared_ptr<clsMonster> m;
+        std::shared_ptr<clsItem> carried;
+        if (made_.lazySpawns) {
+            m = GameDB ? GameDB->Monster_Get(sp.row, sp.level) : nullptr;
+            if (sp.carries != 0) carried = Make_Item(sp.carries);
+        } else {
+            m = Next(made_.monsters);
+            if (sp.carries != 0) carried = Next(made_.items);
+        }
         if (!m) return;
         if (!sp.name.isEmpty()) m->SetMonsterName(sp.name);
         if (!sp.desc.isEmpty()) m->SetMonsterDesc(sp.desc);
@@ -349,6 +360,7 @@ void Talk_To_NPC(AdventureCore& core, const std::shared_ptr<clsMonster>& monster
     for (const TalkRow& row : script->rows) {
         if (!Holds(row, *monster)) continue;
         Made made;
+        made.lazySpawns = true;
         if (!Prepare(row.steps, nullptr, false, made)) return;
         Runner run(core, monster, nullptr, -1, made);
         run.Run(row.steps);

@@ -68,9 +68,14 @@ TEST(StagedQuests, TheSquigCollectorPaysWhetherOrNotSheAsked) {
         World w;
         const auto collector = w.Npc(100052);
         if (stage == 1) {
+            const QStringList listed = w.Listed();
             w.Talk(collector);  // asks for the red squig and calls it up
             EXPECT_EQ(collector->MonsterVar(), 1);
-            EXPECT_TRUE(w.Find(QStringLiteral("Red Squigs")));
+            Int32 room = -1;
+            EXPECT_TRUE(w.Find(QStringLiteral("Red Squigs"), &room));
+            EXPECT_GE(room, 2);
+            EXPECT_LE(room, 3);  // N = 6: rooms 2 to N / 2
+            EXPECT_EQ(w.Listed(), listed);
             EXPECT_EQ(w.NewLines(), QStringList{QStringLiteral("Hello.")});
         }
         w.Give(w.Carry(100255), collector);

@@ -98,3 +98,19 @@ TEST(TalkScripts, FergettyHandsOverThePapersOnce) {
     EXPECT_EQ(w.NewLines().value(1), "Fergetty says, 'I gave you the papers, now get going.'");
     EXPECT_EQ(World::Floor(w.Here()).size(), 1u);
 }
+
+TEST(TalkScripts, TheProjectionCallsUpTwoThievesEachInItsOwnRoom) {
+    World w(true, 30);
+    const auto projection = w.Npc(100065);
+    w.random.values = {0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.9999f};  // each thief: its making, then its room
+    w.Talk(projection);
+    EXPECT_EQ(projection->MonsterVar(), 1);
+    EXPECT_TRUE(w.NewLines().value(1).startsWith(QStringLiteral("You tell him about you adventures and he perks up,")));
+    std::vector<std::pair<Int32, Int32>> thieves;  // room, carried type
+    for (std::size_t r = 0; r < MapRooms.size(); ++r)
+        for (const auto& m : MapRooms[r]->Monster_Get_All())
+            if (m->MonsterClass() == 159) thieves.emplace_back(static_cast<Int32>(r), m->Get_All_Inventory_Item().at(0)->TypeNum());
+    EXPECT_EQ(thieves, (std::vector<std::pair<Int32, Int32>>{{2, 100268}, {15, 100267}}));
+    w.Talk(projection);
+    EXPECT_EQ(w.NewLines().value(1), "'Im not sure what else I can do to help, im just a projection.'");
+}
