@@ -112,9 +112,10 @@ std::shared_ptr<clsRoom> Room_Of(SpawnRoom where, const std::shared_ptr<clsRoom>
 // was paid (the character is then saved at once).
 class Runner {
 public:
+    // coin: what a coin given to the coin collector is worth to him.
     Runner(AdventureCore& core, const std::shared_ptr<clsMonster>& npc, const std::shared_ptr<clsItem>& item,
-           Int16 index, Made& made)
-        : core_(core), npc_(npc), item_(item), index_(index), made_(made) {}
+           Int16 index, Made& made, Int32 coin = 0)
+        : core_(core), npc_(npc), item_(item), index_(index), made_(made), coin_(coin) {}
 
     void Run(const NpcSteps& steps) {
         for (const NpcStep& s : steps)
@@ -256,15 +257,12 @@ private:
         if (sp.refreshMonsters) core_.Fill_Room_Monsters(PlayerRoom());
     }
 
-public:
-    Int32 coin_ = 0;
-
-private:
     AdventureCore& core_;
     std::shared_ptr<clsMonster> npc_;
     std::shared_ptr<clsItem> item_;
     Int16 index_;
     Made& made_;
+    Int32 coin_;
     bool handedOver_ = false;
     bool paid_ = false;
 };
@@ -345,10 +343,10 @@ void Give_Item_To_NPC(AdventureCore& core, const std::shared_ptr<clsMonster>& NP
         core.Display(WithName(CannotMakeRefusal, *NPC), kWhite);
         return;
     }
-    Runner run(core, NPC, Item, Index, made);
     // The coin's value is read (and checked) while the coin is still carried.
-    if (std::any_of(row->steps.begin(), row->steps.end(), [](const NpcStep& s) { return s.kind == NpcStep::CoinWorth; }))
-        run.coin_ = num::CLng(double(Item->Worth()) * 10);
+    const bool coin =
+        std::any_of(row->steps.begin(), row->steps.end(), [](const NpcStep& s) { return s.kind == NpcStep::CoinWorth; });
+    Runner run(core, NPC, Item, Index, made, coin ? num::CLng(double(Item->Worth()) * 10) : 0);
     run.Run(row->steps);
     if (run.HandedOverAndPaid() && GameDB && CurrentPlayer()) GameDB->Player_Update(CurrentPlayer());
 }
