@@ -3,6 +3,7 @@
 #include "adventure/adventurecore.h"
 #include "adventure/services.h"
 #include "story/frmend.h"
+#include "story/npcscripts.h"
 #include "story/storyengine.h"
 
 #include <QWidget>
@@ -58,4 +59,5 @@ void InstallStoryServices() {
         story::CoreStoryHost host(Adventure());
         story::Monster_Death_Story(host, *monster);
     };
+    story::InstallNpcScripts();
 }
