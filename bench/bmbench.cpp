@@ -18,9 +18,7 @@
 #include "model/room.h"
 #include "model/spell.h"
 #include "shell/frmlicense.h"
-#if __has_include("server/loadrun.h")
 #include "server/loadrun.h"
-#endif
 
 #include <QApplication>
 #include <QDir>
@@ -378,7 +376,6 @@ void BenchClockTick(int runs) {
 // server's real password cost), sit in chat rooms, say lines and ask for
 // lists for five seconds; every line must reach every other member once.
 void BenchServerLoad() {
-#if __has_include("server/loadrun.h")
     server::LoadSettings s;
     s.connections = 300;
     s.durationMs = 5000;
@@ -386,7 +383,6 @@ void BenchServerLoad() {
     const server::LoadFigures f = server::RunLoad(s, dir.path());
     std::printf("Online server under load (one process, loopback)\n  %s\n\n",
                 qPrintable(f.Report().replace(QLatin1Char('\n'), QStringLiteral("\n  "))));
-#endif
 }
 
 }  // namespace
