@@ -3,6 +3,7 @@
 // character, and a hand-made map (room 0 outside, room 1 the village, a
 // corridor of rooms beyond it) built by the core's map hook instead of the
 // map generator. Hooks of the town and story start empty.
+#include "support/test_rooms.h"
 #include "adventure/adventurecore.h"
 #include "adventure/services.h"
 #include "model/exit.h"
@@ -58,14 +59,7 @@ inline void Place(const std::shared_ptr<clsRoom>& room, const std::shared_ptr<cl
 
 // The map: 0 -Enter-> 1 (village); 1 North 2; 2 East 3; 1 South 4.
 inline void BuildTestMap(Int32) {
-    MapRooms.clear();
-    for (int i = 0; i <= 4; ++i) {
-        auto r = std::make_shared<clsRoom>();
-        r->SetRoomNum(i);
-        r->SetDescription(QStringLiteral("Room %1.").arg(i));
-        MapRooms.push_back(r);
-    }
-    RoomCount = 4;
+    Make_Test_Rooms(4);
     MapRooms[0]->Exits()->Add(QStringLiteral("Enter"), MapRooms[1]);
     Link(MapRooms[1], QStringLiteral("North"), MapRooms[2], QStringLiteral("South"));
     Link(MapRooms[2], QStringLiteral("East"), MapRooms[3], QStringLiteral("West"));

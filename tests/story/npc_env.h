@@ -3,6 +3,7 @@
 // content), a character in room 1 of a map of N rooms, an adventure core
 // with the town's and the characters' scripts installed, and helpers that
 // talk and give as the player's buttons do.
+#include "support/test_rooms.h"
 #include "adventure/adventurecore.h"
 #include "adventure/services.h"
 #include "datastore/bmdb.h"
@@ -123,14 +124,7 @@ public:
         player->Refresh_Stats();
         player->SetHitpoints(1);
         CurrentPlayer() = player;
-        MapRooms.clear();
-        for (int i = 0; i <= rooms; ++i) {
-            auto r = std::make_shared<clsRoom>();
-            r->SetRoomNum(i);
-            r->SetDescription(QStringLiteral("Room %1.").arg(i));
-            MapRooms.push_back(r);
-        }
-        RoomCount = rooms;
+        Make_Test_Rooms(rooms);
         player->SetRoom(MapRooms[1]);
         core.Reset_Controls();
         ResetServices();

@@ -2,6 +2,7 @@
 // A small world for the inventory tests: a data file with a few item
 // templates, the quest items and creatures, a character and a map of four
 // rooms, and a window fake that keeps the lists and the log as plain state.
+#include "support/test_rooms.h"
 #include "adventure/adventurecore.h"
 #include "adventure/services.h"
 #include "datastore/bmdb.h"
@@ -114,14 +115,7 @@ public:
         player->Refresh_Stats();
         player->SetHitpoints(1);
         CurrentPlayer() = player;
-        MapRooms.clear();
-        for (int i = 0; i <= 3; ++i) {
-            auto r = std::make_shared<clsRoom>();
-            r->SetRoomNum(i);
-            r->SetDescription(QStringLiteral("Room %1.").arg(i));
-            MapRooms.push_back(r);
-        }
-        RoomCount = 3;
+        Make_Test_Rooms(3);
         MapRooms[1]->Exits()->Add(QStringLiteral("North"), MapRooms[2]);
         MapRooms[1]->Exits()->Add(QStringLiteral("South"), MapRooms[0]);
         player->SetRoom(MapRooms[1]);

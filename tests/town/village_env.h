@@ -3,6 +3,7 @@
 // with a few shop wares and the apothecary's potions, a character standing
 // in the village (room 1) of a three-room map, and the town's services
 // installed into a core with no window.
+#include "support/test_rooms.h"
 #include "adventure/adventurecore.h"
 #include "adventure/services.h"
 #include "datastore/bmdb.h"
@@ -105,14 +106,7 @@ protected:
         ResetServices();
         InstallTownServices(core);
         core.BuildMap = [this](Int32) {
-            MapRooms.clear();
-            for (int i = 0; i <= 2; ++i) {
-                auto r = std::make_shared<clsRoom>();
-                r->SetRoomNum(i);
-                r->SetDescription(QStringLiteral("Room %1.").arg(i));
-                MapRooms.push_back(r);
-            }
-            RoomCount = 2;
+            Make_Test_Rooms(2);
             MapRooms[0]->Exits()->Add(QStringLiteral("Enter"), MapRooms[1]);
             MapRooms[1]->Exits()->Add(QStringLiteral("North"), MapRooms[2]);
             MapRooms[2]->Exits()->Add(QStringLiteral("South"), MapRooms[1]);
