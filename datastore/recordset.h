@@ -136,7 +136,7 @@ private:
     quint64 nextSeq_ = 0;
     std::unordered_map<int, FieldIndex_> index_;
     mutable std::unordered_map<QString, std::vector<Term>> parsed_[2];
-    qint64 searches_ = 0;  // rows flagged deleted and not yet dropped
+    qint64 searches_ = 0;  // searches and filters run, counted for the bench
     int mode_ = EditNone;
     QVector<QVariant> buffer_;
     std::vector<bool> touched_;

@@ -3,7 +3,7 @@
 // character, and a hand-made map (room 0 outside, room 1 the village, a
 // corridor of rooms beyond it) built by the core's map hook instead of the
 // map generator. Hooks of the town and story start empty.
-#include "support/test_rooms.h"
+#include "support/test_world.h"
 #include "adventure/adventurecore.h"
 #include "adventure/services.h"
 #include "model/exit.h"

@@ -3,7 +3,7 @@
 // content), a character in room 1 of a map of N rooms, an adventure core
 // with the town's and the characters' scripts installed, and helpers that
 // talk and give as the player's buttons do.
-#include "support/test_rooms.h"
+#include "support/test_world.h"
 #include "adventure/adventurecore.h"
 #include "adventure/services.h"
 #include "datastore/bmdb.h"
@@ -115,14 +115,7 @@ public:
         SetRandomSource(&random);
         Color_MonsterDrop = DropCol;
         Color_GetItem = GetCol;
-        player = std::make_shared<clsPlayer>();
-        player->SetPlayerNum(1);
-        player->SetLevel(10);
-        player->SetStren(10);
-        player->SetCon(10);
-        player->SetIntel(10);
-        player->Refresh_Stats();
-        player->SetHitpoints(1);
+        player = Make_Test_Character();
         CurrentPlayer() = player;
         Make_Test_Rooms(rooms);
         player->SetRoom(MapRooms[1]);

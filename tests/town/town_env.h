@@ -2,7 +2,7 @@
 // A small world for the inventory tests: a data file with a few item
 // templates, the quest items and creatures, a character and a map of four
 // rooms, and a window fake that keeps the lists and the log as plain state.
-#include "support/test_rooms.h"
+#include "support/test_world.h"
 #include "adventure/adventurecore.h"
 #include "adventure/services.h"
 #include "datastore/bmdb.h"
@@ -106,14 +106,7 @@ class World {
 public:
     World() : db(fx.Open()) {
         SetRandomSource(&random);
-        player = std::make_shared<clsPlayer>();
-        player->SetPlayerNum(1);
-        player->SetLevel(10);
-        player->SetStren(10);
-        player->SetCon(10);
-        player->SetIntel(10);
-        player->Refresh_Stats();
-        player->SetHitpoints(1);
+        player = Make_Test_Character();
         CurrentPlayer() = player;
         Make_Test_Rooms(3);
         MapRooms[1]->Exits()->Add(QStringLiteral("North"), MapRooms[2]);

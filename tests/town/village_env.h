@@ -3,7 +3,7 @@
 // with a few shop wares and the apothecary's potions, a character standing
 // in the village (room 1) of a three-room map, and the town's services
 // installed into a core with no window.
-#include "support/test_rooms.h"
+#include "support/test_world.h"
 #include "adventure/adventurecore.h"
 #include "adventure/services.h"
 #include "datastore/bmdb.h"
