@@ -127,7 +127,7 @@ void AdventureCore::Fire(const QString& name, const QString& event, Int16 Index)
     // A hardcore character that has died acts no more: its row is gone, and
     // a spell, a pick-up or a kill would store it again. Only the clock runs,
     // to end the adventure at its next tick.
-    if (HardcoreDeath != 0 && key != QStringLiteral("Timer_Timer")) return;
+    if (HardcoreDeath != 0 && loaded_ && key != QStringLiteral("Timer_Timer")) return;
     std::function<void(Int16)> h;
     if (const auto it = handlers_.find(key); it != handlers_.end()) {
         h = it->second;
