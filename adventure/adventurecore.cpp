@@ -124,6 +124,10 @@ void AdventureCore::Guarded(const std::function<void()>& action) {
 
 void AdventureCore::Fire(const QString& name, const QString& event, Int16 Index) {
     const QString key = name + QLatin1Char('_') + event;
+    // A hardcore character that has died acts no more: its row is gone, and
+    // a spell, a pick-up or a kill would store it again. Only the clock runs,
+    // to end the adventure at its next tick.
+    if (HardcoreDeath != 0 && loaded_ && key != QStringLiteral("Timer_Timer")) return;
     std::function<void(Int16)> h;
     if (const auto it = handlers_.find(key); it != handlers_.end()) {
         h = it->second;

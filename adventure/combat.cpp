@@ -139,7 +139,8 @@ bool AdventureCore::Monster_Rounds(TickValues& t) {
                         t.mantraCost = cost;
                         Display(QStringLiteral("***You feel quick and nimble***"), Color_Mantra);
                     }
-                    for (Int32 b = 1; p->Hitpoints() > 0 && b <= speed; ++b) {
+                    // A monster the damage shield killed leaves the fight at once.
+                    for (Int32 b = 1; p->Hitpoints() > 0 && m->Hitpoints() > 0 && b <= speed; ++b) {
                         Int16 d = 0;
                         if (Roll(1000) < p->Dodge()) {
                             t.guildGain = num::Add32(t.guildGain, num::Int(p->Dodge() * 0.25));
@@ -171,6 +172,8 @@ bool AdventureCore::Monster_Rounds(TickValues& t) {
                         }
                     }
                     if (m->Effect() > 0 && !HardcoreDeath) Monster_Special_Attack(m);
+                    // Killed by the special attack: the tick ends as after a blow.
+                    if (HardcoreDeath) return false;
                 }
             }
         }

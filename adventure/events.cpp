@@ -115,6 +115,9 @@ void AdventureCore::EventMonster_Death(clsMonster& objMonster) {
     const auto monster = objMonster.shared_from_this();
     // A dead monster's death is handled once, whatever else strikes it.
     Bind_EventMonster(nullptr);
+    // A dead hardcore character is paid nothing: its row is deleted, and the
+    // save below would make it anew.
+    if (HardcoreDeath != 0) return;
     const auto player = CurrentPlayer();
 
     if (Services().Monster_Death_Story) Services().Monster_Death_Story(monster);

@@ -430,9 +430,14 @@ void frmStart::SetFocusTo(const QString& name) {
 }
 
 void frmStart::ShowDeathScreen() {
-    auto* death = new frmHCDeath;
+    // The clock has just shown and activated the main menu: a window of its
+    // own would open behind it. Belonging to the menu, it stays in front of
+    // it, and it takes the focus.
+    QWidget* menu = frmMain::Exists() ? frmMain::Instance() : nullptr;
+    auto* death = new frmHCDeath(menu);
     death->show();
     death->raise();
+    death->activateWindow();
 }
 
 // --- keys and pointer ----------------------------------------------------------------

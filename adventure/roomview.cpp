@@ -54,6 +54,9 @@ void RemoveWithReselect(ControlModel& m, const QString& list, int index) { m.Rem
 
 void AdventureCore::cmdExits_Click(Int16 Index) {
     if (Index < 0 || Index > 3) return;
+    // A dead hardcore character stays where it fell until the clock ends the
+    // adventure: no flight, no arrow key moves it.
+    if (HardcoreDeath != 0) return;
     const QString& direction = Directions[static_cast<std::size_t>(Index)];
     const auto player = CurrentPlayer();
 

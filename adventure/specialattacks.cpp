@@ -165,6 +165,9 @@ void Monster_Special_Attack(IEffectHost& host, const std::shared_ptr<clsMonster>
     clsMonster& m = *keep;
     clsPlayer& c = *player;
 
+    // A slain monster does nothing more: a dead thief would steal, leave its
+    // purse on the floor and come back with it elsewhere.
+    if (m.Hitpoints() <= 0) return;
     if (!Chance_Roll(m.Percent_Effect())) return;
 
     const Int16 A = m.Amount();
