@@ -56,7 +56,9 @@ void VillageCore::txtBank_LostFocus() {
 void VillageCore::cmdOK_Click() {
     // After the adventure (a hardcore death leaves a blank character) there
     // is no bank to act on.
-    if (!core_ || !core_->Loaded()) {
+    if (!core_ || !core_->Loaded() || core_->HardcoreDeath != 0) {
+        // A hardcore character that has died is gone from the data file; a
+        // transfer would store it again.
         Close_Bank();
         return;
     }

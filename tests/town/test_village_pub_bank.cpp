@@ -200,4 +200,18 @@ TEST_F(Bank, TheDialogClosesOutsideTheVillageAndActsOnlyInAnAdventure) {
     EXPECT_FALSE(view.open);
 }
 
+TEST_F(Bank, ATransferAfterAHardcoreDeathStoresNothing) {
+    SetPurse(100, 0);
+    Click("cmdDeposit");
+    // The death erases the character at once; the dialog is still open
+    // until the next tick ends the adventure.
+    db->Player_Delete(player->PlayerNum());
+    core.HardcoreDeath = 1;
+    Village().BankText = QStringLiteral("100");
+    Village().cmdOK_Click();
+    EXPECT_EQ(player->BankGold(), 0);
+    EXPECT_EQ(db->Player_Get(1), nullptr);
+    EXPECT_FALSE(view.open);
+}
+
 }  // namespace
