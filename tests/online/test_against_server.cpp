@@ -2,6 +2,7 @@
 // log in, change the details, the server's close, and a peer that keeps
 // sending while a handler waits.
 #include "loopback_fixture.h"
+#include "online/frmchat.h"
 #include "shell/frmmain.h"
 #include "support/scripted_boxes.h"
 #include <QGroupBox>
@@ -34,11 +35,33 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
+// A player's left click in the middle of a control.
+void LeftClick(QWidget* w) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(t, at, w->mapToGlobal(at), Qt::LeftButton,
+                      t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+}
+// Letters typed into a box, one key press and release each.
+void TypeKeys(QWidget* box, const QString& letters) {
+    for (QChar ch : letters) {
+        const int key = Qt::Key_A + (ch.toUpper().unicode() - 'A');
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+    }
+}
+
 class AgainstServerTest : public LoopbackTest {
 protected:
     void Type(int box, const QString& text) { C<QLineEdit>(QStringLiteral("txtInfo(%1)").arg(box))->setText(text); }
@@ -119,6 +142,62 @@ TEST_F(AgainstServerTest, RefusalsLeaveThePageWithWhatWasTyped) {
     ASSERT_TRUE(LogEndsWith(QStringLiteral("Wrong user name or password.\nDisconnected.")));
     EXPECT_EQ(W()->VisiblePage(), 2);
     EXPECT_EQ(C<QLineEdit>(QStringLiteral("txtInfo(6)"))->text(), QStringLiteral("wren"));
+}
+
+// The page and the server hold to one limit: a name one character too long
+// is refused by the page with its own line before anything is sent (the
+// server would answer it as "taken"), the longest allowed one is created.
+TEST_F(AgainstServerTest, TheNewUserPageRefusesANameTheServerWouldRefuse) {
+    const QString tooLong = QStringLiteral("abcdefghijklmnopqrstu");  // 21
+    const QString longest = tooLong.left(wire::kUserNameMax);
+    ASSERT_EQ(tooLong.size(), wire::kUserNameMax + 1);
+    LeftClick(C<QPushButton>(QStringLiteral("cmdNew")));
+    auto* name = C<QLineEdit>(QStringLiteral("txtInfo(0)"));
+    TypeKeys(name, tooLong);
+    ASSERT_EQ(name->text(), tooLong);
+    Type(1, QStringLiteral("secret1"));
+    Type(2, QStringLiteral("secret1"));
+    Type(4, QStringLiteral("wren@example.org"));
+    LeftClick(C<QPushButton>(QStringLiteral("cmdSubmitNew")));
+    EXPECT_TRUE(Log().endsWith(QStringLiteral("The user name is too long: at most 20 characters.\n"))) << Log().toStdString();
+    EXPECT_FALSE(Log().contains(QStringLiteral("Attempting Connection")));
+    EXPECT_EQ(W()->VisiblePage(), 1);
+    EXPECT_EQ(name->text(), tooLong);
+
+    name->clear();
+    TypeKeys(name, longest);
+    LeftClick(C<QPushButton>(QStringLiteral("cmdSubmitNew")));
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("New User Created, please log in.\nDisconnected."))) << Log().toStdString();
+    EXPECT_TRUE(store.UserByName(longest));
+}
+
+// The server holds back what comes unasked until the first request under the
+// session key: the window makes one at once, so a player who only logs in
+// gets the messages kept for them, new ones and notices.
+TEST_F(AgainstServerTest, APlayerWhoOnlyLogsInReceivesMessagesAndNotices) {
+    InstallChat();  // as the program does at its start
+    Accounts();
+    ASSERT_TRUE(peer.Connect(srv->Port()));
+    ASSERT_TRUE(peer.LogIn(QStringLiteral("ash"), QStringLiteral("secret1")));
+    peer.Send(14, {QStringLiteral("wren"), QStringLiteral("Kept for you.")});
+    ASSERT_NE(peer.Await(14), nullptr);
+
+    LogIn(QStringLiteral("wren"), QStringLiteral("secret1"));
+    ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Log().contains(QStringLiteral("Message from ash: Kept for you.\n")); }))
+        << Log().toStdString();
+    peer.Send(14, {QStringLiteral("wren"), QStringLiteral("Are you there?")});
+    const wire::Fields* sent = peer.Await(14);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->Text(3), QStringLiteral("Message sent to wren."));
+    EXPECT_TRUE(WaitUntil([&] { return Log().contains(QStringLiteral("Message from ash: Are you there?\n")); }))
+        << Log().toStdString();
+    // The same user logs in elsewhere: the server's notice reaches this one.
+    WirePeer elsewhere;
+    ASSERT_TRUE(elsewhere.Connect(srv->Port()));
+    ASSERT_TRUE(elsewhere.LogIn(QStringLiteral("wren"), QStringLiteral("secret1")));
+    EXPECT_TRUE(WaitUntil([&] { return Log().contains(QStringLiteral("You have logged in from another place.\n")); }))
+        << Log().toStdString();
 }
 
 TEST_F(AgainstServerTest, AForeignOnlineIdIsResetInMemoryOnly) {
