@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unistd.h>
 
 namespace server {
 
@@ -29,6 +30,32 @@ qint64 PeakRssKb(qint64 pid = 0) {
     for (const QByteArray& line : f.readAll().split('\n'))
         if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return 0;
+}
+
+// CPU time a process has used so far (this one when pid is 0), in ms.
+qint64 CpuMs(qint64 pid = 0) {
+    QFile f(pid ? QStringLiteral("/proc/%1/stat").arg(pid) : QStringLiteral("/proc/self/stat"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray stat = f.readAll();
+    // The fields after the program's name, which may hold blanks.
+    const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (after.size() < 13) return 0;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    return ticks > 0 ? (after[11].toLongLong() + after[12].toLongLong()) * 1000 / ticks : 0;
+}
+
+// CPU ticks of each thread of a process, by thread id.
+std::map<QString, qint64> ThreadTicks(qint64 pid) {
+    std::map<QString, qint64> out;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray stat = f.readAll();
+        const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (after.size() >= 13) out[tid] = after[11].toLongLong() + after[12].toLongLong();
+    }
+    return out;
 }
 
 std::pair<double, double> Percentiles(std::vector<qint64> us) {
@@ -193,6 +220,10 @@ public:
     }
     quint16 Port() const { return port_; }
     qint64 PeakRssKb() const { return proc_.state() == QProcess::Running ? server::PeakRssKb(proc_.processId()) : 0; }
+    qint64 CpuMs() const { return proc_.state() == QProcess::Running ? server::CpuMs(proc_.processId()) : 0; }
+    std::map<QString, qint64> Threads() const {
+        return proc_.state() == QProcess::Running ? ThreadTicks(proc_.processId()) : std::map<QString, qint64>();
+    }
     void Stop() {
         if (proc_.state() == QProcess::NotRunning) return;
         proc_.terminate();
@@ -314,7 +345,12 @@ QString LoadFigures::Report() const {
                      .arg(stormLogins)
                      .arg(stormAnswered)
                      .arg(stormMedianMs, 0, 'f', 1)
-                     .arg(stormSlowestMs, 0, 'f', 1);
+                     .arg(stormSlowestMs, 0, 'f', 1) +
+                 QStringLiteral("; the server used %1 ms of CPU in %2 ms (%3 cores busy on average)")
+                     .arg(stormServerCpuMs)
+                     .arg(stormWallMs)
+                     .arg(stormWallMs > 0 ? double(stormServerCpuMs) / double(stormWallMs) : 0.0, 0, 'f', 1) +
+                 (serverOwnProcess ? QStringLiteral(", %1 of its threads at work").arg(stormBusyThreads) : QString());
     lines << QStringLiteral("users: connections %1, logged in %2, dropped %3").arg(connections).arg(loggedIn).arg(dropped);
     lines << QStringLiteral("talk: ") + quiet.Report();
     if (withIdle) {
@@ -387,6 +423,7 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
         port = own.Port();
     }
     auto serverRss = [&] { return fig.serverOwnProcess ? own.PeakRssKb() : PeakRssKb(); };
+    auto serverCpu = [&] { return fig.serverOwnProcess ? own.CpuMs() : CpuMs(); };
 
     QElapsedTimer clock;
     clock.start();
@@ -413,9 +450,17 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
     if (settings.stormLogins > 0) {
         auto storm = makePeers("storm", settings.stormLogins);
         const qint64 startUs = run.NowUs();
+        const qint64 cpuBefore = serverCpu();
+        const auto threadsBefore = own.Threads();
         for (auto& p : storm) p->Start(port, options.defaultKey);
         if (!Pump([&] { return all(storm, [](const LoadPeer& p) { return p.answered; }); }, 120000))
             fig.failure = QStringLiteral("the storm's logins did not finish");
+        fig.stormWallMs = (run.NowUs() - startUs) / 1000;
+        fig.stormServerCpuMs = serverCpu() - cpuBefore;
+        for (const auto& [tid, ticks] : own.Threads()) {
+            const auto before = threadsBefore.find(tid);
+            if (ticks > (before == threadsBefore.end() ? 0 : before->second)) ++fig.stormBusyThreads;
+        }
         std::vector<qint64> us;
         for (const auto& p : storm)
             if (p->loggedIn) {
@@ -431,13 +476,15 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
         Pump([] { return false; }, 200);  // the server sees them go
     }
 
-    // The users log in, no more at once than one address may have waiting.
+    // The users log in a few at a time, never more than one address may have
+    // waiting.
     auto peers = makePeers("load", settings.connections);
     std::size_t next = 0;
     int inFlight = 0;
     QObject loginsGuard;  // what is still queued for the logins goes with the run
+    const int mostAtOnce = qMax(1, qMin(settings.loginsInFlight, settings.unauthenticatedPerAddress));
     std::function<void()> startMore = [&] {
-        while (next < peers.size() && inFlight < qMax(1, settings.unauthenticatedPerAddress)) {
+        while (next < peers.size() && inFlight < mostAtOnce) {
             LoadPeer& p = *peers[next++];
             ++inFlight;
             p.onAnswer = [&] {

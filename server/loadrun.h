@@ -32,9 +32,11 @@ struct LoadSettings {
     // every other one is closed by the peer, the rest are left to the server.
     int idleConnections = 0;
     // The server's login deadline and its places per address for
-    // connections not logged in (the users log in at most that many at once).
-    int loginDeadlineMs = 2000;
+    // connections not logged in.
+    int loginDeadlineMs = 5000;
     int unauthenticatedPerAddress = 100;
+    // The users' logins that may wait for their answer at once.
+    int loginsInFlight = 25;
 };
 
 // What the users saw during one talk.
@@ -63,6 +65,9 @@ struct LoadFigures {
     int stormAnswered = 0;
     double stormMedianMs = 0;
     double stormSlowestMs = 0;
+    qint64 stormWallMs = 0;       // from the first connection to the last answer
+    qint64 stormServerCpuMs = 0;  // CPU the server process used meanwhile
+    int stormBusyThreads = 0;     // the server's threads that used CPU meanwhile (own process only)
     // The second talk, with idle connections coming and going.
     bool withIdle = false;
     TalkFigures busy;

@@ -130,7 +130,6 @@ void OnlineServer::Accept() {
         // connection has a deadline.
         int& waiting = unauthenticated_[added.address];
         if (waiting >= qMax(1, options_.unauthenticatedPerAddress)) {
-            if (waiting == 0) unauthenticated_.erase(added.address);
             Send(added, 0, {QString::fromLatin1(choices::kTooManyUnauthenticated)});
             Drop(added, QStringLiteral("too many connections not logged in from %1").arg(added.address));
             continue;

@@ -35,33 +35,11 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
-// A player's left click in the middle of a control.
-void LeftClick(QWidget* w) {
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(t, at, w->mapToGlobal(at), Qt::LeftButton,
-                      t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    }
-}
-// Letters typed into a box, one key press and release each.
-void TypeKeys(QWidget* box, const QString& letters) {
-    for (QChar ch : letters) {
-        const int key = Qt::Key_A + (ch.toUpper().unicode() - 'A');
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(box, &press);
-        QApplication::sendEvent(box, &release);
-    }
-}
-
 class AgainstServerTest : public LoopbackTest {
 protected:
     void Type(int box, const QString& text) { C<QLineEdit>(QStringLiteral("txtInfo(%1)").arg(box))->setText(text); }
