@@ -1,47 +1,40 @@
 // The online server under load.
 #include "bench/benchkit.h"
-#include "adventure/adventurecore.h"
-#include "model/exit.h"
-#include "model/globals.h"
-#include "datastore/bmdb.h"
-#include "datastore/settings.h"
-#include "mapgen/mapstore.h"
-#include "mapgen/mdlmap.h"
-#include "model/item.h"
-#include "model/mdlpublic.h"
-#include "model/monster.h"
-#include "model/player.h"
-#include "model/random.h"
-#include "model/room.h"
-#include "model/spell.h"
-#include "shell/frmlicense.h"
 #include "server/loadrun.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <memory>
-#include <vector>
 
 namespace bench {
 
 // ---- The online server --------------------------------------------------
-// A few hundred simultaneous connections on loopback log in (with the
-// server's real password cost), sit in chat rooms, say lines and ask for
-// lists for five seconds; every line must reach every other member once.
+// The server program runs in its own process, with the real password cost
+// and hashing on every core; the clients run here. First 100 fresh
+// connections log in at the same moment (the storm); then 300 users log in,
+// sit in chat rooms, say lines and ask for lists for five seconds; then they
+// do it again while 600 connections that never log in come and go. Every
+// line must reach every other member of its room once.
 void BenchServerLoad() {
     server::LoadSettings s;
     s.connections = 300;
     s.durationMs = 5000;
+    s.stormLogins = 100;
+    s.idleConnections = 600;
+    s.unauthenticatedPerAddress = s.stormLogins;
+    s.serverProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("brindlemoor-server"));
+    std::printf("Online server under load (server program in its own process, clients in this one, loopback)\n");
+    if (!QFile::exists(s.serverProgram)) {
+        std::printf("  %s not found (build the brindlemoor-server target)\n\n", qPrintable(s.serverProgram));
+        return;
+    }
     QTemporaryDir dir;
     const server::LoadFigures f = server::RunLoad(s, dir.path());
-    std::printf("Online server under load (one process, loopback)\n  %s\n\n",
-                qPrintable(f.Report().replace(QLatin1Char('\n'), QStringLiteral("\n  "))));
+    std::printf("  %s\n  %s\n\n", qPrintable(f.Report().replace(QLatin1Char('\n'), QStringLiteral("\n  "))),
+                f.Passed() ? "every user served: no line lost or doubled, no user dropped, every idle peer closed"
+                           : "FAILED: see the figures above");
 }
 
 }  // namespace bench

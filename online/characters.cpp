@@ -11,8 +11,14 @@
 #include "online/onlinestate.h"
 #include "online/uploadcore.h"
 #include "online/uploadview.h"
+#include "shell/mdlmain.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <cmath>
+#include <optional>
 
 using online::Green;
 using online::Red;
@@ -28,12 +34,14 @@ const QString kNoUser = QStringLiteral("Error in databse, could not find your us
 
 QString N(qint64 v) { return QString::number(v); }
 
-// The leading decimal number of a text, 0 when it starts with none.
-double Val(const QString& text) {
+// The leading decimal number of a text, nothing when it starts with none.
+std::optional<double> Leading(const QString& text) {
     static const QRegularExpression lead(QStringLiteral("^\\s*([-+]?(?:\\d+\\.?\\d*|\\.\\d+))"));
     const auto m = lead.match(text);
-    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(1).toDouble();
 }
+double Val(const QString& text) { return Leading(text).value_or(0.0); }
 
 // Field n of a reply; a reply without it is malformed and goes to the
 // dispatcher, which reports it.
@@ -118,7 +126,16 @@ void CharactersCore::Reply_Upload_Player(const wire::Fields& r) {
     if (marker == QLatin1String("#F")) {
         Print(r.Text(3), Red);
     } else if (marker == QLatin1String("#S")) {
-        const Int32 id = Number32(r, 3);
+        // Only a real online id may replace the character's: without one the
+        // success line would be a lie and the next upload a new character.
+        const std::optional<double> lead = Leading(r.Text(3));
+        const double rounded = lead ? std::nearbyint(*lead) : 0.0;
+        if (!lead || !(rounded >= 1.0 && rounded <= 2147483647.0)) {
+            Print(QStringLiteral("The server's answer to the upload holds no online id: nothing was changed."), Red);
+            if (Online().View()) Online().View()->Lock_Frame(false);
+            return;
+        }
+        const Int32 id = num::CLng(rounded);
         CurrentPlayer()->SetOnlineID(id);
         if (GameDB) GameDB->Player_Update(CurrentPlayer());
         Print(QStringLiteral("New Player has been added to the Online Database"), Green);
@@ -180,13 +197,47 @@ void CharactersCore::Reply_Transfer_Retrieve(const wire::Fields& r) {
         if (!GameDB) throw BMError(ErrNum::ObjectRequired, QStringLiteral("no data file is open"));
         GameDB->Add_Player(wire::FromWire(r.Raw()));
     } catch (const BMError& e) {
-        Print(QStringLiteral("The character could not be retrieved (%1). The server has already released it, so it "
-                             "is lost.")
-                  .arg(e.Description()),
-              Red);
+        // The server has already let the character go: what it sent is the
+        // only copy left, so it is kept as received.
+        QString why;
+        const QString kept = chars::Keep_Retrieved_Record(r.Raw(), &why);
+        if (kept.isEmpty())
+            Print(QStringLiteral("The character could not be retrieved (%1) and could not be kept either (%2): the "
+                                 "server has already released it, so it is lost.")
+                      .arg(e.Description(), why),
+                  Red);
+        else
+            Print(QStringLiteral("The character could not be retrieved (%1). What the server sent is kept in %2.")
+                      .arg(e.Description(), QDir::toNativeSeparators(kept)),
+                  Red);
         return;
     }
     Print(QStringLiteral("Transfer completed, character recieved."), White);
+}
+
+QString chars::Keep_Retrieved_Record(const QByteArray& message, QString* why) {
+    const QString folder = GameDB && !GameDB->DBPath().isEmpty() ? QFileInfo(GameDB->DBPath()).absolutePath()
+                                                                 : mdlMain::ProgramFolder();
+    const QDir dir(folder);
+    // The first free name: an earlier kept record is never overwritten.
+    for (int n = 1; n <= 1000; ++n) {
+        const QString path = dir.filePath(QStringLiteral("retrieved-character-%1.txt").arg(n));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (f.exists()) continue;
+            if (why) *why = f.errorString();
+            return QString();
+        }
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const bool written = f.write(message) == message.size() && f.flush();
+        f.close();
+        if (written) return path;
+        if (why) *why = f.errorString();
+        f.remove();
+        return QString();
+    }
+    if (why) *why = QStringLiteral("too many kept records in %1").arg(folder);
+    return QString();
 }
 
 // --- lists ---------------------------------------------------------------------

@@ -64,6 +64,10 @@ QStringList UploadCharacterRecord(clsPlayer& player);
 // The players list entry: "Player Name: " name "     Level: " level, or
 // without its lead for a name search.
 QString PlayerEntry(const QString& name, const QString& level, bool withLead = true);
+// Writes a received character message ("38|#S|...|", as the data store
+// takes it) to a new file beside the data file; its path, or empty with
+// the reason in why.
+QString Keep_Retrieved_Record(const QByteArray& message, QString* why);
 }  // namespace chars
 
 class CharactersCore {

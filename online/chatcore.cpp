@@ -1,5 +1,7 @@
 #include "online/chatcore.h"
 
+#include "datastore/recordset.h"
+#include "model/bmerror.h"
 #include "online/replynumbers.h"
 #include "online/uploadcore.h"
 #include "online/uploadview.h"
@@ -133,13 +135,19 @@ void ChatCore::Room_Unload() {
 // --- replies -------------------------------------------------------------------
 
 void ChatCore::Reply_Message(const wire::Fields& r) {
-    const QString text = r.Text(2) == QLatin1String("#S") ? r.Text(3) : r.Text(2);
-    if (room_)
-        room_->PrintStatus(text, Red);
-    else if (trade_)
-        trade_->PrintStatus(text, Orange);
-    else
-        Online_Log(text, Orange);
+    // Arrives at any time, like the notice: a fault is shown and the
+    // dispatching goes on.
+    try {
+        const QString text = r.Text(2) == QLatin1String("#S") ? r.Text(3) : r.Text(2);
+        if (room_)
+            room_->PrintStatus(text, Red);
+        else if (trade_)
+            trade_->PrintStatus(text, Orange);
+        else
+            Online_Log(text, Orange);
+    } catch (const BMError& e) {
+        Show_Unexpected_Error(e);
+    }
 }
 
 void ChatCore::Reply_Chatroom_List(const wire::Fields& r) {

@@ -282,7 +282,7 @@ QGroupBox* frmUpload::BuildNewUser() {
     static const std::vector<AccountBox> boxes = {{0, "*User Name:", 25, false}, {1, "*Password:", 25, true},
                                                   {2, "*Verify Password:", 25, true}, {3, "Real Name:", 50, false},
                                                   {4, "*Email:", 50, false},          {5, "Age:", 3, false}};
-    return BuildAccountForm(
+    QGroupBox* page = BuildAccountForm(
         {1, QStringLiteral("New User."),
          QStringLiteral("Please select a user name and password. You will use these to log on and upload characters "
                         "from now on. Write it down for future reference."),
@@ -291,6 +291,8 @@ QGroupBox* frmUpload::BuildNewUser() {
          Button(QStringLiteral("cmdSubmitNew"), QStringLiteral("Submit New User Information"),
                 [this] { cmdSubmitNew_Click(); }),
          Button(QStringLiteral("cmdCloseNew"), QStringLiteral("Return to Main"), [this] { cmdCloseNew_Click(); })});
+    txtInfo[0]->setToolTip(QStringLiteral("At most %1 characters.").arg(wire::kUserNameMax));
+    return page;
 }
 
 QGroupBox* frmUpload::BuildLogin() {

@@ -150,6 +150,11 @@ bool UploadCore::Validate_Input() {
         if (text("txtInfo(1)") != text("txtInfo(2)")) return refuse("Password and Verification does not match.");
         if (text("txtInfo(1)").size() < 5) return refuse("Password must be at least 5 characters in length.");
         if (text("txtInfo(0)").isEmpty()) return refuse("You must have a user name.");
+        // The server refuses a longer name as if it were taken.
+        if (text("txtInfo(0)").size() > wire::kUserNameMax) {
+            Print(QStringLiteral("The user name is too long: at most %1 characters.").arg(wire::kUserNameMax), Red);
+            return false;
+        }
         if (text("txtInfo(4)").isEmpty()) return refuse("You must have an email.");
     } else if (page == 2) {
         if (text("txtInfo(6)").isEmpty()) return refuse("You must have a user name.");
@@ -415,6 +420,10 @@ void UploadCore::Reply_Login(const wire::Fields& reply) {
                       reply.Text(8),
                   White);
         if (view_) view_->Set_Buttons(3);
+        // The server sends nothing unasked (messages, chat, notices) until it
+        // has heard from us under the session key, so one request goes out
+        // at once: leaving no room (0), which has no answer and no effect.
+        Send_Request(18, {QStringLiteral("0")});
     } else if (result == QLatin1String("#F1")) {
         Print(reply.Text(3), Red);
         Print(QStringLiteral("This Players Online ID has been reset. Relogin and upload the character again."), Red);

@@ -19,6 +19,11 @@ namespace wire {
 // The largest decoded message accepted, its closing "EOF|" included.
 inline constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 
+// The longest user name an account may have, in characters: the game's
+// new-user page refuses a longer one before asking the server, which holds
+// to the same limit.
+inline constexpr int kUserNameMax = 20;
+
 // Text to and from the single-byte code page of the wire. A character the
 // code page cannot hold goes out as "?".
 QByteArray ToWire(const QString& text);

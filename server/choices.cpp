@@ -26,7 +26,11 @@ QString Describe() {
                "  asking again answers \"already claimed\".\n"
                "  A transfer keeps one character per user; it is handed out once, to the first\n"
                "  retrieval. Removing a character removes its listings.\n"
-               "  Dates look like %14. A malformed request closes its connection.\n")
+               "  Dates look like %14. A malformed request closes its connection.\n"
+               "  Connections: one that has not logged in within %15 s is closed (--login-deadline);\n"
+               "  one address may hold %16 connections not logged in at once, a further one is\n"
+               "  refused with a notice (--max-unauthenticated); a login or a close frees a place.\n"
+               "  Password hashes are checked on worker threads, one per core by default (--hash-threads).\n")
         .arg(QLatin1String(kDefaultKey))
         .arg(kPasswordMin)
         .arg(kUserNameMax)
@@ -40,7 +44,9 @@ QString Describe() {
         .arg(kStoredMessagesMax)
         .arg(kListingsPerCharacter)
         .arg(kListingsPerPage)
-        .arg(QDateTime(QDate(2026, 1, 31), QTime(18, 5), Qt::UTC).toString(QLatin1String(kDateFormat)));
+        .arg(QDateTime(QDate(2026, 1, 31), QTime(18, 5), Qt::UTC).toString(QLatin1String(kDateFormat)))
+        .arg(kLoginDeadlineSeconds)
+        .arg(kUnauthenticatedPerAddress);
 }
 
 }  // namespace choices

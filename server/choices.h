@@ -2,6 +2,8 @@
 // Every choice the online service leaves to its server, in one place: the
 // limits, the orders, the texts of notices and the date format. --help and
 // server/README.md list them.
+#include "protocol/wire.h"
+
 #include <QString>
 
 namespace choices {
@@ -13,7 +15,7 @@ inline constexpr const char* kDefaultKey = "Rk7qZ";
 inline constexpr const char* kDefaultDataFile = "brindlemoor-server.db";
 
 // Accounts.
-inline constexpr int kUserNameMax = 20;
+inline constexpr int kUserNameMax = wire::kUserNameMax;  // the game's new-user page holds to it too
 inline constexpr int kPasswordMin = 5;     // shorter new passwords are not taken
 inline constexpr int kPasswordMax = 64;
 inline constexpr int kRealNameMax = 50;
@@ -45,6 +47,12 @@ inline constexpr int kNotesMax = 255;
 
 // Connections.
 inline constexpr qint64 kSendBacklogMax = 1 << 20;  // a peer that reads nothing is closed
+// A connection must log in this soon after it came, or it is closed
+// (--login-deadline).
+inline constexpr int kLoginDeadlineSeconds = 30;
+// Connections not logged in that one address may hold at once; one more is
+// refused (--max-unauthenticated). A login or a close frees its place.
+inline constexpr int kUnauthenticatedPerAddress = 8;
 
 // Texts of the server's own.
 inline constexpr const char* kWelcome = "Welcome to the Brindlemoor online service.";
@@ -65,6 +73,9 @@ inline constexpr const char* kMessageStored = "%1 is not online; the message wai
 inline constexpr const char* kMessageBoxFull = "%1 cannot take more messages until they log in.";
 inline constexpr const char* kNoSuchUser = "There is no user named %1.";
 inline constexpr const char* kMessageTooLong = "The message is too long.";
+inline constexpr const char* kLoginTooLate = "You did not log in in time; please connect again.";
+inline constexpr const char* kTooManyUnauthenticated =
+    "Too many connections from your address are waiting to log in; please try again shortly.";
 // Dates as the client shows them (UTC).
 inline constexpr const char* kDateFormat = "yyyy-MM-dd hh:mm 'UTC'";
 

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -16,16 +18,44 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unistd.h>
 
 namespace server {
 
 namespace {
-qint64 PeakRssKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
+// Peak resident memory of a process (this one when pid is 0), in KiB.
+qint64 PeakRssKb(qint64 pid = 0) {
+    QFile f(pid ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
         if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return 0;
+}
+
+// CPU time a process has used so far (this one when pid is 0), in ms.
+qint64 CpuMs(qint64 pid = 0) {
+    QFile f(pid ? QStringLiteral("/proc/%1/stat").arg(pid) : QStringLiteral("/proc/self/stat"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray stat = f.readAll();
+    // The fields after the program's name, which may hold blanks.
+    const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (after.size() < 13) return 0;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    return ticks > 0 ? (after[11].toLongLong() + after[12].toLongLong()) * 1000 / ticks : 0;
+}
+
+// CPU ticks of each thread of a process, by thread id.
+std::map<QString, qint64> ThreadTicks(qint64 pid) {
+    std::map<QString, qint64> out;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray stat = f.readAll();
+        const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (after.size() >= 13) out[tid] = after[11].toLongLong() + after[12].toLongLong();
+    }
+    return out;
 }
 
 std::pair<double, double> Percentiles(std::vector<qint64> us) {
@@ -49,6 +79,7 @@ bool Pump(const std::function<bool()>& done, int ms) {
 struct RunClock {
     QElapsedTimer timer;
     std::vector<qint64> listLatencyUs, lineLatencyUs;
+    int phase = 0;  // lines of another talk are not counted
     qint64 NowUs() const { return timer.nsecsElapsed() / 1000; }
 };
 
@@ -60,18 +91,48 @@ struct LoadPeer {
     wire::Receiver rx;
     QByteArray key;
     bool loggedIn = false;
+    bool answered = false;  // the login reply came, whatever it said
+    qint64 answeredUs = 0;
     bool inRoom = false;
     bool closed = false;
     qint64 room = 0;
     int seq = 0;
-    std::set<QString> seen;  // lines received, "sender/seq"
+    std::set<QString> seen;  // lines of the current talk received, "phase/sender/seq"
     qint64 duplicates = 0;
     qint64 listReplies = 0;
     std::deque<qint64> listSentUs;  // replies come in the order asked
     qint64 nextDueUs = 0;
+    std::function<void()> onAnswer;
 
     void Send(int code, const QStringList& fields) {
         if (const auto plain = wire::Frame(code, fields)) socket->write(wire::Scramble(key, *plain));
+    }
+    void Start(quint16 port, const QByteArray& defaultKey) {
+        key = defaultKey;
+        rx.SetKey(key);
+        socket = std::make_unique<QTcpSocket>();
+        QObject::connect(socket.get(), &QTcpSocket::readyRead, [this] { Read(); });
+        QObject::connect(socket.get(), &QTcpSocket::disconnected, [this] {
+            closed = true;
+            Answered();
+        });
+        QObject::connect(socket.get(), &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError) {
+            if (socket->state() == QAbstractSocket::UnconnectedState) {
+                closed = true;
+                Answered();
+            }
+        });
+        QObject::connect(socket.get(), &QTcpSocket::connected, [this] {
+            Send(1, {name, QStringLiteral("loadpass"), QStringLiteral("1.1.5"), QStringLiteral("0"),
+                     QStringLiteral("Char%1").arg(index)});
+        });
+        socket->connectToHost(QHostAddress::LocalHost, port);
+    }
+    void Answered() {
+        if (answered) return;
+        answered = true;
+        answeredUs = clock->NowUs();
+        if (onAnswer) onAnswer();
     }
     void Read() {
         rx.Feed(socket->readAll());
@@ -84,6 +145,7 @@ struct LoadPeer {
                     rx.SetKey(key);
                     loggedIn = true;
                 }
+                Answered();
                 break;
             case 16: room = f.Text(2).toLongLong(); inRoom = true; break;
             case 17: inRoom = f.Text(2) == QLatin1String("#S"); break;
@@ -95,137 +157,107 @@ struct LoadPeer {
                     listSentUs.pop_front();
                 }
                 break;
-            case 20:
-                if (!seen.insert(f.Text(3)).second) {
+            case 20: {
+                // "phase/sender/seq@moment said"
+                const QString text = f.Text(3);
+                if (text.section(QLatin1Char('/'), 0, 0).toInt() != clock->phase) break;
+                if (!seen.insert(text.section(QLatin1Char('@'), 0, 0)).second) {
                     ++duplicates;
                 } else {
-                    // The line's text ends with the moment it was said.
-                    const QString text = f.Text(3);
-                    clock->lineLatencyUs.push_back(clock->NowUs() - text.mid(text.lastIndexOf(QLatin1Char('@')) + 1).toLongLong());
+                    clock->lineLatencyUs.push_back(clock->NowUs() - text.section(QLatin1Char('@'), 1).toLongLong());
                 }
                 break;
+            }
             default: break;
             }
         }
     }
 };
-}  // namespace
 
-QString LoadFigures::Report() const {
-    const double seconds = talkMs > 0 ? talkMs / 1000.0 : 1.0;
-    QString s = QStringLiteral(
-                    "server load: connections %1, logged in %2, dropped %3, lines sent %4, deliveries %5 of %6, "
-                    "lost: %7, duplicates %8, list requests %9 answered %10\n"
-                    "  %11 requests/s, %12 deliveries/s; list reply median %13 ms, p99 %14 ms; "
-                    "line delivery median %15 ms, p99 %16 ms; %17 ms in all, peak memory %18 MB")
-                    .arg(connections)
-                    .arg(loggedIn)
-                    .arg(dropped)
-                    .arg(linesSent)
-                    .arg(deliveriesReceived)
-                    .arg(deliveriesExpected)
-                    .arg(lost)
-                    .arg(duplicates)
-                    .arg(listRequests)
-                    .arg(listReplies)
-                    .arg(qRound((linesSent + listRequests) / seconds))
-                    .arg(qRound(deliveriesReceived / seconds))
-                    .arg(listLatencyMs.first, 0, 'f', 2)
-                    .arg(listLatencyMs.second, 0, 'f', 2)
-                    .arg(lineLatencyMs.first, 0, 'f', 2)
-                    .arg(lineLatencyMs.second, 0, 'f', 2)
-                    .arg(elapsedMs)
-                    .arg(peakRssKb / 1024);
-    if (!failure.isEmpty()) s += QStringLiteral(" (failed: %1)").arg(failure);
-    return s;
-}
+// A connection that never logs in; it learns from the server's notice why
+// it was closed.
+struct IdlePeer {
+    std::unique_ptr<QTcpSocket> socket;
+    wire::Receiver rx;
+    bool byUs = false;
+    bool closed = false;
+    QString notice;
+};
 
-LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
-    LoadFigures fig;
-    fig.connections = settings.connections;
-    if (!InitPasswords()) {
-        fig.failure = QStringLiteral("no password library");
-        return fig;
-    }
-    Store store;
-    store.Open(QDir(storeDir).filePath(QStringLiteral("load.db")));
-    // Accounts straight into the store (one hash serves them all): the run
-    // measures logins, not account creation.
-    const QString hash = HashPassword(QStringLiteral("loadpass"), settings.hashCost);
-    {
-        Transaction t(store.Conn());
-        for (int i = 0; i < settings.connections; ++i) {
-            UserRow u;
-            u.name = QStringLiteral("load%1").arg(i);
-            u.hash = hash;
-            store.CreateUser(u);
+// The server program in a process of its own, its log in a file.
+class ServerProcess {
+public:
+    bool Start(const LoadSettings& s, const QString& store, const QString& logFile, QString* why) {
+        proc_.setProgram(s.serverProgram);
+        proc_.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--listen"),
+                            QStringLiteral("127.0.0.1"), QStringLiteral("--data"), store,
+                            QStringLiteral("--login-deadline"), QString::number(qMax(1, (s.loginDeadlineMs + 999) / 1000)),
+                            QStringLiteral("--max-unauthenticated"), QString::number(s.unauthenticatedPerAddress),
+                            QStringLiteral("--hash-threads"), QString::number(s.hashThreads)});
+        proc_.setStandardOutputFile(logFile);
+        proc_.setStandardErrorFile(logFile, QIODevice::Append);
+        proc_.start();
+        if (!proc_.waitForStarted(10000)) {
+            *why = QStringLiteral("cannot start %1: %2").arg(s.serverProgram, proc_.errorString());
+            return false;
         }
-        t.Commit();
-    }
-    ServerOptions options;
-    options.hashCost = settings.hashCost;
-    options.hashThreads = settings.hashThreads;
-    options.log = [](const QString&) {};
-    OnlineServer srv(store, options);
-    if (!srv.Listen(QHostAddress::LocalHost, 0)) {
-        fig.failure = QStringLiteral("cannot listen");
-        return fig;
-    }
-
-    QElapsedTimer clock;
-    clock.start();
-    RunClock run;
-    run.timer.start();
-    std::vector<std::unique_ptr<LoadPeer>> peers;
-    for (int i = 0; i < settings.connections; ++i) {
-        auto p = std::make_unique<LoadPeer>();
-        p->clock = &run;
-        p->index = i;
-        p->name = QStringLiteral("load%1").arg(i);
-        p->key = options.defaultKey;
-        p->rx.SetKey(p->key);
-        p->socket = std::make_unique<QTcpSocket>();
-        LoadPeer* raw = p.get();
-        QObject::connect(p->socket.get(), &QTcpSocket::readyRead, [raw] { raw->Read(); });
-        QObject::connect(p->socket.get(), &QTcpSocket::disconnected, [raw] { raw->closed = true; });
-        QObject::connect(p->socket.get(), &QTcpSocket::connected, [raw] {
-            raw->Send(1, {raw->name, QStringLiteral("loadpass"), QStringLiteral("1.1.5"), QStringLiteral("0"),
-                          QStringLiteral("Char%1").arg(raw->index)});
-        });
-        p->socket->connectToHost(QHostAddress::LocalHost, srv.Port());
-        peers.push_back(std::move(p));
-    }
-    auto all = [&](auto pred) {
-        for (const auto& p : peers)
-            if (!pred(*p)) return false;
-        return true;
-    };
-    if (!Pump([&] { return all([](const LoadPeer& p) { return p.loggedIn || p.closed; }); }, 60000))
-        fig.failure = QStringLiteral("logins did not finish");
-    for (const auto& p : peers) fig.loggedIn += p->loggedIn ? 1 : 0;
-
-    // Rooms: the first of every group makes one, the others join it.
-    const int rooms = (settings.connections + settings.roomSize - 1) / settings.roomSize;
-    for (int r = 0; r < rooms; ++r) peers[r * settings.roomSize]->Send(16, {QStringLiteral("Room %1").arg(r)});
-    Pump([&] {
-        for (int r = 0; r < rooms; ++r)
-            if (!peers[r * settings.roomSize]->inRoom) return false;
-        return true;
-    }, 10000);
-    for (auto& p : peers)
-        if (p->index % settings.roomSize != 0) {
-            p->room = peers[(p->index / settings.roomSize) * settings.roomSize]->room;
-            p->Send(17, {QString::number(p->room)});
+        static const QRegularExpression listening(QStringLiteral("Listening on \\S+ port (\\d+)"));
+        QFile log(logFile);
+        const bool found = Pump([&] {
+            if (proc_.state() != QProcess::Running) return true;
+            if (!log.isOpen() && !log.open(QIODevice::ReadOnly)) return false;
+            log.seek(0);
+            const auto m = listening.match(QString::fromLocal8Bit(log.readAll()));
+            if (m.hasMatch()) port_ = static_cast<quint16>(m.captured(1).toUInt());
+            return port_ != 0;
+        }, 20000);
+        if (!found || port_ == 0) {
+            *why = QStringLiteral("the server program did not start listening");
+            Stop();
+            return false;
         }
-    if (!Pump([&] { return all([](const LoadPeer& p) { return p.inRoom || p.closed; }); }, 10000) && fig.failure.isEmpty())
-        fig.failure = QStringLiteral("joins did not finish");
+        return true;
+    }
+    quint16 Port() const { return port_; }
+    qint64 PeakRssKb() const { return proc_.state() == QProcess::Running ? server::PeakRssKb(proc_.processId()) : 0; }
+    qint64 CpuMs() const { return proc_.state() == QProcess::Running ? server::CpuMs(proc_.processId()) : 0; }
+    std::map<QString, qint64> Threads() const {
+        return proc_.state() == QProcess::Running ? ThreadTicks(proc_.processId()) : std::map<QString, qint64>();
+    }
+    void Stop() {
+        if (proc_.state() == QProcess::NotRunning) return;
+        proc_.terminate();
+        if (!proc_.waitForFinished(10000)) {
+            proc_.kill();
+            proc_.waitForFinished(5000);
+        }
+    }
+    ~ServerProcess() { Stop(); }
 
-    // Talk and list for the fixed time.
+private:
+    QProcess proc_;
+    quint16 port_ = 0;
+};
+
+// The users talk for the fixed time: lines to their rooms and lists, each
+// at its own due time, a late tick catching up so that a busy machine
+// changes the timing, not the count. While they do, `during` runs every
+// 10 ms with the time since the talk began.
+TalkFigures Talk(std::vector<std::unique_ptr<LoadPeer>>& peers, const LoadSettings& settings, RunClock& run,
+                 const std::function<void(qint64 elapsedMs)>& during) {
+    TalkFigures fig;
+    ++run.phase;
+    run.listLatencyUs.clear();
+    run.lineLatencyUs.clear();
+    for (auto& p : peers) {
+        p->seen.clear();
+        p->duplicates = 0;
+        p->listReplies = 0;
+        p->listSentUs.clear();
+    }
     std::map<qint64, int> members;
     for (const auto& p : peers)
-        if (p->inRoom) ++members[p->room];
-    // Each connection has its own due time, spread over the interval; a late
-    // tick catches up, so a busy machine changes the timing, not the count.
+        if (p->inRoom && !p->closed) ++members[p->room];
     const qint64 intervalUs = static_cast<qint64>(settings.lineEveryMs) * 1000;
     const qint64 startUs = run.NowUs();
     const qint64 endUs = startUs + static_cast<qint64>(settings.durationMs) * 1000;
@@ -233,6 +265,7 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = qMin(run.NowUs(), endUs);
+        if (during) during((run.NowUs() - startUs) / 1000);
         for (auto& p : peers) {
             if (p->closed || !p->inRoom) continue;
             for (; p->nextDueUs < now; p->nextDueUs += intervalUs) {
@@ -241,8 +274,11 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
                     p->listSentUs.push_back(run.NowUs());
                     ++fig.listRequests;
                 } else {
-                    p->Send(20, {QString::number(p->room),
-                                 QStringLiteral("%1/%2@%3").arg(p->index).arg(p->seq).arg(run.NowUs())});
+                    p->Send(20, {QString::number(p->room), QStringLiteral("%1/%2/%3@%4")
+                                                               .arg(run.phase)
+                                                               .arg(p->index)
+                                                               .arg(p->seq)
+                                                               .arg(run.NowUs())});
                     ++fig.linesSent;
                     fig.deliveriesExpected += members[p->room] - 1;
                 }
@@ -266,19 +302,291 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
     };
     Pump(received, 15000);
     received();
-    for (const auto& p : peers) {
-        fig.duplicates += p->duplicates;
-        fig.dropped += p->closed ? 1 : 0;
-    }
+    for (const auto& p : peers) fig.duplicates += p->duplicates;
     fig.talkMs = talking.elapsed();
     fig.lost = fig.deliveriesExpected - fig.deliveriesReceived;
     fig.listLatencyMs = Percentiles(run.listLatencyUs);
     fig.lineLatencyMs = Percentiles(run.lineLatencyUs);
+    return fig;
+}
+}  // namespace
+
+QString TalkFigures::Report() const {
+    const double seconds = talkMs > 0 ? talkMs / 1000.0 : 1.0;
+    return QStringLiteral(
+               "lines sent %1, deliveries %2 of %3, lost %4, duplicates %5, list requests %6 answered %7; "
+               "%8 requests/s, %9 deliveries/s; list reply median %10 ms, p99 %11 ms; line delivery median %12 ms, "
+               "p99 %13 ms")
+        .arg(linesSent)
+        .arg(deliveriesReceived)
+        .arg(deliveriesExpected)
+        .arg(lost)
+        .arg(duplicates)
+        .arg(listRequests)
+        .arg(listReplies)
+        .arg(qRound((linesSent + listRequests) / seconds))
+        .arg(qRound(deliveriesReceived / seconds))
+        .arg(listLatencyMs.first, 0, 'f', 2)
+        .arg(listLatencyMs.second, 0, 'f', 2)
+        .arg(lineLatencyMs.first, 0, 'f', 2)
+        .arg(lineLatencyMs.second, 0, 'f', 2);
+}
+
+QString LoadFigures::Report() const {
+    QStringList lines;
+    lines << QStringLiteral("server in %1; password hashing on %2 threads; peak memory of the server process %3 MB")
+                 .arg(serverOwnProcess ? QStringLiteral("its own process (clients in another)")
+                                       : QStringLiteral("the clients' process"))
+                 .arg(hashThreads)
+                 .arg(serverPeakRssKb / 1024.0, 0, 'f', 1);
+    if (stormLogins > 0)
+        lines << QStringLiteral("login storm: %1 simultaneous logins, %2 answered; median answer %3 ms, slowest "
+                                "answer %4 ms")
+                     .arg(stormLogins)
+                     .arg(stormAnswered)
+                     .arg(stormMedianMs, 0, 'f', 1)
+                     .arg(stormSlowestMs, 0, 'f', 1) +
+                 QStringLiteral("; the server used %1 ms of CPU in %2 ms (%3 cores busy on average)")
+                     .arg(stormServerCpuMs)
+                     .arg(stormWallMs)
+                     .arg(stormWallMs > 0 ? double(stormServerCpuMs) / double(stormWallMs) : 0.0, 0, 'f', 1) +
+                 (serverOwnProcess ? QStringLiteral(", %1 of its threads at work").arg(stormBusyThreads) : QString());
+    lines << QStringLiteral("users: connections %1, logged in %2, dropped %3").arg(connections).arg(loggedIn).arg(dropped);
+    lines << QStringLiteral("talk: ") + quiet.Report();
+    if (withIdle) {
+        lines << QStringLiteral("talk with idle peers: ") + busy.Report();
+        lines << QStringLiteral("idle peers: %1 opened; %2 closed by the peer, %3 refused at once (places of the "
+                                "address full), %4 closed by the login deadline, %5 closed otherwise, %6 left open")
+                     .arg(idleOpened)
+                     .arg(idleClosedByPeer)
+                     .arg(idleRefused)
+                     .arg(idleTimedOut)
+                     .arg(idleOtherClose)
+                     .arg(idleLeftOpen);
+    }
+    lines << QStringLiteral("%1 ms in all").arg(elapsedMs);
+    QString s = lines.join(QLatin1Char('\n'));
+    if (!failure.isEmpty()) s += QStringLiteral(" (failed: %1)").arg(failure);
+    return s;
+}
+
+LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
+    LoadFigures fig;
+    fig.connections = settings.connections;
+    fig.stormLogins = settings.stormLogins;
+    fig.hashThreads = settings.hashThreads;
+    if (!InitPasswords()) {
+        fig.failure = QStringLiteral("no password library");
+        return fig;
+    }
+    const QString storeFile = QDir(storeDir).filePath(QStringLiteral("load.db"));
+    auto store = std::make_unique<Store>();
+    store->Open(storeFile);
+    // Accounts straight into the store (one hash serves them all): the run
+    // measures logins, not account creation.
+    const QString hash = HashPassword(QStringLiteral("loadpass"), settings.hashCost);
+    {
+        Transaction t(store->Conn());
+        const std::pair<const char*, int> groups[] = {{"load", settings.connections}, {"storm", settings.stormLogins}};
+        for (const auto& [prefix, count] : groups)
+            for (int i = 0; i < count; ++i) {
+                UserRow u;
+                u.name = QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i);
+                u.hash = hash;
+                store->CreateUser(u);
+            }
+        t.Commit();
+    }
+
+    ServerOptions options;
+    options.hashCost = settings.hashCost;
+    options.hashThreads = settings.hashThreads;
+    options.loginDeadlineMs = settings.loginDeadlineMs;
+    options.unauthenticatedPerAddress = settings.unauthenticatedPerAddress;
+    options.log = [](const QString&) {};
+    std::unique_ptr<OnlineServer> inProcess;
+    ServerProcess own;
+    quint16 port = 0;
+    if (settings.serverProgram.isEmpty()) {
+        inProcess = std::make_unique<OnlineServer>(*store, options);
+        if (!inProcess->Listen(QHostAddress::LocalHost, 0)) {
+            fig.failure = QStringLiteral("cannot listen");
+            return fig;
+        }
+        port = inProcess->Port();
+    } else {
+        store->Close();
+        store.reset();
+        fig.serverOwnProcess = true;
+        if (!own.Start(settings, storeFile, QDir(storeDir).filePath(QStringLiteral("server.log")), &fig.failure))
+            return fig;
+        port = own.Port();
+    }
+    auto serverRss = [&] { return fig.serverOwnProcess ? own.PeakRssKb() : PeakRssKb(); };
+    auto serverCpu = [&] { return fig.serverOwnProcess ? own.CpuMs() : CpuMs(); };
+
+    QElapsedTimer clock;
+    clock.start();
+    RunClock run;
+    run.timer.start();
+    auto makePeers = [&](const char* prefix, int count) {
+        std::vector<std::unique_ptr<LoadPeer>> made;
+        for (int i = 0; i < count; ++i) {
+            auto p = std::make_unique<LoadPeer>();
+            p->clock = &run;
+            p->index = i;
+            p->name = QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i);
+            made.push_back(std::move(p));
+        }
+        return made;
+    };
+    auto all = [](const std::vector<std::unique_ptr<LoadPeer>>& list, auto pred) {
+        for (const auto& p : list)
+            if (!pred(*p)) return false;
+        return true;
+    };
+
+    // The storm: every login at the same moment, on fresh connections.
+    if (settings.stormLogins > 0) {
+        auto storm = makePeers("storm", settings.stormLogins);
+        const qint64 startUs = run.NowUs();
+        const qint64 cpuBefore = serverCpu();
+        const auto threadsBefore = own.Threads();
+        for (auto& p : storm) p->Start(port, options.defaultKey);
+        if (!Pump([&] { return all(storm, [](const LoadPeer& p) { return p.answered; }); }, 120000))
+            fig.failure = QStringLiteral("the storm's logins did not finish");
+        fig.stormWallMs = (run.NowUs() - startUs) / 1000;
+        fig.stormServerCpuMs = serverCpu() - cpuBefore;
+        for (const auto& [tid, ticks] : own.Threads()) {
+            const auto before = threadsBefore.find(tid);
+            if (ticks > (before == threadsBefore.end() ? 0 : before->second)) ++fig.stormBusyThreads;
+        }
+        std::vector<qint64> us;
+        for (const auto& p : storm)
+            if (p->loggedIn) {
+                ++fig.stormAnswered;
+                us.push_back(p->answeredUs - startUs);
+            }
+        if (!us.empty()) {
+            fig.stormMedianMs = Percentiles(us).first;
+            fig.stormSlowestMs = *std::max_element(us.begin(), us.end()) / 1000.0;
+        }
+        for (auto& p : storm) p->socket->abort();
+        storm.clear();
+        Pump([] { return false; }, 200);  // the server sees them go
+    }
+
+    // The users log in a few at a time, never more than one address may have
+    // waiting.
+    auto peers = makePeers("load", settings.connections);
+    std::size_t next = 0;
+    int inFlight = 0;
+    QObject loginsGuard;  // what is still queued for the logins goes with the run
+    const int mostAtOnce = qMax(1, qMin(settings.loginsInFlight, settings.unauthenticatedPerAddress));
+    std::function<void()> startMore = [&] {
+        while (next < peers.size() && inFlight < mostAtOnce) {
+            LoadPeer& p = *peers[next++];
+            ++inFlight;
+            p.onAnswer = [&] {
+                --inFlight;
+                QMetaObject::invokeMethod(&loginsGuard, [&] { startMore(); }, Qt::QueuedConnection);
+            };
+            p.Start(port, options.defaultKey);
+        }
+    };
+    startMore();
+    if (!Pump([&] { return next == peers.size() && all(peers, [](const LoadPeer& p) { return p.answered; }); }, 120000) &&
+        fig.failure.isEmpty())
+        fig.failure = QStringLiteral("logins did not finish");
+    for (auto& p : peers) p->onAnswer = nullptr;
+    for (const auto& p : peers) fig.loggedIn += p->loggedIn ? 1 : 0;
+
+    // Rooms: the first of every group makes one, the others join it.
+    const int rooms = (settings.connections + settings.roomSize - 1) / settings.roomSize;
+    for (int r = 0; r < rooms; ++r) peers[r * settings.roomSize]->Send(16, {QStringLiteral("Room %1").arg(r)});
+    Pump([&] {
+        for (int r = 0; r < rooms; ++r)
+            if (!peers[r * settings.roomSize]->inRoom && !peers[r * settings.roomSize]->closed) return false;
+        return true;
+    }, 10000);
+    for (auto& p : peers)
+        if (p->index % settings.roomSize != 0) {
+            p->room = peers[(p->index / settings.roomSize) * settings.roomSize]->room;
+            p->Send(17, {QString::number(p->room)});
+        }
+    if (!Pump([&] { return all(peers, [](const LoadPeer& p) { return p.inRoom || p.closed; }); }, 10000) &&
+        fig.failure.isEmpty())
+        fig.failure = QStringLiteral("joins did not finish");
+
+    fig.quiet = Talk(peers, settings, run, {});
+
+    // The same talk while connections that never log in come and go: in
+    // waves over the first half of the talk, every other one closed by
+    // the peer soon after, the rest left to the server.
+    if (settings.idleConnections > 0) {
+        fig.withIdle = true;
+        std::vector<std::unique_ptr<IdlePeer>> idle;
+        const int waves = qMax(1, settings.durationMs / 2 / 50);
+        int wave = 0;
+        auto open = [&](qint64 elapsedMs) {
+            for (; wave < waves && elapsedMs >= wave * 50; ++wave) {
+                const int from = settings.idleConnections * wave / waves;
+                const int to = settings.idleConnections * (wave + 1) / waves;
+                for (int i = from; i < to; ++i) {
+                    auto q = std::make_unique<IdlePeer>();
+                    IdlePeer* raw = q.get();
+                    raw->rx.SetKey(options.defaultKey);
+                    raw->socket = std::make_unique<QTcpSocket>();
+                    QObject::connect(raw->socket.get(), &QTcpSocket::readyRead, [raw] {
+                        raw->rx.Feed(raw->socket->readAll());
+                        while (auto item = raw->rx.Next()) raw->notice = wire::Fields(item->text).Text(2);
+                    });
+                    QObject::connect(raw->socket.get(), &QTcpSocket::disconnected, [raw] { raw->closed = true; });
+                    if (i % 2 == 0)
+                        QObject::connect(raw->socket.get(), &QTcpSocket::connected, [raw] {
+                            QTimer::singleShot(200, raw->socket.get(), [raw] {
+                                if (raw->closed) return;
+                                raw->byUs = true;
+                                raw->socket->abort();
+                                raw->closed = true;
+                            });
+                        });
+                    raw->socket->connectToHost(QHostAddress::LocalHost, port);
+                    idle.push_back(std::move(q));
+                }
+            }
+        };
+        fig.busy = Talk(peers, settings, run, open);
+        fig.idleOpened = static_cast<int>(idle.size());
+        Pump([&] {
+            for (const auto& q : idle)
+                if (!q->closed) return false;
+            return true;
+        }, settings.loginDeadlineMs + 10000);
+        for (auto& q : idle) {
+            if (!q->closed) {
+                ++fig.idleLeftOpen;
+                q->socket->abort();
+            } else if (q->byUs) {
+                ++fig.idleClosedByPeer;
+            } else if (q->notice == QLatin1String(choices::kTooManyUnauthenticated)) {
+                ++fig.idleRefused;
+            } else if (q->notice == QLatin1String(choices::kLoginTooLate)) {
+                ++fig.idleTimedOut;
+            } else {
+                ++fig.idleOtherClose;
+            }
+        }
+        idle.clear();
+    }
+
+    for (const auto& p : peers) fig.dropped += p->closed ? 1 : 0;
     fig.elapsedMs = clock.elapsed();
-    fig.peakRssKb = PeakRssKb();
+    fig.serverPeakRssKb = serverRss();
     for (auto& p : peers) p->socket->abort();
     peers.clear();
-    srv.Shutdown();
+    if (inProcess) inProcess->Shutdown();
+    own.Stop();
     return fig;
 }
 

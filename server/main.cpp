@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSocketNotifier>
+#include <QThread>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -54,8 +55,43 @@ int main(int argc, char** argv) {
                                  QStringLiteral("Scrambling key before login: five printable characters, no \"|\"; "
                                                 "must equal the game's setting (obfuscation, not encryption)."),
                                  QStringLiteral("key"), QLatin1String(choices::kDefaultKey));
-    parser.addOptions({port, listen, data, key});
+    const QCommandLineOption deadline(QStringLiteral("login-deadline"),
+                                      QStringLiteral("Seconds a connection may stay without logging in before it is "
+                                                     "closed (default %1).")
+                                          .arg(choices::kLoginDeadlineSeconds),
+                                      QStringLiteral("seconds"), QString::number(choices::kLoginDeadlineSeconds));
+    const QCommandLineOption perAddress(QStringLiteral("max-unauthenticated"),
+                                        QStringLiteral("Connections not logged in that one address may hold at once; "
+                                                       "a further one is refused (default %1).")
+                                            .arg(choices::kUnauthenticatedPerAddress),
+                                        QStringLiteral("n"), QString::number(choices::kUnauthenticatedPerAddress));
+    const QCommandLineOption hashThreads(QStringLiteral("hash-threads"),
+                                         QStringLiteral("Threads that check and make password hashes (default: every "
+                                                        "core, %1 here).")
+                                             .arg(QThread::idealThreadCount()),
+                                         QStringLiteral("n"), QString::number(QThread::idealThreadCount()));
+    parser.addOptions({port, listen, data, key, deadline, perAddress, hashThreads});
     parser.process(app);
+
+    // Whole numbers in a range, or the server does not start.
+    auto whole = [&parser](const QCommandLineOption& o, int low, int high, int* out) {
+        bool ok = false;
+        const int v = parser.value(o).toInt(&ok);
+        if (!ok || v < low || v > high) {
+            Print(QStringLiteral("--%1 takes a whole number from %2 to %3, not %4")
+                      .arg(o.names().first())
+                      .arg(low)
+                      .arg(high)
+                      .arg(parser.value(o)));
+            return false;
+        }
+        *out = v;
+        return true;
+    };
+    int deadlineSeconds = 0, perAddressValue = 0, hashThreadsValue = 0;
+    if (!whole(deadline, 1, 86400, &deadlineSeconds) || !whole(perAddress, 1, 100000, &perAddressValue) ||
+        !whole(hashThreads, 1, 1024, &hashThreadsValue))
+        return 2;
 
     bool portOk = false;
     const uint portValue = parser.value(port).toUInt(&portOk);
@@ -110,6 +146,9 @@ int main(int argc, char** argv) {
 
     server::ServerOptions options;
     options.defaultKey = keyValue.toLatin1();
+    options.loginDeadlineMs = deadlineSeconds * 1000;
+    options.unauthenticatedPerAddress = perAddressValue;
+    options.hashThreads = hashThreadsValue;
     int rc = 0;
     {
         server::OnlineServer srv(store, options);
@@ -120,6 +159,11 @@ int main(int argc, char** argv) {
         }
         const QString where = address == QHostAddress::Any ? QStringLiteral("every-address") : address.toString();
         Print(QStringLiteral("Listening on %1 port %2, store %3").arg(where).arg(srv.Port()).arg(dataFile));
+        Print(QStringLiteral("Password hashing on %1 threads; login within %2 s; at most %3 connections not logged "
+                             "in per address")
+                  .arg(srv.HashThreads())
+                  .arg(deadlineSeconds)
+                  .arg(perAddressValue));
         rc = app.exec();
         srv.Shutdown();
     }

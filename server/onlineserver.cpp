@@ -18,6 +18,8 @@ struct OnlineServer::Client {
     quint64 id = 0;
     QTcpSocket* socket = nullptr;
     QString peer;
+    QString address;             // the peer's address, as its place is counted
+    bool unauthenticated = false;  // holds a place of its address
     wire::Receiver rx;
     QByteArray sendKey;
     bool busy = false;     // a password job runs for this connection
@@ -104,6 +106,7 @@ void OnlineServer::Accept() {
         // waits in the kernel's window, not in our memory.
         s->setReadBufferSize(4 * kReadChunk);
         c->peer = QStringLiteral("%1:%2").arg(s->peerAddress().toString()).arg(s->peerPort());
+        c->address = PlaceOf(s->peerAddress());
         c->rx.SetKey(options_.defaultKey);
         c->sendKey = options_.defaultKey;
         const quint64 id = c->id;
@@ -116,9 +119,52 @@ void OnlineServer::Accept() {
             if (Client* cl = ClientById(id)) Log(QStringLiteral("connection %1: %2").arg(id).arg(cl->socket->errorString()));
         });
         Log(QStringLiteral("connection %1 from %2").arg(id).arg(c->peer));
+        Client& added = *c;
         clients_[id] = std::move(c);
-        if (s->state() != QAbstractSocket::ConnectedState) Gone(id);
+        if (s->state() != QAbstractSocket::ConnectedState) {
+            Gone(id);
+            continue;
+        }
+        // Peers that never log in must not fill the server: each address
+        // holds a few places for connections not logged in, and each such
+        // connection has a deadline.
+        int& waiting = unauthenticated_[added.address];
+        if (waiting >= qMax(1, options_.unauthenticatedPerAddress)) {
+            Send(added, 0, {QString::fromLatin1(choices::kTooManyUnauthenticated)});
+            Drop(added, QStringLiteral("too many connections not logged in from %1").arg(added.address));
+            continue;
+        }
+        ++waiting;
+        added.unauthenticated = true;
+        QTimer::singleShot(qMax(1, options_.loginDeadlineMs), this, [this, id] { LoginDeadline(id); });
     }
+}
+
+QString OnlineServer::PlaceOf(const QHostAddress& address) {
+    // An IPv4 peer on a dual-stack socket is the same address as on an IPv4 one.
+    bool v4 = false;
+    const quint32 ip4 = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip4).toString() : address.toString();
+}
+
+int OnlineServer::UnauthenticatedCount() const {
+    int n = 0;
+    for (const auto& [address, count] : unauthenticated_) n += count;
+    return n;
+}
+
+void OnlineServer::Authenticated(Client& c) {
+    if (!c.unauthenticated) return;
+    c.unauthenticated = false;
+    auto it = unauthenticated_.find(c.address);
+    if (it != unauthenticated_.end() && --it->second <= 0) unauthenticated_.erase(it);
+}
+
+void OnlineServer::LoginDeadline(quint64 id) {
+    Client* c = ClientById(id);
+    if (!c || !c->unauthenticated || c->closing) return;
+    Send(*c, 0, {QString::fromLatin1(choices::kLoginTooLate)});
+    Drop(*c, QStringLiteral("no login within the deadline"));
 }
 
 OnlineServer::Client* OnlineServer::ClientById(quint64 id) {
@@ -290,6 +336,7 @@ void OnlineServer::Gone(quint64 id) {
     std::unique_ptr<Client> c = std::move(it->second);
     clients_.erase(it);
     c->closing = true;
+    Authenticated(*c);
     LeaveRoom(*c);
     if (c->userId) {
         auto o = online_.find(c->userId);
@@ -380,6 +427,7 @@ void OnlineServer::Login(Client& c, const QStringList& f) {
         c.userName = user->name;
         c.characterName = character;
         online_[user->id] = c.id;
+        Authenticated(c);
         const QByteArray key = NewSessionKey(choices::kSessionKeyLength);
         QStringList reply = {QStringLiteral("#S"), QString::fromLatin1(key), user->name,
                              QString::fromLatin1(choices::kWelcome), Num(LoggedInCount())};

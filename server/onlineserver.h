@@ -3,11 +3,13 @@
 // format of protocol/wire.h and answers every request of the game's online
 // window from the store. Chat rooms and who is online live in memory only.
 #include "protocol/wire.h"
+#include "server/choices.h"
 #include "server/passwords.h"
 #include "server/store.h"
 
 #include <QHostAddress>
 #include <QObject>
+#include <QThread>
 #include <QThreadPool>
 #include <functional>
 #include <map>
@@ -22,7 +24,13 @@ namespace server {
 struct ServerOptions {
     QByteArray defaultKey = "Rk7qZ";
     HashCost hashCost = DefaultHashCost();
-    int hashThreads = 4;
+    // Password hashing runs on this many threads: every core by default.
+    int hashThreads = QThread::idealThreadCount();
+    // A connection that has not logged in this long after it came is closed.
+    int loginDeadlineMs = choices::kLoginDeadlineSeconds * 1000;
+    // Connections not logged in that one address may hold at once; a further
+    // one is refused.
+    int unauthenticatedPerAddress = choices::kUnauthenticatedPerAddress;
     // Where log lines go; standard output when empty.
     std::function<void(const QString&)> log;
 };
@@ -40,6 +48,9 @@ public:
 
     int ConnectionCount() const { return static_cast<int>(clients_.size()); }
     int LoggedInCount() const { return static_cast<int>(online_.size()); }
+    // Connections open and not logged in, of every address.
+    int UnauthenticatedCount() const;
+    int HashThreads() const { return pool_.maxThreadCount(); }
 
 private:
     struct Client;
@@ -57,6 +68,11 @@ private:
     // Aborts the connection from the event loop, unread output and all.
     void CloseSoon(Client& c, const QString& why);
     void Gone(quint64 id);
+    // The connection no longer counts against its address's place for
+    // connections that have not logged in.
+    void Authenticated(Client& c);
+    void LoginDeadline(quint64 id);
+    static QString PlaceOf(const QHostAddress& address);
     void Log(const QString& line) const;
 
     void Send(Client& c, int code, const QStringList& fields);
@@ -115,6 +131,7 @@ private:
     qint64 nextRoom_ = 1;
     std::map<quint64, std::unique_ptr<Client>> clients_;
     std::map<qint64, quint64> online_;  // user id -> connection
+    std::map<QString, int> unauthenticated_;  // peer address -> connections not logged in
     std::map<qint64, Room> rooms_;
     QThreadPool pool_;  // last: its jobs finish before the rest goes
 };

@@ -2,6 +2,7 @@
 // log in, change the details, the server's close, and a peer that keeps
 // sending while a handler waits.
 #include "loopback_fixture.h"
+#include "online/frmchat.h"
 #include "shell/frmmain.h"
 #include "support/scripted_boxes.h"
 #include <QGroupBox>
@@ -119,6 +120,62 @@ TEST_F(AgainstServerTest, RefusalsLeaveThePageWithWhatWasTyped) {
     ASSERT_TRUE(LogEndsWith(QStringLiteral("Wrong user name or password.\nDisconnected.")));
     EXPECT_EQ(W()->VisiblePage(), 2);
     EXPECT_EQ(C<QLineEdit>(QStringLiteral("txtInfo(6)"))->text(), QStringLiteral("wren"));
+}
+
+// The page and the server hold to one limit: a name one character too long
+// is refused by the page with its own line before anything is sent (the
+// server would answer it as "taken"), the longest allowed one is created.
+TEST_F(AgainstServerTest, TheNewUserPageRefusesANameTheServerWouldRefuse) {
+    const QString tooLong = QStringLiteral("abcdefghijklmnopqrstu");  // 21
+    const QString longest = tooLong.left(wire::kUserNameMax);
+    ASSERT_EQ(tooLong.size(), wire::kUserNameMax + 1);
+    LeftClick(C<QPushButton>(QStringLiteral("cmdNew")));
+    auto* name = C<QLineEdit>(QStringLiteral("txtInfo(0)"));
+    TypeKeys(name, tooLong);
+    ASSERT_EQ(name->text(), tooLong);
+    Type(1, QStringLiteral("secret1"));
+    Type(2, QStringLiteral("secret1"));
+    Type(4, QStringLiteral("wren@example.org"));
+    LeftClick(C<QPushButton>(QStringLiteral("cmdSubmitNew")));
+    EXPECT_TRUE(Log().endsWith(QStringLiteral("The user name is too long: at most 20 characters.\n"))) << Log().toStdString();
+    EXPECT_FALSE(Log().contains(QStringLiteral("Attempting Connection")));
+    EXPECT_EQ(W()->VisiblePage(), 1);
+    EXPECT_EQ(name->text(), tooLong);
+
+    name->clear();
+    TypeKeys(name, longest);
+    LeftClick(C<QPushButton>(QStringLiteral("cmdSubmitNew")));
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("New User Created, please log in.\nDisconnected."))) << Log().toStdString();
+    EXPECT_TRUE(store.UserByName(longest));
+}
+
+// The server holds back what comes unasked until the first request under the
+// session key: the window makes one at once, so a player who only logs in
+// gets the messages kept for them, new ones and notices.
+TEST_F(AgainstServerTest, APlayerWhoOnlyLogsInReceivesMessagesAndNotices) {
+    InstallChat();  // as the program does at its start
+    Accounts();
+    ASSERT_TRUE(peer.Connect(srv->Port()));
+    ASSERT_TRUE(peer.LogIn(QStringLiteral("ash"), QStringLiteral("secret1")));
+    peer.Send(14, {QStringLiteral("wren"), QStringLiteral("Kept for you.")});
+    ASSERT_NE(peer.Await(14), nullptr);
+
+    LogIn(QStringLiteral("wren"), QStringLiteral("secret1"));
+    ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Log().contains(QStringLiteral("Message from ash: Kept for you.\n")); }))
+        << Log().toStdString();
+    peer.Send(14, {QStringLiteral("wren"), QStringLiteral("Are you there?")});
+    const wire::Fields* sent = peer.Await(14);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->Text(3), QStringLiteral("Message sent to wren."));
+    EXPECT_TRUE(WaitUntil([&] { return Log().contains(QStringLiteral("Message from ash: Are you there?\n")); }))
+        << Log().toStdString();
+    // The same user logs in elsewhere: the server's notice reaches this one.
+    WirePeer elsewhere;
+    ASSERT_TRUE(elsewhere.Connect(srv->Port()));
+    ASSERT_TRUE(elsewhere.LogIn(QStringLiteral("wren"), QStringLiteral("secret1")));
+    EXPECT_TRUE(WaitUntil([&] { return Log().contains(QStringLiteral("You have logged in from another place.\n")); }))
+        << Log().toStdString();
 }
 
 TEST_F(AgainstServerTest, AForeignOnlineIdIsResetInMemoryOnly) {

@@ -7,6 +7,10 @@
 #include "online/onlinestate.h"
 #include "support/scripted_boxes.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace {
 using online::Green;
 using online::Red;
@@ -39,17 +43,29 @@ TEST_F(CharactersTest, TheUploadRecordOfAFixtureCharacterAndOfABareOne) {
 
 TEST_F(CharactersTest, TheUploadReplyStoresTheIdAndAlwaysUnlocks) {
     CurrentPlayer() = FixtureCharacter(db());
-    struct Case { const char* reply; Int32 id; QString line; Int32 color; };
+    struct Case { const char* reply; Int32 id; QString line; Int32 color; std::size_t lines; };
+    const QString added = QStringLiteral("New Player has been added to the Online Database");
+    // A success without a usable id is a malformed answer: one red line,
+    // the character keeps its id, the file is not written.
+    const QString noId = QStringLiteral("The server's answer to the upload holds no online id: nothing was changed.");
     const Case cases[] = {
-        {"3|#S|17|", 17, QStringLiteral("New Player has been added to the Online Database"), Green},
-        {"3|#S|23.5 more|", 24, QStringLiteral("New Player has been added to the Online Database"), Green},
-        {"3|#F|You already have 10 characters online.|", 24, QStringLiteral("You already have 10 characters online."), Red},
-        {"3|#X|", 24, QStringLiteral("PROCESSING, PLEASE WAIT..."), Green},
+        {"3|#S|17|", 17, added, Green, 1},
+        {"3|#S|23.5 more|", 24, added, Green, 1},
+        {"3|#F|You already have 10 characters online.|", 24, QStringLiteral("You already have 10 characters online."), Red, 1},
+        {"3|#X|", 24, QStringLiteral("PROCESSING, PLEASE WAIT..."), Green, 0},
+        {"3|#S|abc|", 24, noId, Red, 1},
+        {"3|#S||", 24, noId, Red, 1},
+        {"3|#S|", 24, noId, Red, 1},
+        {"3|#S|0|", 24, noId, Red, 1},
+        {"3|#S|-5|", 24, noId, Red, 1},
+        {"3|#S|99999999999|", 24, noId, Red, 1},
     };
     for (const Case& c : cases) {
         Characters().cmdUpload_Click();
         ASSERT_TRUE(view.locked) << c.reply;
+        const std::size_t before = view.lines.size();
         Reply(QString::fromLatin1(c.reply) + QStringLiteral("EOF|"));
+        EXPECT_EQ(view.lines.size() - before, c.lines) << c.reply;
         EXPECT_FALSE(view.locked) << c.reply;
         EXPECT_EQ(CurrentPlayer()->OnlineID(), c.id) << c.reply;
         EXPECT_EQ(db().Player_Get(CurrentPlayer()->PlayerNum())->OnlineID(), c.id) << c.reply;
@@ -140,12 +156,26 @@ TEST_F(CharactersTest, RetrievalStoresTheCharacterOrSaysWhyNot) {
     EXPECT_EQ(p->PlayerName(), QStringLiteral("Wanderer"));
     EXPECT_EQ(p->Inventory_Count(), 1);
 
-    // A record the data store refuses: nothing stored, one red line.
-    Characters().cmdRetrieve_Click();
-    Reply(record + QStringLiteral("9|EOF|"));
-    EXPECT_TRUE(view.lines.back().text.startsWith(QStringLiteral("The character could not be retrieved")));
-    EXPECT_TRUE(view.lines.back().text.contains(QStringLiteral("already released")));
-    EXPECT_EQ(view.lines.back().color, Red);
+    // A record the data store refuses: nothing stored, and since the server
+    // has let it go, what it sent is kept beside the data file, each refusal
+    // in a file of its own, and the red line says where.
+    const QDir folder = QFileInfo(fixture.Path()).absoluteDir();
+    for (const char* extra : {"9|", "8|"}) {
+        Characters().cmdRetrieve_Click();
+        const std::size_t before = view.lines.size();
+        Reply(record + QString::fromLatin1(extra) + QStringLiteral("EOF|"));
+        EXPECT_EQ(view.lines.size() - before, 1u);
+        const QString kept = folder.filePath(extra[0] == '9' ? QStringLiteral("retrieved-character-1.txt")
+                                                             : QStringLiteral("retrieved-character-2.txt"));
+        EXPECT_TRUE(view.lines.back().text.startsWith(QStringLiteral("The character could not be retrieved")));
+        EXPECT_TRUE(view.lines.back().text.endsWith(QStringLiteral("What the server sent is kept in ") + kept +
+                                                    QStringLiteral(".")))
+            << view.lines.back().text.toStdString();
+        EXPECT_EQ(view.lines.back().color, Red);
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromLatin1(f.readAll()), record + QString::fromLatin1(extra));
+    }
     EXPECT_FALSE(db().Player_Get(2));
 
     Characters().cmdRetrieve_Click();

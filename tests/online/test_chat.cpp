@@ -4,6 +4,8 @@
 #include "online/chatcore.h"
 #include "online/frmchat.h"
 #include "online_fakes.h"
+#include "model/bmerror.h"
+#include "support/scripted_boxes.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -73,6 +75,31 @@ protected:
     }
     QString LastSent() const { return socket.Sent(socket.sent.size() - 1, key); }
 };
+
+// The notice and the private message arrive unasked: a fault while one is
+// shown is reported in the "Unexpected Error" box (description, number and
+// source), and the messages behind it are still handled.
+TEST_F(ChatTest, AFaultWhileShowingAnUnaskedMessageIsReportedAndDispatchingGoesOn) {
+    struct FailingLog : FakeView {
+        void PrintStatus(const QString& text, Int32 color) override {
+            if (text == QLatin1String("fail")) throw BMError(7, QStringLiteral("Out of memory"), QStringLiteral("log"));
+            FakeView::PrintStatus(text, color);
+        }
+    };
+    for (const char* code : {"0", "14"}) {
+        FailingLog log;
+        Online().SetView(&log);
+        ScriptedBoxes boxes;
+        const QByteArray c(code);
+        socket.Arrive(Scrambled(key, c + "|fail|EOF|") + Scrambled(key, c + "|after|EOF|"));
+        ASSERT_EQ(boxes.Count(), 1u) << code;
+        EXPECT_EQ(boxes.Last().title, QStringLiteral("Unexpected Error")) << code;
+        EXPECT_EQ(boxes.Last().icon(), vb::vbExclamation) << code;
+        EXPECT_EQ(boxes.Last().text, QStringLiteral("Out of memory7log")) << code;
+        EXPECT_EQ(log.Texts(), QStringList{QStringLiteral("after")}) << code;
+        Online().SetView(&view);
+    }
+}
 
 TEST_F(ChatTest, APrivateMessageGoesToTheFirstOpenOfRoomTradingPostAndOnlineLog) {
     FakeLog trade;

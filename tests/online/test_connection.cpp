@@ -202,25 +202,35 @@ TEST_F(ConnectionTest, LoginRepliesAsTheTableSays) {
         Int16 page;
         bool loggedIn;
         Int32 onlineID;
+        // What goes out at once after the reply: after a login, a request
+        // under the session key (the server holds what comes unasked until
+        // it hears one) that asks for nothing.
+        QStringList sent;
     } cases[] = {
         {"1|#S|k3yZZ|x|Welcome to the moor|3|Borin|wren|12|EOF|",
          {"Login successful, Welcome.", "Welcome to the moor", "Users Logged In: 3", "Current Top Player: ",
           "Borin Level: 12 Owned by: wren"},
-         3, true, 42},
+         3, true, 42, {"18|0|EOF|"}},
         {"1|#S|k3yZZ|x|hi|1|#none|EOF|",
-         {"Login successful, Welcome.", "hi", "Users Logged In: 1", "Current Top Player: ", "none"}, 3, true, 42},
+         {"Login successful, Welcome.", "hi", "Users Logged In: 1", "Current Top Player: ", "none"}, 3, true, 42,
+         {"18|0|EOF|"}},
         {"1|#F1|That character is not yours.|EOF|",
          {"That character is not yours.",
           "This Players Online ID has been reset. Relogin and upload the character again.", "Disconnected."},
-         2, false, 0},
-        {"1|#F|Wrong password.|EOF|", {"Wrong password.", "Disconnected."}, 2, false, 42},
-        {"1|#S||x|hi|1|#none|EOF|", {"Login failed: the server sent no session key.", "Disconnected."}, 2, false, 42},
+         2, false, 0, {}},
+        {"1|#F|Wrong password.|EOF|", {"Wrong password.", "Disconnected."}, 2, false, 42, {}},
+        {"1|#S||x|hi|1|#none|EOF|", {"Login failed: the server sent no session key.", "Disconnected."}, 2, false, 42,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
         SetUp();
         ConnectAndAsk(1);
+        socket.sent.clear();
         socket.Arrive(Scrambled(key, c.reply));
+        QStringList sent;
+        for (std::size_t i = 0; i < socket.sent.size(); ++i) sent << socket.Sent(i, QStringLiteral("k3yZZ"));
+        EXPECT_EQ(sent, c.sent);
         EXPECT_EQ(view.Texts(), c.lines);
         EXPECT_EQ(view.page, c.page);
         EXPECT_EQ(LoggedIn != 0, c.loggedIn);

@@ -30,16 +30,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-// Keys as a player types them, one press and release each.
-void Type(QWidget* w, const QString& text) {
-    for (QChar ch : text) {
-        const int key = ch.isLetter() ? Qt::Key_A + (ch.toUpper().unicode() - 'A') : ch.unicode();
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &press);
-        QApplication::sendEvent(w, &release);
-    }
-}
 void PressEnter(QWidget* w) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
@@ -193,7 +183,7 @@ TEST_F(UploadWindowTest, TheBarCannotBeTypedOrPastedAndTheAgeBoxTakesOnlyNumbers
         SCOPED_TRACE(c.box);
         QLineEdit* box = C<QLineEdit>(QString::fromLatin1(c.box));
         box->clear();
-        Type(box, QString::fromLatin1(c.typed));
+        TypeKeys(box, QString::fromLatin1(c.typed));
         EXPECT_EQ(box->text(), QString::fromLatin1(c.kept));
         // Pasted, the same text keeps the same characters.
         box->clear();
@@ -203,7 +193,7 @@ TEST_F(UploadWindowTest, TheBarCannotBeTypedOrPastedAndTheAgeBoxTakesOnlyNumbers
     }
     auto* bio = C<QPlainTextEdit>(QStringLiteral("txtBio"));
     bio->setFocus();
-    Type(bio, QStringLiteral("moss|stone"));
+    TypeKeys(bio, QStringLiteral("moss|stone"));
     EXPECT_EQ(bio->toPlainText(), QStringLiteral("mossstone"));
     bio->clear();
     QGuiApplication::clipboard()->setText(QStringLiteral("a|b|c"));

@@ -18,13 +18,14 @@ bool WaitFor(const std::function<bool()>& pred, int ms) {
     return true;
 }
 
-ServerFixture::ServerFixture() {
+ServerFixture::ServerFixture(const std::function<void(server::ServerOptions&)>& tune) {
     static const bool init = server::InitPasswords();
     EXPECT_TRUE(init);
     store.Open(StorePath());
     server::ServerOptions o;
     o.hashCost = server::TestHashCost();
     o.log = [this](const QString& line) { log << line; };
+    if (tune) tune(o);
     server = std::make_unique<server::OnlineServer>(store, o);
     EXPECT_TRUE(server->Listen(QHostAddress::LocalHost, 0));
 }

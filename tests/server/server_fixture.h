@@ -18,7 +18,8 @@ namespace srvtest {
 bool WaitFor(const std::function<bool()>& pred, int ms = 3000);
 
 struct ServerFixture {
-    ServerFixture();
+    // tune changes the test server's options before it starts.
+    explicit ServerFixture(const std::function<void(server::ServerOptions&)>& tune = {});
     ~ServerFixture();
     QString StorePath() const { return dir.filePath(QStringLiteral("server.db")); }
     quint16 Port() const { return server->Port(); }

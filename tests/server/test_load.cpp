@@ -1,25 +1,38 @@
-// A bounded load run on loopback: a few hundred simultaneous connections log
-// in, chat and ask for lists for two seconds; no line is lost or doubled and
-// no connection is dropped.
+// A bounded load run on loopback: a storm of simultaneous logins, then a few
+// hundred connections log in, chat and ask for lists, and talk again while
+// idle connections come and go; no line is lost or doubled, no user is
+// dropped, and every idle connection ends.
 #include "server/loadrun.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(ServerLoad, EveryLineReachesEveryMemberOnce) {
+TEST(ServerLoad, EveryLineReachesEveryMemberOnceWhileIdlePeersComeAndGo) {
     server::LoadSettings s;
     s.connections = 200;
-    s.durationMs = 2000;
+    s.durationMs = 1500;
     s.hashCost = server::TestHashCost();
+    s.stormLogins = 50;
+    s.idleConnections = 150;
+    s.loginDeadlineMs = 300;
+    s.unauthenticatedPerAddress = 50;
     QTemporaryDir dir;
     const server::LoadFigures f = server::RunLoad(s, dir.path());
     std::printf("%s\n", f.Report().toLocal8Bit().constData());
     EXPECT_TRUE(f.failure.isEmpty()) << f.failure.toStdString();
+    EXPECT_EQ(f.stormAnswered, 50);
     EXPECT_EQ(f.loggedIn, 200);
     EXPECT_EQ(f.dropped, 0);
-    EXPECT_GT(f.linesSent, 1000);
-    EXPECT_EQ(f.lost, 0);
-    EXPECT_EQ(f.duplicates, 0);
-    EXPECT_EQ(f.listReplies, f.listRequests);
-    EXPECT_LT(f.peakRssKb, 1024 * 1024);  // bounded: far below a gigabyte
+    for (const server::TalkFigures* t : {&f.quiet, &f.busy}) {
+        EXPECT_GT(t->linesSent, 500);
+        EXPECT_EQ(t->lost, 0);
+        EXPECT_EQ(t->duplicates, 0);
+        EXPECT_EQ(t->listReplies, t->listRequests);
+    }
+    EXPECT_EQ(f.idleOpened, 150);
+    EXPECT_EQ(f.idleLeftOpen, 0);
+    EXPECT_EQ(f.idleOtherClose, 0);
+    EXPECT_EQ(f.idleClosedByPeer + f.idleRefused + f.idleTimedOut, 150);
+    EXPECT_GT(f.idleTimedOut, 0);
+    EXPECT_LT(f.serverPeakRssKb, 1024 * 1024);  // bounded: far below a gigabyte
 }

@@ -18,3 +18,8 @@ QWidget* FindWindow(const QString& name);
 // action runs once a modal widget is active; after timeoutMs the modal is
 // closed so that a broken test fails instead of hanging.
 void WhenModal(std::function<void(QWidget* modal)> action, int timeoutMs = 5000);
+
+// Text as a player types it: one key press and release per character.
+void TypeKeys(QWidget* w, const QString& text);
+// A player's left click in the middle of a control.
+void LeftClick(QWidget* w);
