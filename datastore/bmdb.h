@@ -171,6 +171,8 @@ public:
         // Player_Update, then the commit; false after a failure (reported in
         // the store's box), with everything rolled back.
         bool Save(const std::shared_ptr<clsPlayer>& objPlayer);
+        // The commit alone, for a change of item rows only.
+        bool Commit();
 
     private:
         void Roll_Back();

@@ -236,6 +236,11 @@ bool clsBMDB::OwnedChange::Save(const std::shared_ptr<clsPlayer>& objPlayer) {
         Roll_Back();
         return false;
     }
+    return Commit();
+}
+
+bool clsBMDB::OwnedChange::Commit() {
+    if (!open_) return false;
     try {
         FaultPoint("OwnedChange.commit");
         db_.conn_.CommitTrans();

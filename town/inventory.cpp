@@ -74,6 +74,13 @@ bool OwnedAction::Save() {
     return true;
 }
 
+bool OwnedAction::Commit() {
+    if (saved_) return true;
+    if (change_ && !change_->Commit()) return false;
+    saved_ = true;
+    return true;
+}
+
 void OwnedAction::Restore() {
     const auto held = [this](const std::shared_ptr<clsItem>& item) {
         return std::any_of(items_.begin(), items_.end(), [&item](const auto& e) { return e.first == item; });

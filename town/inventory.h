@@ -104,6 +104,9 @@ public:
     OwnedAction& operator=(const OwnedAction&) = delete;
     // False after a failure (the store's box has told why): undone.
     bool Save();
+    // The same without the character's save, for an action that changes
+    // item rows only.
+    bool Commit();
 
 private:
     void Restore();
