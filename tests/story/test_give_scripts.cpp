@@ -2,7 +2,10 @@
 // to a named character, what the character pays, drops, calls up or does,
 // and the contract that an item leaves only when the script can go on.
 #include "npc_env.h"
+#include "datastore/faultpoint.h"
 #include "support/crash_child.h"
+
+#include <string>
 
 using namespace npcfx;
 
@@ -236,7 +239,23 @@ TEST(GiveScripts, ACrashInsideAPayingGiveLeavesTheStoredCharacterAsBeforeOrAfter
             EXPECT_EQ(crashfx::Crash_At(point, [&] { w.Give(num, npc); }), crashfx::Crashed) << point;
             EXPECT_EQ(crashfx::Stored(w.fx.Path(), 1), before) << point;
         }
+        // A save that fails (a full disk) undoes the give on the character
+        // too: the item is carried and listed again, nothing is paid.
+        SetFaultHook([](const char* at) {
+            if (std::string(at) == "Player_Update.items")
+                throw BMError(ErrNum::ProviderError, QStringLiteral("database or disk is full"), QString());
+        });
         w.Give(num, npc);
+        SetFaultHook({});
+        EXPECT_TRUE(w.Carries(c.type));
+        EXPECT_EQ(w.core.Controls().FindItemData(QStringLiteral("lstInv"), num), 0);
+        EXPECT_EQ(w.player->Gold(), 5);
+        EXPECT_EQ(crashfx::Stored(w.fx.Path(), 1), before);
+        ASSERT_EQ(w.boxes.Count(), 1u);
+        EXPECT_TRUE(w.boxes.Last().text.endsWith(QStringLiteral("database or disk is full")));
+
+        const auto again = w.Npc(c.cls);  // the first may have left
+        w.Give(num, again);
         EXPECT_FALSE(w.Carries(c.type));
         EXPECT_EQ(w.player->Gold(), 5 + c.pay);
         EXPECT_EQ(crashfx::Stored(w.fx.Path(), 1), (crashfx::Owned{{}, 5 + c.pay, 70}));
