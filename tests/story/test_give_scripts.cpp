@@ -234,11 +234,9 @@ TEST(GiveScripts, ACrashInsideAPayingGiveLeavesTheStoredCharacterAsBeforeOrAfter
         w.db.Player_Update(w.player);
         const crashfx::Owned before = crashfx::Stored(w.fx.Path(), 1);
         ASSERT_EQ(before, (crashfx::Owned{{{num, c.type}}, 5, 70}));
-        for (const char* point :
-             {"Remove_Player_Item.deleted", "Player_Update.row", "Player_Update.items", "OwnedChange.commit"}) {
-            EXPECT_EQ(crashfx::Crash_At(point, [&] { w.Give(num, npc); }), crashfx::Crashed) << point;
-            EXPECT_EQ(crashfx::Stored(w.fx.Path(), 1), before) << point;
-        }
+        crashfx::Expect_Crashes_Keep_Before(
+            w.fx.Path(), 1, {"Remove_Player_Item.deleted", "Player_Update.row", "Player_Update.items", "OwnedChange.commit"},
+            [&] { w.Give(num, npc); });
         // A save that fails (a full disk) undoes the give on the character
         // too: the item is carried and listed again, nothing is paid.
         SetFaultHook([](const char* at) {

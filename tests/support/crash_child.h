@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <functional>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <sys/wait.h>
@@ -72,6 +73,17 @@ inline Owned Stored(const QString& path, Int32 player) {
         o.bankGold = conv::CLng(row[0][1]);
     }
     return o;
+}
+
+// Kills the action at each fault point in turn: every point must be
+// reached, and after each kill the file must hold what it held before.
+inline void Expect_Crashes_Keep_Before(const QString& path, Int32 player, const std::vector<const char*>& points,
+                                       const std::function<void()>& action) {
+    const Owned before = Stored(path, player);
+    for (const char* point : points) {
+        EXPECT_EQ(Crash_At(point, action), Crashed) << point;
+        EXPECT_EQ(Stored(path, player), before) << point;
+    }
 }
 
 }  // namespace crashfx

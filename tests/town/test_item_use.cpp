@@ -274,11 +274,9 @@ TEST(ItemUse, ACrashWhileItemsBecomeOthersLeavesTheStoredItemsAsBefore) {
         World w;
         std::vector<Int32> nums;
         for (Int32 type : c.carried) nums.push_back(w.Give(type));
-        const crashfx::Owned before = crashfx::Stored(w.fx.Path(), 1);
-        for (const char* point : {"Remove_Player_Item.deleted", "Add_Player_Item.stored", "OwnedChange.commit"}) {
-            EXPECT_EQ(crashfx::Crash_At(point, [&] { Use(w, nums[0]); }), crashfx::Crashed) << point;
-            EXPECT_EQ(crashfx::Stored(w.fx.Path(), 1), before) << point;
-        }
+        crashfx::Expect_Crashes_Keep_Before(w.fx.Path(), 1,
+                                            {"Remove_Player_Item.deleted", "Add_Player_Item.stored", "OwnedChange.commit"},
+                                            [&] { Use(w, nums[0]); });
         Use(w, nums[0]);
         const auto stored = crashfx::Stored(w.fx.Path(), 1).items;
         ASSERT_EQ(stored.size(), 1u);

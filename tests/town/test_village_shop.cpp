@@ -317,10 +317,7 @@ TEST_P(TradeCrash, LeavesTheStoredCharacterAsBeforeOrAfter) {
     if (c.prepare) c.prepare(*this);
     const crashfx::Owned before = crashfx::Stored(fx.Path(), 1);
     ASSERT_EQ(before, InMemory());
-    for (const char* point : c.points) {
-        EXPECT_EQ(crashfx::Crash_At(point, [this, &c] { c.act(*this); }), crashfx::Crashed) << point;
-        EXPECT_EQ(crashfx::Stored(fx.Path(), 1), before) << point;
-    }
+    crashfx::Expect_Crashes_Keep_Before(fx.Path(), 1, c.points, [this, &c] { c.act(*this); });
     const std::size_t shown = boxes.Count();
     ClearLog();
     c.act(*this);
