@@ -253,7 +253,18 @@ void AdventureCore::Form_Unload() {
 
     if (HardcoreDeath != 0) return;
 
-    if (GameDB && player) GameDB->Player_Update(player);
+    // A failing save (a full disk) is told once and ends nothing: the
+    // adventure still closes into the main menu, and what each save stored
+    // in its own transaction stays stored.
+    bool saved = true;
+    const auto save = [&saved](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception&) {
+            saved = false;
+        }
+    };
+    if (GameDB && player) saved = GameDB->Player_Update(player) != -1;
 
     ShopStock = {};
 
@@ -267,13 +278,18 @@ void AdventureCore::Form_Unload() {
     if (GameDB && player) {
         Int32 spell[5];
         for (int i = 0; i < 5; ++i) spell[i] = controls_.SelectedData(Ctl(QStringLiteral("cmbSpell"), i), -1);
-        GameDB->Player_Settings_Save(player->PlayerNum(), spell[0], spell[1], spell[2], spell[3], spell[4],
-                                     Color_PlayerHit, Color_MonsterHit, Color_MonsterDrop, Color_PlayerDie,
-                                     Color_GetItem, Color_MonsterDeath, Color_SpellCast, Color_Mantra,
-                                     Filter_PlayerMiss != 0, Filter_MonsterMiss != 0);
-        GameDB->Player_Mantra_Settings_Save(player->PlayerNum(), player->Mantra1(), player->Mantra2(),
-                                            player->Mantra3(), player->Mantra4(), player->Mantra5());
+        save([&] {
+            GameDB->Player_Settings_Save(player->PlayerNum(), spell[0], spell[1], spell[2], spell[3], spell[4],
+                                         Color_PlayerHit, Color_MonsterHit, Color_MonsterDrop, Color_PlayerDie,
+                                         Color_GetItem, Color_MonsterDeath, Color_SpellCast, Color_Mantra,
+                                         Filter_PlayerMiss != 0, Filter_MonsterMiss != 0);
+        });
+        save([&] {
+            GameDB->Player_Mantra_Settings_Save(player->PlayerNum(), player->Mantra1(), player->Mantra2(),
+                                                player->Mantra3(), player->Mantra4(), player->Mantra5());
+        });
     }
+    if (!saved) MsgBox(QStringLiteral("Error saving."));
 
     if (ShowMainMenu) ShowMainMenu();
 }

@@ -157,6 +157,29 @@ public:
     bool Find_OnlineID(Int32 OnlineID);
     void Add_Player(const QString& msgString);
 
+    // One change of what a character owns (its item rows, gold and bank
+    // gold): the rows the store writes while it is open and the character's
+    // row written by Save reach the file in one transaction. Left without a
+    // successful Save, the file keeps what it held before and the record
+    // sets read it again.
+    class OwnedChange {
+    public:
+        explicit OwnedChange(clsBMDB& db);
+        ~OwnedChange();
+        OwnedChange(const OwnedChange&) = delete;
+        OwnedChange& operator=(const OwnedChange&) = delete;
+        // Player_Update, then the commit; false after a failure (reported in
+        // the store's box), with everything rolled back.
+        bool Save(const std::shared_ptr<clsPlayer>& objPlayer);
+        // The commit alone, for a change of item rows only.
+        bool Commit();
+
+    private:
+        void Roll_Back();
+        clsBMDB& db_;
+        bool open_ = true;
+    };
+
     std::shared_ptr<clsSpell> Spell_Get(Int32 Spell_Num);
     void Save_All_Spells(const std::shared_ptr<clsPlayer>& objPlayer);
     // Element 0 holds the count n; elements 2k-1 and 2k name and number spell k.

@@ -212,6 +212,47 @@ Int32 clsBMDB::Player_Update(const std::shared_ptr<clsPlayer>& objPlayer) {
     }
 }
 
+clsBMDB::OwnedChange::OwnedChange(clsBMDB& db) : db_(db) { db_.conn_.BeginTrans(); }
+
+clsBMDB::OwnedChange::~OwnedChange() { Roll_Back(); }
+
+void clsBMDB::OwnedChange::Roll_Back() {
+    if (!open_) return;
+    open_ = false;
+    try {
+        db_.conn_.RollbackTrans();
+    } catch (const BMError&) {
+        // The file refused even the rollback: what it holds is read below.
+    }
+    try {
+        Resync({&db_.rsPlayer, &db_.rsItem, &db_.rsPlayerSpells});
+    } catch (const BMError&) {
+    }
+}
+
+bool clsBMDB::OwnedChange::Save(const std::shared_ptr<clsPlayer>& objPlayer) {
+    if (!open_) return false;
+    if (db_.Player_Update(objPlayer) == -1) {
+        Roll_Back();
+        return false;
+    }
+    return Commit();
+}
+
+bool clsBMDB::OwnedChange::Commit() {
+    if (!open_) return false;
+    try {
+        FaultPoint("OwnedChange.commit");
+        db_.conn_.CommitTrans();
+        open_ = false;
+        return true;
+    } catch (const BMError& e) {
+        ReportError(e);
+        Roll_Back();
+        return false;
+    }
+}
+
 void clsBMDB::Save_All_Items(const std::shared_ptr<clsPlayer>& objPlayer) {
     if (!objPlayer) return;
     try {

@@ -115,7 +115,13 @@ void clsBMDB::Settings_Save(Int32 PlayerNum, const QStringList& columns, const Q
         rsPlayerSettings.SetValue(QStringLiteral("Player_Num"), PlayerNum);
     }
     for (int i = 0; i < columns.size(); ++i) rsPlayerSettings.SetValue(columns[i], values[i]);
-    rsPlayerSettings.Update();
+    try {
+        rsPlayerSettings.Update();
+    } catch (const BMError&) {
+        // A refused write must not stay pending for the next save to send.
+        rsPlayerSettings.CancelUpdate();
+        throw;
+    }
 }
 
 namespace {

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <initializer_list>
+#include <optional>
 
 namespace story {
 
@@ -267,6 +269,27 @@ private:
     bool paid_ = false;
 };
 
+// Every sum the steps pay, worked out on the character's present purse and
+// experience: the overflow error when one does not fit.
+void Check_Pay(const NpcSteps& steps, const clsPlayer& player, Int32 coin) {
+    Int32 gold = player.Gold();
+    Int32 exp = player.Exp();
+    for (const NpcStep& s : steps) {
+        switch (s.kind) {
+        case NpcStep::Gold: gold = num::Add32(gold, s.amount); break;
+        case NpcStep::CoinWorth: gold = num::Add32(gold, coin); break;
+        case NpcStep::Exp: exp = num::Add32(exp, s.amount); break;
+        default: break;
+        }
+    }
+}
+
+bool Has(const NpcSteps& steps, std::initializer_list<NpcStep::Kind> kinds) {
+    return std::any_of(steps.begin(), steps.end(), [kinds](const NpcStep& s) {
+        return std::find(kinds.begin(), kinds.end(), s.kind) != kinds.end();
+    });
+}
+
 bool Accepts(const GiveRow& row, const clsMonster& npc, const clsItem& item) {
     if (row.stage >= 0 && npc.MonsterVar() != row.stage) return false;
     if (row.types.empty()) return true;
@@ -344,11 +367,19 @@ void Give_Item_To_NPC(AdventureCore& core, const std::shared_ptr<clsMonster>& NP
         return;
     }
     // The coin's value is read (and checked) while the coin is still carried.
-    const bool coin =
-        std::any_of(row->steps.begin(), row->steps.end(), [](const NpcStep& s) { return s.kind == NpcStep::CoinWorth; });
-    Runner run(core, NPC, Item, Index, made, coin ? num::CLng(double(Item->Worth()) * 10) : 0);
+    const Int32 coin = Has(row->steps, {NpcStep::CoinWorth}) ? num::CLng(double(Item->Worth()) * 10) : 0;
+    const auto player = CurrentPlayer();
+    // Nothing is taken or said before every sum is known to fit: a pay that
+    // cannot be added refuses the give and the item stays carried.
+    if (player) Check_Pay(row->steps, *player, coin);
+    // The hand-over and the pay reach the file together, so a crash never
+    // takes the item without the reward.
+    std::optional<OwnedAction> give;
+    if (player && Has(row->steps, {NpcStep::Gold, NpcStep::Exp, NpcStep::GuildExp, NpcStep::CoinWorth}))
+        give.emplace(player);
+    Runner run(core, NPC, Item, Index, made, coin);
     run.Run(row->steps);
-    if (run.HandedOverAndPaid() && GameDB && CurrentPlayer()) GameDB->Player_Update(CurrentPlayer());
+    if (give && run.HandedOverAndPaid()) give->Save();
 }
 
 void Talk_To_NPC(AdventureCore& core, const std::shared_ptr<clsMonster>& monster) {

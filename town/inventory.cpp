@@ -41,6 +41,76 @@ void InventoryCore::Print(const QString& text, Int32 color) {
     if (core_) core_->Display(text, color);
 }
 
+// ---- actions that change what the character owns -------------------------
+
+OwnedAction::OwnedAction(const std::shared_ptr<clsPlayer>& player) : player_(player) {
+    if (!player_) throw BMError::ObjectVariableNotSet();
+    gold_ = player_->Gold();
+    bankGold_ = player_->BankGold();
+    exp_ = player_->Exp();
+    guildExp_ = player_->GuildExp();
+    level_ = player_->Level();
+    for (const auto& item : player_->Get_All_Inventory_Item()) items_.emplace_back(item, item->Equiped());
+    if (GameDB) change_ = std::make_unique<clsBMDB::OwnedChange>(*GameDB);
+}
+
+OwnedAction::~OwnedAction() {
+    if (saved_) return;
+    // The file is rolled back first, so that the lists rebuilt below show
+    // what it holds.
+    change_.reset();
+    try {
+        Restore();
+    } catch (const std::exception&) {
+        // What could not be put back stays as the action left it; the file
+        // holds the state before.
+    }
+}
+
+bool OwnedAction::Save() {
+    if (saved_) return true;
+    if (change_ && !change_->Save(player_)) return false;
+    saved_ = true;
+    return true;
+}
+
+bool OwnedAction::Commit() {
+    if (saved_) return true;
+    if (change_ && !change_->Commit()) return false;
+    saved_ = true;
+    return true;
+}
+
+void OwnedAction::Restore() {
+    const auto held = [this](const std::shared_ptr<clsItem>& item) {
+        return std::any_of(items_.begin(), items_.end(), [&item](const auto& e) { return e.first == item; });
+    };
+    bool changed = false;
+    for (const auto& item : player_->Get_All_Inventory_Item()) {
+        if (held(item)) continue;
+        player_->Remove_Inventory_Item(item->ItemNum());
+        changed = true;
+    }
+    for (const auto& [item, equiped] : items_) {
+        if (player_->Find_Inventory_Item(item->ItemNum()) == item) continue;
+        // Taken out, it was unequipped: worn again as it was.
+        item->SetEquiped(equiped);
+        player_->Add_Inventory_Item(item, true);
+        changed = true;
+    }
+    if (player_->Level() != level_ || player_->Exp() != exp_) {
+        // A level the action gained goes with its experience.
+        player_->SetLevel(level_);
+        player_->SetExp(exp_);
+        changed = true;
+    }
+    player_->SetGuildExp(guildExp_);
+    player_->SetGold(gold_);
+    player_->SetBankGold(bankGold_);
+    if (changed) player_->Refresh_Stats();
+    if (changed && Inventory().Core() && CurrentPlayer() == player_) Inventory().Reload_All();
+}
+
 // ---- store operations ---------------------------------------------------
 
 Int32 InventoryCore::Add_Player_Item(const std::shared_ptr<clsItem>& item) {
@@ -54,7 +124,16 @@ Int32 InventoryCore::Add_Player_Item(const std::shared_ptr<clsItem>& item) {
         if (!item) throw BMError::ObjectVariableNotSet();
         if (player->Inventory_Count() >= num::Add16(player->AdjStr(), 20)) return -2;
         const Int32 before = item->ItemNum();
-        stored = Db().Item_Update(item, player);
+        // An item that enters the pack never takes over the row of one that
+        // is carried (a sold item bought back after its number went to an
+        // item bought since): it gets a row of its own.
+        std::shared_ptr<clsItem> entering = item;
+        if (const auto holder = player->Find_Inventory_Item(before);
+            before > 0 && holder->ItemNum() == before && holder != item) {
+            entering = std::make_shared<clsItem>(*item);
+            entering->SetItemNum(-1);
+        }
+        stored = Db().Item_Update(entering, player);
         if (stored == -1) return -1;
         newRow = stored != before;
         FaultPoint("Add_Player_Item.stored");
@@ -101,6 +180,7 @@ bool InventoryCore::Remove_Player_Item(Int32 ItemNum) {
     const std::shared_ptr<clsItem> item = player->Remove_Inventory_Item(ItemNum);
     if (item->ItemNum() == -1) return false;
     Db().Item_Delete(ItemNum, player);
+    FaultPoint("Remove_Player_Item.deleted");
     Remove_From_List(kInv, ItemNum);
     Remove_From_List(kUseable, ItemNum);
     return true;

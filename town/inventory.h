@@ -4,17 +4,21 @@
 // item information, equip, drop, give) and the use of items from the quick
 // list. QtCore only: the window is reached through the adventure core and
 // its control model.
+#include "datastore/bmdb.h"
 #include "model/numeric.h"
 #include "model/programstate.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class AdventureCore;
 enum class AttributeAura;
 class clsItem;
 class clsMonster;
+class clsPlayer;
 
 namespace inv {
 constexpr Int32 White = 0xFFFFFF;
@@ -85,6 +89,35 @@ private:
 
 // The one inventory core of the running game.
 InventoryCore& Inventory();
+
+// One action that changes what the character owns (its items, gold, bank
+// gold and experience): the rows written while it is open and the
+// character's save reach the data file in one transaction, so a crash leaves
+// the action undone or done. Left without a successful Save, the file keeps
+// what it held before and the character gets back what it owned then (the
+// item lists are rebuilt). Without a data store only the character is kept.
+class OwnedAction {
+public:
+    explicit OwnedAction(const std::shared_ptr<clsPlayer>& player);
+    ~OwnedAction();
+    OwnedAction(const OwnedAction&) = delete;
+    OwnedAction& operator=(const OwnedAction&) = delete;
+    // False after a failure (the store's box has told why): undone.
+    bool Save();
+    // The same without the character's save, for an action that changes
+    // item rows only.
+    bool Commit();
+
+private:
+    void Restore();
+
+    std::shared_ptr<clsPlayer> player_;
+    std::unique_ptr<clsBMDB::OwnedChange> change_;
+    Int32 gold_ = 0, bankGold_ = 0, exp_ = 0, guildExp_ = 0;
+    Int16 level_ = 0;
+    std::vector<std::pair<std::shared_ptr<clsItem>, Int16>> items_;  // with their Equiped flags
+    bool saved_ = false;
+};
 
 // The town's program-wide state: the inventory core, detached from any
 // adventure and without a give hook.

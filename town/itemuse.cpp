@@ -89,8 +89,13 @@ void InventoryCore::cmdUse_Click() {
         Print(QStringLiteral("The item putters as it is out of charges."), inv::White);
         return;
     }
+    // What the use changes among the carried items (a spent charge, pages
+    // that become the book, the locker that becomes a page, the spent item
+    // itself) reaches the file together.
+    OwnedAction use(player);
     Use_Item_Effect(item);
     if (item->Use_Charge() == 0) Remove_Player_Item(item->ItemNum());
+    use.Commit();
 }
 
 void InventoryCore::Spend_Charge(const std::shared_ptr<clsItem>& item) {

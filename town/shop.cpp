@@ -9,6 +9,7 @@
 #include "model/msgbox.h"
 #include "model/player.h"
 #include "model/random.h"
+#include "town/inventory.h"
 #include "town/town_internal.h"
 #include "town/village.h"
 
@@ -34,6 +35,9 @@ bool VillageCore::Hand_Over(const std::shared_ptr<clsItem>& item, double price) 
         Print(QStringLiteral("You do not have enough gold to purchase this item."));
         return false;
     }
+    // The item's row and the price reach the file together: a crash never
+    // leaves the item carried and unpaid.
+    OwnedAction purchase(player);
     // Into the pack first: a refused item costs nothing.
     const Int32 added = Add_To_Inventory(item);
     if (added <= 0) {
@@ -41,6 +45,10 @@ bool VillageCore::Hand_Over(const std::shared_ptr<clsItem>& item, double price) 
         return false;
     }
     village::Pay(*player, price);
+    if (!purchase.Save()) {
+        Print(Refusal(-1));
+        return false;
+    }
     Show_Gold();
     return true;
 }
@@ -129,8 +137,12 @@ void VillageCore::cmdSell_Click() {
     try {
         // The new purse is reckoned first: an overflow loses no item.
         const Int32 gold = num::Add32(player->Gold(), price);
-        if (!Services().Remove_Player_Item || !Services().Remove_Player_Item(num)) return;
+        if (!Services().Remove_Player_Item) return;
+        // The item leaves and the price comes in one transaction.
+        OwnedAction sale(player);
+        if (!Services().Remove_Player_Item(num)) return;
         player->SetGold(gold);
+        if (!sale.Save()) return;
         Print(QStringLiteral("You receive ") + QString::number(price) + QStringLiteral(" gold for a ") +
               item->LongName() + QStringLiteral("."));
         Show_Gold();

@@ -2,6 +2,9 @@
 #include "adventure_env.h"
 #include "adventure_store.h"
 #include "datastore/bmdb.h"
+#include "datastore/faultpoint.h"
+
+#include <string>
 
 using namespace advtest;
 
@@ -158,6 +161,42 @@ TEST_F(EndingTest, UnloadSavesTheCharacterSettingsAndMantrasThenShowsTheMenu) {
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(Room(i), nullptr) << i;
     EXPECT_NE(Room(0), nullptr);  // room 0 stays for the next map
     EXPECT_NE(village, nullptr);
+}
+
+// A save that fails at the end (a full disk) is told with "Error saving."
+// and ends nothing: the adventure still closes into the main menu, and the
+// saves that could be made are kept, as is what the file held before.
+TEST_F(EndingTest, AFailingSaveIsToldAndTheAdventureStillEndsInTheMenu) {
+    struct Case {
+        const char* what;
+        bool readOnly;    // every write refused
+        bool settingsKept;
+    };
+    for (const Case c : {Case{"every save refused", true, false}, Case{"the character's save refused", false, true}}) {
+        SCOPED_TRACE(c.what);
+        Load(2);
+        player->SetGold(321);
+        menuShown = 0;
+        boxes.Clear();
+        if (c.readOnly) {
+            GameDB->Conn().Execute(QStringLiteral("PRAGMA query_only = 1"));
+        } else {
+            SetFaultHook([](const char* at) {
+                if (std::string(at) == "Player_Update.row")
+                    throw BMError(ErrNum::ProviderError, QStringLiteral("database or disk is full"), QString());
+            });
+        }
+        EXPECT_NO_THROW(core->Form_Unload());
+        SetFaultHook({});
+        GameDB->Conn().Execute(QStringLiteral("PRAGMA query_only = 0"));
+        EXPECT_FALSE(core->Loaded());
+        EXPECT_EQ(menuShown, 1);
+        EXPECT_EQ(savedGoldAtMenu, 0);  // as stored before the adventure
+        ASSERT_GE(boxes.Count(), 2u);
+        EXPECT_EQ(boxes.Last().text, QStringLiteral("Error saving."));
+        EXPECT_EQ(GameDB->Player_Settings_Load(1)[1] != -999, c.settingsKept);
+        EXPECT_EQ(core->ShopStock.Count(), 0);
+    }
 }
 
 TEST_F(EndingTest, NothingIsSavedOrReleasedAfterAHardcoreDeath) {

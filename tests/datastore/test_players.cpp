@@ -5,6 +5,7 @@
 #include "model/player.h"
 #include "model/spell.h"
 #include "model/variantconv.h"
+#include "support/crash_child.h"
 #include "support/datastore_peek.h"
 #include "support/fixture_db.h"
 #include "support/qt_print.h"
@@ -12,7 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <random>
-#include <sys/wait.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -570,30 +571,23 @@ TEST_F(PlayerStoreTest, ACrashInsideASaveLeavesTheFileWhole) {
     const QString path = fixture.Path();
     for (const char* point : {"Player_Update.row", "Player_Update.items", "Player_Delete.row"}) {
         fixture.Close();
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            clsBMDB db2;
-            db2.SetDBPath(path);
-            db2.DBOpen();
-            const std::string want = point;
-            SetFaultHook([want](const char* at) {
-                if (want == at) _exit(7);  // the process dies here, mid-transaction
-            });
-            auto q = db2.Player_Get(1);
-            if (!q) _exit(2);
-            q->SetGold(999999);
-            q->Remove_Inventory_Item(1);
-            if (want == "Player_Delete.row")
-                db2.Player_Delete(1);
-            else
-                db2.Player_Update(q);
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 7) << point;
+        const bool deleting = std::string(point) == "Player_Delete.row";
+        EXPECT_EQ(crashfx::Crash_At(point,
+                                    [&path, deleting] {
+                                        clsBMDB db2;
+                                        db2.SetDBPath(path);
+                                        db2.DBOpen();
+                                        auto q = db2.Player_Get(1);
+                                        if (!q) _exit(2);
+                                        q->SetGold(999999);
+                                        q->Remove_Inventory_Item(1);
+                                        if (deleting)
+                                            db2.Player_Delete(1);
+                                        else
+                                            db2.Player_Update(q);
+                                    }),
+                  crashfx::Crashed)
+            << point;
 
         clsBMDB& again = fixture.Open();
         EXPECT_EQ(again.Conn().Query(QStringLiteral("PRAGMA integrity_check")).rows[0][0].toString(), QStringLiteral("ok"));

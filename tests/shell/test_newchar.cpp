@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
@@ -210,7 +211,17 @@ TEST_F(NewCharTest, ValidationRefusesInItsOrder) {
 
 TEST_F(NewCharTest, FinishStoresTheStartingCharacterWithOneLevelOneWeapon) {
     Control<QLineEdit>(QStringLiteral("txtName"))->setText(QStringLiteral("Bo"));
-    Control<QPlainTextEdit>(QStringLiteral("txtDesc"))->setPlainText(QStringLiteral("Short and brave."));
+    // Typed with a no-break space and a second line: stored as typed.
+    auto* desc = Control<QPlainTextEdit>(QStringLiteral("txtDesc"));
+    const auto type = [desc](int key, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(desc, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(desc, &release);
+    };
+    for (const QChar ch : QStringLiteral("Short\u00A0and brave.")) type(Qt::Key_unknown, QString(ch));
+    type(Qt::Key_Return, QStringLiteral("\r"));
+    for (const QChar ch : QStringLiteral("Tall.")) type(Qt::Key_unknown, QString(ch));
     Control<QRadioButton>(QStringLiteral("optRace(3)"))->click();
     Control<QRadioButton>(QStringLiteral("optGender(1)"))->click();
     {
@@ -235,7 +246,7 @@ TEST_F(NewCharTest, FinishStoresTheStartingCharacterWithOneLevelOneWeapon) {
     ASSERT_NE(stored, nullptr);
     for (const auto& c : {p, stored}) {
         EXPECT_EQ(c->PlayerName(), QStringLiteral("Bo"));
-        EXPECT_EQ(c->PlayerDesc(), QStringLiteral("Short and brave."));
+        EXPECT_EQ(c->PlayerDesc(), QStringLiteral("Short\u00A0and brave.\nTall."));
         EXPECT_EQ(c->Race(), 3);
         EXPECT_EQ(c->Sex(), 1);
         // Dwarf draws: Con 19, Int 11, Str 19, Wis 11, Dex 15.

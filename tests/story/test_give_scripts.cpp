@@ -2,6 +2,10 @@
 // to a named character, what the character pays, drops, calls up or does,
 // and the contract that an item leaves only when the script can go on.
 #include "npc_env.h"
+#include "datastore/faultpoint.h"
+#include "support/crash_child.h"
+
+#include <string>
 
 using namespace npcfx;
 
@@ -197,4 +201,99 @@ TEST(GiveScripts, TheStrangerBecomesTrakWhoCarriesTheRootAndHatesYou) {
     ASSERT_EQ(trak->Inventory_Count(), 1);
     EXPECT_EQ(trak->Get_All_Inventory_Item()[0]->TypeNum(), 100062);
     EXPECT_EQ(w.Listed(), QStringList{QStringLiteral("Trak")});
+}
+
+namespace {
+
+// Gives that pay: the gold, the item given and the pay.
+struct PaidGive {
+    const char* what;
+    Int32 cls;
+    Int32 type;
+    Int32 pay;
+};
+const PaidGive kPaidGives[] = {
+    {"Tessaly's ten thousand", 100047, 100071, 10000},
+    {"a coin paid by its worth", 100005, 100053, 350},
+    {"the gnome's gold and experience", 100087, 100295, 2500},
+};
+
+}  // namespace
+
+// A crash at any moment of a give that pays leaves the character in the
+// data file as before it: the item carried and nothing paid; the finished
+// give has stored the hand-over and the pay together.
+TEST(GiveScripts, ACrashInsideAPayingGiveLeavesTheStoredCharacterAsBeforeOrAfter) {
+    for (const PaidGive& c : kPaidGives) {
+        SCOPED_TRACE(c.what);
+        World w;
+        const auto npc = w.Npc(c.cls);
+        const Int32 num = w.Carry(c.type);
+        w.player->SetGold(5);
+        w.player->SetBankGold(70);
+        w.db.Player_Update(w.player);
+        const crashfx::Owned before = crashfx::Stored(w.fx.Path(), 1);
+        ASSERT_EQ(before, (crashfx::Owned{{{num, c.type}}, 5, 70}));
+        crashfx::Expect_Crashes_Keep_Before(
+            w.fx.Path(), 1, {"Remove_Player_Item.deleted", "Player_Update.row", "Player_Update.items", "OwnedChange.commit"},
+            [&] { w.Give(num, npc); });
+        // A save that fails (a full disk) undoes the give on the character
+        // too: the item is carried and listed again, nothing is paid.
+        SetFaultHook([](const char* at) {
+            if (std::string(at) == "Player_Update.items")
+                throw BMError(ErrNum::ProviderError, QStringLiteral("database or disk is full"), QString());
+        });
+        w.Give(num, npc);
+        SetFaultHook({});
+        EXPECT_TRUE(w.Carries(c.type));
+        EXPECT_EQ(w.core.Controls().FindItemData(QStringLiteral("lstInv"), num), 0);
+        EXPECT_EQ(w.player->Gold(), 5);
+        EXPECT_EQ(crashfx::Stored(w.fx.Path(), 1), before);
+        ASSERT_EQ(w.boxes.Count(), 1u);
+        EXPECT_TRUE(w.boxes.Last().text.endsWith(QStringLiteral("database or disk is full")));
+
+        const auto again = w.Npc(c.cls);  // the first may have left
+        w.Give(num, again);
+        EXPECT_FALSE(w.Carries(c.type));
+        EXPECT_EQ(w.player->Gold(), 5 + c.pay);
+        EXPECT_EQ(crashfx::Stored(w.fx.Path(), 1), (crashfx::Owned{{}, 5 + c.pay, 70}));
+    }
+}
+
+// Every sum a give pays is worked out before the item is taken: a purse
+// that cannot hold the pay refuses the give with the overflow error and
+// nothing said as if paid; a purse that holds it to the last coin is paid.
+TEST(GiveScripts, APayBeyondTheGoldLimitRefusesTheGiveAndKeepsTheItem) {
+    constexpr Int32 kMax = 2147483647;
+    struct Case {
+        const PaidGive& give;
+        Int32 gold;
+        bool paid;
+    };
+    const Case cases[] = {
+        {kPaidGives[0], kMax - 9999, false}, {kPaidGives[0], kMax - 10000, true},
+        {kPaidGives[1], kMax, false},        {kPaidGives[1], kMax - 350, true},
+        {kPaidGives[2], kMax - 2499, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.give.what << " with " << c.gold);
+        World w;
+        const auto npc = w.Npc(c.give.cls);
+        const Int32 num = w.Carry(c.give.type);
+        w.player->SetGold(c.gold);
+        w.db.Player_Update(w.player);
+        w.Give(num, npc);
+        if (c.paid) {
+            EXPECT_EQ(w.player->Gold(), kMax);
+            EXPECT_FALSE(w.Carries(c.give.type));
+            EXPECT_EQ(crashfx::Stored(w.fx.Path(), 1), (crashfx::Owned{{}, kMax, 0}));
+            continue;
+        }
+        EXPECT_EQ(w.NewLog(), (std::vector<Logged>{{QStringLiteral("Error 6: Overflow"), 0xFF}}));
+        EXPECT_EQ(w.player->Gold(), c.gold);
+        EXPECT_TRUE(w.Carries(c.give.type));
+        EXPECT_EQ(w.core.Controls().FindItemData(QStringLiteral("lstInv"), num), 0);
+        EXPECT_EQ(crashfx::Stored(w.fx.Path(), 1), (crashfx::Owned{{{num, c.give.type}}, c.gold, 0}));
+        EXPECT_TRUE(World::Names(w.Here()).contains(npc->MonsterName()));
+    }
 }

@@ -1,4 +1,5 @@
 #include "model/globals.h"
+#include "support/crash_child.h"
 #include "town_env.h"
 
 #include <functional>
@@ -253,6 +254,33 @@ TEST(ItemUse, TheBookTakesItsThreePages) {
             EXPECT_EQ(w.Rows(), rows);
             EXPECT_EQ(w.Carried(book)->Use_Charge(), 1);
         }
+    }
+}
+
+// A crash while an item is used up for another leaves the stored items as
+// they were: no page is lost without the book, no locker without its page.
+TEST(ItemUse, ACrashWhileItemsBecomeOthersLeavesTheStoredItemsAsBefore) {
+    struct Case {
+        const char* what;
+        std::vector<Int32> carried;  // the first is used
+        Int32 after;                 // the one item left
+    };
+    const Case cases[] = {
+        {"the book takes its pages", {Book, Page1, Page2, Page3}, FullBook},
+        {"the key opens the locker", {Key, Locker}, Page1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        std::vector<Int32> nums;
+        for (Int32 type : c.carried) nums.push_back(w.Give(type));
+        crashfx::Expect_Crashes_Keep_Before(w.fx.Path(), 1,
+                                            {"Remove_Player_Item.deleted", "Add_Player_Item.stored", "OwnedChange.commit"},
+                                            [&] { Use(w, nums[0]); });
+        Use(w, nums[0]);
+        const auto stored = crashfx::Stored(w.fx.Path(), 1).items;
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].second, c.after);
     }
 }
 

@@ -1,6 +1,10 @@
 #include "village_env.h"
+#include "datastore/faultpoint.h"
+#include "support/crash_child.h"
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -231,3 +235,137 @@ TEST_F(Shop, TheListsToolTipShowsTheLineUnderThePointer) {
 }
 
 }  // namespace
+
+// A crash at any moment of a purchase or a sale leaves the character in the
+// data file as it was before (its item rows, gold and bank gold); the
+// finished trade is stored whole, with no save still to come.
+class TradeCrash : public Shop, public ::testing::WithParamInterface<int> {
+public:
+    // The character carries a Club (row 1) and a Cap (row 2), with 20 gold
+    // and 1000 in the bank, everything stored.
+    void Start() {
+        StockThreeWares();
+        SetPurse(20, 1000);
+        Services().Add_Player_Item(db->Item_Make(Club, 1, 1));
+        Services().Add_Player_Item(db->Item_Make(Cap, 1, 1));
+        db->Player_Update(player);
+    }
+    void Buy(const char* name) {
+        const QString lead = QString::fromLatin1(name) + QLatin1Char('\t');
+        for (int i = 0; i < controls.ListCount(kShop); ++i)
+            if (controls.List(kShop, i).startsWith(lead)) controls.SetListIndex(kShop, i);
+        Click("cmdBuy");
+    }
+    void Sell(const char* name) {
+        controls.SetListIndex(kInv, controls.FindItemData(kInv, Carried(QString::fromLatin1(name))));
+        Click("cmdSell");
+    }
+    void Potion(int option) {
+        Choose("optPotion", option);
+        Click("cmdBuyPotion");
+    }
+    crashfx::Owned InMemory() const {
+        crashfx::Owned o{{}, player->Gold(), player->BankGold()};
+        for (const auto& it : player->Get_All_Inventory_Item()) o.items.emplace_back(it->ItemNum(), it->TypeNum());
+        std::sort(o.items.begin(), o.items.end());
+        return o;
+    }
+    void Save() { db->Player_Update(player); }
+};
+
+struct TradeCase {
+    const char* what;
+    std::function<void(TradeCrash&)> prepare;
+    std::function<void(TradeCrash&)> act;
+    std::vector<const char*> points;  // the fault points the trade passes
+    crashfx::Owned after;
+    QString line;
+    std::size_t boxes = 1;  // the question; an error would add one
+};
+
+const std::vector<TradeCase>& TradeCases() {
+    static const std::vector<const char*> buying{"Add_Player_Item.stored", "Player_Update.row", "Player_Update.items",
+                                                 "OwnedChange.commit"};
+    static const std::vector<const char*> selling{"Remove_Player_Item.deleted", "Player_Update.row",
+                                                  "Player_Update.items", "OwnedChange.commit"};
+    static const std::vector<TradeCase> cases{
+        {"a purchase paid from purse and bank", nullptr, [](TradeCrash& t) { t.Buy("Wand"); }, buying,
+         {{{1, Club}, {2, Cap}, {3, Wand}}, 0, 970}, QStringLiteral("You purchased a Wand from the Shop.")},
+        {"a potion", nullptr, [](TradeCrash& t) { t.Potion(0); }, buying,
+         {{{1, Club}, {2, Cap}, {3, 100085}}, 0, 920},
+         QStringLiteral("You purchased a Potion of Light Healing from the Apothecary."), 0},
+        {"a sale", nullptr, [](TradeCrash& t) { t.Sell("Cap"); }, selling, {{{1, Club}}, 40, 1000},
+         QStringLiteral("You receive 20 gold for a Cap.")},
+        // The sold Cap's number 2 went to the Knife bought after it: bought
+        // back, the Cap is a row of its own and the Knife keeps its row.
+        {"buying back a sold item whose number a ware took",
+         [](TradeCrash& t) {
+             t.Sell("Cap");
+             t.Buy("Knife");
+             t.Save();
+         },
+         [](TradeCrash& t) { t.Buy("Cap"); }, buying, {{{1, Club}, {2, Knife}, {3, Cap}}, 0, 985},
+         QStringLiteral("You purchased a Cap from the Shop.")},
+    };
+    return cases;
+}
+
+TEST_P(TradeCrash, LeavesTheStoredCharacterAsBeforeOrAfter) {
+    const TradeCase& c = TradeCases()[static_cast<std::size_t>(GetParam())];
+    SCOPED_TRACE(c.what);
+    Start();
+    if (c.prepare) c.prepare(*this);
+    const crashfx::Owned before = crashfx::Stored(fx.Path(), 1);
+    ASSERT_EQ(before, InMemory());
+    crashfx::Expect_Crashes_Keep_Before(fx.Path(), 1, c.points, [this, &c] { c.act(*this); });
+    const std::size_t shown = boxes.Count();
+    ClearLog();
+    c.act(*this);
+    EXPECT_EQ(LastLine(), c.line);
+    EXPECT_EQ(boxes.Count(), shown + c.boxes);
+    EXPECT_EQ(InMemory(), c.after);
+    EXPECT_EQ(crashfx::Stored(fx.Path(), 1), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trades, TradeCrash, ::testing::Range(0, static_cast<int>(TradeCases().size())));
+
+// A trade whose save fails (a full disk) is undone in the file and on the
+// character alike.
+TEST_F(Shop, ATradeWhoseSaveFailsIsUndone) {
+    struct Case {
+        const char* what;
+        const char* sellOrBuy;
+    };
+    for (const Case c : {Case{"a purchase", "Knife"}, Case{"a sale", "Club"}}) {
+        SCOPED_TRACE(c.what);
+        if (!core.Loaded()) StockThreeWares();
+        SetPurse(20, 1000);
+        const Int32 club = Services().Add_Player_Item(db->Item_Make(Club, 1, 1));
+        db->Player_Update(player);
+        const crashfx::Owned before = crashfx::Stored(fx.Path(), 1);
+        const auto inventory = player->Get_All_Inventory_Item();
+        SetFaultHook([](const char* at) {
+            if (std::string(at) == "Player_Update.items") throw BMError(ErrNum::ProviderError, QStringLiteral("database or disk is full"), QString());
+        });
+        ClearLog();
+        if (std::string(c.sellOrBuy) == "Club") {
+            controls.SetListIndex(kInv, controls.FindItemData(kInv, club));
+            Click("cmdSell");
+        } else {
+            controls.SetListIndex(kShop, 1);
+            Click("cmdBuy");
+        }
+        SetFaultHook({});
+        EXPECT_EQ(crashfx::Stored(fx.Path(), 1), before);
+        EXPECT_EQ(player->Get_All_Inventory_Item(), inventory);
+        EXPECT_EQ(player->Gold(), 20);
+        EXPECT_EQ(player->BankGold(), 1000);
+        EXPECT_EQ(Data(kInv), std::vector<Int32>{club});
+        EXPECT_EQ(Texts(kShop).size(), 3);
+        EXPECT_TRUE(boxes.Last().text.endsWith(QStringLiteral("database or disk is full"))) << qPrintable(boxes.Last().text);
+        // The store still works: the next save stores what the character holds.
+        EXPECT_EQ(db->Player_Update(player), 1);
+        EXPECT_EQ(crashfx::Stored(fx.Path(), 1), before);
+        Inventory().Remove_Player_Item(club);
+    }
+}
