@@ -6,7 +6,6 @@
 #include "shell/frmcharacterload.h"
 #include "shell/frmlicense.h"
 #include "shell/frmnewchar.h"
-#include "shell/graphicalbutton.h"
 #include "shell/helpviewer.h"
 #include "shell/mdlmain.h"
 #include "shell/qtmessageboxes.h"
@@ -15,29 +14,16 @@
 #include "support/widget_helpers.h"
 #include "windows_support.h"
 
-#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
-#include <QFontMetrics>
-#include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Room a title bar gives its title at the least: the title in bold, and the
-// window manager's icon and three buttons beside it.
-int TitleNeeds(const QString& title) {
-    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
-    bold.setBold(true);
-    return QFontMetrics(bold).horizontalAdvance(title) + 4 * 24;
-}
 
 TEST(MessageBoxes, ShowTheirTitleAndTextWholeAtTheirOwnSize) {
     struct Case {
@@ -80,50 +66,6 @@ TEST(MessageBoxes, ShowTheirTitleAndTextWholeAtTheirOwnSize) {
         QtMessageBoxes boxes;
         EXPECT_EQ(boxes.Show(text, vb::vbOKOnly, title), vb::vbOK);
         EXPECT_TRUE(seen);
-    }
-}
-
-// Whether every caption of a window is drawn whole in the room it has.
-void ExpectCaptionsWhole(QWidget* window) {
-    SCOPED_TRACE(window->objectName().toStdString());
-    EXPECT_GE(window->width(), TitleNeeds(window->windowTitle())) << window->windowTitle().toStdString();
-    const auto fits = [](const QWidget* w, const QRect& room, int flags, const QString& text) {
-        const QRect needs = w->fontMetrics().boundingRect(room, flags | Qt::TextShowMnemonic, text);
-        EXPECT_TRUE(needs.width() <= room.width() && needs.height() <= room.height())
-            << w->objectName().toStdString() << " \"" << text.toStdString() << "\" needs " << needs.width() << "x"
-            << needs.height() << ", has " << room.width() << "x" << room.height();
-    };
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(window)) continue;
-        if (auto* l = qobject_cast<QLabel*>(w)) {
-            const bool rich = l->textFormat() == Qt::RichText ||
-                              (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
-            if (l->text().isEmpty() || rich) continue;
-            const int m = l->margin();
-            fits(l, l->contentsRect().adjusted(m, m, -m, -m), (l->wordWrap() ? Qt::TextWordWrap : 0),
-                 l->text());
-        } else if (auto* g = qobject_cast<GraphicalButton*>(w)) {
-            fits(g, g->rect().adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWordWrap, g->text());
-        } else if (auto* b = qobject_cast<QPushButton*>(w)) {
-            QStyleOptionButton option;
-            option.initFrom(b);
-            option.text = b->text();
-            option.icon = b->icon();
-            option.iconSize = b->iconSize();
-            const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
-            const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
-            fits(b, room.adjusted(icon, 0, 0, 0), Qt::AlignCenter, b->text());
-        } else if (auto* option = qobject_cast<QAbstractButton*>(w)) {
-            // A box whose long caption a label beside it carries shows its square only.
-            bool carried = false;
-            for (QLabel* l : option->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-                carried = carried || l->text() == option->text();
-            if (!carried) {
-                EXPECT_GE(option->width(), option->sizeHint().width()) << option->objectName().toStdString();
-            }
-        } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
-            EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->title()) + 8) << box->title().toStdString();
-        }
     }
 }
 

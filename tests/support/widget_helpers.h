@@ -18,3 +18,12 @@ QWidget* FindWindow(const QString& name);
 // action runs once a modal widget is active; after timeoutMs the modal is
 // closed so that a broken test fails instead of hanging.
 void WhenModal(std::function<void(QWidget* modal)> action, int timeoutMs = 5000);
+
+// The least width a title bar needs to show `title` whole: the title in
+// bold beside the window manager's icon and three buttons.
+int TitleNeeds(const QString& title);
+
+// Expects a shown window to be wide enough for its title and every visible
+// caption in it (labels, buttons, check and option boxes, frame titles) to
+// be drawn whole in the room it has.
+void ExpectCaptionsWhole(QWidget* window);
