@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Set-up for a fresh Debian machine: installs what is missing, builds the game
-# and its data file, then plays (build.sh play) or runs every test
-# (build.sh test). Extra: build.sh asan runs the tests under the address and
-# undefined-behaviour sanitizers; build.sh bench prints the bench figures.
+# Set-up for a fresh Debian machine: installs what is missing, then builds the
+# game and its data file and plays (build.sh play), or builds everything and
+# runs every test (build.sh test). Extra: build.sh asan runs the tests under
+# the address and undefined-behaviour sanitizers; build.sh bench prints the
+# bench figures.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -31,7 +32,12 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/.ci/lsan.supp:print_suppre
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
-cmake --build "$dir" -j"$jobs"
+case "$mode" in
+  # Playing needs only the game and its data file: the tests, the server and
+  # the bench wait for the modes that use them.
+  play) cmake --build "$dir" -j"$jobs" --target brindlemoor gamedata ;;
+  *) cmake --build "$dir" -j"$jobs" ;;
+esac
 if [ "$mode" = bench ]; then cmake --build "$dir" -j"$jobs" --target bmbench; fi
 
 case "$mode" in

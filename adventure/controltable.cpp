@@ -245,19 +245,20 @@ std::vector<ControlDesign> Build() {
     t.Field(QStringLiteral("Armor:"), QStringLiteral("txtArmor"), stats, 4, 182, 80, 50);
     t.Field(QStringLiteral("Attack:"), QStringLiteral("txtAttack"), stats, 4, 204, 80, 50);
     t.Add(K::Label, QStringLiteral("txtDamage"), stats, QString(), 140, 204, 50, 20).visible = false;
-    t.Field(QStringLiteral("Hit Points:"), QStringLiteral("txtHitpoints(0)"), stats, 144, 72, 70, 44);
+    // The right column's captions are wide enough for "Experience:".
+    t.Field(QStringLiteral("Hit Points:"), QStringLiteral("txtHitpoints(0)"), stats, 138, 72, 76, 44);
     t.Add(K::Label, QStringLiteral("txtHitpointsMax(0)"), stats, QString(), 262, 72, 44, 20).border = true;
-    auto& mana0 = t.Field(QStringLiteral("Mana:"), QStringLiteral("txtMana(0)"), stats, 144, 94, 70, 44);
+    auto& mana0 = t.Field(QStringLiteral("Mana:"), QStringLiteral("txtMana(0)"), stats, 138, 94, 76, 44);
     mana0.backColor = 0x800000;
     mana0.foreColor = White;
     auto& manaMax0 = t.Add(K::Label, QStringLiteral("txtManaMax(0)"), stats, QString(), 262, 94, 44, 20);
     manaMax0.border = true;
     manaMax0.backColor = 0x800000;
-    t.Field(QStringLiteral("Level:"), QStringLiteral("txtLevel"), stats, 144, 116, 70, 44);
-    t.Field(QStringLiteral("Experience:"), QStringLiteral("txtExp"), stats, 144, 138, 70, 90);
-    t.Add(K::Progress, QStringLiteral("PBExp"), stats, QString(), 144, 160, 160, 16);
-    t.Field(QStringLiteral("Donations:"), QStringLiteral("txtDonations"), stats, 144, 182, 70, 90);
-    t.Field(QStringLiteral("Guild Exp:"), QStringLiteral("txtGuildExp"), stats, 144, 204, 70, 90);
+    t.Field(QStringLiteral("Level:"), QStringLiteral("txtLevel"), stats, 138, 116, 76, 44);
+    t.Field(QStringLiteral("Experience:"), QStringLiteral("txtExp"), stats, 138, 138, 76, 90);
+    t.Add(K::Progress, QStringLiteral("PBExp"), stats, QString(), 138, 160, 166, 16);
+    t.Field(QStringLiteral("Donations:"), QStringLiteral("txtDonations"), stats, 138, 182, 76, 90);
+    t.Field(QStringLiteral("Guild Exp:"), QStringLiteral("txtGuildExp"), stats, 138, 204, 76, 90);
     t.Field(QStringLiteral("Kills:"), QStringLiteral("txtKills"), stats, 310, 116, 40, 50);
 
     const QString inv = QStringLiteral("TabMain:1");

@@ -12,6 +12,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -160,6 +161,9 @@ frmOptions::frmOptions(QWidget* parent)
     connect(chkPlayerMiss, &QCheckBox::clicked, this, [this] { chkPlayerMiss_Click(); });
     connect(chkMonsterMiss, &QCheckBox::clicked, this, [this] { chkMonsterMiss_Click(); });
     connect(cmbFonts, &QComboBox::currentIndexChanged, this, [this] { cmbFonts_Click(); });
+    // Choosing the entry already shown (a stand-in for a missing font) is a
+    // choice too.
+    connect(cmbFonts, &QComboBox::activated, this, [this] { cmbFonts_Click(); });
 
     Form_Load();
 }
@@ -170,8 +174,10 @@ void frmOptions::ShowModal(QWidget* parent) {
 }
 
 void frmOptions::Form_Load() {
-    // The font in use is kept: the list selects it when the system still
-    // has it, and shows no selection otherwise.
+    // The font in use is kept. The list selects it when the system has it;
+    // a name the system lacks (Arial on most Linux desktops) is drawn in a
+    // stand-in family, and the list shows that one without taking its name,
+    // so the stored name stays until the player chooses another font.
     const QString font = DisplayFont;
     {
         const QSignalBlocker quiet(cmbFonts);
@@ -179,11 +185,13 @@ void frmOptions::Form_Load() {
         cmbFonts->addItems(QFontDatabase::families());
         cmbFonts->setCurrentIndex(-1);
     }
-    for (int i = 0; i < cmbFonts->count(); ++i) {
-        if (cmbFonts->itemText(i) == font) {
-            cmbFonts->setCurrentIndex(i);  // runs cmbFonts_Click
-            break;
-        }
+    const int exact = cmbFonts->findText(font, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (exact >= 0) {
+        cmbFonts->setCurrentIndex(exact);  // runs cmbFonts_Click
+    } else {
+        const QSignalBlocker quiet(cmbFonts);
+        cmbFonts->setCurrentIndex(
+            cmbFonts->findText(QFontInfo(QFont(font)).family(), Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
     QFont sample = lblShowFont->font();
     sample.setFamily(font);

@@ -11,7 +11,7 @@
 namespace {
 
 // Typing into the wimpy box: digits and backspace only; leaving it stores
-// the number.
+// the number. Enter leaves it too, handing the keys back to the game.
 class WimpyBox : public QObject {
 public:
     WimpyBox(QLineEdit* box, AdventureCore& core) : QObject(box), core_(core) { box->installEventFilter(this); }
@@ -20,6 +20,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                static_cast<QWidget*>(watched)->window()->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
             const QString text = key->text();
             // Keys that type nothing (arrows, Tab, Delete) keep their editing role.
             if (key->key() == Qt::Key_Backspace || text.size() != 1 || !text.at(0).isPrint()) return false;
@@ -57,4 +61,8 @@ void Attach_Window_Controls(frmStart& window) {
     }
     // Keys pressed while no control has the focus reach the key map too.
     window.installEventFilter(&window);
+    // A click on what takes no focus itself (a label, a tab, a frame, the
+    // window's ground) gives it to the window, so that the keys come back to
+    // the game from a text box without a detour through the log.
+    window.setFocusPolicy(Qt::ClickFocus);
 }

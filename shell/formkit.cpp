@@ -2,7 +2,9 @@
 
 #include "shell/vbcolor.h"
 
+#include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -49,6 +51,12 @@ QLabel* PlainLabel(const QString& name, const QString& text, QWidget* parent, bo
         l->setLineWidth(1);
     }
     return l;
+}
+
+int TitleBarWidth(const QString& title) {
+    QFont f = QApplication::font("QMdiSubWindowTitleBar");
+    f.setBold(true);
+    return QFontMetrics(f).horizontalAdvance(title) + kTitleBarControls;
 }
 
 void CenterOnScreen(QWidget* w) {

@@ -21,6 +21,11 @@ QFont Font(const QString& family, double points, bool bold = false);
 QLabel* PlainLabel(const QString& name, const QString& text, QWidget* parent, bool bordered = false);
 // Places a top-level window in the middle of its screen.
 void CenterOnScreen(QWidget* w);
+// The least width of a window whose title bar shows `title` whole: the
+// title in a bold face beside the window manager's icon and its three
+// buttons, which take this much room on the desktops the game meets.
+constexpr int kTitleBarControls = 150;
+int TitleBarWidth(const QString& title);
 }  // namespace formkit
 
 // A picture that reacts to a click.

@@ -427,7 +427,9 @@ void frmMain::cmdUpload_Click() {
 void frmMain::cmdHelp_Click() {
     // Whatever goes wrong while opening the help file is ignored.
     try {
-        HelpViewer::Open(QDir(mdlMain::ProgramFolder()).filePath(QStringLiteral("bmhelp.hlp")));
+        // Beside the menu, and never over its buttons.
+        HelpViewer::Open(QDir(mdlMain::ProgramFolder()).filePath(QStringLiteral("bmhelp.hlp")), this,
+                         cmdCreate ? cmdCreate->parentWidget() : nullptr);
     } catch (...) {
     }
 }

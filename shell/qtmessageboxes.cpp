@@ -1,8 +1,12 @@
 #include "shell/qtmessageboxes.h"
 
+#include "shell/formkit.h"
+
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 int QtMessageBoxes::Show(const QString& text, int style, const QString& title) {
     QMessageBox box(QApplication::activeWindow());
@@ -34,6 +38,11 @@ int QtMessageBoxes::Show(const QString& text, int style, const QString& title) {
     for (const B& b : buttons) all |= b.b;
     box.setStandardButtons(all);
     box.setDefaultButton(buttons.front().b);
+    // The box sizes itself to its text, which left a short text's box too
+    // narrow for its title: a spacer across the box holds the title's width.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(formkit::TitleBarWidth(title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     const int clicked = box.exec();
     for (const B& b : buttons)
         if (clicked == b.b) return b.result;

@@ -10,10 +10,15 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QTextEdit>
+#include <functional>
 
 using namespace advtest;
 
@@ -169,6 +174,55 @@ TEST_F(WindowKeys, TypingIntoTheWimpyBoxIsNotMapped) {
     QFocusEvent out(QEvent::FocusOut);
     QApplication::sendEvent(box, &out);
     EXPECT_EQ(player->Wimpy(), 35);
+}
+
+// Typing a number leaves the keys in the box. Enter, or a click on anything
+// that is no text box, hands them back to the game; the box keeps its rule
+// and stores its number on the way out.
+TEST_F(WindowKeys, EnterOrAClickElsewhereGivesTheKeysBackFromTheWimpyBox) {
+    RecordClicks();
+    auto* tabs = Widget<QTabWidget>("TabMain");
+    auto* box = Widget<QLineEdit>("txtWimpy");
+    QWidget* page = box->parentWidget();
+    QLabel* caption = nullptr;
+    for (QLabel* l : page->findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("Enter Wimpy:")) caption = l;
+    ASSERT_TRUE(caption);
+    const auto clickTab = [tabs](int i) {
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(i).center());
+    };
+    struct Way {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Way ways[] = {
+        {"Enter", [] { QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return); }},
+        {"the box's caption", [caption] { QTest::mouseClick(caption, Qt::LeftButton); }},
+        {"the page's ground", [page] { QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, {page->width() - 5, page->height() - 5}); }},
+        {"the tab of its own page", [clickTab, tabs, page] { clickTab(tabs->indexOf(page)); }},
+    };
+    QApplication::setActiveWindow(window);
+    int wimpy = 10;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        clickTab(tabs->indexOf(page));
+        ASSERT_TRUE(box->isVisible());
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        box->selectAll();
+        ++wimpy;
+        QTest::keyClicks(static_cast<QWidget*>(nullptr), QStringLiteral("x") + QString::number(wimpy));
+        EXPECT_EQ(box->text(), QString::number(wimpy));
+        clicks.clear();
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_L);
+        EXPECT_TRUE(clicks.empty()) << "a letter typed into the box is no key of the game";
+
+        way.leave();
+        EXPECT_NE(QApplication::focusWidget(), box);
+        EXPECT_EQ(player->Wimpy(), wimpy);
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_L);
+        EXPECT_EQ(clicks, std::vector<QString>{QStringLiteral("cmdLook")});
+    }
 }
 
 TEST_F(WindowKeys, TheWimpyBoxLooksAsDesigned) {

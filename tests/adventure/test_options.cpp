@@ -11,12 +11,15 @@
 #include "support/scripted_boxes.h"
 #include "support/widget_helpers.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,11 +80,53 @@ TEST_F(OptionsTest, OpensOnTheFontColoursAndFiltersInForce) {
         EXPECT_NE(FindControl<QPushButton>(&dlg, QStringLiteral("cmdColors(%1)").arg(i)), nullptr) << i;
 }
 
-TEST_F(OptionsTest, AFontTheSystemDoesNotListLeavesTheListUnselectedAndTheFontAsItWas) {
-    DisplayFont = QStringLiteral("No Such Font Anywhere");
-    frmOptions dlg;
-    EXPECT_EQ(FindControl<QComboBox>(&dlg, QStringLiteral("cmbFonts"))->currentIndex(), -1);
-    EXPECT_EQ(DisplayFont, QStringLiteral("No Such Font Anywhere"));
+// Picks an entry of the font list as the player does: opens the list with a
+// click and clicks the entry's row.
+void ClickFont(QComboBox* fonts, int row) {
+    QTest::mouseClick(fonts, Qt::LeftButton);
+    QAbstractItemView* view = fonts->view();
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, 2000));
+    const QModelIndex index = view->model()->index(row, fonts->modelColumn());
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_FALSE(view->isVisible());
+}
+
+// A stored font the system lacks (Arial, the default, on most Linux
+// desktops) is drawn in a stand-in family: the list shows that family, and
+// the stored name stays until the player picks a font.
+TEST_F(OptionsTest, AFontTheSystemLacksShowsTheFamilyInUseAndKeepsItsName) {
+    const QStringList families = QFontDatabase::families();
+    for (const QString& missing : {QStringLiteral("Arial"), QStringLiteral("No Such Font Anywhere")}) {
+        if (families.contains(missing)) continue;
+        SCOPED_TRACE(missing.toStdString());
+        DisplayFont = missing;
+        const QString inUse = QFontInfo(QFont(missing)).family();
+        ASSERT_TRUE(families.contains(inUse)) << inUse.toStdString();
+        {
+            frmOptions dlg;
+            dlg.show();
+            auto* fonts = FindControl<QComboBox>(&dlg, QStringLiteral("cmbFonts"));
+            EXPECT_EQ(fonts->currentText(), inUse);
+            EXPECT_EQ(DisplayFont, missing);
+            EXPECT_EQ(QFontInfo(FindControl<QLabel>(&dlg, QStringLiteral("lblShowFont"))->font()).family(), inUse);
+            dlg.close();
+        }
+        EXPECT_EQ(DisplayFont, missing) << "opening and closing is no choice";
+
+        // Picking the shown family, or any other, is.
+        for (const int offset : {0, 1}) {
+            DisplayFont = missing;
+            frmOptions dlg;
+            dlg.show();
+            auto* fonts = FindControl<QComboBox>(&dlg, QStringLiteral("cmbFonts"));
+            const int row = (fonts->findText(inUse) + offset) % fonts->count();
+            ClickFont(fonts, row);
+            EXPECT_EQ(DisplayFont, fonts->itemText(row)) << offset;
+        }
+    }
 }
 
 TEST_F(OptionsTest, ChoosingAFontSetsTheFontInUseAndTheSample) {

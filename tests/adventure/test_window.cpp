@@ -2,6 +2,7 @@
 // core's control model and log.
 #include "adventure/controltable.h"
 #include "adventure/frmhcdeath.h"
+#include "adventure/frmoptions.h"
 #include "adventure/frmstart.h"
 #include "adventure_env.h"
 #include "support/widget_helpers.h"
@@ -10,6 +11,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -46,6 +50,30 @@ TEST_F(WindowTest, EveryDesignedControlExistsUnderItsName) {
                              "txtHitpoints(1)", "optPotion(7)", "TabMain", "TabTemple", "tabStore", "frMonster",
                              "frRoomItems", "frmShop", "frPub", "frTemple", "lstInv", "lstUseable", "lstShop", "lstPub"})
         EXPECT_NE(FindControl<QWidget>(window, QString::fromLatin1(name)), nullptr) << name;
+}
+
+// As the player first sees them: the window on every page of its tabs, and
+// the display options on both of theirs.
+TEST_F(WindowTest, TheWindowAndItsOptionsShowTheirCaptionsWholeAtTheirOwnSize) {
+    Load();
+    window->SetCaption(QStringLiteral("The Village of Palmino"));
+    window->show();
+    const auto everyPage = [](QWidget* top) {
+        ExpectCaptionsWhole(top);
+        for (QTabWidget* tabs : top->findChildren<QTabWidget*>()) {
+            if (!tabs->isVisibleTo(top)) continue;
+            for (int i = 0; i < tabs->count(); ++i) {
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(i).center());
+                ASSERT_EQ(tabs->currentIndex(), i);
+                SCOPED_TRACE(tabs->tabText(i).toStdString());
+                ExpectCaptionsWhole(top);
+            }
+        }
+    };
+    everyPage(window);
+    frmOptions options(window);
+    options.show();
+    everyPage(&options);
 }
 
 TEST_F(WindowTest, ModelChangesShowInTheWidgets) {

@@ -16,7 +16,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QTextBrowser>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -424,6 +428,63 @@ TEST_F(MainMenuTest, HelpOpensTheHelpFileAndIgnoresAMissingOne) {
     EXPECT_TRUE(HelpViewer::Current()->Browser()->toPlainText().contains(QStringLiteral("How to play")));
     EXPECT_TRUE(Menu()->isVisible());
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// The help opens beside the menu, or over its middle when the screen has no
+// room beside it, and never over the buttons along its bottom.
+TEST_F(MainMenuTest, HelpOpensClearOfTheMenusButtons) {
+    QFile help(QDir(mdlMain::ProgramFolder()).filePath(QStringLiteral("bmhelp.hlp")));
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.write("<html><body><h1>How to play</h1></body></html>");
+    help.close();
+    Menu()->Show();
+    QTest::mouseClick(Control<QPushButton>("cmdHelp"), Qt::LeftButton);
+    ASSERT_NE(HelpViewer::Current(), nullptr);
+    const QRect helpFrame = HelpViewer::Current()->frameGeometry();
+    QWidget* row = Control<QWidget>("cmdCreate")->parentWidget();
+    const QRect buttons(row->mapToGlobal(QPoint(0, 0)), row->size());
+    EXPECT_FALSE(helpFrame.intersects(buttons)) << helpFrame.y() << "+" << helpFrame.height() << " over " << buttons.y();
+    EXPECT_TRUE(Menu()->screen()->availableGeometry().contains(helpFrame));
+}
+
+TEST(HelpPlacement, BesideTheMenuWhenTheScreenHasRoomElseOverItsMiddle) {
+    const QSize wanted(720, 560), least(320, 240);
+    enum Side { Right, Left, Over };
+    struct Case {
+        const char* name;
+        QRect screen, menu;
+        Side side;
+        int width;  // of the help window
+    };
+    const Case cases[] = {
+        {"wide screen", {0, 0, 1920, 1080}, {660, 200, 600, 640}, Right, 652},
+        {"the menu at the right edge", {0, 0, 1920, 1080}, {1300, 200, 600, 640}, Left, 720},
+        {"narrow room on both sides", {0, 0, 1280, 1024}, {341, 190, 598, 645}, Right, 333},
+        {"a desktop panel at the left", {40, 0, 1240, 1024}, {341, 190, 598, 645}, Right, 333},
+        {"no room beside", {0, 0, 1024, 768}, {212, 60, 600, 640}, Over, 720},
+        {"a small screen", {0, 0, 800, 600}, {100, -20, 600, 640}, Over, 720},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int buttonsTop = c.menu.bottom() - 50;
+        const QRect at = HelpViewer::Placement(c.screen, c.menu, buttonsTop, wanted, least);
+        EXPECT_TRUE(c.screen.contains(at));
+        EXPECT_EQ(at.width(), c.width);
+        EXPECT_GE(at.height(), least.height());
+        switch (c.side) {
+        case Right: EXPECT_GT(at.left(), c.menu.right()); break;
+        case Left: EXPECT_LT(at.right(), c.menu.left()); break;
+        case Over:
+            EXPECT_LT(at.bottom(), buttonsTop);
+            EXPECT_NEAR(at.center().x(), std::clamp(c.menu.center().x(), c.screen.left() + at.width() / 2,
+                                                    c.screen.right() - at.width() / 2),
+                        1);
+            break;
+        }
+        if (c.side != Over) {
+            EXPECT_EQ(at.height(), wanted.height());
+        }
+    }
 }
 
 TEST_F(MainMenuTest, TheBuiltHelpFileLiesBesideTheProgramAndReads) {

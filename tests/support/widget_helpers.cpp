@@ -1,9 +1,17 @@
 #include "support/widget_helpers.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
+#include <gtest/gtest.h>
 #include <memory>
 
 QWidget* FindWindow(const QString& name) {
@@ -50,3 +58,54 @@ void LeftClick(QWidget* w) {
         QApplication::sendEvent(w, &e);
     }
 }
+
+int TitleNeeds(const QString& title) {
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(title) + 4 * 24;
+}
+
+void ExpectCaptionsWhole(QWidget* window) {
+    SCOPED_TRACE(window->objectName().toStdString());
+    EXPECT_GE(window->width(), TitleNeeds(window->windowTitle())) << window->windowTitle().toStdString();
+    const auto fits = [](const QWidget* w, const QRect& room, int flags, const QString& text) {
+        const QRect needs = w->fontMetrics().boundingRect(room, flags | Qt::TextShowMnemonic, text);
+        EXPECT_TRUE(needs.width() <= room.width() && needs.height() <= room.height())
+            << w->objectName().toStdString() << " \"" << text.toStdString() << "\" needs " << needs.width() << "x"
+            << needs.height() << ", has " << room.width() << "x" << room.height();
+    };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window)) continue;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            const bool rich = l->textFormat() == Qt::RichText ||
+                              (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+            if (l->text().isEmpty() || rich) continue;
+            const int m = l->margin();
+            fits(l, l->contentsRect().adjusted(m, m, -m, -m), (l->wordWrap() ? Qt::TextWordWrap : 0),
+                 l->text());
+        } else if (auto* b = qobject_cast<QPushButton*>(w); b && b->inherits("GraphicalButton")) {
+            // The game's flat buttons wrap their caption inside a thin edge.
+            fits(b, b->rect().adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWordWrap, b->text());
+        } else if (b) {
+            QStyleOptionButton option;
+            option.initFrom(b);
+            option.text = b->text();
+            option.icon = b->icon();
+            option.iconSize = b->iconSize();
+            const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+            const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+            fits(b, room.adjusted(icon, 0, 0, 0), Qt::AlignCenter, b->text());
+        } else if (auto* option = qobject_cast<QAbstractButton*>(w)) {
+            // A box whose long caption a label beside it carries shows its square only.
+            bool carried = false;
+            for (QLabel* l : option->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                carried = carried || l->text() == option->text();
+            if (!carried) {
+                EXPECT_GE(option->width(), option->sizeHint().width()) << option->objectName().toStdString();
+            }
+        } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+            EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->title()) + 8) << box->title().toStdString();
+        }
+    }
+}
+

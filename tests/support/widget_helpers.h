@@ -23,3 +23,12 @@ void WhenModal(std::function<void(QWidget* modal)> action, int timeoutMs = 5000)
 void TypeKeys(QWidget* w, const QString& text);
 // A player's left click in the middle of a control.
 void LeftClick(QWidget* w);
+
+// The least width a title bar needs to show `title` whole: the title in
+// bold beside the window manager's icon and three buttons.
+int TitleNeeds(const QString& title);
+
+// Expects a shown window to be wide enough for its title and every visible
+// caption in it (labels, buttons, check and option boxes, frame titles) to
+// be drawn whole in the room it has.
+void ExpectCaptionsWhole(QWidget* window);

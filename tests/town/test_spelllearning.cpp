@@ -68,6 +68,25 @@ TEST_F(LearningTest, ThePriceIsTheDifficultyTimesTenThousand) {
     EXPECT_EQ(C().FindItemData(kTrain, 2), -1);  // no longer offered
 }
 
+// The pane describes the selected entry of the list: rebuilt after a spell
+// is learnt, or on entering the temple, the list has none and the pane
+// offers nothing, least of all the spell just learnt.
+TEST_F(LearningTest, ThePaneFollowsTheRebuiltList) {
+    const QString info = QStringLiteral("txtSpellInfo");
+    Enter();
+    Magic().Fill_Learnable_Spells();
+    player->SetGuildExp(20000);
+    Learn(2);
+    ASSERT_TRUE(Logged(QStringLiteral("You have learned Bolt")));
+    EXPECT_EQ(C().ListIndex(kTrain), -1);
+    EXPECT_EQ(C().Text(info), QString());
+
+    C().SetListIndex(kTrain, 0);
+    ASSERT_TRUE(C().Text(info).startsWith(QStringLiteral("Mend\r\n")));
+    Magic().Fill_Learnable_Spells();  // as on the next visit
+    EXPECT_EQ(C().Text(info), QString());
+}
+
 TEST_F(LearningTest, LearningKeepsTheSlotsAndTheMantraLevelsAndIsStoredAtOnce) {
     Know(1, 1, 30, 10, 3000, 0);
     Know(3, 5, 10, 20, 2000, 4);

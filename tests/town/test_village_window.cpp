@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <memory>
 
 namespace {
@@ -46,6 +49,32 @@ TEST_F(VillageTest, TheBankDialogTransfersFromItsBoxAndGoesWithTheWindow) {
     EXPECT_TRUE(Village().BankOpen());
     window.reset();  // the adventure window goes: its dialog with it
     EXPECT_FALSE(Village().BankOpen());
+}
+
+// Each place as the player enters it, on every page of its tabs: every
+// caption drawn whole.
+TEST_F(VillageTest, ThePlacesShowTheirCaptionsWhole) {
+    auto window = std::make_unique<frmStart>(core);
+    Load();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    for (const char* place : {"cmdShop", "cmdTemple", "cmdPub"}) {
+        SCOPED_TRACE(place);
+        auto* door = FindControl<QPushButton>(window.get(), QString::fromLatin1(place));
+        QTest::mouseClick(door, Qt::LeftButton);
+        ASSERT_NE(Location, 0);
+        ExpectCaptionsWhole(window.get());
+        for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+            if (!tabs->isVisibleTo(window.get()) || tabs->objectName() == QStringLiteral("TabMain")) continue;
+            for (int i = 0; i < tabs->count(); ++i) {
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(i).center());
+                SCOPED_TRACE(tabs->tabText(i).toStdString());
+                ExpectCaptionsWhole(window.get());
+            }
+        }
+        QTest::mouseClick(door, Qt::LeftButton);
+        ASSERT_EQ(Location, 0);
+    }
 }
 
 TEST_F(VillageTest, TheDonationBoxDropsWhatIsNoDigit) {
