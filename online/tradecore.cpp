@@ -489,11 +489,12 @@ bool TradeCore::Restore_Item(const std::shared_ptr<clsItem>& NewItem) {
     }
     const Int32 n = Db().Item_Update(NewItem, Player());
     if (n == -1) return false;
-    auto stored = Db().Item_Get(n, Player());
-    if (!stored) return false;
-    Player()->Add_Inventory_Item(stored, true);
-    Save();
-    Reload_All();
+    // From here the row is the character's: it loads with the character.
+    if (auto stored = Db().Item_Get(n, Player())) {
+        Player()->Add_Inventory_Item(stored, true);
+        Save();
+        Reload_All();
+    }
     return true;
 }
 

@@ -111,7 +111,7 @@ public:
     void cmdReturn_Click();
     // Gives an item that came from the server to the character, beyond the
     // carry limit, and saves; the pending sale is cleared only when this is
-    // its item. False when the item could not be stored.
+    // its item. False when no row could be stored for it.
     bool Restore_Item(const std::shared_ptr<clsItem>& NewItem);
 
     // Replies.
