@@ -24,6 +24,16 @@ double LeadingNumber(const QString& text) {
     const auto m = lead.match(text);
     return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
 }
+
+// An item on offer at the trading post keeps its owner's number, negated,
+// until the server's answer is settled: a number such rows still name is
+// not free for a new character, or it would inherit them.
+Int32 NotOffered(Connection& conn, Int32 next) {
+    const QueryResult r = conn.Query(QStringLiteral("SELECT -MIN(Player_Num) FROM Item WHERE Player_Num < 0"));
+    if (r.rows.empty() || r.rows[0].isEmpty() || r.rows[0][0].isNull()) return next;
+    const qlonglong named = r.rows[0][0].toLongLong();
+    return named >= next ? num::Add32(static_cast<Int32>(named), 1) : next;
+}
 }  // namespace
 
 std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
@@ -136,7 +146,7 @@ Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
     if (p.PlayerNum() != -1) found = Lookup(rsPlayer, QStringLiteral("[Player_Num] = ") + Num(p.PlayerNum()));
     *createdNew = !found;
     if (!found) {
-        const Int32 next = Next_Player_Num();
+        const Int32 next = NotOffered(conn_, Next_Player_Num());
         rsPlayer.AddNew();
         rsPlayer.SetValue(F_PlayerNum, next);
     }
@@ -300,6 +310,8 @@ bool clsBMDB::Player_Delete(Int32 Player_Num) {
         for (const char* table : {"Item", "player_spells", "player_settings", "tradeitems"})
             conn_.Execute(QStringLiteral("DELETE FROM [%1] WHERE Player_Num = ?").arg(QString::fromLatin1(table)),
                           {Player_Num});
+        // Its items on offer go too: no later character can settle them.
+        conn_.Execute(QStringLiteral("DELETE FROM Item WHERE Player_Num = ?"), {-static_cast<qlonglong>(Player_Num)});
         tx.Commit();
         Resync({&rsItem, &rsPlayerSpells, &rsPlayerSettings, &rsTradeItems});
         return true;
@@ -499,7 +511,7 @@ void clsBMDB::Add_Player(const QString& msgString) {
         Transaction tx(conn_);
         rsItem.Requery();
         rsPlayer.Requery();
-        const Int32 newNum = Next_Player_Num();
+        const Int32 newNum = NotOffered(conn_, Next_Player_Num());
         rsPlayer.AddNew();
         rsPlayer.SetValue(F_PlayerNum, newNum);
         for (int i = 0; i < 38; ++i) rsPlayer.SetValue(QString::fromLatin1(kColumns[i]), values[i]);

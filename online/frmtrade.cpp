@@ -53,6 +53,15 @@ const char* ListName(TradeList list) {
 }
 
 QLabel* Caption(QWidget* parent, const char* text) { return new QLabel(QString::fromLatin1(text), parent); }
+
+// A list's handler runs when its selection changes (by the player or the
+// program) and on every click, the row already current included: focusing
+// a list makes its first row current without selecting it, and clicking
+// that row changes no current row.
+void OnChoose(QListWidget* list, void (TradeCore::*handler)()) {
+    QObject::connect(list, &QListWidget::itemSelectionChanged, list, [handler] { (Trade().*handler)(); });
+    QObject::connect(list, &QListWidget::itemClicked, list, [handler] { (Trade().*handler)(); });
+}
 }  // namespace
 
 frmTrade* frmTrade::Open() {
@@ -92,7 +101,7 @@ QWidget* frmTrade::ListingTab(TradeList list, const char* listName, const char* 
     void (TradeCore::*click)() = list == TradeList::MyItems   ? &TradeCore::lstMyItems_Click
                                  : list == TradeList::Weapons ? &TradeCore::lstWeapons_Click
                                                               : &TradeCore::lstArmor_Click;
-    connect(lst, &QListWidget::currentRowChanged, this, [click] { (Trade().*click)(); });
+    OnChoose(lst, click);
     auto* v = new QVBoxLayout(tab);
     v->addWidget(lst, 1);
     auto* grid = new QGridLayout;
@@ -122,7 +131,7 @@ frmTrade::frmTrade() {
     // The selling side.
     auto* frame = new QGroupBox(QStringLiteral("Items for Character"), this);
     auto* inv = Named(new QListWidget(frame), QStringLiteral("lstInv"));
-    connect(inv, &QListWidget::currentRowChanged, this, [] { Trade().lstInv_Click(); });
+    OnChoose(inv, &TradeCore::lstInv_Click);
     auto* notes = Named(new QPlainTextEdit(frame), QStringLiteral("txtNotes"));
     formkit::LimitLength(notes, 255);
     onlinewidgets::GuardSentBox(notes);

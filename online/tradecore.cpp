@@ -51,6 +51,9 @@ void TradeCore::Reset() {
     offers_.clear();
     purchases_.clear();
     reclaims_.clear();
+    lostPurchases_.clear();
+    lostReclaims_.clear();
+    delivered_.clear();
     settle_ = false;
 }
 
@@ -81,12 +84,55 @@ void TradeCore::Form_Load() {
     view_->SetText(QStringLiteral("lblArmorPage"), QStringLiteral("1"));
     Refresh_Gold();
     Reload_All();
+    Forget_Ended(0);
     // Offers a closed window or an ended program left unanswered are
-    // settled by the character's own listings.
-    if (GameDB && offers_.empty() && !Db().Offered_Items(Player()).empty()) {
+    // settled by the character's own listings; those still awaited on this
+    // connection are left to their answers.
+    if (GameDB && !Db().Offered_Items(Player()).empty()) {
         settle_ = true;
         cmdRefresh_MyItems_Click();
     }
+    Ask_Again();
+}
+
+bool TradeCore::Mine(Int32 playerNum) const { return playerNum == Player()->PlayerNum(); }
+
+void TradeCore::Forget_Ended(int answering) {
+    // The server answers a connection's requests of one kind in order, and
+    // the online core counts those still awaited on the connection in
+    // force: the oldest entries beyond that count went out on one that
+    // ended. A sale's item stays on offer in the file, for its settlement.
+    auto live = [answering](int code) {
+        return static_cast<std::size_t>(Online().Outstanding(code) + (code == answering ? 1 : 0));
+    };
+    while (offers_.size() > live(30)) offers_.pop_front();
+    while (purchases_.size() > live(35)) {
+        lostPurchases_.push_back(purchases_.front());
+        purchases_.pop_front();
+    }
+    while (reclaims_.size() > live(34)) {
+        lostReclaims_.push_back(reclaims_.front());
+        reclaims_.pop_front();
+    }
+}
+
+void TradeCore::Ask_Again() {
+    if (!Online().Is_Connected()) return;
+    // Only the character that sent them: another one's wait for its own visit.
+    auto again = [this](auto& lost, int code, auto& queue) {
+        for (auto it = lost.begin(); it != lost.end();) {
+            if (Mine(it->playerNum) && Online().Send_Request(code, {Id(), QString::number(it->listingID)})) {
+                auto entry = *it;
+                entry.settling = true;
+                queue.push_back(entry);
+                it = lost.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    again(lostPurchases_, 35, purchases_);
+    again(lostReclaims_, 34, reclaims_);
 }
 
 void TradeCore::Form_Unload() {
@@ -329,11 +375,16 @@ void TradeCore::cmdSubmit_Click() {
         return;
     }
     const Int32 price = num::CLng(asked);
-    if (replynumbers::Val(view_->Text(QStringLiteral("lblMinVal"))) > price) {
+    const auto item = Player()->Find_Inventory_Item(*data);
+    if (item->ItemNum() == -1) {
+        PrintStatus(QStringLiteral("Please Select at Item"), Red);
+        return;
+    }
+    // The minimum of the item chosen, whatever the label shows.
+    if (Half(item->Worth()) > price) {
         PrintStatus(QStringLiteral("You must select a price that is greater then the minimum value."), Green);
         return;
     }
-    const auto item = Player()->Find_Inventory_Item(*data);
     if (item->Worth() == 0) {
         PrintStatus(QStringLiteral("You cannot submit quest items or corpses."), Green);
         return;
@@ -356,10 +407,16 @@ void TradeCore::cmdSubmit_Click() {
     }
     TempItem = item;
     Save();
+    Forget_Ended(0);
+    if (!Online().Send_Request(30, {Id(), QString::number(item->TypeNum()), QString::number(item->PrefixNum()),
+                                    QString::number(item->SuffixNum()), QString::number(item->Use_Charge()),
+                                    QString::number(price), QString::number(item->CatNum()), notes})) {
+        // Nothing went out: the item is the character's again.
+        Return_Offer(item->ItemNum());
+        view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
+        return;
+    }
     offers_.push_back(item->ItemNum());
-    Online().Send_Request(30, {Id(), QString::number(item->TypeNum()), QString::number(item->PrefixNum()),
-                               QString::number(item->SuffixNum()), QString::number(item->Use_Charge()),
-                               QString::number(price), QString::number(item->CatNum()), notes});
 }
 
 bool TradeCore::Remove_From_Inventory(Int32 ItemNum) {
@@ -388,6 +445,7 @@ void TradeCore::Return_Offer(Int32 ItemNum) {
 }
 
 void TradeCore::Reply_Trade_Submit(const wire::Fields& r) {
+    Forget_Ended(30);
     const Int32 offered = offers_.empty() ? 0 : offers_.front();
     if (!offers_.empty()) offers_.pop_front();
     const QString marker = r.Text(2);
@@ -422,20 +480,22 @@ void TradeCore::Settle_Offers() {
     }
 }
 
-void TradeCore::Restore_Item(const std::shared_ptr<clsItem>& NewItem) {
-    if (!NewItem) return;
+bool TradeCore::Restore_Item(const std::shared_ptr<clsItem>& NewItem) {
+    if (!NewItem) return false;
     const bool pending = NewItem == TempItem || (NewItem->ItemNum() != 0 && NewItem->ItemNum() == TempItem->ItemNum());
     if (pending) {
         Return_Offer(NewItem->ItemNum());
-        return;
+        return true;
     }
     const Int32 n = Db().Item_Update(NewItem, Player());
-    if (n == -1) return;
+    if (n == -1) return false;
+    // From here the row is the character's: it loads with the character.
     if (auto stored = Db().Item_Get(n, Player())) {
         Player()->Add_Inventory_Item(stored, true);
         Save();
         Reload_All();
     }
+    return true;
 }
 
 // --- buying and reclaiming ------------------------------------------------------------
@@ -471,7 +531,7 @@ void TradeCore::Buy(TradeList which) {
         PrintStatus(QStringLiteral("Not connected to the server: nothing was sent."), Red);
         return;
     }
-    Purchase paid{0, 0, e.ListingID};
+    Purchase paid{0, 0, e.ListingID, p->PlayerNum(), false};
     if (p->Gold() >= e.Amount) {
         paid.gold = e.Amount;
     } else {
@@ -481,33 +541,67 @@ void TradeCore::Buy(TradeList which) {
     p->SetBankGold(p->BankGold() - paid.bank);
     p->SetGold(p->Gold() - paid.gold);
     Save();
-    purchases_.push_back(paid);
-    Online().Send_Request(35, {Id(), QString::number(e.ListingID)});
+    Forget_Ended(0);
+    if (Online().Send_Request(35, {Id(), QString::number(e.ListingID)}))
+        purchases_.push_back(paid);
+    else
+        Refund(paid);
     Refresh_Gold();
 }
 
-std::shared_ptr<clsItem> TradeCore::Build_Reply_Item(const wire::Fields& r, Int32 listingID) {
-    auto item = Db().Item_Make(Field32(r.Text(3)), Field32(r.Text(5)), Field32(r.Text(4)));
-    if (!item) {
+std::shared_ptr<clsItem> TradeCore::Build_Reply_Item(const wire::Fields& r, int first, Int32 listingID) {
+    std::shared_ptr<clsItem> item;
+    try {
+        item = Db().Item_Make(Field32(r.Text(first)), Field32(r.Text(first + 2)), Field32(r.Text(first + 1)));
+        if (item) item->SetUse_Charge(num::CInt(replynumbers::Val(r.Text(first + 3))));
+    } catch (const BMError&) {
+        PrintStatus(QStringLiteral("The answer for listing %1 could not be read; nothing was added.").arg(listingID), Red);
+        return nullptr;
+    }
+    if (!item)
         PrintStatus(QStringLiteral("The item of listing %1 is of a kind this game does not know; nothing was added.")
                         .arg(listingID),
                     Red);
-        return nullptr;
-    }
-    item->SetUse_Charge(num::CInt(replynumbers::Val(r.Text(6))));
     return item;
 }
 
+bool TradeCore::Deliver(const Purchase& paid, const wire::Fields& r, int first) {
+    auto item = Build_Reply_Item(r, first, paid.listingID);
+    if (!item || !Restore_Item(item)) return false;
+    delivered_.insert(paid.listingID);
+    Reload_All();
+    PrintStatus(QStringLiteral("Item bought."), White);
+    return true;
+}
+
+void TradeCore::Refund(const Purchase& paid) {
+    if (paid.gold == 0 && paid.bank == 0) return;
+    const auto& p = Player();
+    p->SetGold(num::Add32(p->Gold(), paid.gold));
+    p->SetBankGold(num::Add32(p->BankGold(), paid.bank));
+    Save();
+    Refresh_Gold();
+    PrintStatus(QStringLiteral("The price of %1 gold was given back.").arg(num::Add32(paid.gold, paid.bank)), White);
+}
+
 void TradeCore::Reply_Trade_Buy(const wire::Fields& r) {
+    Forget_Ended(35);
     const Purchase paid = purchases_.empty() ? Purchase{} : purchases_.front();
     if (!purchases_.empty()) purchases_.pop_front();
+    if (paid.playerNum != 0 && !Mine(paid.playerNum)) {
+        // Another character is loaded now: its own visit settles it.
+        lostPurchases_.push_back(paid);
+        return;
+    }
     const QString marker = r.Text(2);
-    if (marker == QLatin1String("#S1")) {
-        if (auto item = Build_Reply_Item(r, paid.listingID)) {
-            Restore_Item(item);
-            Reload_All();
-            PrintStatus(QStringLiteral("Item bought."), White);
-        }
+    // Asked again after a lost answer, the server tells a purchase that
+    // went through by handing the item over behind "#F2".
+    const bool wentThrough = marker == QLatin1String("#S1") ||
+                             (marker == QLatin1String("#F2") && paid.settling && r.Text(3) == QLatin1String("#S1") &&
+                              !delivered_.count(paid.listingID));
+    if (wentThrough) {
+        // No item can be made of the answer: the price comes back.
+        if (!Deliver(paid, r, marker == QLatin1String("#S1") ? 3 : 4)) Refund(paid);
         return;
     }
     if (marker == QLatin1String("#F2"))
@@ -517,11 +611,7 @@ void TradeCore::Reply_Trade_Buy(const wire::Fields& r) {
     else
         PrintStatus(QStringLiteral("This item not found in database."), Red);
     // Refused: what was paid comes back where it came from.
-    const auto& p = Player();
-    p->SetGold(num::Add32(p->Gold(), paid.gold));
-    p->SetBankGold(num::Add32(p->BankGold(), paid.bank));
-    Save();
-    Refresh_Gold();
+    Refund(paid);
 }
 
 void TradeCore::cmdReturn_Click() {
@@ -537,26 +627,48 @@ void TradeCore::cmdReturn_Click() {
     }
     if (*data < 1 || static_cast<std::size_t>(*data) >= MyItems.size()) return;
     const Int32 listing = MyItems[static_cast<std::size_t>(*data)].ListingID;
-    if (Online().Send_Request(34, {Id(), QString::number(listing)})) reclaims_.push_back(listing);
+    Forget_Ended(0);
+    if (Online().Send_Request(34, {Id(), QString::number(listing)}))
+        reclaims_.push_back({listing, Player()->PlayerNum(), false});
 }
 
-void TradeCore::Reply_Trade_Reclaim(const wire::Fields& r) {
-    const Int32 listing = reclaims_.empty() ? 0 : reclaims_.front();
-    if (!reclaims_.empty()) reclaims_.pop_front();
-    const QString marker = r.Text(2);
-    if (marker == QLatin1String("#S1")) {
-        if (auto item = Build_Reply_Item(r, listing)) {
-            Restore_Item(item);
+void TradeCore::Claim(const Reclaim& asked, const wire::Fields& r, int first) {
+    const QString kind = r.Text(first - 1);
+    if (kind == QLatin1String("#S1")) {
+        if (auto item = Build_Reply_Item(r, first, asked.listingID)) {
+            if (Restore_Item(item)) delivered_.insert(asked.listingID);
             cmdRefresh_MyItems_Click();
             Reload_All();
             PrintStatus(QStringLiteral("Item returned to player inventory."), White);
         }
-    } else if (marker == QLatin1String("#S2")) {
+    } else {
         const auto& p = Player();
-        p->SetGold(num::Add32(p->Gold(), num::CLng(replynumbers::Val(r.Text(3)))));
+        p->SetGold(num::Add32(p->Gold(), num::CLng(replynumbers::Val(r.Text(first)))));
+        delivered_.insert(asked.listingID);
         PrintStatus(QStringLiteral("Cash recieved for sale."), White);
         Refresh_Gold();
         Save();
+    }
+}
+
+void TradeCore::Reply_Trade_Reclaim(const wire::Fields& r) {
+    Forget_Ended(34);
+    const Reclaim asked = reclaims_.empty() ? Reclaim{} : reclaims_.front();
+    if (!reclaims_.empty()) reclaims_.pop_front();
+    if (asked.playerNum != 0 && !Mine(asked.playerNum)) {
+        lostReclaims_.push_back(asked);
+        return;
+    }
+    const QString marker = r.Text(2);
+    const auto handedOver = [&r](int field) {
+        return r.Text(field) == QLatin1String("#S1") || r.Text(field) == QLatin1String("#S2");
+    };
+    if (marker == QLatin1String("#S1") || marker == QLatin1String("#S2")) {
+        Claim(asked, r, 3);
+    } else if (marker == QLatin1String("#F2") && asked.settling && handedOver(3) &&
+               !delivered_.count(asked.listingID)) {
+        // Asked again after a lost answer: the server says what it handed over.
+        Claim(asked, r, 4);
     } else if (marker == QLatin1String("#F2")) {
         PrintStatus(QStringLiteral("This item has been claimed already."), Red);
     } else {

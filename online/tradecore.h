@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class clsItem;
@@ -110,8 +111,8 @@ public:
     void cmdReturn_Click();
     // Gives an item that came from the server to the character, beyond the
     // carry limit, and saves; the pending sale is cleared only when this is
-    // its item.
-    void Restore_Item(const std::shared_ptr<clsItem>& NewItem);
+    // its item. False when no row could be stored for it.
+    bool Restore_Item(const std::shared_ptr<clsItem>& NewItem);
 
     // Replies.
     void Reply_Trade_My_Items(const wire::Fields& r);
@@ -125,8 +126,17 @@ public:
     void Reset();
 
 private:
+    // What was paid for a purchase; `settling` asks again for one whose
+    // answer was lost, paid already.
     struct Purchase {
         Int32 gold = 0, bank = 0, listingID = 0;
+        Int32 playerNum = 0;
+        bool settling = false;
+    };
+    struct Reclaim {
+        Int32 listingID = 0;
+        Int32 playerNum = 0;
+        bool settling = false;
     };
     void Create(std::vector<TradeListing>& list, Int16& count, Int16 n);
     void Fill(TradeList which, const std::vector<TradeListing>& list, Int16 count);
@@ -137,18 +147,36 @@ private:
     void Show_Info(const QString& text);
     bool Remove_From_Inventory(Int32 ItemNum);
     void Buy(TradeList which);
-    std::shared_ptr<clsItem> Build_Reply_Item(const wire::Fields& r, Int32 listingID);
+    // The item of a reply whose item fields start at `first`; nothing (and
+    // a line saying why) when none can be made of them.
+    std::shared_ptr<clsItem> Build_Reply_Item(const wire::Fields& r, int first, Int32 listingID);
     // An offered item back to the character (the offer row is its own again).
     void Return_Offer(Int32 ItemNum);
     // Offers left by an earlier session: each listed one is done, the rest
     // come back.
     void Settle_Offers();
+    // Requests sent on a connection that has ended are never answered: they
+    // leave the queues, so that each answer meets its own request.
+    // `answering` is the code whose reply is being handled.
+    void Forget_Ended(int answering);
+    // Purchases and reclaims whose answers were lost are asked again.
+    void Ask_Again();
+    bool Deliver(const Purchase& paid, const wire::Fields& r, int first);
+    void Refund(const Purchase& paid);
+    void Claim(const Reclaim& asked, const wire::Fields& r, int first);
+    bool Mine(Int32 playerNum) const;
     void Save();
 
     ITradeView* view_ = nullptr;
     std::deque<Int32> offers_;        // items of requests 30 awaiting their answers
     std::deque<Purchase> purchases_;  // requests 35 awaiting their answers
-    std::deque<Int32> reclaims_;      // listings of requests 34 awaiting their answers
+    std::deque<Reclaim> reclaims_;    // requests 34 awaiting their answers
+    // Sent on an ended connection: asked again at the next opening.
+    std::vector<Purchase> lostPurchases_;
+    std::vector<Reclaim> lostReclaims_;
+    // Listings whose goods came to this program: a lost answer asked again
+    // is never handed over twice.
+    std::set<Int32> delivered_;
     bool settle_ = false;             // the next own-listings reply settles left-over offers
 };
 

@@ -757,6 +757,12 @@ QStringList ListingGroup(const ListingRow& l, bool withSeller) {
     if (withSeller) g << Num(l.sellerId) << l.sellerName;
     return g;
 }
+
+// What a listing hands over: its item ("#S1") or its price ("#S2").
+QStringList Handed(const ListingRow& l, bool price) {
+    if (price) return {QStringLiteral("#S2"), Num(l.price)};
+    return {QStringLiteral("#S1"), Num(l.typeNum), Num(l.prefixNum), Num(l.suffixNum), Num(l.useCharge)};
+}
 }  // namespace
 
 void OnlineServer::TradeOwnListings(Client& c, const QStringList& f) {
@@ -792,9 +798,12 @@ void OnlineServer::TradeReclaim(Client& c, const QStringList& f) {
     const auto listingId = ParseNumber(f[2], 1, kInt32Max);
     const auto l = listingId ? store_.Listing(*listingId) : std::nullopt;
     if (!seller || !l || l->sellerId != *seller || !OwnCharacter(c, *seller)) return Send(c, 34, {QStringLiteral("#F")});
-    if (l->state == ListingState::Closed || !store_.CloseListing(l->id)) return Send(c, 34, {QStringLiteral("#F2")});
-    if (l->state == ListingState::Sold) return Send(c, 34, {QStringLiteral("#S2"), Num(l->price)});
-    Send(c, 34, {QStringLiteral("#S1"), Num(l->typeNum), Num(l->prefixNum), Num(l->suffixNum), Num(l->useCharge)});
+    // Claimed already: behind "#F2" the seller learns what it was handed,
+    // so a game whose answer was lost can take it up when it asks again.
+    if (l->state == ListingState::Closed)
+        return Send(c, 34, QStringList{QStringLiteral("#F2")} + Handed(*l, !l->sold.isEmpty()));
+    if (!store_.CloseListing(l->id)) return Send(c, 34, {QStringLiteral("#F2")});
+    Send(c, 34, Handed(*l, l->state == ListingState::Sold));
 }
 
 void OnlineServer::TradeBuy(Client& c, const QStringList& f) {
@@ -803,9 +812,13 @@ void OnlineServer::TradeBuy(Client& c, const QStringList& f) {
     if (!buyer || !OwnCharacter(c, *buyer)) return Send(c, 35, {QStringLiteral("#F3")});
     const auto listingId = ParseNumber(f[2], 1, kInt32Max);
     const auto l = listingId ? store_.Listing(*listingId) : std::nullopt;
+    // Bought by this character already: "#F2" with the item behind it, for
+    // a game whose answer was lost (an old game reads only the marker).
+    if (l && l->state != ListingState::Unsold && l->buyerId == *buyer)
+        return Send(c, 35, QStringList{QStringLiteral("#F2")} + Handed(*l, false));
     if (!l || l->state == ListingState::Closed) return Send(c, 35, {QStringLiteral("#F")});
     if (l->state == ListingState::Sold || !store_.MarkSold(l->id, *buyer, Now())) return Send(c, 35, {QStringLiteral("#F2")});
-    Send(c, 35, {QStringLiteral("#S1"), Num(l->typeNum), Num(l->prefixNum), Num(l->suffixNum), Num(l->useCharge)});
+    Send(c, 35, Handed(*l, false));
 }
 
 // ---- transfers ----

@@ -77,7 +77,7 @@ std::vector<CharacterRow> Characters(Connection& conn, const QString& where, con
 
 const QString kListingColumns = QStringLiteral(
     "l.id, l.seller_id, coalesce(c.name, ''), l.type_num, l.prefix_num, l.suffix_num, l.use_charge,"
-    " l.price, l.cat_num, l.notes, l.posted, l.state, l.sold");
+    " l.price, l.cat_num, l.notes, l.posted, l.state, l.sold, l.buyer_id");
 
 std::vector<ListingRow> Listings(Connection& conn, const QString& where, const QVariantList& params) {
     std::vector<ListingRow> out;
@@ -100,6 +100,7 @@ std::vector<ListingRow> Listings(Connection& conn, const QString& where, const Q
         l.posted = r[10].toString();
         l.state = static_cast<ListingState>(r[11].toInt());
         l.sold = r[12].toString();
+        l.buyerId = r[13].toLongLong();
         out.push_back(std::move(l));
     }
     return out;

@@ -48,6 +48,7 @@ struct ListingRow {
     QString posted;
     ListingState state = ListingState::Unsold;
     QString sold;  // date sold, empty while unsold
+    qint64 buyerId = 0;  // the buying character's online id, 0 while unsold
 };
 
 class Store {

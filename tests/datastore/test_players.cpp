@@ -406,6 +406,42 @@ TEST_F(PlayerStoreTest, AReceivedCharacterIsStoredWithItsItemsAndSpells) {
     EXPECT_EQ(db().Player_Settings_Load(2)[1], -999);
 }
 
+TEST_F(PlayerStoreTest, ItemsOnOfferGoWithTheirCharacterAndTheirNumberIsNeverGivenAgain) {
+    auto a = NewHero(QStringLiteral("A"));
+    a->SetPlayerNum(db().Player_Update(a));
+    auto offerOne = [this](const std::shared_ptr<clsPlayer>& p) {
+        GiveItem(p, 10);
+        const Int32 n = db().Next_Item_Num() - 1;
+        ASSERT_TRUE(db().Item_Offer(n, p));
+        ASSERT_EQ(Count("Item", -p->PlayerNum()), 1);
+    };
+    auto b = NewHero(QStringLiteral("B"));
+    b->SetPlayerNum(db().Player_Update(b));
+    offerOne(b);
+    ASSERT_TRUE(db().Player_Delete(2));
+    EXPECT_EQ(Count("Item", -2), 0);
+
+    // A file from an earlier version kept the offers of a deleted character:
+    // their number is not given to a newcomer, stored or received.
+    auto c = NewHero(QStringLiteral("C"));
+    c->SetPlayerNum(db().Player_Update(c));
+    ASSERT_EQ(c->PlayerNum(), 2);
+    offerOne(c);
+    db().Conn().Execute(QStringLiteral("DELETE FROM Player WHERE Player_Num = 2"));
+    DataStorePeek(db()).rsPlayer.Requery();
+    auto d = NewHero(QStringLiteral("D"));
+    d->SetPlayerNum(db().Player_Update(d));
+    EXPECT_EQ(d->PlayerNum(), 3);
+    EXPECT_TRUE(db().Offered_Items(d).empty());
+    ASSERT_TRUE(db().Player_Delete(3));
+    db().Add_Player(Received(QStringLiteral("0|0|")));
+    EXPECT_FALSE(db().Player_Get(2));
+    const auto received = db().Player_Get(3);
+    ASSERT_TRUE(received);
+    EXPECT_TRUE(db().Offered_Items(received).empty());
+    EXPECT_EQ(Count("Item", -2), 1);
+}
+
 TEST_F(PlayerStoreTest, ReceivedCountsAndTheHardcoreWordFollowTheirRules) {
     struct Case { QString tail; QString hardcore; int items; int spells; Int16 wantHardcore; };
     const Case cases[] = {

@@ -261,19 +261,82 @@ TEST_F(BuyTest, ABoughtItemIsRebuiltFromTheReply) {
     EXPECT_EQ(item->Use_Charge(), 2);  // half to even
     EXPECT_EQ(player->Gold(), 450);
 
-    // A kind this game does not know: a line, nothing added, still paid.
-    Trade().cmdBuy2_Click();
-    Arrive("35|#S1|777|1|1|0|EOF|");
-    EXPECT_TRUE(tv.Has(QStringLiteral("The item of listing 22 is of a kind this game does not know; nothing was added."),
-                       online::Red));
-    EXPECT_EQ(Stored()->Inventory_Count(), 1);
-    EXPECT_EQ(player->Gold(), 400);
     for (const QByteArray& reply : {QByteArray("35|#F3|EOF|"), QByteArray("35|#F9|EOF|")}) {
         Trade().cmdBuy2_Click();
         Arrive(reply);
-        EXPECT_EQ(player->Gold(), 400) << reply.constData();
+        EXPECT_EQ(player->Gold(), 450) << reply.constData();
     }
     EXPECT_TRUE(tv.Has(QStringLiteral("This item not found in database."), online::Red));
+}
+
+TEST_F(BuyTest, AnAnswerThatMakesNoItemGivesThePriceBack) {
+    struct Case {
+        QByteArray reply;
+        QString line;
+    } cases[] = {
+        {"35|#S1|777|1|1|0|EOF|", QStringLiteral("The item of listing 22 is of a kind this game does not know; nothing was added.")},
+        {"35|#S1|twelve|1|1|0|EOF|", QStringLiteral("The answer for listing 22 could not be read; nothing was added.")},
+        {"35|#S1|12|1|EOF|", QStringLiteral("The answer for listing 22 could not be read; nothing was added.")},
+    };
+    for (const Case& c : cases) {
+        player->SetGold(30);
+        player->SetBankGold(100);  // 30 from the purse, 20 from the bank
+        fixture.Db().Player_Update(player);
+        tv.lines.clear();
+        Trade().cmdBuy2_Click();
+        ASSERT_EQ(Stored()->BankGold(), 80);
+        Arrive(c.reply);
+        EXPECT_TRUE(tv.Has(c.line, online::Red)) << c.reply.constData();
+        EXPECT_TRUE(tv.Has(QStringLiteral("The price of 50 gold was given back."), online::White)) << c.reply.constData();
+        EXPECT_EQ(Stored()->Gold(), 30);
+        EXPECT_EQ(Stored()->BankGold(), 100);
+        EXPECT_EQ(tv.Text(QStringLiteral("lblGold")), QStringLiteral("30"));
+        EXPECT_EQ(Stored()->Inventory_Count(), 0);
+    }
+}
+
+TEST_F(SaleTest, AfterALostConnectionEachAnswerSettlesItsOwnRequest) {
+    const Int32 sword = Carry(Sword), cap = Carry(Cap);
+    player->SetGold(200);
+    Online().Send_Request(32, {});
+    Arrive("32|#S|2|10|1|1|0|80|d1|21|#NS|n1|90|moss|10|1|1|0|10|d1|23|#NS|n1|90|moss|EOF|");
+    // A sale and an 80-gold purchase go out; the connection ends unanswered.
+    Offer(sword, QStringLiteral("20"));
+    tv.Choose(TradeList::Weapons, 1);
+    Trade().cmdBuyItem_Click();
+    ASSERT_EQ(player->Gold(), 120);
+    Online().Disconnect();
+    socket.state = IWinsock::sckConnected;
+
+    // On the next connection: a sale confirmed and a 10-gold purchase refused.
+    Offer(cap, QStringLiteral("3"));
+    tv.Choose(TradeList::Weapons, 2);
+    Trade().cmdBuyItem_Click();
+    ASSERT_EQ(player->Gold(), 110);
+    Arrive("30|#S|EOF|");
+    Arrive("35|#F2|EOF|");
+    EXPECT_EQ(player->Gold(), 120);  // its own 10, not the lost 80
+    EXPECT_EQ(Stored()->Gold(), 120);
+    EXPECT_EQ(Offered(), std::vector<Int32>{sword});  // the cap's row went, the sword waits
+
+    // The next opening settles both: the sword is not listed and comes
+    // back; the purchase asked again had gone through.
+    socket.sent.clear();
+    Trade().Form_Load();
+    ASSERT_EQ(socket.sent.size(), 2u);
+    EXPECT_EQ(socket.Sent(0, key), QStringLiteral("31|57|EOF|"));
+    EXPECT_EQ(socket.Sent(1, key), QStringLiteral("35|57|21|EOF|"));
+    Arrive("31|#S|1|12|1|1|0|3|d1|30|#NS||EOF|");
+    Arrive("35|#F2|#S1|10|1|1|0|EOF|");
+    EXPECT_TRUE(Offered().empty());
+    EXPECT_EQ(Stored()->Gold(), 120);
+    QStringList kinds;
+    for (const auto& i : Stored()->Get_All_Inventory_Item()) kinds << QString::number(i->TypeNum());
+    EXPECT_EQ(kinds, (QStringList{QString::number(Sword), QString::number(Sword)}));
+    // Nothing is left to ask again.
+    socket.sent.clear();
+    Trade().Form_Load();
+    EXPECT_TRUE(socket.sent.empty());
 }
 
 TEST_F(TradeTest, AReclaimBringsTheItemBackOrPaysThePriceOnce) {

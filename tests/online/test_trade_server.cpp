@@ -151,3 +151,325 @@ TEST_F(TradeServerTest, TheServersCloseClosesThePostAndKeepsAPendingSaleOnOffer)
     EXPECT_NE(carried, !items.Db().Offered_Items(CurrentPlayer()).empty());
 }
 }  // namespace
+
+#include <QMouseEvent>
+#include <QTcpServer>
+#include <sys/socket.h>
+
+namespace {
+
+// Stands between the game and the server: passes on what each side sends
+// or drops it, and ends the game's side as a closing server or a broken
+// line would.
+class Relay : public QObject {
+public:
+    explicit Relay(quint16 serverPort) : target_(serverPort) {
+        listener_.listen(QHostAddress::LocalHost, 0);
+        connect(&listener_, &QTcpServer::newConnection, this, [this] {
+            game_ = listener_.nextPendingConnection();
+            server_ = new QTcpSocket(this);
+            server_->connectToHost(QHostAddress::LocalHost, target_);
+            connect(game_, &QTcpSocket::readyRead, this, [this, g = game_, s = server_] {
+                const QByteArray d = g->readAll();
+                if (!dropToServer) s->write(d);
+            });
+            connect(server_, &QTcpSocket::readyRead, this, [this, g = game_, s = server_] {
+                const QByteArray d = s->readAll();
+                if (!dropToGame) g->write(d);
+            });
+            connect(game_, &QTcpSocket::disconnected, server_, &QTcpSocket::disconnectFromHost);
+        });
+    }
+    quint16 Port() const { return listener_.serverPort(); }
+    // The server side closes the game's connection (broken: with a reset).
+    void EndGameSide(bool broken) {
+        if (!game_) return;
+        if (broken) {
+            const linger hard{1, 0};
+            ::setsockopt(static_cast<int>(game_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            game_->abort();
+        } else {
+            game_->disconnectFromHost();
+        }
+        server_->disconnectFromHost();
+        game_ = nullptr;
+    }
+    bool dropToServer = false, dropToGame = false;
+
+private:
+    quint16 target_;
+    QTcpServer listener_;
+    QTcpSocket* game_ = nullptr;
+    QTcpSocket* server_ = nullptr;
+};
+
+// A player's click on a list's row.
+void ClickRow(QListWidget* list, int row) {
+    QWidget* v = list->viewport();
+    const QPointF at = list->visualItemRect(list->item(row)).center();
+    QMouseEvent down(QEvent::MouseButtonPress, at, v->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, v->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(v, &up);
+}
+int RowOf(QListWidget* list, const QString& text) {
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == text) return i;
+    return -1;
+}
+// A list that has just got the focus: its first row is current, not selected.
+void Focus(QListWidget* list) {
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(list, &in);
+}
+
+class TradeEndsTest : public TradeServerTest {
+protected:
+    std::unique_ptr<Relay> relay;
+    qint64 aldric = 0;
+    Int32 cap = 0;
+
+    void SetUp() override {
+        TradeServerTest::SetUp();
+        relay = std::make_unique<Relay>(srv->Port());
+        onlinesettings::SetServerPort(relay->Port());
+        aldric = CurrentPlayer()->OnlineID();
+        auto p = CurrentPlayer();
+        cap = items.Db().Item_Update(items.Db().Item_Make(tradefx::Cap, 1, 1), p);
+        p->Add_Inventory_Item(items.Db().Item_Get(cap, p), true);
+        items.Db().Player_Update(p);
+    }
+    qint64 List(qint64 seller, Int32 type, qint64 price, qint64 cat) {
+        server::ListingRow l;
+        l.sellerId = seller;
+        l.typeNum = type;
+        l.prefixNum = l.suffixNum = 1;
+        l.price = price;
+        l.catNum = cat;
+        l.posted = QStringLiteral("2026-01-01 10:00 UTC");
+        return store.AddListing(l);
+    }
+    void LogIn() {
+        Click("cmdLogin");
+        C<QLineEdit>(QStringLiteral("txtInfo(6)"))->setText(QStringLiteral("wren"));
+        C<QLineEdit>(QStringLiteral("txtInfo(7)"))->setText(QStringLiteral("secret1"));
+        Click("cmdSubmitLogin");
+        ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
+    }
+    void Tab(int index) { TC<QTabWidget>("SSTTrade")->setCurrentIndex(index); }
+    // Fills a list by its Refresh button and clicks the row of that text.
+    void Pick(const char* refresh, const char* list, const QString& text) {
+        TC<QPushButton>(refresh)->click();
+        auto* l = TC<QListWidget>(list);
+        ASSERT_TRUE(WaitUntil([&] { return RowOf(l, text) >= 0; })) << list << " " << TradeLog().toStdString();
+        ClickRow(l, RowOf(l, text));
+    }
+    // Offers the carried item of that name, buys the weapon or armour
+    // listing of that name, and reclaims the own listing of that name.
+    void TradeEachKind(const QString& sell, const QString& price, bool weapon, const QString& buy,
+                       const QString& reclaim) {
+        ClickRow(TC<QListWidget>("lstInv"), RowOf(TC<QListWidget>("lstInv"), sell));
+        TC<QLineEdit>("txtValue")->setText(price);
+        TC<QPushButton>("cmdSubmit")->click();
+        Tab(weapon ? 1 : 0);
+        Pick(weapon ? "cmdRefreshWeapons" : "cmdRefreshArmor", weapon ? "lstWeapons" : "lstArmor", buy);
+        TC<QPushButton>(weapon ? "cmdBuyItem" : "cmdBuy2")->click();
+        Tab(2);
+        Pick("cmdRefresh_MyItems", "lstMyItems", reclaim);
+        TC<QPushButton>("cmdReturn")->click();
+    }
+    QStringList Carried() {
+        QStringList out;
+        for (const auto& i : items.Db().Player_Get(CurrentPlayer()->PlayerNum())->Get_All_Inventory_Item())
+            out << i->LongName();
+        out.sort();
+        return out;
+    }
+    // The server's listings by state: unsold ones of the window's character,
+    // and those sold to it.
+    QStringList OpenListings() {
+        QStringList out;
+        for (const auto& l : store.OwnListings(aldric))
+            if (l.state == server::ListingState::Unsold) out << QString::number(l.typeNum);
+        out.sort();
+        return out;
+    }
+};
+
+TEST_F(TradeEndsTest, EveryItemAndCoinIsAccountedForHoweverTheConnectionEnds) {
+    enum class End { LogOff, ServerCloses, Broken, PostClosed };
+    struct Case {
+        End end;
+        bool reached;  // the server did the three trades before the connection ended
+        const char* name;
+    } cases[] = {
+        {End::LogOff, true, "log off, done"},         {End::LogOff, false, "log off, never arrived"},
+        {End::ServerCloses, true, "server closes, done"}, {End::ServerCloses, false, "server closes, never arrived"},
+        {End::Broken, true, "broken, done"},          {End::Broken, false, "broken, never arrived"},
+        {End::PostClosed, true, "post closed"},
+    };
+    const QString sword = QStringLiteral("Sword"), capName = QStringLiteral("Cap"), flask = QStringLiteral("Flask"),
+                  crown = QStringLiteral("Crown");
+    const QString swordNum = QString::number(tradefx::Sword), capNum = QString::number(tradefx::Cap);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Brom offers a sword for 7 and a crown for 5; Aldric has two flasks on offer.
+        const qint64 bromSword = List(brom, tradefx::Sword, 7, 1);
+        const qint64 bromCrown = List(brom, tradefx::Crown, 5, 2);
+        List(aldric, tradefx::Flask, 9, 0);
+        List(aldric, tradefx::Flask, 9, 0);
+        LogIn();
+        Click("cmdShop");
+        ASSERT_NE(T(), nullptr);
+
+        // The first round's answers are lost (but for the closed post's).
+        Tab(1);
+        Pick("cmdRefreshWeapons", "lstWeapons", sword);
+        Tab(2);
+        Pick("cmdRefresh_MyItems", "lstMyItems", flask);
+        if (c.end != End::PostClosed) (c.reached ? relay->dropToGame : relay->dropToServer) = true;
+        ClickRow(TC<QListWidget>("lstInv"), RowOf(TC<QListWidget>("lstInv"), sword));
+        TC<QLineEdit>("txtValue")->setText(QStringLiteral("40"));
+        TC<QPushButton>("cmdSubmit")->click();
+        Tab(1);
+        if (c.end == End::PostClosed) {
+            TC<QPushButton>("cmdBuyItem")->click();
+            Tab(2);
+            TC<QPushButton>("cmdReturn")->click();
+            // Closed before the answers: they come to the closed post.
+            TC<QPushButton>("cmdExit")->click();
+            ASSERT_TRUE(WaitUntil([&] { return T() == nullptr; }));
+            ASSERT_TRUE(WaitUntil([&] { return Carried().count(flask) == 1 && Carried().count(sword) == 1; }))
+                << Carried().join(',').toStdString();
+            Click("cmdLogOff");
+        } else {
+            TC<QPushButton>("cmdBuyItem")->click();
+            Tab(2);
+            TC<QPushButton>("cmdReturn")->click();
+            if (c.reached)
+                ASSERT_TRUE(WaitUntil([&] {
+                    const auto s = store.Listing(bromSword);
+                    return s && s->state == server::ListingState::Sold && OpenListings().contains(swordNum) &&
+                           store.OwnListings(aldric).size() == 2;
+                }));
+            else
+                WaitUntil([] { return false; }, 50);
+            if (c.end == End::LogOff) {
+                TC<QPushButton>("cmdExit")->click();
+                Click("cmdLogOff");
+            } else {
+                relay->EndGameSide(c.end == End::Broken);
+                ASSERT_TRUE(WaitUntil([&] { return T() == nullptr && W()->VisiblePage() != 3; })) << Log().toStdString();
+            }
+            relay->dropToGame = relay->dropToServer = false;
+        }
+        EXPECT_EQ(CurrentPlayer()->Gold(), 93);
+
+        // A new connection: the post settles what was left, then one more
+        // trade of each kind is answered.
+        LogIn();
+        Click("cmdShop");
+        ASSERT_NE(T(), nullptr);
+        // The sword offered comes back unless it was listed.
+        ASSERT_TRUE(WaitUntil([&] { return Carried().count(flask) == 1 && Carried().count(sword) == (c.reached ? 1 : 2); }))
+            << Carried().join(',').toStdString() << TradeLog().toStdString();
+        TradeEachKind(capName, QStringLiteral("3"), false, crown, flask);
+        ASSERT_TRUE(WaitUntil([&] { return TradeLog().contains(QStringLiteral("Item returned to player inventory.\n")) &&
+                                           Carried().count(flask) == 2; }))
+            << Carried().join(',').toStdString() << TradeLog().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return Carried().count(crown) == 1; })) << TradeLog().toStdString();
+
+        // Aldric's sword either came back (never listed) or is listed, once;
+        // his cap is listed; he holds Brom's sword and crown and both flasks,
+        // paid 12 gold, once.
+        QStringList carried = Carried();
+        const bool swordListed = OpenListings().contains(swordNum);
+        EXPECT_EQ(swordListed, c.reached) << carried.join(',').toStdString();
+        QStringList expected = {crown, flask, flask, sword};
+        if (!swordListed) expected << sword;
+        expected.sort();
+        EXPECT_EQ(carried, expected);
+        QStringList open = {capNum};
+        if (swordListed) open << swordNum;
+        open.sort();
+        EXPECT_EQ(OpenListings(), open);
+        EXPECT_TRUE(items.Db().Offered_Items(CurrentPlayer()).empty());
+        const auto stored = items.Db().Player_Get(CurrentPlayer()->PlayerNum());
+        EXPECT_EQ(stored->Gold() + stored->BankGold(), 88);
+        EXPECT_EQ(CurrentPlayer()->Gold(), 88);
+        for (const qint64 id : {bromSword, bromCrown})
+            EXPECT_EQ(store.Listing(id)->state, server::ListingState::Sold);
+        if (c.end == End::Broken) Shot(T(), "trade_after_broken_connection.png");
+
+        // Back to the start for the next way: the listings go, the
+        // character carries a sword and a cap and 100 gold again.
+        TC<QPushButton>("cmdExit")->click();
+        Click("cmdLogOff");
+        store.Conn().Execute(QStringLiteral("DELETE FROM listings"));
+        auto p = CurrentPlayer();
+        for (const auto& i : p->Get_All_Inventory_Item()) {
+            p->Remove_Inventory_Item(i->ItemNum());
+            items.Db().Item_Delete(i->ItemNum(), p);
+        }
+        for (const Int32 type : {tradefx::Sword, tradefx::Cap}) {
+            const Int32 n = items.Db().Item_Update(items.Db().Item_Make(type, 1, 1), p);
+            p->Add_Inventory_Item(items.Db().Item_Get(n, p), true);
+        }
+        p->SetGold(100);
+        items.Db().Player_Update(p);
+    }
+}
+
+TEST_F(TradeEndsTest, ClickingTheCurrentRowOfEachListShowsItsDetails) {
+    List(brom, tradefx::Sword, 7, 1);
+    List(brom, tradefx::Cap, 5, 2);
+    List(aldric, tradefx::Flask, 9, 0);
+    LogIn();
+    Click("cmdShop");
+    ASSERT_NE(T(), nullptr);
+    auto* info = TC<QPlainTextEdit>("txtItemInfo");
+    struct Case {
+        int tab;
+        const char* refresh;
+        const char* list;
+        const char* label;
+        const char* shown;
+    } cases[] = {
+        {0, "cmdRefreshArmor", "lstArmor", "lblArmorPrice", "5"},
+        {1, "cmdRefreshWeapons", "lstWeapons", "lblWeaponPrice", "7"},
+        {2, "cmdRefresh_MyItems", "lstMyItems", "lblMyItemSellPrice", "9"},
+        {-1, nullptr, "lstInv", "lblMinVal", "12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        auto* l = TC<QListWidget>(c.list);
+        if (c.refresh) {
+            Tab(c.tab);
+            TC<QPushButton>(c.refresh)->click();
+            ASSERT_TRUE(WaitUntil([&] { return l->count() == 1 && l->item(0)->text() != QLatin1String("Nothing"); }));
+        }
+        info->clear();
+        Focus(l);
+        ASSERT_EQ(l->currentRow(), 0);
+        ClickRow(l, 0);
+        EXPECT_EQ(TC<QLabel>(c.label)->text(), QString::fromLatin1(c.shown));
+        EXPECT_FALSE(info->toPlainText().isEmpty());
+        // The row already chosen, clicked again, shows it again.
+        info->clear();
+        ClickRow(l, 0);
+        EXPECT_FALSE(info->toPlainText().isEmpty());
+    }
+    // The minimum checked is the chosen sword's (worth 25), not the label's.
+    TC<QLabel>("lblMinVal")->clear();
+    TC<QLineEdit>("txtValue")->setText(QStringLiteral("1"));
+    TC<QPushButton>("cmdSubmit")->click();
+    EXPECT_TRUE(TradeLogHas(QStringLiteral("You must select a price that is greater then the minimum value.")));
+    EXPECT_EQ(CurrentPlayer()->Find_Inventory_Item(sword)->ItemNum(), sword);
+    // Nothing chosen: refused with a line.
+    TC<QListWidget>("lstInv")->clearSelection();
+    TC<QPushButton>("cmdSubmit")->click();
+    EXPECT_TRUE(TradeLogHas(QStringLiteral("Please Select at Item")));
+    EXPECT_TRUE(items.Db().Offered_Items(CurrentPlayer()).empty());
+}
+
+}  // namespace

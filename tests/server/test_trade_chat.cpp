@@ -53,8 +53,17 @@ TEST_F(Market, ASaleGoesFromUnsoldToSoldToClaimed) {
     EXPECT_EQ(bought->Text(2), QStringLiteral("#S1"));
     EXPECT_EQ((QStringList{bought->Text(3), bought->Text(4), bought->Text(5), bought->Text(6)}),
               (QStringList{"11", "3", "4", "7"}));
+    // Asked again, the buyer is told it went through, with the item, so a
+    // lost answer can be taken up; anyone else hears only "#F2".
+    const QStringList again = {"#F2", "#S1", "11", "3", "4", "7"};
     bob.Send(35, {bobChar, listing});
-    EXPECT_EQ(bob.Wait(35)->Text(2), QStringLiteral("#F2"));
+    const auto twice = bob.Wait(35);
+    EXPECT_EQ((QStringList{twice->Text(2), twice->Text(3), twice->Text(4), twice->Text(5), twice->Text(6), twice->Text(7)}),
+              again);
+    ann.Send(35, {annChar, listing});
+    const auto other = ann.Wait(35);
+    EXPECT_EQ(other->Text(2), QStringLiteral("#F2"));
+    EXPECT_EQ(other->Count(), 2);
     bob.Send(32, {"1", bobChar});  // sold listings are off the page
     EXPECT_EQ(bob.Wait(32)->Text(2), QStringLiteral("#F"));
 
@@ -68,11 +77,12 @@ TEST_F(Market, ASaleGoesFromUnsoldToSoldToClaimed) {
     EXPECT_EQ(paid->Text(2), QStringLiteral("#S2"));
     EXPECT_EQ(paid->Text(3), QStringLiteral("100"));
     ann.Send(34, {annChar, listing});
-    EXPECT_EQ(ann.Wait(34)->Text(2), QStringLiteral("#F2"));  // paid out once
+    const auto claimed = ann.Wait(34);  // paid out once, and said what was paid
+    EXPECT_EQ((QStringList{claimed->Text(2), claimed->Text(3), claimed->Text(4)}), (QStringList{"#F2", "#S2", "100"}));
     ann.Send(31, {annChar});
     EXPECT_EQ(ann.Wait(31)->Text(2), QStringLiteral("#F"));
     bob.Send(35, {bobChar, listing});
-    EXPECT_EQ(bob.Wait(35)->Text(2), QStringLiteral("#F"));
+    EXPECT_EQ(bob.Wait(35)->Text(3), QStringLiteral("#S1"));  // still his, once paid out
     bob.Send(35, {bobChar, "99999"});
     EXPECT_EQ(bob.Wait(35)->Text(2), QStringLiteral("#F"));
 }
@@ -87,7 +97,8 @@ TEST_F(Market, AnUnsoldItemComesBackOnceAndCannotBeBoughtThen) {
     EXPECT_EQ(back->Text(2), QStringLiteral("#S1"));
     EXPECT_EQ(back->Text(3), QStringLiteral("21"));
     ann.Send(34, {annChar, listing});
-    EXPECT_EQ(ann.Wait(34)->Text(2), QStringLiteral("#F2"));
+    const auto claimed = ann.Wait(34);
+    EXPECT_EQ((QStringList{claimed->Text(2), claimed->Text(3), claimed->Text(4)}), (QStringList{"#F2", "#S1", "21"}));
     bob.Send(35, {bobChar, listing});
     EXPECT_EQ(bob.Wait(35)->Text(2), QStringLiteral("#F"));
 }
