@@ -5,7 +5,6 @@
 #include "adventure/controltable.h"
 #include "adventure/services.h"
 #include "datastore/bmdb.h"
-#include "mapgen/mdlmap.h"
 #include "model/bmerror.h"
 #include "model/globals.h"
 #include "model/item.h"
@@ -57,7 +56,6 @@ private:
 AdventureCore::AdventureCore()
     : playerBinding_(std::make_unique<PlayerBinding>(*this)),
       monsterBinding_(std::make_unique<MonsterBinding>(*this)) {
-    BuildMap = [](Int32 dungeon) { mdlMap::Build_Map(dungeon); };
     controls_.SetClickListener([this](const QString& name) { FireControl(name, QStringLiteral("Click")); });
     RegisterOwnHandlers();
 }

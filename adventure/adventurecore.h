@@ -76,7 +76,8 @@ public:
     // Registers a handler of the core's own controls.
     void SetHandler(const QString& key, std::function<void(Int16 Index)> h);
 
-    // How the map is built (mdlMap::Build_Map unless a test puts in its own).
+    // How the map is built: the window's opener puts in mdlMap::Build_Map,
+    // tests their own; empty builds nothing.
     std::function<void(Int32 dungeon)> BuildMap;
     // What the window's Unload shows at its end (the main menu; set by the
     // program's installer).

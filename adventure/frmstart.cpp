@@ -6,6 +6,7 @@
 #include "adventure/keymap.h"
 #include "adventure/openadventure.h"
 #include "adventure/windowcontrols.h"
+#include "mapgen/mdlmap.h"
 #include "model/globals.h"
 #include "model/msgbox.h"
 #include "shell/formkit.h"
@@ -501,6 +502,8 @@ bool frmStart::eventFilter(QObject* watched, QEvent* e) {
 QWidget* OpenAdventureWindow(Int32 dungeon) {
     CurrentDungeon = dungeon;
     AdventureCore& core = Adventure();
+    // The map's build shows its progress window: the rules only call it.
+    if (!core.BuildMap) core.BuildMap = [](Int32 d) { mdlMap::Build_Map(d); };
     core.ShowMainMenu = [] { frmMain::Instance()->Show(); };
     core.UnloadMenuCharacter = [] { frmMain::Instance()->cmdUnload_Click(); };
     auto* window = new frmStart(core);

@@ -50,7 +50,7 @@ const QString kWelcome = QStringLiteral(
 const QString kBarRefused = QStringLiteral("The character \"|\" cannot be used here.");
 }  // namespace
 
-void ResetOnlineClient() {
+void ResetOnlineWindows() {
     // Deleted without its close handler, which would show the main menu;
     // a closed one still waiting for its deletion goes too.
     std::vector<QPointer<QWidget>> windows;
@@ -59,7 +59,6 @@ void ResetOnlineClient() {
             w->objectName() == QLatin1String("frmUserRecord"))
             windows.emplace_back(w);
     for (const auto& w : windows) delete w.data();
-    Online().Reset();
     ClickHandlers().clear();
     TradeOpener() = nullptr;
 }
