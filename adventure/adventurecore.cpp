@@ -12,6 +12,8 @@
 #include "model/room.h"
 #include "model/ruletables.h"
 
+#include <utility>
+
 namespace {
 constexpr Int32 White = 0xFFFFFF;
 constexpr Int32 Green = 0xFF00;
@@ -61,6 +63,7 @@ AdventureCore::AdventureCore()
 }
 
 AdventureCore::~AdventureCore() {
+    if (IAdventureView* view = std::exchange(view_, nullptr)) view->CoreGone();
     if (const auto m = eventMonster_.lock(); m && m->Listener() == monsterBinding_.get()) m->SetListener(nullptr);
     if (const auto p = boundPlayer_.lock(); p && p->Listener() == playerBinding_.get()) p->SetListener(nullptr);
 }

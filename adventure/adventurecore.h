@@ -38,6 +38,9 @@ public:
     virtual void SetFocusTo(const QString& name) { (void)name; }
     // Shows the death screen of a hardcore character (frmHCDeath).
     virtual void ShowDeathScreen() {}
+    // The core is being destroyed: the window, which refers to it, must not
+    // outlive it. Called once, with the view already detached.
+    virtual void CoreGone() {}
 };
 
 // One line of the message log.

@@ -104,6 +104,13 @@ frmStart::~frmStart() {
     core_.SetLogListener({});
 }
 
+void frmStart::CoreGone() {
+    // Its core goes first only where a test left the window open: the window
+    // and its dialogs go with it while the core can still be let go of. After
+    // the toolkit has gone (the end of the run) there is nothing left to free.
+    if (QCoreApplication::instance()) delete this;
+}
+
 // --- building -------------------------------------------------------------------
 
 void frmStart::Build() {

@@ -46,6 +46,7 @@ public:
     void SetCaption(const QString& caption) override;
     void SetFocusTo(const QString& name) override;
     void ShowDeathScreen() override;
+    void CoreGone() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

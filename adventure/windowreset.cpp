@@ -10,9 +10,12 @@
 
 void ResetAdventureWindows() {
     if (QApplication::instance()) {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (qobject_cast<frmStart*>(w) || qobject_cast<frmHCDeath*>(w)) delete w;
-        }
+        // Chosen first, deleted after: a window takes its child windows (the
+        // bank's dialog) with it, and the list of windows holds those too.
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<frmStart*>(w) || qobject_cast<frmHCDeath*>(w)) windows.append(w);
+        for (const QPointer<QWidget>& w : windows) delete w.data();
     }
     frmStart::ClearPanelBuilders();
 }
