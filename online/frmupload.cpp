@@ -429,10 +429,7 @@ void frmUpload::SetDefault(QPushButton* b) {
 void frmUpload::Set_Buttons(Int16 page) {
     if (page < 0 || page > 7) return;
     if (page == 5) {
-        if (!TradeOpener()) {
-            PrintStatus(QStringLiteral("The trading post is not available in this version of the game."), 0xFFFFFF);
-            return;
-        }
+        if (!TradeOpener()) return;  // nothing installed (tests): nothing opens
         hide();
         if (QWidget* trade = TradeOpener()(); !trade) show();
         return;
