@@ -1,10 +1,9 @@
 #include "story/frmend.h"
 
 #include "adventure/adventurecore.h"
-#include "story/storyservices.h"
-
 #include "shell/formkit.h"
 #include "shell/vbcolor.h"
+#include "story/storyservices.h"
 
 #include <QLabel>
 #include <QLinearGradient>
