@@ -7,12 +7,14 @@
 #include "online/openonline.h"
 #include "shell/gameentry.h"
 #include "shell/mdlmain.h"
+#include "story/frmend.h"
 #include "story/storyservices.h"
 #include "town/installtown.h"
 
 namespace {
 void InstallWindows() {
     InstallStoryServices();
+    InstallEndingWindow();
     GameEntry::InstallAdventure(&OpenAdventureWindow);
     GameEntry::InstallOnline(&OpenOnlineWindow);
     InstallChat();

@@ -5,13 +5,14 @@
 #include "adventure/controltable.h"
 #include "adventure/services.h"
 #include "datastore/bmdb.h"
-#include "mapgen/mdlmap.h"
 #include "model/bmerror.h"
 #include "model/globals.h"
 #include "model/item.h"
 #include "model/msgbox.h"
 #include "model/room.h"
 #include "model/ruletables.h"
+
+#include <utility>
 
 namespace {
 constexpr Int32 White = 0xFFFFFF;
@@ -57,12 +58,12 @@ private:
 AdventureCore::AdventureCore()
     : playerBinding_(std::make_unique<PlayerBinding>(*this)),
       monsterBinding_(std::make_unique<MonsterBinding>(*this)) {
-    BuildMap = [](Int32 dungeon) { mdlMap::Build_Map(dungeon); };
     controls_.SetClickListener([this](const QString& name) { FireControl(name, QStringLiteral("Click")); });
     RegisterOwnHandlers();
 }
 
 AdventureCore::~AdventureCore() {
+    if (IAdventureView* view = std::exchange(view_, nullptr)) view->CoreGone();
     if (const auto m = eventMonster_.lock(); m && m->Listener() == monsterBinding_.get()) m->SetListener(nullptr);
     if (const auto p = boundPlayer_.lock(); p && p->Listener() == playerBinding_.get()) p->SetListener(nullptr);
 }

@@ -38,6 +38,9 @@ public:
     virtual void SetFocusTo(const QString& name) { (void)name; }
     // Shows the death screen of a hardcore character (frmHCDeath).
     virtual void ShowDeathScreen() {}
+    // The core is being destroyed: the window, which refers to it, must not
+    // outlive it. Called once, with the view already detached.
+    virtual void CoreGone() {}
 };
 
 // One line of the message log.
@@ -76,7 +79,8 @@ public:
     // Registers a handler of the core's own controls.
     void SetHandler(const QString& key, std::function<void(Int16 Index)> h);
 
-    // How the map is built (mdlMap::Build_Map unless a test puts in its own).
+    // How the map is built: the window's opener puts in mdlMap::Build_Map,
+    // tests their own; empty builds nothing.
     std::function<void(Int32 dungeon)> BuildMap;
     // What the window's Unload shows at its end (the main menu; set by the
     // program's installer).

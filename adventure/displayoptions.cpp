@@ -3,7 +3,6 @@
 #include "datastore/bmdb.h"
 #include "model/globals.h"
 #include "model/player.h"
-#include "shell/mdlmain.h"
 
 #include <array>
 #include <stdexcept>
@@ -23,7 +22,7 @@ void Default_Colors() {
     // colours.
     const QString font = DisplayFont;
     const Int16 playerMiss = Filter_PlayerMiss, monsterMiss = Filter_MonsterMiss;
-    mdlMain::Set_Default_Display();
+    Set_Default_Display();
     DisplayFont = font;
     Filter_PlayerMiss = playerMiss;
     Filter_MonsterMiss = monsterMiss;

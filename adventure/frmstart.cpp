@@ -6,6 +6,7 @@
 #include "adventure/keymap.h"
 #include "adventure/openadventure.h"
 #include "adventure/windowcontrols.h"
+#include "mapgen/mdlmap.h"
 #include "model/globals.h"
 #include "model/msgbox.h"
 #include "shell/formkit.h"
@@ -101,6 +102,13 @@ frmStart::~frmStart() {
     if (core_.View() == this) core_.SetView(nullptr);
     core_.SetHandler(QStringLiteral("cmdOptions_Click"), {});
     core_.SetLogListener({});
+}
+
+void frmStart::CoreGone() {
+    // Its core goes first only where a test left the window open: the window
+    // and its dialogs go with it while the core can still be let go of. After
+    // the toolkit has gone (the end of the run) there is nothing left to free.
+    if (QCoreApplication::instance()) delete this;
 }
 
 // --- building -------------------------------------------------------------------
@@ -506,6 +514,8 @@ bool frmStart::eventFilter(QObject* watched, QEvent* e) {
 QWidget* OpenAdventureWindow(Int32 dungeon) {
     CurrentDungeon = dungeon;
     AdventureCore& core = Adventure();
+    // The map's build shows its progress window: the rules only call it.
+    if (!core.BuildMap) core.BuildMap = [](Int32 d) { mdlMap::Build_Map(d); };
     core.ShowMainMenu = [] { frmMain::Instance()->Show(); };
     core.UnloadMenuCharacter = [] { frmMain::Instance()->cmdUnload_Click(); };
     auto* window = new frmStart(core);

@@ -46,6 +46,7 @@ public:
     void SetCaption(const QString& caption) override;
     void SetFocusTo(const QString& name) override;
     void ShowDeathScreen() override;
+    void CoreGone() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -72,3 +73,8 @@ private:
     bool unloading_ = false;
     bool keyConsumed_ = false;
 };
+
+// The adventure windows' program-wide state: the open adventure and death
+// windows and the installed panel builders. Rank 9, above every layer's
+// rules: the windows go before the rules they show are put back.
+BM_PROGRAM_STATE_RESET(9, "adventure windows", ResetAdventureWindows)

@@ -1,7 +1,6 @@
 #include "mapgen/mapstore.h"
 
 #include "datastore/bmdb.h"
-#include "mapgen/mdlmap.h"  // the layer's reset of its program-wide state
 #include "model/item.h"
 #include "model/monster.h"
 
@@ -40,6 +39,8 @@ IMapStore* g_store = nullptr;
 }  // namespace
 
 void SetMapStore(IMapStore* store) { g_store = store; }
+
+void ResetMapStore() { SetMapStore(nullptr); }
 
 IMapStore& MapStore() {
     static GameDBMapStore game;

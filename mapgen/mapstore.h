@@ -4,6 +4,7 @@
 // rooms. The game uses the data store itself (GameDB); tests put in a store
 // of their own.
 #include "model/numeric.h"
+#include "model/programstate.h"
 
 #include <QString>
 #include <memory>
@@ -35,3 +36,7 @@ public:
 // which works on GameDB.
 void SetMapStore(IMapStore* store);
 IMapStore& MapStore();
+
+// The installed store is map generation's program-wide state; its reset
+// puts back the game's own.
+BM_PROGRAM_STATE_RESET(4, "map store", ResetMapStore)

@@ -12,5 +12,19 @@ Int32 Color_Mantra = 0;
 Int16 Filter_PlayerMiss = 0;
 Int16 Filter_MonsterMiss = 0;
 
+void Set_Default_Display() {
+    DisplayFont = QStringLiteral("Arial");
+    Color_PlayerHit = 0xFFFF;
+    Color_MonsterHit = 0xFF;
+    Color_MonsterDrop = 0xFF00;
+    Color_PlayerDie = 0xFF0000;
+    Color_GetItem = 0xFFFF;
+    Color_MonsterDeath = 0xFFFF;
+    Color_SpellCast = 0xFFFF00;
+    Color_Mantra = 0xFFFF00;
+    Filter_PlayerMiss = num::False;
+    Filter_MonsterMiss = num::False;
+}
+
 Int32 CurrentDungeon = 0;
 Int16 Location = 0;

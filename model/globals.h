@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// Display settings (defaults from mdlMain::Set_Default_Display).
+// Display settings (defaults from Set_Default_Display).
 extern QString DisplayFont;
 extern Int32 Color_PlayerHit;
 extern Int32 Color_MonsterHit;
@@ -16,6 +16,9 @@ extern Int32 Color_SpellCast;
 extern Int32 Color_Mantra;
 extern Int16 Filter_PlayerMiss;  // flags: -1 true, 0 false
 extern Int16 Filter_MonsterMiss;
+// Puts the display settings above to their start-up values: the font Arial,
+// the eight message colours and both filters off.
+void Set_Default_Display();
 
 // The dungeon being played (1 to 10) and where the character stands:
 // 0 village, 1 shop, 2 temple, 3 dungeon, 4 pub.

@@ -16,6 +16,10 @@
 // registration is an inline variable of that header, so it runs as soon as
 // any file that includes the header is part of the program: a static
 // library cannot drop it while it keeps any of the layer's state.
+//
+// A layer's windows may register a reset of their own at rank 9, above every
+// layer's rules, so that no window is left over that refers to rules already
+// put back (adventure/frmstart.h).
 #include <vector>
 
 namespace ProgramState {

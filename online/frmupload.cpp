@@ -50,7 +50,7 @@ const QString kWelcome = QStringLiteral(
 const QString kBarRefused = QStringLiteral("The character \"|\" cannot be used here.");
 }  // namespace
 
-void ResetOnlineClient() {
+void ResetOnlineWindows() {
     // Deleted without its close handler, which would show the main menu;
     // a closed one still waiting for its deletion goes too.
     std::vector<QPointer<QWidget>> windows;
@@ -59,7 +59,6 @@ void ResetOnlineClient() {
             w->objectName() == QLatin1String("frmUserRecord"))
             windows.emplace_back(w);
     for (const auto& w : windows) delete w.data();
-    Online().Reset();
     ClickHandlers().clear();
     TradeOpener() = nullptr;
 }
@@ -432,10 +431,7 @@ void frmUpload::SetDefault(QPushButton* b) {
 void frmUpload::Set_Buttons(Int16 page) {
     if (page < 0 || page > 7) return;
     if (page == 5) {
-        if (!TradeOpener()) {
-            PrintStatus(QStringLiteral("The trading post is not available in this version of the game."), 0xFFFFFF);
-            return;
-        }
+        if (!TradeOpener()) return;  // nothing installed (tests): nothing opens
         hide();
         if (QWidget* trade = TradeOpener()(); !trade) show();
         return;

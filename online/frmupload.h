@@ -138,3 +138,7 @@ private:
     QPushButton* default_ = nullptr;
     bool unloading_ = false;
 };
+
+// No online window, no plugged-in buttons. Rank 9: the windows go before
+// the online rules are put back.
+BM_PROGRAM_STATE_RESET(9, "online windows", ResetOnlineWindows)

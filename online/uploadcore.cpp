@@ -58,6 +58,8 @@ UploadCore& Online() {
     return core;
 }
 
+void ResetOnlineClient() { Online().Reset(); }
+
 void UploadCore::InstallBuiltInHandlers() {
     handlers_.clear();
     handlers_[0] = [this](const wire::Fields& r) { Reply_Notice(r); };

@@ -130,6 +130,6 @@ namespace mdlMain {
 void Dispatch_Replies();
 }  // namespace mdlMain
 
-// The online client as a fresh program has it: no online window, the core
-// back at its start, no plugged-in buttons.
+// The online client as a fresh program has it: the core back at its start.
+// The online window has its own reset (online/frmupload.h).
 BM_PROGRAM_STATE_RESET(8, "online", ResetOnlineClient)

@@ -1,7 +1,6 @@
 #include "shell/gameentry.h"
 
 #include "mapgen/frmmakemap.h"
-#include "model/msgbox.h"
 #include "shell/frmmain.h"
 #include "shell/mdlmain.h"
 
@@ -34,10 +33,7 @@ void Reset() {
 }
 
 QWidget* BeginAdventure(Int32 dungeon, const QString& dungeonName) {
-    if (!g_adventure) {
-        MsgBox(QStringLiteral("Adventures cannot be started in this version of the game."));
-        return nullptr;
-    }
+    if (!g_adventure) return nullptr;  // nothing installed (tests): nothing opens
     HideMenu();
     if (dungeon != 10) frmMakeMap::Instance()->show();
     QWidget* adventure = nullptr;
@@ -55,10 +51,7 @@ QWidget* BeginAdventure(Int32 dungeon, const QString& dungeonName) {
 }
 
 QWidget* OpenOnline() {
-    if (!g_online) {
-        MsgBox(QStringLiteral("The online options are not available in this version of the game."));
-        return nullptr;
-    }
+    if (!g_online) return nullptr;  // nothing installed (tests): nothing opens
     HideMenu();
     QWidget* online = nullptr;
     try {

@@ -2,8 +2,8 @@
 // The one way from the main menu into an adventure and into the online
 // window. The windows themselves belong to later parts of the game: main.cpp
 // installs them here once, at start-up, and the main menu only calls
-// BeginAdventure and OpenOnline. While nothing is installed both say that
-// this version of the game does not have them.
+// BeginAdventure and OpenOnline. While nothing is installed (tests that do
+// not need the windows) neither opens anything.
 #include "model/numeric.h"
 
 #include <QString>
@@ -30,11 +30,10 @@ bool OnlineInstalled();
 // window's caption: hides the main menu, shows the map-generation progress
 // window unless d is 10 (a fixed map, built at once), opens the adventure
 // window and sets its caption. Returns the adventure window, or nullptr when
-// none opened (after the "not available" box when nothing is installed).
+// none opened.
 QWidget* BeginAdventure(Int32 dungeon, const QString& dungeonName);
 
-// Hides the main menu and shows the online window; nullptr when none opened
-// (after the "not available" box when nothing is installed).
+// Hides the main menu and shows the online window; nullptr when none opened.
 QWidget* OpenOnline();
 
 // Forgets both installed windows (tests).

@@ -27,19 +27,7 @@ std::unique_ptr<SingleInstance> g_instance;
 QString ProgramFolder() { return g_folder.isEmpty() ? QCoreApplication::applicationDirPath() : g_folder; }
 void SetProgramFolder(const QString& folder) { g_folder = folder; }
 
-void Set_Default_Display() {
-    DisplayFont = QStringLiteral("Arial");
-    Color_PlayerHit = 0xFFFF;
-    Color_MonsterHit = 0xFF;
-    Color_MonsterDrop = 0xFF00;
-    Color_PlayerDie = 0xFF0000;
-    Color_GetItem = 0xFFFF;
-    Color_MonsterDeath = 0xFFFF;
-    Color_SpellCast = 0xFFFF00;
-    Color_Mantra = 0xFFFF00;
-    Filter_PlayerMiss = num::False;
-    Filter_MonsterMiss = num::False;
-}
+void Set_Default_Display() { ::Set_Default_Display(); }
 
 bool Main() {
     auto instance = std::make_unique<SingleInstance>();

@@ -1,7 +1,9 @@
 #include "story/frmend.h"
 
+#include "adventure/adventurecore.h"
 #include "shell/formkit.h"
 #include "shell/vbcolor.h"
+#include "story/storyservices.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -175,4 +177,11 @@ void frmEnd::Mirror_Caret(QTextEdit* box, const story::EndBox& model) {
     cursor.setPosition(std::clamp(Box_Position(model.text, model.caret), 0, std::max(0, last)));
     box->setTextCursor(cursor);
     box->ensureCursorVisible();
+}
+
+void InstallEndingWindow() {
+    story::SetEndingOpener([](AdventureCore& core) {
+        frmEnd window(dynamic_cast<QWidget*>(core.View()));
+        window.exec();
+    });
 }

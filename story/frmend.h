@@ -41,6 +41,10 @@ private:
     QTimer* Timer1;
 };
 
+// Makes the story's ending open this window modally over the adventure
+// window (story::SetEndingOpener). The program calls it once.
+void InstallEndingWindow();
+
 // The ending picture: the floating island above the lake of fire, a blade
 // standing in the rock.
 QPixmap Ending_Picture(int width, int height);

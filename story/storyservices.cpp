@@ -2,11 +2,8 @@
 
 #include "adventure/adventurecore.h"
 #include "adventure/services.h"
-#include "story/frmend.h"
 #include "story/npcscripts.h"
 #include "story/storyengine.h"
-
-#include <QWidget>
 
 namespace story {
 
@@ -15,11 +12,6 @@ namespace {
 std::function<void(AdventureCore&)>& Opener() {
     static std::function<void(AdventureCore&)> opener;
     return opener;
-}
-
-void Open_Ending_Window(AdventureCore& core) {
-    frmEnd window(dynamic_cast<QWidget*>(core.View()));
-    window.exec();
 }
 
 }  // namespace
@@ -36,10 +28,7 @@ void CoreStoryHost::Set_Caption(const QString& control, const QString& caption) 
 }
 
 void CoreStoryHost::Show_Ending() {
-    if (Opener())
-        Opener()(core_);
-    else
-        Open_Ending_Window(core_);
+    if (Opener()) Opener()(core_);
 }
 
 void SetEndingOpener(std::function<void(AdventureCore&)> opener) { Opener() = std::move(opener); }

@@ -35,8 +35,9 @@ private:
     AdventureCore& core_;
 };
 
-// What showing the ending window does; tests put in their own (the window
-// is modal and would wait for a player). Empty puts back the game's own.
+// What showing the ending window does: the program puts in the window
+// (InstallEndingWindow, story/frmend.h), tests their own (the window is
+// modal and would wait for a player). Empty opens nothing.
 void SetEndingOpener(std::function<void(AdventureCore&)> opener);
 
 }  // namespace story

@@ -272,15 +272,6 @@ TEST_F(MainMenuTest, BeginAdventureRefusesOrStartsAsTheTableSays) {
     }
 }
 
-TEST_F(MainMenuTest, BeginAdventureWithoutTheAdventureInstalledSaysSoAndStays) {
-    LoadCharacter(3);
-    Menu()->Show();
-    SelectDungeon(3);
-    Menu()->cmdBegin_Click();
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_TRUE(Menu()->isVisible());
-}
-
 // A window that opens nothing, or fails while opening, never leaves the
 // player without a window: the menu comes back and the progress window goes.
 TEST_F(MainMenuTest, AnEntryThatOpensNothingBringsTheMenuBack) {
@@ -317,15 +308,6 @@ TEST_F(MainMenuTest, AnEntryThatOpensNothingBringsTheMenuBack) {
         EXPECT_FALSE(frmMakeMap::Exists());
         EXPECT_EQ(boxes.Count(), 0u);
     }
-}
-
-TEST_F(MainMenuTest, OnlineOptionsWithoutTheOnlineWindowInstalledSaysSoAndStays) {
-    LoadCharacter(1);
-    Menu()->Show();
-    Menu()->cmdUpload_Click();
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("The online options are not available in this version of the game."));
-    EXPECT_TRUE(Menu()->isVisible());
 }
 
 class EmptyMainMenuTest : public MainMenuTest {

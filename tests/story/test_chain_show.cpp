@@ -11,6 +11,7 @@
 #include "model/player.h"
 #include "model/room.h"
 #include "shell/mdlmain.h"
+#include "story/frmend.h"
 #include "story/storyservices.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
@@ -67,6 +68,7 @@ protected:
         hero->SetPlayerNum(shipped->Db().Player_Update(hero));
         CurrentPlayer() = hero;
         InstallStoryServices();
+        InstallEndingWindow();
         window = OpenAdventureWindow(10);
         ASSERT_TRUE(window);
         window->setWindowTitle(QStringLiteral("Hell"));

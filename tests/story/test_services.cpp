@@ -23,6 +23,7 @@ protected:
     void SetUp() override {
         StoryTest::SetUp();
         InstallStoryServices();
+        InstallEndingWindow();
         core().Reset_Controls();
         Room(1)->Exits()->Add(QStringLiteral("North"), Room(2));
     }

@@ -1,0 +1,60 @@
+// The program-wide reset run between tests, in the states a test may leave
+// behind: an adventure window with the bank's dialog, its child window,
+// still open, over a core that is still there or already gone.
+#include "adventure/frmstart.h"
+#include "model/programstate.h"
+#include "support/widget_helpers.h"
+#include "town/frmbank.h"
+#include "village_env.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+using namespace villagefx;
+
+class ProgramReset : public VillageTest {
+protected:
+    // Opens the window and the dialog and checks the dialog shows.
+    void OpenBank() {
+        Load();
+        SetPurse(300, 0);
+        window = new frmStart(core);
+        window->show();
+        FindControl<QPushButton>(window.data(), QStringLiteral("cmdDeposit"))->click();
+        bank = window->findChild<frmBank*>(QStringLiteral("frmBank"));
+        ASSERT_TRUE(bank);
+        ASSERT_TRUE(bank->isVisible());
+    }
+    QPointer<frmStart> window;
+    QPointer<frmBank> bank;
+};
+
+TEST_F(ProgramReset, ClosesAnAdventureWindowLeftWithItsBankDialogOpen) {
+    OpenBank();
+    ProgramState::ResetAll();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(bank.isNull());
+    EXPECT_FALSE(Village().BankOpen());
+    ProgramState::ResetAll();  // nothing left to close
+}
+
+// Left open when the test ends: the test's core goes before the test main's
+// reset runs, and the window must not be left referring to it.
+QPointer<QWidget> g_leftWindow, g_leftBank;
+
+TEST_F(ProgramReset, AWindowLeftOpenOverTheTestsCoreGoesWithTheCore) {
+    OpenBank();
+    g_leftWindow = window.data();
+    g_leftBank = bank.data();
+}
+
+TEST_F(ProgramReset, AWindowLeftOpenByTheTestBeforeIsGone) {
+    EXPECT_TRUE(g_leftWindow.isNull());
+    EXPECT_TRUE(g_leftBank.isNull());
+    EXPECT_EQ(FindWindow(QStringLiteral("frmStart")), nullptr);
+    EXPECT_EQ(FindWindow(QStringLiteral("frmBank")), nullptr);
+}
+
+}  // namespace
