@@ -169,6 +169,7 @@ void AdventureCore::Form_Load() {
     const auto player = CurrentPlayer();
 
     HardcoreDeath = 0;
+    hardcoreEndShown_ = false;
     TickCount = 0;
     FogLifted = 0;
 
@@ -252,7 +253,13 @@ void AdventureCore::Form_Unload() {
     if (const auto p = boundPlayer_.lock(); p && p->Listener() == playerBinding_.get()) p->SetListener(nullptr);
     boundPlayer_.reset();
 
-    if (HardcoreDeath != 0) return;
+    // The dead character's row is gone and nothing of it may be stored; the
+    // adventure still ends into the main menu behind the death screen, as
+    // the clock ends it, also when the window is closed before that tick.
+    if (HardcoreDeath != 0) {
+        Show_Hardcore_End();
+        return;
+    }
 
     // A failing save (a full disk) is told once and ends nothing: the
     // adventure still closes into the main menu, and what each save stored

@@ -219,6 +219,9 @@ private:
     // --- the clock's steps ---------------------------------------------------
     void Clock_Tick();
     void Hardcore_Exit();
+    // The end of a hardcore death: the main menu without the character,
+    // and the death screen in front of it.
+    void Show_Hardcore_End();
     void Player_Rounds(TickValues& t);
     void Item_Effects(TickValues& t);
     // False when a hardcore death ended the tick.
@@ -245,6 +248,7 @@ private:
     int logCutFront_ = 0;  // characters cut off the first kept line
     LogListener logListener_;
     bool loaded_ = false;
+    bool hardcoreEndShown_ = false;
     std::unique_ptr<IPlayerEvents> playerBinding_;
     std::unique_ptr<IMonsterEvents> monsterBinding_;
     std::weak_ptr<clsMonster> eventMonster_;

@@ -36,6 +36,15 @@ void AdventureCore::Show_Attack_Target(const std::shared_ptr<clsMonster>& objMon
 }
 
 void AdventureCore::Hardcore_Exit() {
+    Show_Hardcore_End();
+    Unload();
+}
+
+void AdventureCore::Show_Hardcore_End() {
+    // Reached from the clock and from every other way the window closes
+    // (its close box, the tray's Exit): shown once, whichever comes first.
+    if (hardcoreEndShown_) return;
+    hardcoreEndShown_ = true;
     if (view_) view_->HideWindow();
     if (ShowMainMenu) ShowMainMenu();
     if (UnloadMenuCharacter)
@@ -43,7 +52,6 @@ void AdventureCore::Hardcore_Exit() {
     else
         CurrentPlayer() = std::make_shared<clsPlayer>();
     if (view_) view_->ShowDeathScreen();
-    Unload();
 }
 
 void AdventureCore::Clock_Tick() {

@@ -83,6 +83,25 @@ void LimitLength(QPlainTextEdit* box, int maxChars) {
     });
 }
 
+QString TypedText(const QPlainTextEdit& box) {
+    // The document's plain text would also turn no-break spaces into plain
+    // ones; only its block and line breaks become line feeds here.
+    QString text = box.document()->toRawText();
+    for (QChar& c : text) {
+        switch (c.unicode()) {
+        case 0xFDD0:  // the start and end marks of a frame
+        case 0xFDD1:
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+            c = QLatin1Char('\n');
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
 }  // namespace formkit
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* e) {

@@ -45,4 +45,7 @@ namespace formkit {
 // Keeps a multi-line text box to at most maxChars characters, as typed or
 // pasted.
 void LimitLength(QPlainTextEdit* box, int maxChars);
+// The box's text as typed, no-break spaces kept; its line breaks become
+// line feeds.
+QString TypedText(const QPlainTextEdit& box);
 }  // namespace formkit

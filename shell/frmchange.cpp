@@ -74,7 +74,7 @@ frmChange::frmChange(QWidget* parent)
 void frmChange::cmdSave_Click() {
     if (MsgBox(QStringLiteral("Do you wish to change your character description?"), vb::vbYesNo) != vb::vbYes) return;
     const auto p = CurrentPlayer();
-    p->SetPlayerDesc(txtDesc->toPlainText());
+    p->SetPlayerDesc(formkit::TypedText(*txtDesc));
     // The data store has shown its own box when the save failed; say so
     // rather than claim it was saved.
     if (!GameDB || GameDB->Player_Update(p) == -1) {

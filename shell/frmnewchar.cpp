@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QTextDocument>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,26 +31,6 @@ constexpr Int32 kRed = 0x0000FF;
 constexpr int kMaxDesc = 254;
 
 const char* const kRaceCaptions[5] = {"Human", "Elf", "Troll", "Dwarf", "Gnome"};
-
-// The box's text as typed. The document's plain text would also turn
-// no-break spaces into plain ones; only its block and line breaks become
-// line feeds here.
-QString TypedText(const QPlainTextEdit& box) {
-    QString text = box.document()->toRawText();
-    for (QChar& c : text) {
-        switch (c.unicode()) {
-        case 0xFDD0:  // the start and end marks of a frame
-        case 0xFDD1:
-        case QChar::ParagraphSeparator:
-        case QChar::LineSeparator:
-            c = QLatin1Char('\n');
-            break;
-        default:
-            break;
-        }
-    }
-    return text;
-}
 
 // The five draws of each race, in the order they are made: which statistic
 // and its range. Codes other than 1 to 4 roll as Human.
@@ -405,7 +384,7 @@ void frmNewChar::cmdKeep_Click() {
 
     // Maximums before the current values, which they limit.
     p->SetPlayerName(txtName->text());
-    p->SetPlayerDesc(TypedText(*txtDesc));
+    p->SetPlayerDesc(formkit::TypedText(*txtDesc));
     p->SetCon(ReadInt16(txtCon));
     p->SetWisdom(ReadInt16(txtWis));
     p->SetStren(ReadInt16(txtStr));

@@ -302,12 +302,32 @@ TEST_F(HardcoreAfterDeath, NoHandlerBeforeTheNextTickStoresTheCharacterAgain) {
     EXPECT_EQ(Rows("Item"), 0);
 }
 
-TEST_F(HardcoreAfterDeath, TheDeathScreenOpensInFrontOfTheMenuWithTheFocus) {
+// The adventure ends the same way whether the next tick ends it or the
+// player closes the window (its close box) before that tick: the menu with
+// the death screen in front of it and the focus, nothing stored, and the
+// program still running.
+struct HardcoreEndWay {
+    const char* what;
+    bool closeBox;
+};
+void PrintTo(const HardcoreEndWay& w, std::ostream* os) { *os << w.what; }
+
+class HardcoreEnd : public HardcoreAfterDeath, public ::testing::WithParamInterface<HardcoreEndWay> {};
+
+TEST_P(HardcoreEnd, TheDeathScreenOpensInFrontOfTheMenuWithTheFocus) {
     core->ShowMainMenu = [] { frmMain::Instance()->Show(); };
     core->UnloadMenuCharacter = [] { frmMain::Instance()->cmdUnload_Click(); };
     Die_Fighting_A_Troll();
-    Tick();
+    if (GetParam().closeBox)
+        window->close();
+    else
+        Tick();
     QApplication::processEvents();
+    EXPECT_FALSE(core->Loaded());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(Rows("Player"), 0);
+    EXPECT_EQ(Rows("Item"), 0);
+    // The menu stays open, so the program goes on.
     QWidget* menu = frmMain::Instance();
     auto* death = qobject_cast<frmHCDeath*>(FindWindow(QStringLiteral("frmHCDeath")));
     ASSERT_NE(death, nullptr);
@@ -317,6 +337,19 @@ TEST_F(HardcoreAfterDeath, TheDeathScreenOpensInFrontOfTheMenuWithTheFocus) {
     EXPECT_EQ(death->parentWidget(), menu);
     EXPECT_TRUE(death->isWindow());
     EXPECT_EQ(QApplication::activeWindow(), death);
+    EXPECT_EQ(CurrentPlayer()->PlayerNum(), -1);  // the menu holds no character
+
+    // A tick still due finds the adventure over and opens nothing more.
+    Tick();
+    QApplication::processEvents();
+    int deathScreens = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<frmHCDeath*>(w) && w->isVisible()) ++deathScreens;
+    EXPECT_EQ(deathScreens, 1);
+    EXPECT_EQ(Rows("Player"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, HardcoreEnd,
+                         ::testing::Values(HardcoreEndWay{"the next tick", false}, HardcoreEndWay{"the close box", true}));
 
 }  // namespace

@@ -199,13 +199,17 @@ TEST_F(EndingTest, AFailingSaveIsToldAndTheAdventureStillEndsInTheMenu) {
     }
 }
 
+// However the window closes after a hardcore death, the adventure ends in
+// the main menu as the clock ends it, but stores and releases nothing.
 TEST_F(EndingTest, NothingIsSavedOrReleasedAfterAHardcoreDeath) {
     Load(2);
     player->SetGold(999);
     core->HardcoreDeath = -1;
     core->ShopStock.Add(Item(QStringLiteral("Club")), QStringLiteral("Club"));
     core->Form_Unload();
-    EXPECT_EQ(menuShown, 0);
+    EXPECT_FALSE(core->Loaded());
+    EXPECT_EQ(menuShown, 1);
+    EXPECT_EQ(savedGoldAtMenu, 0);
     EXPECT_EQ(GameDB->Player_Get(1)->Gold(), 0);
     EXPECT_EQ(core->ShopStock.Count(), 1);
     EXPECT_NE(Room(1), nullptr);

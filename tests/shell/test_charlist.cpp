@@ -213,6 +213,28 @@ TEST_F(CharListTest, TheDescriptionEditorSavesOnYesAndReportsAFailedSave) {
     EXPECT_EQ(fixture.Db().Player_Get(1)->PlayerDesc(), QStringLiteral("New words."));
 }
 
+// Typed at the start of the stored words, with a no-break space and a
+// Return: the file and the character hold every character as typed.
+TEST_F(CharListTest, TheDescriptionEditorStoresTheDescriptionAsTyped) {
+    StoreCharacter(fixture.Db(), QStringLiteral("Bo"), 7);
+    CurrentPlayer() = fixture.Db().Player_Get(1);
+    CurrentPlayer()->SetPlayerDesc(QStringLiteral("Old\u00A0words."));
+    frmMain::Instance()->Show();
+    LeftClick(FindControl<QPushButton>(frmMain::Instance(), QStringLiteral("cmdChange")));
+    QWidget* w = FindWindow(QStringLiteral("frmChange"));
+    ASSERT_NE(w, nullptr);
+    auto* desc = FindControl<QPlainTextEdit>(w, QStringLiteral("txtDesc"));
+    desc->setFocus();
+    TypeKeys(desc, QStringLiteral("Short\u00A0and brave.\n"));
+    boxes.Answer(vb::vbYes);
+    LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdSave")));
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Character Saved."));
+    const QString typed = QStringLiteral("Short\u00A0and brave.\nOld\u00A0words.");
+    EXPECT_EQ(CurrentPlayer()->PlayerDesc(), typed);
+    EXPECT_EQ(fixture.Db().Player_Get(1)->PlayerDesc(), typed);
+}
+
 TEST_F(CharListTest, TheDescriptionEditorTakesAtMost254CharactersTyped) {
     CurrentPlayer()->SetPlayerNum(1);
     frmChange::Open();

@@ -42,9 +42,12 @@ void WhenModal(std::function<void(QWidget*)> action, int timeoutMs) {
 
 void TypeKeys(QWidget* w, const QString& text) {
     for (QChar ch : text) {
-        const int key = ch.isLetter() ? Qt::Key_A + (ch.toUpper().unicode() - 'A') : ch.unicode();
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        // A line break is the Return key.
+        const bool ret = ch == QLatin1Char('\n');
+        const int key = ret ? Qt::Key_Return : ch.isLetter() ? Qt::Key_A + (ch.toUpper().unicode() - 'A') : ch.unicode();
+        const QString typed = ret ? QStringLiteral("\r") : QString(ch);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
         QApplication::sendEvent(w, &press);
         QApplication::sendEvent(w, &release);
     }

@@ -19,7 +19,8 @@ QWidget* FindWindow(const QString& name);
 // closed so that a broken test fails instead of hanging.
 void WhenModal(std::function<void(QWidget* modal)> action, int timeoutMs = 5000);
 
-// Text as a player types it: one key press and release per character.
+// Text as a player types it: one key press and release per character, a
+// line break as the Return key.
 void TypeKeys(QWidget* w, const QString& text);
 // A player's left click in the middle of a control.
 void LeftClick(QWidget* w);
