@@ -39,10 +39,15 @@ int Compare(const QVariant& stored, const QVariant& wanted, bool* comparable) {
     if (wanted.typeId() == QMetaType::Double) {
         bool ok = false;
         double d;
-        if (stored.typeId() == QMetaType::QString)
+        if (stored.typeId() == QMetaType::LongLong) {
+            // What the file's whole numbers are read as, without a conversion.
+            d = static_cast<double>(stored.toLongLong());
+            ok = true;
+        } else if (stored.typeId() == QMetaType::QString) {
             d = stored.toString().trimmed().toDouble(&ok);
-        else
+        } else {
             d = stored.toDouble(&ok);
+        }
         if (!ok) return 0;
         *comparable = true;
         const double w = wanted.toDouble();
@@ -152,6 +157,24 @@ Recordset::Row* Recordset::ByRowid(qint64 rowid) {
     return it == rowids_.end() ? nullptr : it->second;
 }
 
+bool Recordset::Unchanged(const std::vector<Row*>& gone, const std::vector<QVector<QVariant>>& fresh) const {
+    if (gone.size() != fresh.size()) return false;
+    if (gone.empty()) return true;
+    // Side by side in rows_, in the order the file gives them, value for value.
+    auto at = SeqPlace(rows_, gone.front()->seq);
+    for (std::size_t i = 0; i < gone.size(); ++i, ++at) {
+        if (at == rows_.end() || *at != gone[i]) return false;
+        const QVector<QVariant>& raw = fresh[i];
+        if (raw[0].toLongLong() != gone[i]->rowid || raw.size() != gone[i]->values.size() + 1) return false;
+        for (qsizetype c = 1; c < raw.size(); ++c) {
+            const QVariant& a = raw[c];
+            const QVariant& b = gone[i]->values[c - 1];
+            if (a.typeId() != b.typeId() || a.isNull() != b.isNull() || a != b) return false;
+        }
+    }
+    return true;
+}
+
 void Recordset::RefreshRows(const QString& field, const QVariant& key) {
     if (table_.isEmpty()) throw ReadOnly();
     const int f = FieldIndex(field);
@@ -197,6 +220,12 @@ void Recordset::RefreshRows(const QString& field, const QVariant& key) {
         }
     }
     std::sort(gone.begin(), gone.end(), [](const Row* a, const Row* b) { return a->seq < b->seq; });
+    if (Unchanged(gone, r.rows)) {
+        // The file holds what the set holds: the rows stay as they are.
+        mode_ = EditNone;
+        Rebuild();
+        return;
+    }
 
     // The fresh rows take the place of the first row they replace (the end
     // when they replace none), so the others keep their order around them.
@@ -395,8 +424,10 @@ bool Recordset::Key(const QVariant& stored, double* key) {
     // The same reading of a stored value as a comparison with a number makes.
     if (!stored.isValid() || stored.isNull()) return false;
     bool ok = false;
-    const double d =
-        stored.typeId() == QMetaType::QString ? stored.toString().trimmed().toDouble(&ok) : stored.toDouble(&ok);
+    const double d = stored.typeId() == QMetaType::LongLong
+                         ? (ok = true, static_cast<double>(stored.toLongLong()))
+                         : stored.typeId() == QMetaType::QString ? stored.toString().trimmed().toDouble(&ok)
+                                                                 : stored.toDouble(&ok);
     if (!ok || std::isnan(d)) return false;
     *key = d + 0.0;  // one key for 0 and -0
     return true;
@@ -486,10 +517,15 @@ void Recordset::Rebuild() {
                 break;
             }
         if (keyed) {
-            // Only the rows holding the number can pass; they come in rows_ order.
-            if (const Bucket* b = Rows(keyed->field, keyed->value.toDouble()))
-                for (Row* r : *b)
-                    if (Matches(*r, filterTerms_)) visible_.push_back(r);
+            // Only the rows holding the number can pass; they come in rows_
+            // order. Each holds it, so a filter of that term alone takes them all.
+            if (const Bucket* b = Rows(keyed->field, keyed->value.toDouble())) {
+                if (filterTerms_.size() == 1)
+                    visible_ = *b;
+                else
+                    for (Row* r : *b)
+                        if (Matches(*r, filterTerms_)) visible_.push_back(r);
+            }
         } else {
             for (Row* r : rows_)
                 if (Matches(*r, filterTerms_)) visible_.push_back(r);

@@ -116,6 +116,8 @@ private:
     void Unindex(Row* row);
     void IndexRow(Row* row);
     Row* ByRowid(qint64 rowid);
+    // True when the rows read again are the rows held, in place and alike.
+    bool Unchanged(const std::vector<Row*>& gone, const std::vector<QVector<QVariant>>& fresh) const;
     // Without a filter the view is rows_ itself; with one, visible_.
     bool Unfiltered() const { return filterTerms_.empty(); }
     int ViewSize() const { return static_cast<int>(Unfiltered() ? rows_.size() : visible_.size()); }
