@@ -498,8 +498,10 @@ TEST_F(RecordSetTest, IndexesKeptUpRowByRowAgreeWithAScanAndTheFile) {
             const int from = conv::CLng(rs.Value(QStringLiteral("Player_Num")));
             const int to = pick(7);
             c.Execute(QStringLiteral("UPDATE Item SET Player_Num = ? WHERE Item_Num = ?"), {to, item});
-            // Either order: the row is found by its rowid when its new key is read first.
-            for (int key : pick(2) ? QList<int>{to, from} : QList<int>{from, to})
+            // Its new key's rows read again find it by its rowid and take it
+            // from its old key; reading the old key's too changes nothing more.
+            const int order = pick(3);
+            for (int key : order == 0 ? QList<int>{to} : order == 1 ? QList<int>{to, from} : QList<int>{from, to})
                 rs.RefreshRows(QStringLiteral("Player_Num"), key);
             break;
         }
