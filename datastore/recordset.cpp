@@ -281,12 +281,12 @@ void Recordset::RefreshRows(const QString& field, const QVariant& key) {
         std::copy(made.begin(), made.end(), rows_.begin() + static_cast<std::ptrdiff_t>(at));
         std::copy(tail.begin(), tail.end(), rows_.begin() + static_cast<std::ptrdiff_t>(at + made.size()));
     } else {
-        std::vector<Row*> after_;
-        after_.assign(rows_.begin() + static_cast<std::ptrdiff_t>(end), rows_.end());
+        std::vector<Row*> rest;
+        rest.assign(rows_.begin() + static_cast<std::ptrdiff_t>(end), rows_.end());
         rows_.resize(at);
         rows_.insert(rows_.end(), made.begin(), made.end());
         rows_.insert(rows_.end(), tail.begin(), tail.end());
-        rows_.insert(rows_.end(), after_.begin(), after_.end());
+        rows_.insert(rows_.end(), rest.begin(), rest.end());
     }
     if (renumber) {
         quint64 seq = 0;
