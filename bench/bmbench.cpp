@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
     };
     // BM_BENCH_TICK_ONLY (see BenchClockTick) runs the clock's figures alone.
     const QString tickOnly = qEnvironmentVariable("BM_BENCH_TICK_ONLY");
+    // BM_BENCH_STORE_ONLY: the maps and the characters' figures alone.
+    const bool storeOnly = qEnvironmentVariableIsSet("BM_BENCH_STORE_ONLY");
     if (tickOnly.isEmpty()) maps(file, "shipped content");
     // The same content with every generated dungeon at 100 rooms.
     const QString big = dir.filePath(QStringLiteral("bmdat100.tlm"));
@@ -74,6 +76,7 @@ int main(int argc, char** argv) {
         db.SetDBPath(file);
         db.DBOpen();
         if (tickOnly.isEmpty()) BenchSave(db);
+        if (storeOnly) return 0;
         BenchClockTick(2001);
     }
     if (tickOnly.isEmpty()) BenchStartup(file);

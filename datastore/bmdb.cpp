@@ -86,21 +86,18 @@ bool clsBMDB::Lookup(Recordset& rs, const QString& criteria) {
     return Find_Record(rs, criteria);
 }
 
-// The record sets are ordered by number, so their last row holds the highest
-// one; rows added since the opening are appended at the end, and a row
-// re-inserted with an older number would then not be last, so the highest
-// number held is taken rather than the last row's.
-static Int32 NextNumber(Recordset& rs, const QString& field) {
+// One more than the highest number the table holds in the column, 1 when it
+// holds none. Asked of the file, where the column is the table's key, rather
+// than found by reading every row of the record set: the set holds the same
+// rows, and a new row must not take a number that any row holds. The record
+// set is left unfiltered on its last row, as a walk through it would leave it.
+static Int32 NextNumber(Connection& c, Recordset& rs, const QString& table, const QString& field) {
     rs.ClearFilter();
-    if (rs.RecordCount() <= 0) return 1;
-    double highest = 0;
-    rs.MoveFirst();
-    while (!rs.IsEOF()) {
-        highest = std::max(highest, static_cast<double>(conv::CLng(rs.Value(field))));
-        rs.MoveNext();
-    }
-    rs.MoveLast();
-    return num::Add32(highest, 1);
+    if (rs.RecordCount() > 0) rs.MoveLast();
+    const QueryResult r = c.Query(QStringLiteral("SELECT max([%1]) FROM [%2]").arg(field, table));
+    const QVariant top = r.rows.empty() ? QVariant() : r.rows[0][0];
+    if (conv::IsNull(top)) return 1;
+    return num::Add32(std::max(0.0, static_cast<double>(conv::CLng(top))), 1);
 }
 
 qint64 clsBMDB::RecordsetSearches() const {
@@ -118,5 +115,7 @@ void clsBMDB::Resync(std::initializer_list<Recordset*> sets) {
     }
 }
 
-Int32 clsBMDB::Next_Player_Num() { return NextNumber(rsPlayer, QStringLiteral("Player_Num")); }
-Int32 clsBMDB::Next_Item_Num() { return NextNumber(rsItem, QStringLiteral("Item_Num")); }
+Int32 clsBMDB::Next_Player_Num() {
+    return NextNumber(conn_, rsPlayer, QStringLiteral("Player"), QStringLiteral("Player_Num"));
+}
+Int32 clsBMDB::Next_Item_Num() { return NextNumber(conn_, rsItem, QStringLiteral("Item"), QStringLiteral("Item_Num")); }

@@ -344,7 +344,7 @@ QString clsBMDB::Get_Category(Int16 CatNum) {
 }
 
 void clsBMDB::Add_Item_Player(Int32 PlayerNum, Int16 TypeNum, Int16 PrefixNum, Int16 SuffixNum, Int16 UseCharge) {
-    rsItem.Requery();
+    rsItem.RefreshRows(F_PlayerNum, PlayerNum);
     const Int32 next = Next_Item_Num();
     rsItem.AddNew();
     rsItem.SetValue(F_ItemNum, next);

@@ -1,6 +1,7 @@
 // Dungeons and room descriptions.
 #include "datastore/bmdb.h"
 #include "datastore/bmdb_internal.h"
+#include "model/random.h"
 #include "model/room.h"
 #include "model/variantconv.h"
 
@@ -19,22 +20,17 @@ std::shared_ptr<clsRoom> clsBMDB::Room_Get(Int32 RoomNum) {
 }
 
 QString clsBMDB::Room_Generate_Desc(Int32 DungeonNum, Int16 RoomType) {
-    // Both values are numbers, so the text cannot carry anything else.
-    const QString sql = QStringLiteral("SELECT Dungeon_Room.Dungeon_Num, Rooms.Room_Num, Rooms.Description, Rooms.Room_Type") +
-                        QStringLiteral(" From Dungeon_Room, Rooms") +
-                        QStringLiteral(" WHERE Dungeon_Room.Room_Num=Rooms.Room_Num") +
-                        QStringLiteral(" AND [Dungeon_Num] = ") + QString::number(DungeonNum) +
-                        QStringLiteral(" AND [Room_Type] = ") + QString::number(RoomType);
-    Recordset rs;
-    rs.Open(&conn_, sql);
-    QString result;
-    const int count = rs.RecordCount();
-    if (count > 0) {
-        bmdb::Move_To_Random_Row(rs);
-        result = conv::CStr(rs.Value(QStringLiteral("Description")));
-    }
-    rs.Close();
-    return result;
+    // One kept statement for every room of a map, read straight from the
+    // file: the descriptions are not kept in a record set.
+    const QueryResult r = conn_.Query(
+        QStringLiteral("SELECT Dungeon_Room.Dungeon_Num, Rooms.Room_Num, Rooms.Description, Rooms.Room_Type"
+                       " From Dungeon_Room, Rooms WHERE Dungeon_Room.Room_Num=Rooms.Room_Num"
+                       " AND [Dungeon_Num] = ? AND [Room_Type] = ?"),
+        {DungeonNum, RoomType});
+    if (r.rows.empty()) return QString();
+    // The draw a move to a random row makes: one roll of 1 to the row count.
+    const Int32 row = Roll(static_cast<Int32>(r.rows.size()));
+    return conv::CStr(r.rows[static_cast<std::size_t>(row - 1)][2]);
 }
 
 std::vector<Int32> clsBMDB::Get_All_Dungeon_Num() {

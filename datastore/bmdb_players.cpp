@@ -134,11 +134,8 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
 Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
     // The character's own row as the file holds it now; the others are not
     // read again, so a save costs the same however many characters there are.
-    // A new character needs every number in use.
-    if (p.PlayerNum() != -1)
-        rsPlayer.RefreshRows(F_PlayerNum, p.PlayerNum());
-    else
-        rsPlayer.Requery();
+    // A new character's number comes from the file (Next_Player_Num).
+    if (p.PlayerNum() != -1) rsPlayer.RefreshRows(F_PlayerNum, p.PlayerNum());
     // A filter left on the Player rows would hide the character's own row
     // and the save would store it a second time.
     rsPlayer.ClearFilter();
@@ -509,8 +506,6 @@ void clsBMDB::Add_Player(const QString& msgString) {
     // not load, stores nothing.
     try {
         Transaction tx(conn_);
-        rsItem.Requery();
-        rsPlayer.Requery();
         const Int32 newNum = NotOffered(conn_, Next_Player_Num());
         rsPlayer.AddNew();
         rsPlayer.SetValue(F_PlayerNum, newNum);

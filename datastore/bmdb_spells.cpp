@@ -6,6 +6,8 @@
 #include "model/spell.h"
 #include "model/variantconv.h"
 
+#include <unordered_map>
+
 using bmdb::Num;
 
 namespace {
@@ -47,15 +49,21 @@ void clsBMDB::Save_All_Spells(const std::shared_ptr<clsPlayer>& objPlayer) {
 void clsBMDB::Save_All_Spells_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum) {
     const auto& known = objPlayer->Spells();
     if (known->Count() >= 1) {
+        // The character's rows are found once; each spell then goes to the
+        // first of them that holds it, as a search per spell would find it.
+        // Cleared first: a filter showing no rows would be kept by the
+        // filter procedure and every spell stored a second time.
+        rsPlayerSpells.ClearFilter();
+        std::unordered_map<Int32, Recordset::Bookmark> rows;
+        if (mdlPublic::Filter_Recordset(rsPlayerSpells, QStringLiteral("[Player_Num] = ") + Num(playerNum)))
+            for (rsPlayerSpells.MoveFirst(); !rsPlayerSpells.IsEOF(); rsPlayerSpells.MoveNext())
+                rows.emplace(conv::CLng(rsPlayerSpells.Value(QStringLiteral("Spell_Num"))), rsPlayerSpells.GetBookmark());
         for (Int32 i = 1; i <= known->Count(); ++i) {
             const auto spell = known->Item(i);
             if (!spell) continue;
-            // Cleared first: a filter showing no rows would be kept by the
-            // filter procedure and the spell stored a second time.
-            rsPlayerSpells.ClearFilter();
-            if (mdlPublic::Filter_Recordset(rsPlayerSpells, QStringLiteral("[Spell_Num] = ") + Num(spell->SpellNum()) +
-                                                                QStringLiteral(" AND [Player_Num] = ") + Num(playerNum))) {
-                rsPlayerSpells.MoveFirst();
+            const auto row = rows.find(spell->SpellNum());
+            if (row != rows.end()) {
+                rsPlayerSpells.SetBookmark(row->second);
                 rsPlayerSpells.SetValue(QStringLiteral("Level"), spell->Level());
             } else {
                 rsPlayerSpells.AddNew();
@@ -64,8 +72,9 @@ void clsBMDB::Save_All_Spells_As(const std::shared_ptr<clsPlayer>& objPlayer, In
                 rsPlayerSpells.SetValue(QStringLiteral("Level"), spell->Level());
             }
             rsPlayerSpells.Update();
-            rsPlayerSpells.ClearFilter();
+            if (row == rows.end()) rows.emplace(spell->SpellNum(), rsPlayerSpells.GetBookmark());
         }
+        rsPlayerSpells.ClearFilter();
     } else {
         conn_.Execute(QStringLiteral("DELETE FROM [player_spells] WHERE Player_Num = ?"), {playerNum});
         rsPlayerSpells.RefreshRows(QStringLiteral("Player_Num"), playerNum);

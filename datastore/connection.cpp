@@ -45,10 +45,20 @@ QVariant Column(sqlite3_stmt* st, int i) {
     }
 }
 
+// A kept statement in use: reset and its values unbound when done, so that
+// it holds no lock and no value between uses.
 struct Stmt {
     sqlite3_stmt* st = nullptr;
-    ~Stmt() { if (st) sqlite3_finalize(st); }
+    ~Stmt() {
+        if (!st) return;
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
 };
+
+// Texts that vary with their values (spliced numbers) would fill the store
+// of kept statements without end: past this many it starts afresh.
+constexpr std::size_t kMaxPrepared = 256;
 }  // namespace
 
 Connection::~Connection() { Close(); }
@@ -102,7 +112,27 @@ void Connection::OpenFile(const QString& path, const QString* key, bool create) 
     sqlite3_busy_timeout(db_, 2000);
 }
 
+sqlite3_stmt* Connection::Prepared(const QString& sql) {
+    const auto it = prepared_.find(sql);
+    if (it != prepared_.end()) return it->second;
+    if (prepared_.size() >= kMaxPrepared) FinalizeAll();
+    const QByteArray q = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, q.constData(), static_cast<int>(q.size()), &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw LastError();
+    }
+    prepared_.emplace(sql, st);
+    return st;
+}
+
+void Connection::FinalizeAll() {
+    for (auto& [sql, st] : prepared_) sqlite3_finalize(st);
+    prepared_.clear();
+}
+
 void Connection::Close() {
+    FinalizeAll();
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -113,10 +143,7 @@ void Connection::Close() {
 int Connection::Execute(const QString& sql, const QVariantList& params) {
     if (!db_) throw LastError();
     ++writes_;
-    Stmt s;
-    const QByteArray q = sql.toUtf8();
-    if (sqlite3_prepare_v2(db_, q.constData(), static_cast<int>(q.size()), &s.st, nullptr) != SQLITE_OK)
-        throw LastError();
+    Stmt s{Prepared(sql)};
     Bind(s.st, params);
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {}
@@ -127,10 +154,7 @@ int Connection::Execute(const QString& sql, const QVariantList& params) {
 QueryResult Connection::Query(const QString& sql, const QVariantList& params) {
     if (!db_) throw LastError();
     ++reads_;
-    Stmt s;
-    const QByteArray q = sql.toUtf8();
-    if (sqlite3_prepare_v2(db_, q.constData(), static_cast<int>(q.size()), &s.st, nullptr) != SQLITE_OK)
-        throw LastError();
+    Stmt s{Prepared(sql)};
     Bind(s.st, params);
     QueryResult r;
     const int n = sqlite3_column_count(s.st);

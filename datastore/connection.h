@@ -8,9 +8,11 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 struct QueryResult {
     QStringList columns;
@@ -55,8 +57,13 @@ public:
 
 private:
     void OpenFile(const QString& path, const QString* key, bool create);
+    // The statement of a text, prepared on its first use and kept: the same
+    // few texts run again and again.
+    sqlite3_stmt* Prepared(const QString& sql);
+    void FinalizeAll();
 
     sqlite3* db_ = nullptr;
+    std::unordered_map<QString, sqlite3_stmt*> prepared_;
     int depth_ = 0;
     qint64 reads_ = 0;
     qint64 writes_ = 0;

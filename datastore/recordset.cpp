@@ -39,10 +39,15 @@ int Compare(const QVariant& stored, const QVariant& wanted, bool* comparable) {
     if (wanted.typeId() == QMetaType::Double) {
         bool ok = false;
         double d;
-        if (stored.typeId() == QMetaType::QString)
+        if (stored.typeId() == QMetaType::LongLong) {
+            // What the file's whole numbers are read as, without a conversion.
+            d = static_cast<double>(stored.toLongLong());
+            ok = true;
+        } else if (stored.typeId() == QMetaType::QString) {
             d = stored.toString().trimmed().toDouble(&ok);
-        else
+        } else {
             d = stored.toDouble(&ok);
+        }
         if (!ok) return 0;
         *comparable = true;
         const double w = wanted.toDouble();
@@ -53,8 +58,32 @@ int Compare(const QVariant& stored, const QVariant& wanted, bool* comparable) {
 }
 }  // namespace
 
+namespace {
+// The room left between the seq of neighbouring rows: rows read again later
+// are placed between their neighbours without renumbering the others.
+constexpr quint64 kSeqGap = quint64(1) << 20;
+
+template <typename Rows>
+auto SeqPlace(Rows& rows, quint64 seq) {
+    return std::lower_bound(rows.begin(), rows.end(), seq, [](const auto* r, quint64 s) { return r->seq < s; });
+}
+}  // namespace
+
 BMError Recordset::ReadOnly() const {
     return BMError(ErrNum::ProviderError, QStringLiteral("The record set cannot be updated."), kSource);
+}
+
+Recordset::~Recordset() { FreeRows(); }
+
+void Recordset::FreeRows() {
+    for (Row* r : rows_) delete r;
+    rows_.clear();
+    visible_.clear();
+    pending_.clear();
+    index_.clear();
+    rowids_.clear();
+    rowidsMade_ = false;
+    maxRowid_ = 0;
 }
 
 void Recordset::Open(Connection* connection, const QString& sql, const QString& baseTable) {
@@ -70,13 +99,13 @@ void Recordset::Open(Connection* connection, const QString& sql, const QString& 
 
 void Recordset::Close() {
     open_ = false;
-    rows_.clear();
-    pendingDeletes_ = 0;
-    index_.clear();
+    FreeRows();
     parsed_[0].clear();
     parsed_[1].clear();
-    visible_.clear();
     fields_.clear();
+    fieldNames_.clear();
+    refreshSql_.clear();
+    writeSql_.clear();
     pos_ = -1;
     mode_ = EditNone;
 }
@@ -94,25 +123,56 @@ void Recordset::Requery() {
     fields_.clear();
     for (int i = 0; i < r.columns.size(); ++i)
         if (i != rowidCol) fields_ << r.columns[i];
-    rows_.clear();
-    pendingDeletes_ = 0;
-    index_.clear();
+    fieldNames_.clear();
+    refreshSql_.clear();
+    writeSql_.clear();
+    FreeRows();
     parsed_[0].clear();
     parsed_[1].clear();
     rows_.reserve(r.rows.size());
+    quint64 seq = 0;
     for (auto& raw : r.rows) {
-        auto row = std::make_shared<Row>();
+        Row* row = new Row;
         row->bookmark = nextBookmark_++;
-        row->seq = nextSeq_++;
+        row->seq = seq += kSeqGap;
         if (rowidCol >= 0) {
             row->rowid = raw[rowidCol].toLongLong();
+            maxRowid_ = std::max(maxRowid_, row->rowid);
             raw.removeAt(rowidCol);
         }
         row->values = std::move(raw);
-        rows_.push_back(std::move(row));
+        rows_.push_back(row);
     }
     mode_ = EditNone;
     Rebuild();
+}
+
+Recordset::Row* Recordset::ByRowid(qint64 rowid) {
+    if (!rowidsMade_) {
+        rowids_.reserve(rows_.size());
+        for (Row* r : rows_) rowids_.emplace(r->rowid, r);
+        rowidsMade_ = true;
+    }
+    const auto it = rowids_.find(rowid);
+    return it == rowids_.end() ? nullptr : it->second;
+}
+
+bool Recordset::Unchanged(const std::vector<Row*>& gone, const std::vector<QVector<QVariant>>& fresh) const {
+    if (gone.size() != fresh.size()) return false;
+    if (gone.empty()) return true;
+    // Side by side in rows_, in the order the file gives them, value for value.
+    auto at = SeqPlace(rows_, gone.front()->seq);
+    for (std::size_t i = 0; i < gone.size(); ++i, ++at) {
+        if (at == rows_.end() || *at != gone[i]) return false;
+        const QVector<QVariant>& raw = fresh[i];
+        if (raw[0].toLongLong() != gone[i]->rowid || raw.size() != gone[i]->values.size() + 1) return false;
+        for (qsizetype c = 1; c < raw.size(); ++c) {
+            const QVariant& a = raw[c];
+            const QVariant& b = gone[i]->values[c - 1];
+            if (a.typeId() != b.typeId() || a.isNull() != b.isNull() || a != b) return false;
+        }
+    }
+    return true;
 }
 
 void Recordset::RefreshRows(const QString& field, const QVariant& key) {
@@ -120,86 +180,136 @@ void Recordset::RefreshRows(const QString& field, const QVariant& key) {
     const int f = FieldIndex(field);
     if (f < 0) throw NotFound(field);
     CommitPendingEdit();
-    // In the record set's own order, as a Requery would bring them.
-    static const QRegularExpression orderBy(QStringLiteral("\\sORDER\\s+BY\\s+.*$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const auto order = orderBy.match(sql_);
-    QueryResult r = conn_->Query(QStringLiteral("SELECT rowid AS %1, * FROM %2 WHERE %3 = ?%4")
-                                     .arg(kRowId, Quote(table_), Quote(fields_[f]),
-                                          order.hasMatch() ? order.captured(0) : QString()),
-                                 {key});
-    QStringList columns = r.columns;
-    columns.removeAt(0);
-    if (columns != fields_) {
+    DropPending();
+    auto sql = refreshSql_.find(f);
+    if (sql == refreshSql_.end()) {
+        // In the record set's own order, as a Requery would bring them.
+        static const QRegularExpression orderBy(QStringLiteral("\\sORDER\\s+BY\\s+.*$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const auto order = orderBy.match(sql_);
+        sql = refreshSql_
+                  .emplace(f, QStringLiteral("SELECT rowid AS %1, * FROM %2 WHERE %3 = ?%4")
+                                  .arg(kRowId, Quote(table_), Quote(fields_[f]),
+                                       order.hasMatch() ? order.captured(0) : QString()))
+                  .first;
+    }
+    QueryResult r = conn_->Query(sql->second, {key});
+    if (r.columns.size() != fields_.size() + 1 ||
+        !std::equal(fields_.begin(), fields_.end(), r.columns.begin() + 1)) {
         // Not the shape the record set holds: read it all.
         Requery();
         return;
     }
-    std::unordered_set<qint64> fresh;
-    for (const auto& raw : r.rows) fresh.insert(raw[0].toLongLong());
     // The rows that held the key go; so does any other row a fresh one
-    // replaces (its key changed in the file), looked for only when a fresh
-    // row is not among them.
-    std::unordered_set<const Row*> gone;
+    // replaces (its key changed in the file). Only those are looked at: a
+    // fresh row above every rowid the set holds is new to it.
+    std::vector<Row*> gone;
+    std::unordered_set<qint64> held;
     double k = 0;
     if (Key(key, &k))
-        if (const Bucket* b = Rows(f, k))
-            for (const Row* row : *b) {
-                gone.insert(row);
-                fresh.erase(row->rowid);
-            }
-    if (!fresh.empty() || pendingDeletes_ > 0)
-        for (const auto& row : rows_)
-            if (row->deleted || fresh.count(row->rowid)) gone.insert(row.get());
-    // The indexes follow row by row: rebuilding them would read every row.
-    for (const Row* row : gone)
-        for (auto& [field, index] : index_) {
-            double v;
-            if (!Key(row->values[field], &v)) continue;
-            const auto b = index.find(v);
-            if (b != index.end()) b->second.erase(std::remove(b->second.begin(), b->second.end(), row), b->second.end());
+        if (const Bucket* b = Rows(f, k)) {
+            gone = *b;
+            for (const Row* row : gone) held.insert(row->rowid);
         }
-    std::vector<std::shared_ptr<Row>> made;
+    for (const auto& raw : r.rows) {
+        const qint64 id = raw[0].toLongLong();
+        if (id > maxRowid_ || held.count(id)) continue;
+        if (Row* row = ByRowid(id)) {
+            gone.push_back(row);
+            held.insert(id);
+        }
+    }
+    std::sort(gone.begin(), gone.end(), [](const Row* a, const Row* b) { return a->seq < b->seq; });
+    if (Unchanged(gone, r.rows)) {
+        // The file holds what the set holds: the rows stay as they are.
+        mode_ = EditNone;
+        Rebuild();
+        return;
+    }
+
+    // The fresh rows take the place of the first row they replace (the end
+    // when they replace none), so the others keep their order around them.
+    const std::size_t at = gone.empty() ? rows_.size() : static_cast<std::size_t>(SeqPlace(rows_, gone.front()->seq) - rows_.begin());
+    std::vector<Row*> made;
+    made.reserve(r.rows.size());
     for (auto& raw : r.rows) {
-        auto row = std::make_shared<Row>();
+        Row* row = new Row;
         row->bookmark = nextBookmark_++;
         row->rowid = raw[0].toLongLong();
         raw.removeAt(0);
         row->values = std::move(raw);
-        made.push_back(std::move(row));
+        made.push_back(row);
     }
-    // The fresh rows take the place of the first row they replace (the end
-    // when they replace none), so the others keep their order around them.
-    std::vector<std::shared_ptr<Row>> rows;
-    rows.reserve(rows_.size() + made.size());
-    bool placed = false;
-    for (auto& row : rows_) {
-        if (gone.count(row.get())) {
-            if (!placed) rows.insert(rows.end(), made.begin(), made.end());
-            placed = true;
-            continue;
+    for (Row* row : gone) Unindex(row);
+    // The rows from the place on, without the gone ones: a block that is
+    // replaced by as many rows, as a save of the same items is, stays put.
+    std::size_t end = at;
+    {
+        std::size_t j = 0;
+        while (end < rows_.size() && j < gone.size() && rows_[end] == gone[j]) {
+            ++end;
+            ++j;
         }
-        rows.push_back(std::move(row));
+        if (j < gone.size()) end = rows_.size();  // scattered: the tail is rebuilt
     }
-    if (!placed) rows.insert(rows.end(), made.begin(), made.end());
-    rows_ = std::move(rows);
-    pendingDeletes_ = 0;
-    nextSeq_ = 0;
-    for (auto& row : rows_) row->seq = nextSeq_++;
-    double v;
-    for (const auto& row : made)
-        for (auto& [field, index] : index_)
-            if (Key(row->values[field], &v)) {
-                Bucket& b = index[v];
-                b.insert(std::lower_bound(b.begin(), b.end(), row.get(),
-                                          [](const Row* a, const Row* x) { return a->seq < x->seq; }),
-                         row.get());
+    std::vector<Row*> tail;
+    {
+        std::size_t j = 0;
+        for (std::size_t i = at; i < end; ++i) {
+            if (j < gone.size() && rows_[i] == gone[j]) {
+                ++j;
+                continue;
             }
+            tail.push_back(rows_[i]);
+        }
+    }
+    for (Row* row : gone) delete row;
+    const quint64 before = at > 0 ? rows_[at - 1]->seq : 0;
+    const Row* next = !tail.empty() ? tail.front() : (end < rows_.size() ? rows_[end] : nullptr);
+    // Seq numbers for the fresh rows between their neighbours; when there is
+    // no room left every row is numbered afresh (their order is kept).
+    bool renumber = false;
+    if (!next) {
+        for (std::size_t i = 0; i < made.size(); ++i) made[i]->seq = before + kSeqGap * (i + 1);
+    } else if (next->seq - before > made.size()) {
+        const quint64 step = (next->seq - before) / (made.size() + 1);
+        for (std::size_t i = 0; i < made.size(); ++i) made[i]->seq = before + step * (i + 1);
+    } else {
+        renumber = true;
+    }
+    if (end - at == made.size() + tail.size()) {
+        std::copy(made.begin(), made.end(), rows_.begin() + static_cast<std::ptrdiff_t>(at));
+        std::copy(tail.begin(), tail.end(), rows_.begin() + static_cast<std::ptrdiff_t>(at + made.size()));
+    } else {
+        std::vector<Row*> rest;
+        rest.assign(rows_.begin() + static_cast<std::ptrdiff_t>(end), rows_.end());
+        rows_.resize(at);
+        rows_.insert(rows_.end(), made.begin(), made.end());
+        rows_.insert(rows_.end(), tail.begin(), tail.end());
+        rows_.insert(rows_.end(), rest.begin(), rest.end());
+    }
+    if (renumber) {
+        quint64 seq = 0;
+        for (Row* row : rows_) row->seq = seq += kSeqGap;
+    }
+    for (Row* row : made) {
+        maxRowid_ = std::max(maxRowid_, row->rowid);
+        IndexRow(row);
+    }
     mode_ = EditNone;
     Rebuild();
 }
 
 int Recordset::FieldIndex(const QString& name) const {
+    // The same few names are asked for again and again, by every member.
+    const auto known = fieldNames_.find(name);
+    if (known != fieldNames_.end()) return known->second;
+    const int i = FindField(name);
+    fieldNames_.emplace(name, i);
+    return i;
+}
+
+int Recordset::FindField(const QString& name) const {
     QString n = name.trimmed();
     if (n.startsWith(QLatin1Char('[')) && n.endsWith(QLatin1Char(']'))) n = n.mid(1, n.size() - 2);
     for (int i = 0; i < fields_.size(); ++i)
@@ -207,7 +317,49 @@ int Recordset::FieldIndex(const QString& name) const {
     return -1;
 }
 
+// "name = whole number" (the name bare or in brackets), the form nearly
+// every search and filter has, read without the full grammar; anything else
+// is left to it. Fills the name and the number.
+static bool SimpleKeyTerm(const QString& expr, QString* name, double* value) {
+    const QString t = expr.trimmed();
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && t[i] == QLatin1Char('[')) {
+        const qsizetype close = t.indexOf(QLatin1Char(']'), i + 1);
+        if (close <= i + 1) return false;
+        for (qsizetype k = i + 1; k < close; ++k)
+            if (t[k] == QLatin1Char('[')) return false;
+        *name = t.mid(i, close - i + 1);
+        i = close + 1;
+    } else {
+        const qsizetype start = i;
+        if (i >= n || (!(t[i].isLetter() && t[i].unicode() < 128) && t[i] != QLatin1Char('_'))) return false;
+        while (i < n && t[i].unicode() < 128 && (t[i].isLetterOrNumber() || t[i] == QLatin1Char('_'))) ++i;
+        *name = t.mid(start, i - start);
+    }
+    while (i < n && t[i] == QLatin1Char(' ')) ++i;
+    if (i >= n || t[i] != QLatin1Char('=')) return false;
+    ++i;
+    while (i < n && t[i] == QLatin1Char(' ')) ++i;
+    const qsizetype digits = i < n && t[i] == QLatin1Char('-') ? i + 1 : i;
+    if (digits >= n) return false;
+    for (qsizetype k = digits; k < n; ++k)
+        if (t[k] < QLatin1Char('0') || t[k] > QLatin1Char('9')) return false;
+    bool ok = false;
+    *value = t.mid(i).toDouble(&ok);
+    return ok;
+}
+
 std::vector<Recordset::Term> Recordset::Parse(const QString& expr, bool single) const {
+    {
+        QString name;
+        double value = 0;
+        if (SimpleKeyTerm(expr, &name, &value)) {
+            const int field = FieldIndex(name);
+            if (field < 0) throw NotFound(name);
+            return {Term{field, 0, QVariant(value)}};
+        }
+    }
     // term := name op value ; name := [x] | x | [t].[x] | t.x ; value := number | 'text' | "text"
     static const QRegularExpression term(QStringLiteral(
         "^\\s*((?:\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_]*)(?:\\.(?:\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_]*))?)\\s*"
@@ -272,8 +424,10 @@ bool Recordset::Key(const QVariant& stored, double* key) {
     // The same reading of a stored value as a comparison with a number makes.
     if (!stored.isValid() || stored.isNull()) return false;
     bool ok = false;
-    const double d =
-        stored.typeId() == QMetaType::QString ? stored.toString().trimmed().toDouble(&ok) : stored.toDouble(&ok);
+    const double d = stored.typeId() == QMetaType::LongLong
+                         ? (ok = true, static_cast<double>(stored.toLongLong()))
+                         : stored.typeId() == QMetaType::QString ? stored.toString().trimmed().toDouble(&ok)
+                                                                 : stored.toDouble(&ok);
     if (!ok || std::isnan(d)) return false;
     *key = d + 0.0;  // one key for 0 and -0
     return true;
@@ -284,12 +438,38 @@ const Recordset::Bucket* Recordset::Rows(int field, double key) {
     if (it == index_.end()) {
         FieldIndex_ built;
         double k;
-        for (const auto& r : rows_)
-            if (Key(r->values[field], &k)) built[k].push_back(r.get());
+        for (Row* r : rows_)
+            if (Key(r->values[field], &k)) built[k].push_back(r);
         it = index_.emplace(field, std::move(built)).first;
     }
     const auto b = it->second.find(key + 0.0);
     return b == it->second.end() ? nullptr : &b->second;
+}
+
+void Recordset::IndexRow(Row* row) {
+    double k;
+    for (auto& [field, index] : index_)
+        if (Key(row->values[field], &k)) {
+            Bucket& b = index[k];
+            b.insert(SeqPlace(b, row->seq), row);
+        }
+    if (rowidsMade_) rowids_[row->rowid] = row;
+}
+
+void Recordset::Unindex(Row* row) {
+    double k;
+    for (auto& [field, index] : index_) {
+        if (!Key(row->values[field], &k)) continue;
+        const auto b = index.find(k);
+        if (b == index.end()) continue;
+        const auto at = SeqPlace(b->second, row->seq);
+        if (at != b->second.end() && *at == row) b->second.erase(at);
+        if (b->second.empty()) index.erase(b);
+    }
+    if (rowidsMade_) {
+        const auto it = rowids_.find(row->rowid);
+        if (it != rowids_.end() && it->second == row) rowids_.erase(it);
+    }
 }
 
 void Recordset::Reindex(Row* row, const QVector<QVariant>& before) {
@@ -298,23 +478,25 @@ void Recordset::Reindex(Row* row, const QVector<QVariant>& before) {
         const bool had = Key(before[field], &was), has = Key(row->values[field], &now);
         if (had == has && (!had || was == now)) continue;
         if (had) {
-            Bucket& b = index[was];
-            b.erase(std::remove(b.begin(), b.end(), row), b.end());
+            const auto b = index.find(was);
+            if (b != index.end()) {
+                const auto at = SeqPlace(b->second, row->seq);
+                if (at != b->second.end() && *at == row) b->second.erase(at);
+                if (b->second.empty()) index.erase(b);
+            }
         }
         if (has) {
             Bucket& b = index[now];
-            const auto at = std::lower_bound(b.begin(), b.end(), row,
-                                             [](const Row* a, const Row* r) { return a->seq < r->seq; });
-            b.insert(at, row);
+            b.insert(SeqPlace(b, row->seq), row);
         }
     }
 }
 
-void Recordset::Number(int from) {
-    for (int i = from; i < static_cast<int>(visible_.size()); ++i) {
-        visible_[i]->vis = i;
-        visible_[i]->visGen = gen_;
-    }
+int Recordset::VisibleAt(const Row* row) const {
+    // Every view keeps rows_ order, so the row's seq finds its place.
+    const std::vector<Row*>& view = Unfiltered() ? rows_ : visible_;
+    const auto at = SeqPlace(view, row->seq);
+    return at != view.end() && *at == row ? static_cast<int>(at - view.begin()) : -1;
 }
 
 const std::vector<Recordset::Term>& Recordset::Terms(const QString& expr, bool single) const {
@@ -325,50 +507,59 @@ const std::vector<Recordset::Term>& Recordset::Terms(const QString& expr, bool s
 }
 
 void Recordset::Rebuild() {
-    if (pendingDeletes_ > 0) {
-        rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [](const std::shared_ptr<Row>& r) { return r->deleted; }),
-                    rows_.end());
-        pendingDeletes_ = 0;
-        index_.clear();
-    }
+    DropPending();
     visible_.clear();
-    const Term* keyed = nullptr;
-    for (const Term& t : filterTerms_)
-        if (t.op == 0 && t.value.typeId() == QMetaType::Double) {
-            keyed = &t;
-            break;
+    if (!filterTerms_.empty()) {
+        const Term* keyed = nullptr;
+        for (const Term& t : filterTerms_)
+            if (t.op == 0 && t.value.typeId() == QMetaType::Double) {
+                keyed = &t;
+                break;
+            }
+        if (keyed) {
+            // Only the rows holding the number can pass; they come in rows_
+            // order. Each holds it, so a filter of that term alone takes them all.
+            if (const Bucket* b = Rows(keyed->field, keyed->value.toDouble())) {
+                if (filterTerms_.size() == 1)
+                    visible_ = *b;
+                else
+                    for (Row* r : *b)
+                        if (Matches(*r, filterTerms_)) visible_.push_back(r);
+            }
+        } else {
+            for (Row* r : rows_)
+                if (Matches(*r, filterTerms_)) visible_.push_back(r);
         }
-    if (keyed) {
-        // Only the rows holding the number can pass; they come in rows_ order.
-        if (const Bucket* b = Rows(keyed->field, keyed->value.toDouble()))
-            for (Row* r : *b)
-                if (!r->deleted && Matches(*r, filterTerms_)) visible_.push_back(r);
-    } else {
-        visible_.reserve(rows_.size());
-        for (auto& r : rows_)
-            if (filterTerms_.empty() || Matches(*r, filterTerms_)) visible_.push_back(r.get());
     }
-    ++gen_;
-    Number(0);
     pos_ = 0;  // on the first row, or BOF and EOF together when empty
+}
+
+void Recordset::DropPending() {
+    // Each row leaves its place and its index buckets: nothing is rebuilt.
+    for (Row* row : pending_) {
+        Unindex(row);
+        if (!Unfiltered()) {
+            const auto v = SeqPlace(visible_, row->seq);
+            if (v != visible_.end() && *v == row) visible_.erase(v);
+        }
+        const auto at = SeqPlace(rows_, row->seq);
+        if (at != rows_.end() && *at == row) rows_.erase(at);
+        delete row;
+    }
+    pending_.clear();
 }
 
 void Recordset::Compact() {
     // Only a deletion leaves anything to drop.
-    if (pendingDeletes_ == 0) return;
-    pendingDeletes_ = 0;
-    Row* target = (pos_ >= 0 && pos_ < static_cast<int>(visible_.size())) ? visible_[pos_] : nullptr;
-    const bool atEnd = pos_ >= static_cast<int>(visible_.size());
-    visible_.erase(std::remove_if(visible_.begin(), visible_.end(), [](Row* r) { return r->deleted; }), visible_.end());
-    rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [](const std::shared_ptr<Row>& r) { return r->deleted; }),
-                rows_.end());
-    index_.clear();
-    ++gen_;
-    Number(0);
+    if (pending_.empty()) return;
+    Row* target = (pos_ >= 0 && pos_ < ViewSize()) ? ViewAt(pos_) : nullptr;
+    const bool atEnd = pos_ >= ViewSize() || (target && target->deleted);
+    if (target && target->deleted) target = nullptr;
+    DropPending();
     if (target) {
-        pos_ = static_cast<int>(std::find(visible_.begin(), visible_.end(), target) - visible_.begin());
+        pos_ = VisibleAt(target);
     } else if (atEnd) {
-        pos_ = static_cast<int>(visible_.size());
+        pos_ = ViewSize();
     } else {
         pos_ = -1;
     }
@@ -384,7 +575,7 @@ void Recordset::SetFilter(const QString& filter) {
     CommitPendingEdit();
     const QString f = filter.trimmed();
     const bool clear = f.isEmpty() || f == QStringLiteral("0");
-    if (clear && filterTerms_.empty() && pendingDeletes_ == 0) {
+    if (clear && filterTerms_.empty() && pending_.empty()) {
         // Already unfiltered: every row is in view, in order.
         filter_.clear();
         pos_ = 0;
@@ -392,43 +583,38 @@ void Recordset::SetFilter(const QString& filter) {
     }
     std::vector<Term> terms;
     if (!clear) terms = Terms(f, false);
+    // Rows deleted go while the view they stand in is still the one in force.
+    DropPending();
     filterTerms_ = std::move(terms);
     filter_ = f == QStringLiteral("0") ? QString() : f;
     Rebuild();
 }
 
-int Recordset::RecordCount() const {
-    if (pendingDeletes_ == 0) return static_cast<int>(visible_.size());
-    int n = 0;
-    for (const Row* r : visible_)
-        if (!r->deleted) ++n;
-    return n;
-}
+int Recordset::RecordCount() const { return ViewSize() - static_cast<int>(pending_.size()); }
 
-bool Recordset::IsEOF() const { return RecordCount() == 0 || pos_ >= static_cast<int>(visible_.size()); }
+bool Recordset::IsEOF() const { return RecordCount() == 0 || pos_ >= ViewSize(); }
 bool Recordset::IsBOF() const { return RecordCount() == 0 || pos_ < 0; }
 
 void Recordset::MoveFirst() {
     CommitPendingEdit();
     pos_ = 0;
-    while (pos_ < static_cast<int>(visible_.size()) && visible_[pos_]->deleted) ++pos_;
+    while (pos_ < ViewSize() && ViewAt(pos_)->deleted) ++pos_;
     Compact();
 }
 
 void Recordset::MoveLast() {
     CommitPendingEdit();
-    pos_ = static_cast<int>(visible_.size()) - 1;
-    while (pos_ >= 0 && visible_[pos_]->deleted) --pos_;
-    if (pos_ < 0) pos_ = static_cast<int>(visible_.size());
+    pos_ = ViewSize() - 1;
+    while (pos_ >= 0 && ViewAt(pos_)->deleted) --pos_;
+    if (pos_ < 0) pos_ = ViewSize();
     Compact();
 }
 
 void Recordset::MoveNext() {
     CommitPendingEdit();
-    if (IsEOF() && RecordCount() > 0 && pos_ >= static_cast<int>(visible_.size()))
-        throw NoCurrent();
+    if (IsEOF() && RecordCount() > 0 && pos_ >= ViewSize()) throw NoCurrent();
     ++pos_;
-    while (pos_ < static_cast<int>(visible_.size()) && visible_[pos_]->deleted) ++pos_;
+    while (pos_ < ViewSize() && ViewAt(pos_)->deleted) ++pos_;
     Compact();
 }
 
@@ -436,24 +622,24 @@ void Recordset::MovePrevious() {
     CommitPendingEdit();
     if (pos_ < 0) throw NoCurrent();
     --pos_;
-    while (pos_ >= 0 && visible_[pos_]->deleted) --pos_;
+    while (pos_ >= 0 && ViewAt(pos_)->deleted) --pos_;
     Compact();
 }
 
 int Recordset::AbsolutePosition() const {
     if (RecordCount() == 0) return adPosUnknown;
     if (pos_ < 0) return adPosBOF;
-    if (pos_ >= static_cast<int>(visible_.size())) return adPosEOF;
-    int n = 0;
-    for (int i = 0; i <= pos_; ++i)
-        if (!visible_[i]->deleted) ++n;
+    if (pos_ >= ViewSize()) return adPosEOF;
+    int n = pos_ + 1;
+    for (const Row* r : pending_)
+        if (VisibleAt(r) <= pos_) --n;
     return n;
 }
 
 void Recordset::SetAbsolutePosition(int position) {
     CommitPendingEdit();
     Compact();
-    if (position < 1 || position > static_cast<int>(visible_.size())) throw BMError::ProviderInvalidArgument(kSource);
+    if (position < 1 || position > ViewSize()) throw BMError::ProviderInvalidArgument(kSource);
     pos_ = position - 1;
 }
 
@@ -465,8 +651,8 @@ Recordset::Bookmark Recordset::GetBookmark() const {
 void Recordset::SetBookmark(Bookmark b) {
     CommitPendingEdit();
     Compact();
-    for (int i = 0; i < static_cast<int>(visible_.size()); ++i)
-        if (visible_[i]->bookmark == b) {
+    for (int i = 0; i < ViewSize(); ++i)
+        if (ViewAt(i)->bookmark == b) {
             pos_ = i;
             return;
         }
@@ -482,20 +668,22 @@ bool Recordset::Find(const QString& criteria, int skipRows) {
     if (terms.size() == 1 && terms[0].op == 0 && terms[0].value.typeId() == QMetaType::Double) {
         // "column = number": the first row in view from here that holds it.
         int found = -1;
-        if (const Bucket* b = Rows(terms[0].field, terms[0].value.toDouble()))
-            for (const Row* r : *b) {
-                const int at = VisibleAt(r);
-                if (!r->deleted && at >= pos_) {
-                    found = at;
-                    break;
+        if (pos_ < ViewSize())
+            if (const Bucket* b = Rows(terms[0].field, terms[0].value.toDouble()))
+                for (auto it = SeqPlace(*b, ViewAt(pos_)->seq); it != b->end(); ++it) {
+                    if ((*it)->deleted) continue;
+                    const int at = VisibleAt(*it);
+                    if (at >= pos_) {
+                        found = at;
+                        break;
+                    }
                 }
-            }
-        pos_ = found >= 0 ? found : std::max(pos_, static_cast<int>(visible_.size()));
+        pos_ = found >= 0 ? found : std::max(pos_, ViewSize());
         Compact();
         return found >= 0;
     }
-    while (pos_ < static_cast<int>(visible_.size())) {
-        if (!visible_[pos_]->deleted && Matches(*visible_[pos_], terms)) {
+    while (pos_ < ViewSize()) {
+        if (!ViewAt(pos_)->deleted && Matches(*ViewAt(pos_), terms)) {
             Compact();
             return true;
         }
@@ -506,12 +694,12 @@ bool Recordset::Find(const QString& criteria, int skipRows) {
 }
 
 Recordset::Row* Recordset::Current() {
-    if (pos_ < 0 || pos_ >= static_cast<int>(visible_.size())) return nullptr;
-    return visible_[pos_];
+    if (pos_ < 0 || pos_ >= ViewSize()) return nullptr;
+    return ViewAt(pos_);
 }
 const Recordset::Row* Recordset::Current() const {
-    if (pos_ < 0 || pos_ >= static_cast<int>(visible_.size())) return nullptr;
-    return visible_[pos_];
+    if (pos_ < 0 || pos_ >= ViewSize()) return nullptr;
+    return ViewAt(pos_);
 }
 
 void Recordset::RequireCurrent() const {
@@ -555,17 +743,20 @@ void Recordset::AddNew() {
     mode_ = EditAdd;
 }
 
-void Recordset::Update() {
-    if (mode_ == EditNone) return;
+const QString& Recordset::WriteSql() {
+    // The columns set and the kind of write name the statement; the same
+    // few come again and again.
+    QByteArray shape(static_cast<qsizetype>(touched_.size()) + 1, '0');
+    shape[0] = mode_ == EditAdd ? 'A' : 'U';
+    for (std::size_t i = 0; i < touched_.size(); ++i)
+        if (touched_[i]) shape[static_cast<qsizetype>(i) + 1] = '1';
+    auto it = writeSql_.find(shape);
+    if (it != writeSql_.end()) return it->second;
     QStringList cols;
-    QVariantList params;
     for (int i = 0; i < fields_.size(); ++i)
-        if (touched_[static_cast<std::size_t>(i)]) {
-            cols << Quote(fields_[i]);
-            params << buffer_[i];
-        }
+        if (touched_[static_cast<std::size_t>(i)]) cols << Quote(fields_[i]);
+    QString sql;
     if (mode_ == EditAdd) {
-        QString sql;
         if (cols.isEmpty()) {
             sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quote(table_));
         } else {
@@ -574,29 +765,37 @@ void Recordset::Update() {
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(Quote(table_), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        conn_->Execute(sql, params);
-        auto row = std::make_shared<Row>();
+    } else if (!cols.isEmpty()) {
+        QStringList sets;
+        for (const QString& c : cols) sets << c + QStringLiteral(" = ?");
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(Quote(table_), sets.join(QStringLiteral(", ")));
+    }
+    return writeSql_.emplace(shape, sql).first->second;
+}
+
+void Recordset::Update() {
+    if (mode_ == EditNone) return;
+    QVariantList params;
+    for (int i = 0; i < fields_.size(); ++i)
+        if (touched_[static_cast<std::size_t>(i)]) params << buffer_[i];
+    if (mode_ == EditAdd) {
+        conn_->Execute(WriteSql(), params);
+        Row* row = new Row;
         row->rowid = conn_->LastInsertRowId();
         row->bookmark = nextBookmark_++;
-        row->seq = nextSeq_++;
+        row->seq = (rows_.empty() ? 0 : rows_.back()->seq) + kSeqGap;
         row->values = buffer_;
-        Row* raw = row.get();
-        rows_.push_back(std::move(row));
-        double k;
-        for (auto& [field, index] : index_)
-            if (Key(raw->values[field], &k)) index[k].push_back(raw);
+        rows_.push_back(row);
+        maxRowid_ = std::max(maxRowid_, row->rowid);
+        IndexRow(row);
         // A row added through the set stays in view until the filter changes.
-        visible_.push_back(raw);
-        pos_ = static_cast<int>(visible_.size()) - 1;
-        Number(pos_);
+        if (!Unfiltered()) visible_.push_back(row);
+        pos_ = ViewSize() - 1;
     } else {
         Row* cur = Current();
-        if (!cols.isEmpty()) {
-            QStringList sets;
-            for (const QString& c : cols) sets << c + QStringLiteral(" = ?");
+        if (!params.isEmpty()) {
             params << cur->rowid;
-            conn_->Execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(Quote(table_), sets.join(QStringLiteral(", "))),
-                           params);
+            conn_->Execute(WriteSql(), params);
         }
         const QVector<QVariant> before = std::exchange(cur->values, buffer_);
         Reindex(cur, before);
@@ -627,7 +826,7 @@ void Recordset::Delete() {
     Row* cur = Current();
     conn_->Execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Quote(table_)), {cur->rowid});
     cur->deleted = true;
-    ++pendingDeletes_;
+    pending_.push_back(cur);
 }
 
 void Show_Unexpected_Error(const BMError& e) {

@@ -4,6 +4,7 @@
 // bookmarks, and row changes written back to the file at once.
 #include "datastore/connection.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -23,6 +24,7 @@ public:
     static constexpr int adPosEOF = -3;
 
     Recordset() = default;
+    ~Recordset();
     Recordset(const Recordset&) = delete;
     Recordset& operator=(const Recordset&) = delete;
 
@@ -85,12 +87,11 @@ private:
     struct Row {
         qint64 rowid = 0;
         Bookmark bookmark = 0;
-        quint64 seq = 0;  // grows with the row's place in rows_
+        // Grows along rows_, with room left between neighbours, so that
+        // every view (kept in rows_ order) finds a row's place by it.
+        quint64 seq = 0;
         bool deleted = false;
         QVector<QVariant> values;
-        // The row's place in visible_, valid while visGen is the set's gen_.
-        int vis = -1;
-        quint64 visGen = 0;
     };
     // Rows by the number a column holds, in rows_ order: searches and
     // filters on "column = number" look at the rows that hold it instead of
@@ -103,17 +104,31 @@ private:
         QVariant value;
     };
 
+    int FindField(const QString& name) const;
+    // The statement Update runs for the columns set.
+    const QString& WriteSql();
     std::vector<Term> Parse(const QString& expr, bool single) const;
     // The parsed terms of a text, kept: the same few texts come again and again.
     const std::vector<Term>& Terms(const QString& expr, bool single) const;
     static bool Key(const QVariant& stored, double* key);
     const Bucket* Rows(int field, double key);
     void Reindex(Row* row, const QVector<QVariant>& before);
-    int VisibleAt(const Row* row) const { return row->visGen == gen_ ? row->vis : -1; }
-    void Number(int from);
+    void Unindex(Row* row);
+    void IndexRow(Row* row);
+    Row* ByRowid(qint64 rowid);
+    // True when the rows read again are the rows held, in place and alike.
+    bool Unchanged(const std::vector<Row*>& gone, const std::vector<QVector<QVariant>>& fresh) const;
+    // Without a filter the view is rows_ itself; with one, visible_.
+    bool Unfiltered() const { return filterTerms_.empty(); }
+    int ViewSize() const { return static_cast<int>(Unfiltered() ? rows_.size() : visible_.size()); }
+    Row* ViewAt(int i) const { return Unfiltered() ? rows_[static_cast<std::size_t>(i)] : visible_[static_cast<std::size_t>(i)]; }
+    int VisibleAt(const Row* row) const;
     static bool Matches(const Row& row, const std::vector<Term>& terms);
     void Rebuild();
+    // Drops the rows flagged deleted from the set, its view and its indexes.
+    void DropPending();
     void Compact();
+    void FreeRows();
     void CommitPendingEdit();
     Row* Current();
     const Row* Current() const;
@@ -125,17 +140,22 @@ private:
     QString table_;
     bool open_ = false;
     QStringList fields_;
-    std::vector<std::shared_ptr<Row>> rows_;
+    std::vector<Row*> rows_;  // owned
     std::vector<Row*> visible_;
     std::vector<Term> filterTerms_;
     QString filter_;
-    int pos_ = -1;  // index into visible_; -1 BOF, size() EOF
+    int pos_ = -1;  // index into the view; -1 BOF, size() EOF
     Bookmark nextBookmark_ = 1;
-    int pendingDeletes_ = 0;  // rows flagged deleted and not yet dropped
-    quint64 gen_ = 1;
-    quint64 nextSeq_ = 0;
+    std::vector<Row*> pending_;  // rows flagged deleted and not yet dropped, all in view
     std::unordered_map<int, FieldIndex_> index_;
+    // Rows by rowid, made when first needed and kept from then on.
+    std::unordered_map<qint64, Row*> rowids_;
+    bool rowidsMade_ = false;
+    qint64 maxRowid_ = 0;  // no row the set holds has a higher one
     mutable std::unordered_map<QString, std::vector<Term>> parsed_[2];
+    mutable std::unordered_map<QString, int> fieldNames_;  // as asked for -> FieldIndex
+    std::unordered_map<int, QString> refreshSql_;  // RefreshRows' statement by column
+    std::unordered_map<QByteArray, QString> writeSql_;  // Update's statement by the columns set
     qint64 searches_ = 0;  // searches and filters run, counted for the bench
     int mode_ = EditNone;
     QVector<QVariant> buffer_;

@@ -9,6 +9,18 @@ namespace {
 // The game's own store: every call goes to the data store of the run.
 class GameDBMapStore : public IMapStore {
 public:
+    // One read transaction for the whole build: the file is locked and
+    // unlocked once, not once per room.
+    void Begin_Build() override { build_ = std::make_unique<Transaction>(Db().Conn()); }
+    void End_Build() override {
+        if (!build_) return;
+        // Nothing was written: ending the read is all a commit does here.
+        try {
+            build_->Commit();
+        } catch (const BMError&) {
+        }
+        build_.reset();
+    }
     Int16 Dungeon_Get_Rooms(Int16 DungeonNum) override { return Db().Dungeon_Get_Rooms(DungeonNum); }
     QString Room_Generate_Desc(Int32 DungeonNum, Int16 RoomType) override {
         return Db().Room_Generate_Desc(DungeonNum, RoomType);
@@ -28,6 +40,7 @@ public:
     }
 
 private:
+    std::unique_ptr<Transaction> build_;
     static clsBMDB& Db() {
         if (!GameDB) throw BMError::ObjectVariableNotSet();
         return *GameDB;
@@ -42,7 +55,9 @@ void SetMapStore(IMapStore* store) { g_store = store; }
 
 void ResetMapStore() { SetMapStore(nullptr); }
 
-IMapStore& MapStore() {
+IMapStore& GameMapStore() {
     static GameDBMapStore game;
-    return g_store ? *g_store : game;
+    return game;
 }
+
+IMapStore& MapStore() { return g_store ? *g_store : GameMapStore(); }

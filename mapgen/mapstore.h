@@ -15,6 +15,11 @@ class clsMonster;
 class IMapStore {
 public:
     virtual ~IMapStore() = default;
+    // Bracket one map build: a store may answer every read of the build from
+    // one read of the file instead of one per call. End_Build follows every
+    // Begin_Build, also when the build fails.
+    virtual void Begin_Build() {}
+    virtual void End_Build() {}
     // MAXROOMS of the dungeon, 1 when the dungeon has no row.
     virtual Int16 Dungeon_Get_Rooms(Int16 DungeonNum) = 0;
     // A random description of that type for the dungeon, "" when it has none.
@@ -36,6 +41,8 @@ public:
 // which works on GameDB.
 void SetMapStore(IMapStore* store);
 IMapStore& MapStore();
+// The game's own store, whatever store is installed.
+IMapStore& GameMapStore();
 
 // The installed store is map generation's program-wide state; its reset
 // puts back the game's own.

@@ -93,7 +93,14 @@ void Build_Map(Int32 dungeon) {
         return;
     }
 
-    Int16 n = MapStore().Dungeon_Get_Rooms(num::CInt(dungeon));
+    IMapStore& store = MapStore();
+    store.Begin_Build();
+    struct EndBuild {
+        IMapStore& store;
+        ~EndBuild() { store.End_Build(); }
+    } endBuild{store};
+
+    Int16 n = store.Dungeon_Get_Rooms(num::CInt(dungeon));
     // A dungeon without a row, or with no rooms stored, still needs its
     // village for the character to enter: it becomes the village alone.
     if (n < 1) n = 1;

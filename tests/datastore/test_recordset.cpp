@@ -8,7 +8,9 @@
 #include "support/scripted_boxes.h"
 
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -395,6 +397,136 @@ TEST_F(RecordSetTest, KeyedSearchesAgreeWithAScanThroughEveryChange) {
     p.Requery();
     EXPECT_EQ(Shown(p, QStringLiteral("[Level] = 9")), QStringLiteral("2,3"));
     agree("all read again");
+}
+
+}  // namespace
+
+namespace {
+
+// The item numbers a record set shows for a filter, in its order.
+QList<int> ItemsShown(Recordset& rs, const QString& filter) {
+    rs.SetFilter(filter);
+    QList<int> nums;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) nums << conv::CLng(rs.Value(QStringLiteral("Item_Num")));
+    rs.ClearFilter();
+    return nums;
+}
+
+QList<int> ItemsInFile(Connection& c, const QString& column, int key) {
+    QList<int> nums;
+    for (const auto& row :
+         c.Query(QStringLiteral("SELECT Item_Num FROM Item WHERE [%1] = ? ORDER BY Item_Num").arg(column), {key}).rows)
+        nums << row[0].toInt();
+    return nums;
+}
+
+// A seeded random run of rows added, changed and deleted through the record
+// set, and changed in the file and read again, with the keyed searches and
+// filters (which follow the indexes kept up row by row) compared after every
+// step with a scan of every row, and with the file.
+TEST_F(RecordSetTest, IndexesKeptUpRowByRowAgreeWithAScanAndTheFile) {
+    Recordset& rs = DataStorePeek(db()).rsItem;
+    Connection& c = db().Conn();
+    std::mt19937 gen(31);
+    auto pick = [&gen](int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen); };
+    int nextItem = 1;
+    const auto add = [&](int player, int type) {
+        rs.AddNew();
+        rs.SetValue(QStringLiteral("Item_Num"), nextItem++);
+        rs.SetValue(QStringLiteral("Player_Num"), player);
+        rs.SetValue(QStringLiteral("Type_Num"), type);
+        rs.Update();
+    };
+    for (int i = 0; i < 30; ++i) add(1 + pick(5), 1 + pick(3));
+    rs.Requery();  // the rows as the file orders them, then the changes on top
+
+    // A row in view at random, or none when the set is empty.
+    const auto somewhere = [&]() {
+        rs.ClearFilter();
+        if (rs.RecordCount() == 0) return false;
+        rs.SetAbsolutePosition(1 + pick(rs.RecordCount()));
+        return true;
+    };
+    const auto agree = [&](int step) {
+        SCOPED_TRACE(step);
+        for (const char* column : {"Player_Num", "Type_Num"})
+            for (int key = 0; key <= 6; ++key) {
+                const QString col = QString::fromLatin1(column);
+                const QList<int> scan =
+                    ItemsShown(rs, QStringLiteral("[%1] >= %2 AND [%1] <= %2").arg(col).arg(key));
+                ASSERT_EQ(ItemsShown(rs, QStringLiteral("[%1] = %2").arg(col).arg(key)), scan) << column << key;
+                QList<int> sorted = scan;
+                std::sort(sorted.begin(), sorted.end());
+                ASSERT_EQ(sorted, ItemsInFile(c, col, key)) << column << key;
+                // A keyed search from the first row stops on the first row the scan shows.
+                rs.MoveFirst();
+                const bool found = rs.Find(QStringLiteral("[%1] = %2").arg(col).arg(key));
+                ASSERT_EQ(found, !scan.isEmpty());
+                if (found) {
+                    EXPECT_EQ(conv::CLng(rs.Value(QStringLiteral("Item_Num"))), scan.front());
+                    // And from the row after it, on the second.
+                    rs.MoveNext();
+                    const bool again = rs.Find(QStringLiteral("[%1] = %2").arg(col).arg(key));
+                    ASSERT_EQ(again, scan.size() > 1);
+                    if (again) {
+                        EXPECT_EQ(conv::CLng(rs.Value(QStringLiteral("Item_Num"))), scan[1]);
+                    }
+                }
+            }
+        rs.ClearFilter();
+        EXPECT_EQ(rs.RecordCount(), c.Query(QStringLiteral("SELECT count(*) FROM Item")).rows[0][0].toInt());
+    };
+    agree(-1);
+    for (int step = 0; step < 200; ++step) {
+        switch (pick(7)) {
+        case 0: add(pick(7), 1 + pick(3)); break;
+        case 1:  // a key changed through the set
+            if (somewhere()) {
+                rs.SetValue(pick(2) ? QStringLiteral("Player_Num") : QStringLiteral("Type_Num"), pick(7));
+                rs.Update();
+            }
+            break;
+        case 2:  // a row deleted, then dropped by a move or left standing deleted
+            if (somewhere()) {
+                rs.Delete();
+                if (pick(2)) rs.MoveNext();
+            }
+            break;
+        case 3: {  // a row moved to another character in the file, both characters read again
+            if (!somewhere()) break;
+            const int item = conv::CLng(rs.Value(QStringLiteral("Item_Num")));
+            const int from = conv::CLng(rs.Value(QStringLiteral("Player_Num")));
+            const int to = pick(7);
+            c.Execute(QStringLiteral("UPDATE Item SET Player_Num = ? WHERE Item_Num = ?"), {to, item});
+            // Its new key's rows read again find it by its rowid and take it
+            // from its old key; reading the old key's too changes nothing more.
+            const int order = pick(3);
+            for (int key : order == 0 ? QList<int>{to} : order == 1 ? QList<int>{to, from} : QList<int>{from, to})
+                rs.RefreshRows(QStringLiteral("Player_Num"), key);
+            break;
+        }
+        case 4: {  // rows written and removed in the file for one character, read again
+            const int player = pick(7);
+            for (int n = pick(4); n > 0; --n)
+                c.Execute(QStringLiteral("INSERT INTO Item (Item_Num, Player_Num, Type_Num) VALUES (?, ?, ?)"),
+                          {nextItem++, player, 1 + pick(3)});
+            if (pick(2))
+                c.Execute(QStringLiteral("DELETE FROM Item WHERE Item_Num = (SELECT min(Item_Num) FROM Item WHERE "
+                                         "Player_Num = ?)"),
+                          {player});
+            rs.RefreshRows(QStringLiteral("Player_Num"), player);
+            break;
+        }
+        case 5:  // the same character's rows read again, unchanged
+            rs.RefreshRows(QStringLiteral("Player_Num"), pick(7));
+            break;
+        case 6:
+            if (pick(10) == 0) rs.Requery();
+            break;
+        }
+        agree(step);
+        if (HasFatalFailure()) return;
+    }
 }
 
 }  // namespace

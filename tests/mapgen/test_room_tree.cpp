@@ -220,3 +220,52 @@ TEST_F(MapTest, ReleasingTheMapFreesEveryRoomAndWhatStandsInIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Notes the brackets of a build among the calls it makes, and can fail the
+// build's first read.
+class BracketedStore : public RecordingStore {
+public:
+    void Begin_Build() override { calls.push_back({"Begin_Build", {}}); }
+    void End_Build() override { calls.push_back({"End_Build", {}}); }
+    Int16 Dungeon_Get_Rooms(Int16 DungeonNum) override {
+        if (failRooms) throw BMError::Overflow();
+        return RecordingStore::Dungeon_Get_Rooms(DungeonNum);
+    }
+    bool failRooms = false;
+};
+
+}  // namespace
+
+// A store may answer a whole build from one read of the file: every read of
+// a build comes between one Begin_Build and one End_Build, also when the
+// build fails.
+TEST_F(MapTest, EveryReadOfABuildIsBracketedOnceEvenWhenItFails) {
+    for (const bool fail : {false, true}) {
+        SCOPED_TRACE(fail);
+        BracketedStore store;
+        store.rooms = 12;
+        store.failRooms = fail;
+        SeededRandom random(5);
+        if (fail) {
+            EXPECT_THROW(mdlMap::Build_Map(3), BMError);
+        } else {
+            mdlMap::Build_Map(3);
+        }
+        ASSERT_GE(store.calls.size(), 2u);
+        EXPECT_EQ(store.calls.front().what, "Begin_Build");
+        EXPECT_EQ(store.calls.back().what, "End_Build");
+        EXPECT_EQ(store.CallsOf("Begin_Build").size(), 1u);
+        EXPECT_EQ(store.CallsOf("End_Build").size(), 1u);
+        if (!fail) {
+            EXPECT_GT(store.calls.size(), 12u);
+        }
+        MapRooms.clear();
+        RoomCount = 0;
+    }
+    // The last dungeon's fixed rooms read nothing.
+    BracketedStore store;
+    mdlMap::Build_Map(10);
+    EXPECT_TRUE(store.calls.empty());
+}
