@@ -78,6 +78,6 @@ int main(int argc, char** argv) {
     }
     if (tickOnly.isEmpty()) BenchStartup(file);
     SetRandomSource(nullptr);
-    BenchServerLoad();
+    if (tickOnly.isEmpty()) BenchServerLoad();
     return 0;
 }
