@@ -4,6 +4,7 @@
 // player's clicks, choices and keys to the core. It holds no game state.
 #include "adventure/adventurecore.h"
 
+#include <QTextCursor>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -58,6 +59,9 @@ private:
     void Mirror(const QString& name, ControlModel::Change what);
     void MirrorAll(const QString& name);
     void AppendLog(const LogLine& line);
+    void CutLog();
+    void Begin_Log_Batch();
+    void End_Log_Batch();
     void RedrawLog();
 
     AdventureCore& core_;
@@ -67,6 +71,8 @@ private:
     std::map<QString, QAction*> actions_;
     QMenu* popup_ = nullptr;
     QTextEdit* log_ = nullptr;
+    QTextCursor logBatch_;  // holds the box's edit open while lines go in
+    bool batchOpen_ = false;
     int listener_ = 0;
     int mirroring_ = 0;  // >0 while the window writes the model into widgets
     bool unloading_ = false;
