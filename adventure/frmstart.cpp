@@ -5,6 +5,7 @@
 #include "adventure/frmoptions.h"
 #include "adventure/keymap.h"
 #include "adventure/openadventure.h"
+#include "adventure/ticktrace.h"
 #include "adventure/windowcontrols.h"
 #include "model/globals.h"
 #include "model/msgbox.h"
@@ -83,6 +84,8 @@ frmStart::frmStart(AdventureCore& core, QWidget* parent)
 
     // A new window starts from its design.
     core_.Reset_Controls();
+    if (TickTrace::Wanted())
+        tickTrace_ = new TickTrace(this, [this] { return linesShown_; }, [this] { return static_cast<int>(core_.LogText().size()); });
     Build();
     for (const auto& b : Builders()) b(*this);
     Attach_Window_Controls(*this);
@@ -181,7 +184,13 @@ QWidget* frmStart::Make(const ControlDesign& s) {
         t->setTimerType(Qt::PreciseTimer);
         timers_[s.name] = t;
         const QString name = s.name;
-        connect(t, &QTimer::timeout, this, [this, name] { core_.FireControl(name, QStringLiteral("Timer")); });
+        connect(t, &QTimer::timeout, this, [this, name] {
+            const auto tick = [&] { core_.FireControl(name, QStringLiteral("Timer")); };
+            if (tickTrace_ && name == QStringLiteral("Timer"))
+                tickTrace_->Run(tick);
+            else
+                tick();
+        });
         return nullptr;
     }
     case ControlKind::MenuItem: {
@@ -378,6 +387,7 @@ void frmStart::Mirror(const QString& name, ControlModel::Change what) {
 
 void frmStart::AppendLog(const LogLine& line) {
     if (!log_) return;
+    ++linesShown_;
     Begin_Log_Batch();
     logBatch_.movePosition(QTextCursor::End);
     QTextCharFormat f;

@@ -12,6 +12,7 @@
 class QMenu;
 class QTextEdit;
 class QTimer;
+class TickTrace;
 struct ControlDesign;
 
 class frmStart : public QWidget, public IAdventureView {
@@ -73,6 +74,8 @@ private:
     QTextEdit* log_ = nullptr;
     QTextCursor logBatch_;  // holds the box's edit open while lines go in
     bool batchOpen_ = false;
+    long long linesShown_ = 0;
+    TickTrace* tickTrace_ = nullptr;  // only with BM_TRACE_TICK set
     int listener_ = 0;
     int mirroring_ = 0;  // >0 while the window writes the model into widgets
     bool unloading_ = false;
