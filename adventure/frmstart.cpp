@@ -29,7 +29,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
@@ -394,7 +396,11 @@ void frmStart::AppendLog(const LogLine& line) {
     f.setForeground(VBColor(line.color));
     f.setFontFamilies({line.font});
     // Plain text only: a name that holds markup shows as typed.
+    const QTextBlock first = logBatch_.block();
     logBatch_.insertText(QString(line.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + QLatin1Char('\n'), f);
+    // A line keeps its shaped text: every repaint would shape the visible
+    // lines again (a few hundred short lines are held).
+    for (QTextBlock b = first; b.isValid() && b != logBatch_.block(); b = b.next()) b.layout()->setCacheEnabled(true);
 }
 
 // A tick writes twenty lines and more. The box holds each line at once, but
