@@ -125,6 +125,7 @@ public:
         std::function<void(int chars)> cut;
     };
     void SetLogListener(LogListener l) { logListener_ = std::move(l); }
+    const LogListener& Log_Listener() const { return logListener_; }
     static QString Player_Hit_Message(const QString& MonsterName, Int16 Damage);
     static QString Monster_Hit_Message(const QString& MonsterName, Int16 Damage);
     static QString Monster_Difficulty_Text(Int16 MonsterLevel);

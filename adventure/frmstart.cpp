@@ -5,6 +5,7 @@
 #include "adventure/frmoptions.h"
 #include "adventure/keymap.h"
 #include "adventure/openadventure.h"
+#include "adventure/ticktrace.h"
 #include "adventure/windowcontrols.h"
 #include "mapgen/mdlmap.h"
 #include "model/globals.h"
@@ -29,7 +30,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
@@ -84,6 +87,8 @@ frmStart::frmStart(AdventureCore& core, QWidget* parent)
 
     // A new window starts from its design.
     core_.Reset_Controls();
+    if (TickTrace::Wanted())
+        tickTrace_ = new TickTrace(this, [this] { return linesShown_; }, [this] { return static_cast<int>(core_.LogText().size()); });
     Build();
     for (const auto& b : Builders()) b(*this);
     Attach_Window_Controls(*this);
@@ -92,12 +97,13 @@ frmStart::frmStart(AdventureCore& core, QWidget* parent)
     for (const QString& name : core_.Controls().Names()) MirrorAll(name);
     core_.SetView(this);
     core_.SetHandler(QStringLiteral("cmdOptions_Click"), [this](Int16) { frmOptions::ShowModal(this); });
-    core_.SetLogListener({[this](const LogLine& line) { AppendLog(line); }, [this](int) { RedrawLog(); }});
+    core_.SetLogListener({[this](const LogLine& line) { AppendLog(line); }, [this](int) { CutLog(); }});
     RedrawLog();
     formkit::CenterOnScreen(this);
 }
 
 frmStart::~frmStart() {
+    End_Log_Batch();
     core_.Controls().RemoveListener(listener_);
     if (core_.View() == this) core_.SetView(nullptr);
     core_.SetHandler(QStringLiteral("cmdOptions_Click"), {});
@@ -148,6 +154,9 @@ QWidget* frmStart::Make(const ControlDesign& s) {
         w = t;
         if (s.name == QStringLiteral("txtDisplay")) {
             log_ = t;
+            // Nothing is ever undone in the log: an edit history would keep
+            // every line of a long fight.
+            t->setUndoRedoEnabled(false);
             t->setFont(formkit::Font(DisplayFont, 9.75));
         }
         break;
@@ -185,7 +194,13 @@ QWidget* frmStart::Make(const ControlDesign& s) {
         t->setTimerType(Qt::PreciseTimer);
         timers_[s.name] = t;
         const QString name = s.name;
-        connect(t, &QTimer::timeout, this, [this, name] { core_.FireControl(name, QStringLiteral("Timer")); });
+        connect(t, &QTimer::timeout, this, [this, name] {
+            const auto tick = [&] { core_.FireControl(name, QStringLiteral("Timer")); };
+            if (tickTrace_ && name == QStringLiteral("Timer"))
+                tickTrace_->Run(tick);
+            else
+                tick();
+        });
         return nullptr;
     }
     case ControlKind::MenuItem: {
@@ -382,18 +397,65 @@ void frmStart::Mirror(const QString& name, ControlModel::Change what) {
 
 void frmStart::AppendLog(const LogLine& line) {
     if (!log_) return;
-    QTextCursor cur(log_->document());
-    cur.movePosition(QTextCursor::End);
+    ++linesShown_;
+    Begin_Log_Batch();
+    logBatch_.movePosition(QTextCursor::End);
     QTextCharFormat f;
     f.setForeground(VBColor(line.color));
     f.setFontFamilies({line.font});
     // Plain text only: a name that holds markup shows as typed.
-    cur.insertText(QString(line.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + QLatin1Char('\n'), f);
+    const QTextBlock first = logBatch_.block();
+    logBatch_.insertText(QString(line.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + QLatin1Char('\n'), f);
+    // A line keeps its shaped text: every repaint would shape the visible
+    // lines again (a few hundred short lines are held).
+    for (QTextBlock b = first; b.isValid() && b != logBatch_.block(); b = b.next()) b.layout()->setCacheEnabled(true);
+}
+
+// A tick writes twenty lines and more. The box holds each line at once, but
+// lays them out and scrolls to the end once, when the event loop next runs
+// (before anything is painted, and before a box opened meanwhile shows):
+// laying out and scrolling after every line cost more than the whole tick.
+void frmStart::Begin_Log_Batch() {
+    if (batchOpen_) return;
+    batchOpen_ = true;
+    logBatch_ = QTextCursor(log_->document());
+    logBatch_.beginEditBlock();
+    QMetaObject::invokeMethod(this, [this] { End_Log_Batch(); }, Qt::QueuedConnection);
+}
+
+void frmStart::End_Log_Batch() {
+    if (!batchOpen_) return;
+    batchOpen_ = false;
+    logBatch_.endEditBlock();
+    logBatch_ = QTextCursor();
+    log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+}
+
+// The length rule cut the core's log at its front: the box loses the same
+// characters where they stand, so the kept lines are neither laid out again
+// nor lose their place, and a player's selection in them stays.
+void frmStart::CutLog() {
+    if (!log_) return;
+    // The box holds the core's text with each CR LF as one line break.
+    const QString kept = core_.LogText();
+    const int keep = static_cast<int>(kept.size() - kept.count(QStringLiteral("\r\n")));
+    const int held = log_->document()->characterCount() - 1;
+    if (keep > held) {
+        RedrawLog();
+        return;
+    }
+    // The cut is an edit of its own: in one with the lines at the end, the
+    // whole box would be laid out again.
+    End_Log_Batch();
+    QTextCursor cur(log_->document());
+    cur.setPosition(held - keep, QTextCursor::KeepAnchor);
+    cur.removeSelectedText();
     log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
 }
 
 void frmStart::RedrawLog() {
     if (!log_) return;
+    End_Log_Batch();
     log_->clear();
     const auto& lines = core_.LogLines();
     int fullLength = 0;

@@ -4,6 +4,7 @@
 // player's clicks, choices and keys to the core. It holds no game state.
 #include "adventure/adventurecore.h"
 
+#include <QTextCursor>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -11,6 +12,7 @@
 class QMenu;
 class QTextEdit;
 class QTimer;
+class TickTrace;
 struct ControlDesign;
 
 class frmStart : public QWidget, public IAdventureView {
@@ -59,6 +61,9 @@ private:
     void Mirror(const QString& name, ControlModel::Change what);
     void MirrorAll(const QString& name);
     void AppendLog(const LogLine& line);
+    void CutLog();
+    void Begin_Log_Batch();
+    void End_Log_Batch();
     void RedrawLog();
 
     AdventureCore& core_;
@@ -68,6 +73,10 @@ private:
     std::map<QString, QAction*> actions_;
     QMenu* popup_ = nullptr;
     QTextEdit* log_ = nullptr;
+    QTextCursor logBatch_;  // holds the box's edit open while lines go in
+    bool batchOpen_ = false;
+    long long linesShown_ = 0;
+    TickTrace* tickTrace_ = nullptr;  // only with BM_TRACE_TICK set
     int listener_ = 0;
     int mirroring_ = 0;  // >0 while the window writes the model into widgets
     bool unloading_ = false;

@@ -18,6 +18,8 @@ double MedianOf(int runs, const std::function<void()>& f);
 void BenchMaps(clsBMDB& db, const char* title);
 void BenchSave(clsBMDB& db);
 void BenchStartup(const QString& file);
+// The start-up figure's baseline: `bmbench --bare-window` shows a bare window.
+int BareWindow(int argc, char** argv);
 void BenchClockTick(int runs);
 void BenchServerLoad();
 

@@ -36,6 +36,7 @@ using namespace bench;
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && qstrcmp(argv[1], "--bare-window") == 0) return BareWindow(argc, argv);
     QApplication app(argc, argv);
     const QString shipped = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bmdat.tlm"));
     if (!QFile::exists(shipped)) {
@@ -57,10 +58,16 @@ int main(int argc, char** argv) {
         BenchMaps(db, title);
         GameDB = nullptr;
     };
-    // BM_BENCH_TICK_ONLY (see BenchClockTick) runs the clock's figures alone.
+    // BM_BENCH_TICK_ONLY (see BenchClockTick) runs the clock's figures alone,
+    // BM_BENCH_STARTUP_ONLY the start-up figures.
     const QString tickOnly = qEnvironmentVariable("BM_BENCH_TICK_ONLY");
     // BM_BENCH_STORE_ONLY: the maps and the characters' figures alone.
     const bool storeOnly = qEnvironmentVariableIsSet("BM_BENCH_STORE_ONLY");
+    const bool startupOnly = qEnvironmentVariableIsSet("BM_BENCH_STARTUP_ONLY");
+    if (startupOnly) {
+        BenchStartup(file);
+        return 0;
+    }
     if (tickOnly.isEmpty()) maps(file, "shipped content");
     // The same content with every generated dungeon at 100 rooms.
     const QString big = dir.filePath(QStringLiteral("bmdat100.tlm"));
@@ -81,6 +88,6 @@ int main(int argc, char** argv) {
     }
     if (tickOnly.isEmpty()) BenchStartup(file);
     SetRandomSource(nullptr);
-    BenchServerLoad();
+    if (tickOnly.isEmpty()) BenchServerLoad();
     return 0;
 }

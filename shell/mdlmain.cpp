@@ -13,6 +13,7 @@
 #include "shell/helpviewer.h"
 #include "shell/qtmessageboxes.h"
 #include "shell/singleinstance.h"
+#include "shell/startupreport.h"
 
 #include <QDir>
 #include <memory>
@@ -45,6 +46,7 @@ bool Main() {
     GameDB->DBOpen();
 
     frmLicense license;
+    if (startupreport::Wanted()) startupreport::Watch(license, [&license] { license.reject(); });
     license.exec();
     return license.Accepted();
 }

@@ -18,7 +18,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +122,35 @@ TEST_F(StartTest, DecliningOrClosingTheLicenceShowsNoMainMenu) {
     EXPECT_FALSE(mdlMain::Main());
     EXPECT_FALSE(frmMain::Exists() && frmMain::Instance()->isVisible());
     EXPECT_FALSE(AnyWindowVisible());
+}
+
+// The bench's start-up report: the licence window's first paint is reported
+// on standard output in the documented form and the start goes no further.
+TEST_F(StartTest, WithTheStartupReportTheLicenceIsShownReportedAndTheProgramEnds) {
+    QTemporaryFile out;
+    ASSERT_TRUE(out.open());
+    std::fflush(stdout);
+    const int saved = dup(1);
+    dup2(out.handle(), 1);
+    qputenv("BM_REPORT_STARTUP", "1");
+    // A report that never comes closes the licence instead of hanging.
+    QTimer::singleShot(10000, [] {
+        if (QWidget* m = QApplication::activeModalWidget()) m->close();
+    });
+    const bool accepted = mdlMain::Main();
+    qunsetenv("BM_REPORT_STARTUP");
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    EXPECT_FALSE(accepted);
+    EXPECT_FALSE(frmMain::Exists() && frmMain::Instance()->isVisible());
+    EXPECT_EQ(endedWith, -100);  // ended by the report, not by "I Disagree"
+    EXPECT_EQ(boxes.Count(), 0u);
+    out.seek(0);
+    const QString report = QString::fromLocal8Bit(out.readAll());
+    static const QRegularExpression form(
+        QStringLiteral("^startup: licence window shown \\d+\\.\\d ms after the process started \\(monotonic \\d+ ns\\)\n$"));
+    EXPECT_TRUE(form.match(report).hasMatch()) << report.toStdString();
 }
 
 TEST_F(StartTest, AnUnreadableDataFileEndsBeforeAnyWindow) {

@@ -1,0 +1,171 @@
+// The message log's box in the adventure window: what it holds after the
+// length rule's cut, and that a fight writes each line into it once.
+#include "adventure/frmstart.h"
+#include "clock_env.h"
+#include "support/widget_helpers.h"
+
+#include <QScrollBar>
+#include <QMouseEvent>
+#include <QTextBlock>
+#include <QTextEdit>
+
+using namespace advtest;
+
+namespace {
+
+QString AsBoxText(QString core) { return core.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
+class LogBoxTest : public AdventureTest {
+protected:
+    void SetUp() override {
+        AdventureTest::SetUp();
+        window = new frmStart(*core);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        log = FindControl<QTextEdit>(window, QStringLiteral("txtDisplay"));
+    }
+    void TearDown() override {
+        delete window;
+        AdventureTest::TearDown();
+    }
+    // Appends lines of 7 to 19 characters in four colours and two fonts;
+    // `check` runs after every append that made the core cut its log.
+    void Fill(int lines, const std::function<void()>& check) {
+        static const Int32 colours[] = {0xFF, 0xFF00, 0xFF0000, 0xFFFF};
+        for (int i = 0; i < lines; ++i) {
+            DisplayFont = i % 5 == 0 ? QStringLiteral("Courier New") : QStringLiteral("Arial");
+            const auto before = core->LogText().size();
+            core->Display(QString(7 + i % 13, QLatin1Char(static_cast<char>('a' + i % 26))), colours[i % 4]);
+            if (core->LogText().size() < before) check();
+        }
+        DisplayFont = QStringLiteral("Arial");
+    }
+    // The box holds the core's text, every kept character in the colour and
+    // font of the line it belongs to, and shows the log's last line.
+    void ExpectBoxMatchesCore() {
+        ASSERT_EQ(log->toPlainText(), AsBoxText(core->LogText()));
+        const auto& lines = core->LogLines();
+        // One block a line (the first may be a tail, or empty when the cut
+        // split its line break), and the empty block after the last break.
+        ASSERT_EQ(log->document()->blockCount(), static_cast<int>(lines.size()) + 1);
+        QTextBlock b = log->document()->begin();
+        for (std::size_t i = 0; i < lines.size(); ++i, b = b.next()) {
+            for (auto f = b.begin(); !f.atEnd(); ++f) {
+                const QTextCharFormat fmt = f.fragment().charFormat();
+                ASSERT_EQ(fmt.foreground().color(), VBColorOf(lines[i].color)) << "line " << i;
+                ASSERT_EQ(fmt.fontFamilies().toStringList(), QStringList{lines[i].font}) << "line " << i;
+            }
+        }
+        // What the player sees: once the event loop has run.
+        QCoreApplication::processEvents();
+        const QScrollBar* bar = log->verticalScrollBar();
+        EXPECT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), bar->maximum());
+    }
+    static QColor VBColorOf(Int32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+    frmStart* window = nullptr;
+    QTextEdit* log = nullptr;
+};
+
+TEST_F(LogBoxTest, AfterEveryCutTheBoxHoldsTheKeptLinesInTheirColoursAndShowsTheEnd) {
+    // A first line of 999 + 2 characters and nine of 998 + 2: the cut ends
+    // between the first line's CR and LF, and an empty line stays.
+    core->Display(QString(999, QLatin1Char('x')), 0xFF);
+    for (int i = 0; i < 8; ++i) core->Display(QString(998, QLatin1Char('y')), 0xFF00);
+    ASSERT_EQ(core->LogText().size(), 9001);
+    core->Display(QString(998, QLatin1Char('z')), 0xFF0000);
+    ASSERT_TRUE(core->LogText().startsWith(QStringLiteral("\nyyy")));
+    ExpectBoxMatchesCore();
+    int cuts = 0;
+    Fill(3000, [&] {
+        ++cuts;
+        ExpectBoxMatchesCore();
+    });
+    EXPECT_GT(cuts, 30);
+    // The box's edit history does not grow with the fight (it would hold
+    // every line a long fight wrote).
+    EXPECT_LT(log->document()->availableUndoSteps(), 3 * static_cast<int>(core->LogLines().size()));
+}
+
+TEST_F(LogBoxTest, AWordThePlayerMarkedInTheLogStaysMarkedAcrossTheCut) {
+    Fill(700, [] {});
+    core->Display(QStringLiteral("Remember the password swordfish"), 0xFFFFFF);
+    // A double click on the last word of that line, as the player sees it,
+    // marks it.
+    QCoreApplication::processEvents();
+    const QTextBlock line = log->document()->lastBlock().previous();
+    ASSERT_EQ(line.text(), QStringLiteral("Remember the password swordfish"));
+    QTextCursor at(line);
+    at.movePosition(QTextCursor::EndOfBlock);
+    at.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, 3);
+    const QPointF p = log->cursorRect(at).center();
+    QWidget* viewport = log->viewport();
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QMouseEvent e(type, p, viewport->mapToGlobal(p), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    ASSERT_EQ(log->textCursor().selectedText(), QStringLiteral("swordfish"));
+
+    int cuts = 0;
+    Fill(200, [&] { ++cuts; });
+    ASSERT_GT(cuts, 0);
+    EXPECT_EQ(log->textCursor().selectedText(), QStringLiteral("swordfish"));
+}
+
+class FightInTheWindow : public clocktest::ClockTest {
+protected:
+    // Ten ticks of a fight with three foes in the village, with or without the
+    // window; the lines the core wrote.
+    std::vector<QString> Fight(bool withWindow) {
+        Restart();
+        dice.steady = 0.4f;
+        std::unique_ptr<frmStart> window;
+        if (withWindow) {
+            window = std::make_unique<frmStart>(*core);
+            window->setAttribute(Qt::WA_DeleteOnClose, false);
+            window->show();
+        }
+        std::vector<QString> written;
+        const AdventureCore::LogListener shown = core->Log_Listener();
+        core->SetLogListener({[&](const LogLine& l) {
+                                  written.push_back(l.text);
+                                  if (shown.appended) shown.appended(l);
+                              },
+                              shown.cut});
+        std::vector<std::shared_ptr<clsMonster>> foes{Foe(QStringLiteral("Rat")), Foe(QStringLiteral("Bat")),
+                                                      Foe(QStringLiteral("Newt"))};
+        LoadWith(foes);
+        for (const auto& m : foes) {
+            m->SetAttack_Speed(1);
+            m->Add_HateList(player);
+        }
+        player->SetMonster(foes[0]);
+        for (int i = 0; i < 10; ++i) {
+            player->SetHitpoints(player->AdjHPMax());
+            core->Timer_Timer();
+            QCoreApplication::processEvents();
+        }
+        if (window) {
+            const auto* box = FindControl<QTextEdit>(window.get(), QStringLiteral("txtDisplay"));
+            EXPECT_EQ(box->toPlainText(), AsBoxText(core->LogText()));
+        }
+        core->SetLogListener(shown);
+        core->Form_Unload();
+        return written;
+    }
+};
+
+TEST_F(FightInTheWindow, WritesEachLineOnceAsTheCoreDoesWithoutIt) {
+    const std::vector<QString> alone = Fight(false);
+    const std::vector<QString> shown = Fight(true);
+    ASSERT_GT(alone.size(), 40u);
+    EXPECT_EQ(Count(alone, QStringLiteral(" hits you")), 30);
+    EXPECT_EQ(shown, alone);
+}
+
+}  // namespace
