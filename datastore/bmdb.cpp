@@ -68,10 +68,10 @@ bool clsBMDB::Find_Record(Recordset& rs, const QString& criteria) {
 }
 
 void clsBMDB::AddIndexes() {
-    // A file made before the indexes existed gets them; one that cannot be
-    // written to is read without them.
+    // A file made by an older build gets the character tables and indexes
+    // it lacks; one that cannot be written to is read without them.
     try {
-        for (const QString& ix : schema::IndexSql()) conn_.Execute(ix);
+        for (const QString& ix : schema::UpgradeSql()) conn_.Execute(ix);
     } catch (const BMError&) {
     }
 }

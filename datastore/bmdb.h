@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -113,11 +114,32 @@ public:
     // The character's offers still awaiting an answer, oldest first.
     std::vector<OfferedItem> Offered_Items(const std::shared_ptr<clsPlayer>& objPlayer);
 
+    // A purchase or a reclaim sent to the trading post and not answered yet.
+    // Its row is written in the transaction that takes what the request
+    // took, and removed in the one that settles it: an answer lost, even
+    // with the program, is asked for again and never settled twice.
+    struct WaitingTrade {
+        Int32 TradeNum = 0;  // the row's number
+        Int32 Kind = 0;      // the request's code: 35 a purchase, 34 a reclaim
+        Int32 ListingID = 0;
+        Int32 Gold = 0, BankGold = 0;  // what a purchase took
+    };
+    // Runs `change` (the character's own saves through this store; none
+    // when empty) and stores the waiting trade in one transaction; the new
+    // row's number, 0 when nothing was stored (either failed).
+    Int32 Trade_Wait(const std::shared_ptr<clsPlayer>& objPlayer, const WaitingTrade& trade,
+                     const std::function<bool()>& change);
+    // Runs `change` and removes the waiting trade in one transaction; false
+    // when nothing changed in the file.
+    bool Trade_Settle(const std::shared_ptr<clsPlayer>& objPlayer, Int32 TradeNum, const std::function<bool()>& change);
+    // The character's waiting trades, oldest first.
+    std::vector<WaitingTrade> Trades_Waiting(const std::shared_ptr<clsPlayer>& objPlayer);
+
 private:
     // Find_Record over the whole record set, whatever filter it was left
     // with: the filter is removed first, the record set stands on the row.
     bool Lookup(Recordset& rs, const QString& criteria);
-    // The indexes of the columns rows are looked up by (schema::IndexSql).
+    // The character tables and indexes an older file lacks (schema::UpgradeSql).
     void AddIndexes();
     // Adds one attribute's stat effects to the item's bonuses and its worth
     // to the item's worth.
@@ -230,6 +252,10 @@ private:
     // One statement on one offered row, then the item record set reads that
     // key's rows afresh; true when exactly one row changed.
     bool Offer_Step(const QString& sql, const QVariantList& params, qlonglong refreshKey);
+    // `change`, then one statement that must change one row, in one
+    // transaction; false (and the record sets read afresh) when either failed.
+    bool Trade_Step(const std::function<bool()>& change, const char* point, const QString& sql,
+                    const QVariantList& params);
 
     QString dbPath_;
     Connection conn_;

@@ -1,6 +1,8 @@
 #include "datastore/bmdb.h"
 #include "datastore/bmdb_internal.h"
+#include "datastore/faultpoint.h"
 #include "model/player.h"
+#include "model/variantconv.h"
 
 // An offer is marked by the negated character number in Player_Num: the
 // character's own loads and saves never see it, and item numbers stay
@@ -51,5 +53,72 @@ std::vector<clsBMDB::OfferedItem> clsBMDB::Offered_Items(const std::shared_ptr<c
         out.push_back({static_cast<Int32>(row[0].toLongLong()), static_cast<Int32>(row[1].toLongLong()),
                        static_cast<Int32>(row[2].toLongLong()), static_cast<Int32>(row[3].toLongLong()),
                        static_cast<Int16>(row[4].toInt())});
+    return out;
+}
+
+bool clsBMDB::Trade_Step(const std::function<bool()>& change, const char* point, const QString& sql,
+                         const QVariantList& params) {
+    try {
+        Transaction tx(conn_);
+        // A change that fails has reported it itself.
+        bool done = !change || change();
+        if (done) {
+            FaultPoint(point);
+            done = conn_.Execute(sql, params) == 1;
+        }
+        if (done) {
+            tx.Commit();
+            return true;
+        }
+    } catch (const BMError& e) {
+        ReportError(e);
+    }
+    // Rolled back: the record sets follow the file again.
+    try {
+        Resync({&rsPlayer, &rsItem, &rsPlayerSpells});
+    } catch (const BMError&) {
+    }
+    return false;
+}
+
+Int32 clsBMDB::Trade_Wait(const std::shared_ptr<clsPlayer>& objPlayer, const WaitingTrade& trade,
+                          const std::function<bool()>& change) {
+    if (!objPlayer || objPlayer->PlayerNum() <= 0) return 0;
+    if (!Trade_Step(change, "Trade_Wait.row",
+                    QStringLiteral("INSERT INTO pending_trades (Player_Num, Kind, Listing_ID, Gold, BankGold) "
+                                   "VALUES (?, ?, ?, ?, ?)"),
+                    {objPlayer->PlayerNum(), trade.Kind, trade.ListingID, trade.Gold, trade.BankGold}))
+        return 0;
+    return static_cast<Int32>(conn_.LastInsertRowId());
+}
+
+bool clsBMDB::Trade_Settle(const std::shared_ptr<clsPlayer>& objPlayer, Int32 TradeNum,
+                           const std::function<bool()>& change) {
+    if (!objPlayer || objPlayer->PlayerNum() <= 0) return false;
+    return Trade_Step(change, "Trade_Settle.row",
+                      QStringLiteral("DELETE FROM pending_trades WHERE Trade_Num = ? AND Player_Num = ?"),
+                      {TradeNum, objPlayer->PlayerNum()});
+}
+
+std::vector<clsBMDB::WaitingTrade> clsBMDB::Trades_Waiting(const std::shared_ptr<clsPlayer>& objPlayer) {
+    std::vector<WaitingTrade> out;
+    if (!objPlayer || objPlayer->PlayerNum() <= 0) return out;
+    try {
+        const QueryResult r = conn_.Query(QStringLiteral("SELECT Trade_Num, Kind, Listing_ID, Gold, BankGold FROM "
+                                                         "pending_trades WHERE Player_Num = ? ORDER BY Trade_Num"),
+                                          {objPlayer->PlayerNum()});
+        for (const auto& row : r.rows) {
+            WaitingTrade t;
+            t.TradeNum = conv::CLng(row[0]);
+            t.Kind = conv::CLng(row[1]);
+            t.ListingID = conv::CLng(row[2]);
+            t.Gold = conv::CLng(row[3]);
+            t.BankGold = conv::CLng(row[4]);
+            out.push_back(t);
+        }
+    } catch (const BMError& e) {
+        ReportError(e);
+        out.clear();
+    }
     return out;
 }

@@ -31,6 +31,10 @@ std::vector<TableDef> Build() {
                   LN("Color_3"), LN("Color_4"), LN("Color_5"), LN("Color_6"), LN("Color_7"), BN("Filter_1"),
                   BN("Filter_2"), LN("Mantra1"), LN("Mantra2"), LN("Mantra3"), LN("Mantra4"), LN("Mantra5")}});
     t.push_back({QStringLiteral("tradeitems"), true, QString(), {L("OnlineItemID"), L("Player_Num")}});
+    // Purchases and reclaims sent to the trading post and not yet answered;
+    // Kind is the request's code, Gold and BankGold what a purchase took.
+    t.push_back({QStringLiteral("pending_trades"), true, QStringLiteral("Trade_Num"),
+                 {L("Trade_Num"), L("Player_Num"), L("Kind"), L("Listing_ID"), L("Gold"), L("BankGold")}});
 
     t.push_back({QStringLiteral("Item_Type"), false, QStringLiteral("Type_Num"),
                  {L("Type_Num"), T("Type_Name"), L("Cat_Num"), W("Base"), L("Worth"), W("Amount"), W("Effect"),
@@ -73,8 +77,8 @@ const TableDef* Find(const QString& table) {
 QStringList IndexSql() {
     static const char* const kIndexed[][2] = {
         {"Item", "Player_Num"},           {"player_spells", "Player_Num"}, {"player_settings", "Player_Num"},
-        {"tradeitems", "Player_Num"},     {"Dungeon_Room", "Dungeon_Num"}, {"Monster_Dungeon", "Dungeon_Num"},
-        {"Effects", "Att_Num"}};
+        {"tradeitems", "Player_Num"},     {"pending_trades", "Player_Num"}, {"Dungeon_Room", "Dungeon_Num"},
+        {"Monster_Dungeon", "Dungeon_Num"}, {"Effects", "Att_Num"}};
     QStringList out;
     for (const auto& ix : kIndexed)
         out << QStringLiteral("CREATE INDEX IF NOT EXISTS [ix_%1_%2] ON [%1] ([%2])")
@@ -82,7 +86,14 @@ QStringList IndexSql() {
     return out;
 }
 
-QString CreateSql(const TableDef& t) {
+QStringList UpgradeSql() {
+    QStringList out;
+    for (const auto& t : Tables())
+        if (t.characterTable) out << CreateSql(t, true);
+    return out + IndexSql();
+}
+
+QString CreateSql(const TableDef& t, bool ifMissing) {
     QStringList cols;
     for (const auto& c : t.columns) {
         QString d = QStringLiteral("[%1] %2").arg(c.name, c.type);
@@ -92,6 +103,7 @@ QString CreateSql(const TableDef& t) {
         else if (!c.nullable && !t.characterTable) d += QStringLiteral(" NOT NULL");
         cols << d;
     }
-    return QStringLiteral("CREATE TABLE [%1] (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE %1[%2] (%3)")
+        .arg(ifMissing ? QStringLiteral("IF NOT EXISTS ") : QString(), t.name, cols.join(QStringLiteral(", ")));
 }
 }  // namespace schema

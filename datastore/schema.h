@@ -24,9 +24,13 @@ struct TableDef {
 namespace schema {
 const std::vector<TableDef>& Tables();
 const TableDef* Find(const QString& table);
-// CREATE TABLE statement for a table.
-QString CreateSql(const TableDef& t);
+// CREATE TABLE statement for a table (IF NOT EXISTS when ifMissing).
+QString CreateSql(const TableDef& t, bool ifMissing = false);
 // The indexes of the columns the data store looks rows up by, other than
 // the primary keys (CREATE INDEX IF NOT EXISTS statements).
 QStringList IndexSql();
+// What a file made by an older build lacks: the character tables it does
+// not hold yet, then the indexes (statements that change nothing when the
+// file has them).
+QStringList UpgradeSql();
 }  // namespace schema

@@ -51,8 +51,6 @@ void TradeCore::Reset() {
     offers_.clear();
     purchases_.clear();
     reclaims_.clear();
-    lostPurchases_.clear();
-    lostReclaims_.clear();
     delivered_.clear();
     settle_ = false;
 }
@@ -101,38 +99,72 @@ void TradeCore::Forget_Ended(int answering) {
     // The server answers a connection's requests of one kind in order, and
     // the online core counts those still awaited on the connection in
     // force: the oldest entries beyond that count went out on one that
-    // ended. A sale's item stays on offer in the file, for its settlement.
+    // ended. A sale's item stays on offer in the file, purchases and
+    // reclaims wait there as trades: each for its settlement.
     auto live = [answering](int code) {
         return static_cast<std::size_t>(Online().Outstanding(code) + (code == answering ? 1 : 0));
     };
     while (offers_.size() > live(30)) offers_.pop_front();
-    while (purchases_.size() > live(35)) {
-        lostPurchases_.push_back(purchases_.front());
-        purchases_.pop_front();
-    }
-    while (reclaims_.size() > live(34)) {
-        lostReclaims_.push_back(reclaims_.front());
-        reclaims_.pop_front();
-    }
+    while (purchases_.size() > live(35)) purchases_.pop_front();
+    while (reclaims_.size() > live(34)) reclaims_.pop_front();
 }
 
 void TradeCore::Ask_Again() {
-    if (!Online().Is_Connected()) return;
-    // Only the character that sent them: another one's wait for its own visit.
-    auto again = [this](auto& lost, int code, auto& queue) {
-        for (auto it = lost.begin(); it != lost.end();) {
-            if (Mine(it->playerNum) && Online().Send_Request(code, {Id(), QString::number(it->listingID)})) {
-                auto entry = *it;
-                entry.settling = true;
-                queue.push_back(entry);
-                it = lost.erase(it);
-            } else {
-                ++it;
-            }
-        }
+    if (!GameDB || !Online().Is_Connected()) return;
+    // The loaded character's waiting trades that no request on this
+    // connection still awaits; another character's wait for its own visit.
+    auto awaited = [](const auto& queue, Int32 row) {
+        return std::any_of(queue.begin(), queue.end(), [row](const auto& e) { return e.row == row; });
     };
-    again(lostPurchases_, 35, purchases_);
-    again(lostReclaims_, 34, reclaims_);
+    const Int32 me = Player()->PlayerNum();
+    for (const auto& t : Db().Trades_Waiting(Player())) {
+        const bool purchase = t.Kind == 35;
+        if (purchase ? awaited(purchases_, t.TradeNum) : awaited(reclaims_, t.TradeNum)) continue;
+        if (!Online().Send_Request(purchase ? 35 : 34, {Id(), QString::number(t.ListingID)})) return;
+        if (purchase)
+            purchases_.push_back({t.Gold, t.BankGold, t.ListingID, me, true, t.TradeNum});
+        else
+            reclaims_.push_back({t.ListingID, me, true, t.TradeNum});
+    }
+}
+
+bool TradeCore::Waiting(Int32 kind, Int32 listingID) {
+    // The server hands a listing over once; a second request could only be
+    // refused, and once the first was settled it would look like the lost
+    // answer of a trade that went through.
+    for (const auto& t : Db().Trades_Waiting(Player()))
+        if (t.Kind == kind && t.ListingID == listingID) {
+            PrintStatus(QStringLiteral("This item still waits for the answer to an earlier request."), Red);
+            return true;
+        }
+    return false;
+}
+
+TradeCore::Holdings TradeCore::Held() const {
+    Holdings h{Player()->Gold(), Player()->BankGold(), {}};
+    for (const auto& i : Player()->Get_All_Inventory_Item())
+        if (i) h.items.insert(i->ItemNum());
+    return h;
+}
+
+void TradeCore::Put_Back(const Holdings& before) {
+    const auto& p = Player();
+    p->SetGold(before.gold);
+    p->SetBankGold(before.bank);
+    for (const auto& i : p->Get_All_Inventory_Item())
+        if (i && !before.items.count(i->ItemNum())) p->Remove_Inventory_Item(i->ItemNum());
+    Refresh_Gold();
+    Reload_All();
+}
+
+bool TradeCore::Settle(Int32 row, const std::function<bool()>& change) {
+    // An answer no request of this program awaits has no waiting trade.
+    if (row == 0) return !change || change();
+    const Holdings before = Held();
+    if (Db().Trade_Settle(Player(), row, change)) return true;
+    Put_Back(before);
+    PrintStatus(QStringLiteral("The answer could not be stored; it is asked for again at the next visit."), Red);
+    return false;
 }
 
 void TradeCore::Form_Unload() {
@@ -531,16 +563,30 @@ void TradeCore::Buy(TradeList which) {
         PrintStatus(QStringLiteral("Not connected to the server: nothing was sent."), Red);
         return;
     }
-    Purchase paid{0, 0, e.ListingID, p->PlayerNum(), false};
+    if (Waiting(35, e.ListingID)) return;
+    Purchase paid{0, 0, e.ListingID, p->PlayerNum(), false, 0};
     if (p->Gold() >= e.Amount) {
         paid.gold = e.Amount;
     } else {
         paid.gold = p->Gold();
         paid.bank = e.Amount - p->Gold();
     }
+    // The price leaves the character together with the record of what it
+    // paid for: a lost answer is asked again even after a restart.
+    const Holdings before = Held();
     p->SetBankGold(p->BankGold() - paid.bank);
     p->SetGold(p->Gold() - paid.gold);
-    Save();
+    clsBMDB::WaitingTrade waiting;
+    waiting.Kind = 35;
+    waiting.ListingID = paid.listingID;
+    waiting.Gold = paid.gold;
+    waiting.BankGold = paid.bank;
+    paid.row = Db().Trade_Wait(p, waiting, [p] { return Db().Player_Update(p) != -1; });
+    if (paid.row == 0) {
+        Put_Back(before);
+        PrintStatus(QStringLiteral("The purchase could not be stored: nothing was sent."), Red);
+        return;
+    }
     Forget_Ended(0);
     if (Online().Send_Request(35, {Id(), QString::number(e.ListingID)}))
         purchases_.push_back(paid);
@@ -565,34 +611,40 @@ std::shared_ptr<clsItem> TradeCore::Build_Reply_Item(const wire::Fields& r, int 
     return item;
 }
 
-bool TradeCore::Deliver(const Purchase& paid, const wire::Fields& r, int first) {
+void TradeCore::Deliver(const Purchase& paid, const wire::Fields& r, int first) {
     auto item = Build_Reply_Item(r, first, paid.listingID);
-    if (!item || !Restore_Item(item)) return false;
+    // No item can be made of the answer: the price comes back.
+    if (!item) {
+        Refund(paid);
+        return;
+    }
+    if (!Settle(paid.row, [this, &item] { return Restore_Item(item); })) return;
     delivered_.insert(paid.listingID);
     Reload_All();
     PrintStatus(QStringLiteral("Item bought."), White);
-    return true;
 }
 
 void TradeCore::Refund(const Purchase& paid) {
-    if (paid.gold == 0 && paid.bank == 0) return;
     const auto& p = Player();
-    p->SetGold(num::Add32(p->Gold(), paid.gold));
-    p->SetBankGold(num::Add32(p->BankGold(), paid.bank));
-    Save();
+    const bool paidSomething = paid.gold != 0 || paid.bank != 0;
+    const bool done = Settle(paid.row, [this, &p, &paid, paidSomething] {
+        if (!paidSomething) return true;
+        p->SetGold(num::Add32(p->Gold(), paid.gold));
+        p->SetBankGold(num::Add32(p->BankGold(), paid.bank));
+        return Db().Player_Update(p) != -1;
+    });
     Refresh_Gold();
-    PrintStatus(QStringLiteral("The price of %1 gold was given back.").arg(num::Add32(paid.gold, paid.bank)), White);
+    if (done && paidSomething)
+        PrintStatus(QStringLiteral("The price of %1 gold was given back.").arg(num::Add32(paid.gold, paid.bank)),
+                    White);
 }
 
 void TradeCore::Reply_Trade_Buy(const wire::Fields& r) {
     Forget_Ended(35);
     const Purchase paid = purchases_.empty() ? Purchase{} : purchases_.front();
     if (!purchases_.empty()) purchases_.pop_front();
-    if (paid.playerNum != 0 && !Mine(paid.playerNum)) {
-        // Another character is loaded now: its own visit settles it.
-        lostPurchases_.push_back(paid);
-        return;
-    }
+    // Another character is loaded now: the trade waits for its own visit.
+    if (paid.playerNum != 0 && !Mine(paid.playerNum)) return;
     const QString marker = r.Text(2);
     // Asked again after a lost answer, the server tells a purchase that
     // went through by handing the item over behind "#F2".
@@ -600,8 +652,7 @@ void TradeCore::Reply_Trade_Buy(const wire::Fields& r) {
                              (marker == QLatin1String("#F2") && paid.settling && r.Text(3) == QLatin1String("#S1") &&
                               !delivered_.count(paid.listingID));
     if (wentThrough) {
-        // No item can be made of the answer: the price comes back.
-        if (!Deliver(paid, r, marker == QLatin1String("#S1") ? 3 : 4)) Refund(paid);
+        Deliver(paid, r, marker == QLatin1String("#S1") ? 3 : 4);
         return;
     }
     if (marker == QLatin1String("#F2"))
@@ -627,27 +678,46 @@ void TradeCore::cmdReturn_Click() {
     }
     if (*data < 1 || static_cast<std::size_t>(*data) >= MyItems.size()) return;
     const Int32 listing = MyItems[static_cast<std::size_t>(*data)].ListingID;
+    if (Waiting(34, listing)) return;
+    // Recorded before it goes: the price or the item it brings back is
+    // asked for again until it comes, even after a restart.
+    clsBMDB::WaitingTrade waiting;
+    waiting.Kind = 34;
+    waiting.ListingID = listing;
+    const Int32 row = Db().Trade_Wait(Player(), waiting, {});
+    if (row == 0) {
+        PrintStatus(QStringLiteral("The reclaim could not be stored: nothing was sent."), Red);
+        return;
+    }
     Forget_Ended(0);
     if (Online().Send_Request(34, {Id(), QString::number(listing)}))
-        reclaims_.push_back({listing, Player()->PlayerNum(), false});
+        reclaims_.push_back({listing, Player()->PlayerNum(), false, row});
+    else
+        Db().Trade_Settle(Player(), row, {});
 }
 
 void TradeCore::Claim(const Reclaim& asked, const wire::Fields& r, int first) {
     const QString kind = r.Text(first - 1);
     if (kind == QLatin1String("#S1")) {
-        if (auto item = Build_Reply_Item(r, first, asked.listingID)) {
-            if (Restore_Item(item)) delivered_.insert(asked.listingID);
+        // An item that cannot be made stays waiting: asked again at the next visit.
+        auto item = Build_Reply_Item(r, first, asked.listingID);
+        if (item && Settle(asked.row, [this, &item] { return Restore_Item(item); })) {
+            delivered_.insert(asked.listingID);
             cmdRefresh_MyItems_Click();
             Reload_All();
             PrintStatus(QStringLiteral("Item returned to player inventory."), White);
         }
     } else {
         const auto& p = Player();
-        p->SetGold(num::Add32(p->Gold(), num::CLng(replynumbers::Val(r.Text(first)))));
+        const Int32 price = num::CLng(replynumbers::Val(r.Text(first)));
+        if (!Settle(asked.row, [&p, price] {
+                p->SetGold(num::Add32(p->Gold(), price));
+                return Db().Player_Update(p) != -1;
+            }))
+            return;
         delivered_.insert(asked.listingID);
         PrintStatus(QStringLiteral("Cash recieved for sale."), White);
         Refresh_Gold();
-        Save();
     }
 }
 
@@ -655,10 +725,7 @@ void TradeCore::Reply_Trade_Reclaim(const wire::Fields& r) {
     Forget_Ended(34);
     const Reclaim asked = reclaims_.empty() ? Reclaim{} : reclaims_.front();
     if (!reclaims_.empty()) reclaims_.pop_front();
-    if (asked.playerNum != 0 && !Mine(asked.playerNum)) {
-        lostReclaims_.push_back(asked);
-        return;
-    }
+    if (asked.playerNum != 0 && !Mine(asked.playerNum)) return;
     const QString marker = r.Text(2);
     const auto handedOver = [&r](int field) {
         return r.Text(field) == QLatin1String("#S1") || r.Text(field) == QLatin1String("#S2");
@@ -669,9 +736,11 @@ void TradeCore::Reply_Trade_Reclaim(const wire::Fields& r) {
                !delivered_.count(asked.listingID)) {
         // Asked again after a lost answer: the server says what it handed over.
         Claim(asked, r, 4);
-    } else if (marker == QLatin1String("#F2")) {
-        PrintStatus(QStringLiteral("This item has been claimed already."), Red);
     } else {
-        PrintStatus(QStringLiteral("This item not found in database."), Red);
+        // Nothing comes for it: the reclaim waits no longer.
+        Settle(asked.row, {});
+        PrintStatus(marker == QLatin1String("#F2") ? QStringLiteral("This item has been claimed already.")
+                                                   : QStringLiteral("This item not found in database."),
+                    Red);
     }
 }

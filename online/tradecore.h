@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -126,17 +127,20 @@ public:
     void Reset();
 
 private:
-    // What was paid for a purchase; `settling` asks again for one whose
-    // answer was lost, paid already.
+    // What was paid for a purchase; `row` is its waiting trade in the data
+    // file (0: none), `settling` asks again for one whose answer was lost,
+    // paid already.
     struct Purchase {
         Int32 gold = 0, bank = 0, listingID = 0;
         Int32 playerNum = 0;
         bool settling = false;
+        Int32 row = 0;
     };
     struct Reclaim {
         Int32 listingID = 0;
         Int32 playerNum = 0;
         bool settling = false;
+        Int32 row = 0;
     };
     void Create(std::vector<TradeListing>& list, Int16& count, Int16 n);
     void Fill(TradeList which, const std::vector<TradeListing>& list, Int16 count);
@@ -159,9 +163,24 @@ private:
     // leave the queues, so that each answer meets its own request.
     // `answering` is the code whose reply is being handled.
     void Forget_Ended(int answering);
-    // Purchases and reclaims whose answers were lost are asked again.
+    // Purchases and reclaims whose answers were lost, in this run or an
+    // earlier one, are asked again.
     void Ask_Again();
-    bool Deliver(const Purchase& paid, const wire::Fields& r, int first);
+    // `change` on the loaded character and the settlement of its waiting
+    // trade `row`, in one transaction; refused by the file, the character
+    // in memory is as before and the trade waits for the next visit.
+    bool Settle(Int32 row, const std::function<bool()>& change);
+    // True (and a line) when a request of that kind for the listing still
+    // waits for its answer.
+    bool Waiting(Int32 kind, Int32 listingID);
+    // Restores what the character held in memory before a change the file refused.
+    struct Holdings {
+        Int32 gold = 0, bank = 0;
+        std::set<Int32> items;
+    };
+    Holdings Held() const;
+    void Put_Back(const Holdings& before);
+    void Deliver(const Purchase& paid, const wire::Fields& r, int first);
     void Refund(const Purchase& paid);
     void Claim(const Reclaim& asked, const wire::Fields& r, int first);
     bool Mine(Int32 playerNum) const;
@@ -171,9 +190,8 @@ private:
     std::deque<Int32> offers_;        // items of requests 30 awaiting their answers
     std::deque<Purchase> purchases_;  // requests 35 awaiting their answers
     std::deque<Reclaim> reclaims_;    // requests 34 awaiting their answers
-    // Sent on an ended connection: asked again at the next opening.
-    std::vector<Purchase> lostPurchases_;
-    std::vector<Reclaim> lostReclaims_;
+    // Those sent on an ended connection wait in the data file, asked again
+    // at the next opening.
     // Listings whose goods came to this program: a lost answer asked again
     // is never handed over twice.
     std::set<Int32> delivered_;

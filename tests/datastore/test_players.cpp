@@ -199,10 +199,15 @@ TEST_F(PlayerStoreTest, DeletingACharacterTakesEverythingThatBelongsToIt) {
     db().Add_Spell(2, 3);
     db().Player_Mantra_Settings_Save(2, 1, 1, 1, 1, 1);
     db().Conn().Execute(QStringLiteral("INSERT INTO tradeitems (OnlineItemID, Player_Num) VALUES (9, 2)"));
+    clsBMDB::WaitingTrade waiting;
+    waiting.Kind = 35;
+    waiting.ListingID = 4;
+    waiting.Gold = 5;
+    ASSERT_NE(db().Trade_Wait(b, waiting, {}), 0);
 
     EXPECT_FALSE(db().Player_Delete(9));
     ASSERT_TRUE(db().Player_Delete(2));
-    for (const char* t : {"Player", "Item", "player_spells", "player_settings", "tradeitems"})
+    for (const char* t : {"Player", "Item", "player_spells", "player_settings", "tradeitems", "pending_trades"})
         EXPECT_EQ(Count(t, 2), 0) << t;
 
     // The freed number is given again; the newcomer inherits nothing.
@@ -605,11 +610,11 @@ TEST_F(PlayerStoreTest, ACrashInsideASaveLeavesTheFileWhole) {
     auto loaded = db().Player_Get(1);
     ASSERT_TRUE(loaded);
     const QString path = fixture.Path();
-    for (const char* point : {"Player_Update.row", "Player_Update.items", "Player_Delete.row"}) {
+    for (const char* point : {"Player_Update.row", "Player_Update.items", "Player_Delete.row", "Trade_Wait.row"}) {
         fixture.Close();
-        const bool deleting = std::string(point) == "Player_Delete.row";
+        const std::string want = point;
         EXPECT_EQ(crashfx::Crash_At(point,
-                                    [&path, deleting] {
+                                    [&path, want] {
                                         clsBMDB db2;
                                         db2.SetDBPath(path);
                                         db2.DBOpen();
@@ -617,10 +622,18 @@ TEST_F(PlayerStoreTest, ACrashInsideASaveLeavesTheFileWhole) {
                                         if (!q) _exit(2);
                                         q->SetGold(999999);
                                         q->Remove_Inventory_Item(1);
-                                        if (deleting)
+                                        if (want == "Player_Delete.row") {
                                             db2.Player_Delete(1);
-                                        else
+                                        } else if (want == "Trade_Wait.row") {
+                                            // A purchase: the gold taken and the trade waiting for its answer.
+                                            clsBMDB::WaitingTrade paid;
+                                            paid.Kind = 35;
+                                            paid.ListingID = 3;
+                                            paid.Gold = 10;
+                                            db2.Trade_Wait(q, paid, [&db2, &q] { return db2.Player_Update(q) != -1; });
+                                        } else {
                                             db2.Player_Update(q);
+                                        }
                                     }),
                   crashfx::Crashed)
             << point;
@@ -631,7 +644,61 @@ TEST_F(PlayerStoreTest, ACrashInsideASaveLeavesTheFileWhole) {
         ASSERT_TRUE(after) << point;
         EXPECT_EQ(after->Gold(), loaded->Gold()) << point;  // as before the save
         EXPECT_EQ(after->Inventory_Count(), 2) << point;
+        EXPECT_EQ(Count("pending_trades", 1), 0) << point;
     }
+}
+
+// Purchases and reclaims awaiting the trading post's answer: each character
+// sees and settles only its own; a file made before they were kept gets
+// their table when it is opened.
+TEST_F(PlayerStoreTest, WaitingTradesAreEachCharactersOwnAndAnOlderFileGetsTheirTable) {
+    auto a = NewHero(QStringLiteral("A"));
+    a->SetPlayerNum(db().Player_Update(a));
+    auto b = NewHero(QStringLiteral("B"));
+    b->SetPlayerNum(db().Player_Update(b));
+    db().Conn().Execute(QStringLiteral("DROP TABLE pending_trades"));
+    fixture.Close();
+    fixture.Open();
+
+    clsBMDB::WaitingTrade buy;
+    buy.Kind = 35;
+    buy.ListingID = 21;
+    buy.Gold = 30;
+    buy.BankGold = 20;
+    clsBMDB::WaitingTrade reclaim;
+    reclaim.Kind = 34;
+    reclaim.ListingID = 7;
+    a->SetGold(500);
+    const Int32 first = db().Trade_Wait(a, buy, [&] { return db().Player_Update(a) != -1; });
+    const Int32 second = db().Trade_Wait(a, reclaim, {});
+    const Int32 others = db().Trade_Wait(b, reclaim, {});
+    ASSERT_NE(first, 0);
+    ASSERT_NE(second, 0);
+    ASSERT_NE(others, 0);
+    EXPECT_EQ(db().Player_Get(a->PlayerNum())->Gold(), 500);
+    EXPECT_EQ(db().Trade_Wait(NewHero(), reclaim, {}), 0);  // never saved: no number
+
+    const auto waiting = db().Trades_Waiting(a);
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_EQ(waiting[0].TradeNum, first);
+    EXPECT_EQ(waiting[0].Kind, 35);
+    EXPECT_EQ(waiting[0].ListingID, 21);
+    EXPECT_EQ(waiting[0].Gold, 30);
+    EXPECT_EQ(waiting[0].BankGold, 20);
+    EXPECT_EQ(waiting[1].TradeNum, second);
+    EXPECT_EQ(waiting[1].Kind, 34);
+
+    // Another character's trade is not settled; a change that fails leaves the trade waiting.
+    EXPECT_FALSE(db().Trade_Settle(a, others, {}));
+    EXPECT_FALSE(db().Trade_Settle(a, first, [] { return false; }));
+    EXPECT_EQ(db().Trades_Waiting(a).size(), 2u);
+    a->SetGold(550);
+    EXPECT_TRUE(db().Trade_Settle(a, first, [&] { return db().Player_Update(a) != -1; }));
+    EXPECT_EQ(db().Player_Get(a->PlayerNum())->Gold(), 550);
+    ASSERT_EQ(db().Trades_Waiting(a).size(), 1u);
+    EXPECT_EQ(db().Trades_Waiting(a)[0].TradeNum, second);
+    EXPECT_EQ(db().Trades_Waiting(b).size(), 1u);
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 }  // namespace

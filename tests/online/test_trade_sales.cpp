@@ -370,3 +370,60 @@ TEST_F(TradeTest, AReclaimBringsTheItemBackOrPaysThePriceOnce) {
 }
 
 }  // namespace
+
+namespace {
+// A listing whose purchase or reclaim still waits for a lost answer is not
+// asked for again: once the first was settled, the second's answer would
+// hand the listing over a second time.
+TEST_F(TradeTest, AListingWaitingForALostAnswerIsNotAskedForTwice) {
+    struct Case {
+        bool buy;
+        QByteArray listings, settled, refused;
+        const char* sent;
+        Int32 goldPaid;
+    } cases[] = {
+        {true, "32|#S|1|10|1|1|0|50|d1|21|#NS|n1|90|moss|EOF|", "35|#F2|#S1|10|1|1|0|EOF|", "35|#F2|EOF|",
+         "35|57|21|EOF|", 50},
+        {false, "31|#S|1|10|1|1|0|40|d1|7|#NS|n|EOF|", "34|#F2|#S1|10|1|1|0|EOF|", "34|#F2|EOF|", "34|57|7|EOF|", 0},
+    };
+    player->SetGold(200);
+    fixture.Db().Player_Update(player);
+    int carried = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        auto ask = [&] {
+            Online().Send_Request(c.buy ? 32 : 31, {});
+            Arrive(c.listings);
+            tv.Choose(c.buy ? TradeList::Weapons : TradeList::MyItems, 1);
+            socket.sent.clear();
+            tv.lines.clear();
+            if (c.buy)
+                Trade().cmdBuyItem_Click();
+            else
+                Trade().cmdReturn_Click();
+        };
+        const Int32 gold = Stored()->Gold();
+        ask();
+        Online().Disconnect();
+        socket.state = IWinsock::sckConnected;
+        ask();
+        EXPECT_TRUE(socket.sent.empty());
+        EXPECT_TRUE(tv.Has(QStringLiteral("This item still waits for the answer to an earlier request."), online::Red));
+        EXPECT_EQ(Stored()->Gold(), gold - c.goldPaid);
+
+        // The next opening asks once; once settled, the listing may be asked for again.
+        socket.sent.clear();
+        Trade().Form_Load();
+        ASSERT_EQ(socket.sent.size(), 1u);
+        EXPECT_EQ(LastSent(), QString::fromLatin1(c.sent));
+        Arrive(c.settled);
+        EXPECT_EQ(Stored()->Inventory_Count(), ++carried);
+        ask();
+        EXPECT_EQ(LastSent(), QString::fromLatin1(c.sent));
+        Arrive(c.refused);
+        EXPECT_EQ(Stored()->Gold(), gold - c.goldPaid);
+        EXPECT_EQ(Stored()->Inventory_Count(), carried);
+        EXPECT_TRUE(fixture.Db().Trades_Waiting(player).empty());
+    }
+}
+}  // namespace

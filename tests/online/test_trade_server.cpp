@@ -278,6 +278,25 @@ protected:
         Pick("cmdRefresh_MyItems", "lstMyItems", reclaim);
         TC<QPushButton>("cmdReturn")->click();
     }
+    // Back to the start for the next case: the post closed and logged off,
+    // the listings gone, the character carrying a sword and a cap and 100
+    // gold again.
+    void StartOver() {
+        TC<QPushButton>("cmdExit")->click();
+        Click("cmdLogOff");
+        store.Conn().Execute(QStringLiteral("DELETE FROM listings"));
+        auto p = CurrentPlayer();
+        for (const auto& i : p->Get_All_Inventory_Item()) {
+            p->Remove_Inventory_Item(i->ItemNum());
+            items.Db().Item_Delete(i->ItemNum(), p);
+        }
+        for (const Int32 type : {tradefx::Sword, tradefx::Cap}) {
+            const Int32 n = items.Db().Item_Update(items.Db().Item_Make(type, 1, 1), p);
+            p->Add_Inventory_Item(items.Db().Item_Get(n, p), true);
+        }
+        p->SetGold(100);
+        items.Db().Player_Update(p);
+    }
     QStringList Carried() {
         QStringList out;
         for (const auto& i : items.Db().Player_Get(CurrentPlayer()->PlayerNum())->Get_All_Inventory_Item())
@@ -401,22 +420,90 @@ TEST_F(TradeEndsTest, EveryItemAndCoinIsAccountedForHoweverTheConnectionEnds) {
             EXPECT_EQ(store.Listing(id)->state, server::ListingState::Sold);
         if (c.end == End::Broken) Shot(T(), "trade_after_broken_connection.png");
 
-        // Back to the start for the next way: the listings go, the
-        // character carries a sword and a cap and 100 gold again.
+        StartOver();
+    }
+}
+
+// A purchase or a reclaim whose answer was lost, then the program ends: the
+// next run's first visit asks again, and what was asked for comes once.
+TEST_F(TradeEndsTest, APurchaseOrReclaimWhoseAnswerWasLostIsSettledAfterARestart) {
+    enum class Kind { Buy, ReclaimItem, ReclaimPrice };
+    struct Case {
+        Kind kind;
+        bool reached;  // the server did the trade before the connection ended
+        bool goneMeanwhile;  // the listing was sold to another before the next visit
+        const char* name;
+        int swords, flasks;  // carried at the end (a cap and the own sword besides)
+        Int32 gold;
+    } cases[] = {
+        {Kind::Buy, true, false, "purchase done", 2, 0, 93},
+        {Kind::Buy, false, false, "purchase never arrived", 2, 0, 93},
+        {Kind::Buy, false, true, "purchase never arrived, sold meanwhile", 1, 0, 100},
+        {Kind::ReclaimItem, true, false, "reclaim of an item done", 1, 1, 100},
+        {Kind::ReclaimItem, false, false, "reclaim of an item never arrived", 1, 1, 100},
+        {Kind::ReclaimPrice, true, false, "reclaim of a price done", 1, 0, 109},
+        {Kind::ReclaimPrice, false, false, "reclaim of a price never arrived", 1, 0, 109},
+    };
+    const QString sword = QStringLiteral("Sword"), flask = QStringLiteral("Flask");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 bromSword = List(brom, tradefx::Sword, 7, 1);
+        const qint64 own = List(aldric, tradefx::Flask, 9, 0);
+        if (c.kind == Kind::ReclaimPrice) store.MarkSold(own, brom, QStringLiteral("2026-01-02 10:00 UTC"));
+        LogIn();
+        Click("cmdShop");
+        ASSERT_NE(T(), nullptr);
+        const bool buy = c.kind == Kind::Buy;
+        Tab(buy ? 1 : 2);
+        if (buy)
+            Pick("cmdRefreshWeapons", "lstWeapons", sword);
+        else
+            Pick("cmdRefresh_MyItems", "lstMyItems",
+                 c.kind == Kind::ReclaimPrice ? QStringLiteral("SOLD Flask") : flask);
+        (c.reached ? relay->dropToGame : relay->dropToServer) = true;
+        TC<QPushButton>(buy ? "cmdBuyItem" : "cmdReturn")->click();
+        if (c.reached)
+            ASSERT_TRUE(WaitUntil([&] {
+                return buy ? store.Listing(bromSword)->state == server::ListingState::Sold
+                           : store.Listing(own)->state == server::ListingState::Closed;
+            }));
+        else
+            WaitUntil([] { return false; }, 50);
         TC<QPushButton>("cmdExit")->click();
         Click("cmdLogOff");
-        store.Conn().Execute(QStringLiteral("DELETE FROM listings"));
-        auto p = CurrentPlayer();
-        for (const auto& i : p->Get_All_Inventory_Item()) {
-            p->Remove_Inventory_Item(i->ItemNum());
-            items.Db().Item_Delete(i->ItemNum(), p);
-        }
-        for (const Int32 type : {tradefx::Sword, tradefx::Cap}) {
-            const Int32 n = items.Db().Item_Update(items.Db().Item_Make(type, 1, 1), p);
-            p->Add_Inventory_Item(items.Db().Item_Get(n, p), true);
-        }
-        p->SetGold(100);
-        items.Db().Player_Update(p);
+        relay->dropToGame = relay->dropToServer = false;
+
+        // The program ends; the next run loads the character from the file.
+        const Int32 num = CurrentPlayer()->PlayerNum();
+        Trade().Reset();
+        items.Open();
+        CurrentPlayer() = items.Db().Player_Get(num);
+        ASSERT_TRUE(CurrentPlayer());
+        EXPECT_EQ(CurrentPlayer()->Gold(), buy ? 93 : 100);  // the price paid stays paid
+        EXPECT_EQ(items.Db().Trades_Waiting(CurrentPlayer()).size(), 1u);
+        if (c.goneMeanwhile) store.MarkSold(bromSword, 999, QStringLiteral("2026-01-02 10:00 UTC"));
+
+        LogIn();
+        Click("cmdShop");
+        ASSERT_NE(T(), nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return items.Db().Trades_Waiting(CurrentPlayer()).empty(); }))
+            << TradeLog().toStdString();
+        // Once more: nothing is left to ask, nothing more comes.
+        TC<QPushButton>("cmdExit")->click();
+        ASSERT_TRUE(WaitUntil([&] { return T() == nullptr; }));
+        Click("cmdShop");
+        ASSERT_NE(T(), nullptr);
+        WaitUntil([] { return false; }, 50);
+        const QStringList carried = Carried();
+        EXPECT_EQ(carried.count(sword), c.swords) << carried.join(',').toStdString() << TradeLog().toStdString();
+        EXPECT_EQ(carried.count(flask), c.flasks) << carried.join(',').toStdString();
+        EXPECT_EQ(carried.count(QStringLiteral("Cap")), 1);
+        const auto stored = items.Db().Player_Get(num);
+        EXPECT_EQ(stored->Gold() + stored->BankGold(), c.gold);
+        EXPECT_EQ(CurrentPlayer()->Gold(), c.gold);
+        EXPECT_EQ(store.Listing(bromSword)->buyerId, c.goneMeanwhile ? 999 : buy ? aldric : 0);
+
+        StartOver();
     }
 }
 

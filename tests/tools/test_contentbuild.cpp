@@ -136,6 +136,8 @@ TEST_F(BuildTest, RebuildingReplacesContentAndKeepsCharacters) {
         c.Execute(QStringLiteral("INSERT INTO Player (Player_Num, Player_Name, Level) VALUES (1, 'Aldric', 12)"));
         c.Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Player_Num) VALUES (1, 5, 1)"));
         c.Execute(QStringLiteral("INSERT INTO player_settings (Player_Num, Color_0) VALUES (1, 255)"));
+        c.Execute(
+            QStringLiteral("INSERT INTO pending_trades (Player_Num, Kind, Listing_ID, Gold) VALUES (1, 35, 8, 40)"));
     }
     Write(QStringLiteral("Stat.txt"), QStringLiteral("Stat_Num: 1\nStat_Name: STR\n"));
     contentbuild::BuildDataFile(content.path(), Out(), dbsettings::DatabasePassword());
@@ -149,6 +151,7 @@ TEST_F(BuildTest, RebuildingReplacesContentAndKeepsCharacters) {
     EXPECT_EQ(p.rows[0][1].toInt(), 12);
     EXPECT_EQ(c.Query(QStringLiteral("SELECT count(*) FROM Item")).rows[0][0].toInt(), 1);
     EXPECT_EQ(c.Query(QStringLiteral("SELECT Color_0 FROM player_settings")).rows[0][0].toInt(), 255);
+    EXPECT_EQ(c.Query(QStringLiteral("SELECT Gold FROM pending_trades WHERE Listing_ID = 8")).rows[0][0].toInt(), 40);
 }
 
 TEST_F(BuildTest, AFailedRebuildLeavesTheFileAsItWas) {
