@@ -62,13 +62,18 @@ protected:
         Account(QStringLiteral("wren"));
         Account(QStringLiteral("ash"));
     }
-    // Both log in.
-    void LogInBoth() {
+    // The window's user "wren" logs in.
+    void LogIn() {
         Click("cmdLogin");
         C<QLineEdit>(QStringLiteral("txtInfo(6)"))->setText(QStringLiteral("wren"));
         C<QLineEdit>(QStringLiteral("txtInfo(7)"))->setText(QStringLiteral("secret1"));
         Click("cmdSubmitLogin");
         ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
+    }
+    // Both log in.
+    void LogInBoth() {
+        LogIn();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(peer.Connect(srv->Port()));
         ASSERT_TRUE(peer.LogIn(QStringLiteral("ash"), QStringLiteral("secret1")));
     }

@@ -249,13 +249,6 @@ protected:
         l.posted = QStringLiteral("2026-01-01 10:00 UTC");
         return store.AddListing(l);
     }
-    void LogIn() {
-        Click("cmdLogin");
-        C<QLineEdit>(QStringLiteral("txtInfo(6)"))->setText(QStringLiteral("wren"));
-        C<QLineEdit>(QStringLiteral("txtInfo(7)"))->setText(QStringLiteral("secret1"));
-        Click("cmdSubmitLogin");
-        ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
-    }
     void Tab(int index) { TC<QTabWidget>("SSTTrade")->setCurrentIndex(index); }
     // Fills a list by its Refresh button and clicks the row of that text.
     void Pick(const char* refresh, const char* list, const QString& text) {
