@@ -10,7 +10,7 @@ std::shared_ptr<clsRoom> clsBMDB::Room_Get(Int32 RoomNum) {
     rs.Open(&conn_, QStringLiteral("SELECT * FROM Rooms ORDER BY [Room_Num]"));
     if (rs.RecordCount() <= 0) return nullptr;
     std::shared_ptr<clsRoom> room;
-    if (Find_Record(rs, QStringLiteral("Room_Num = ") + QString::number(RoomNum))) {
+    if (Find_Record(rs, "Room_Num", RoomNum)) {
         room = std::make_shared<clsRoom>();
         room->SetRoomNum(conv::CLng(rs.Value(QStringLiteral("Room_Num"))));
         room->SetDescription(conv::CStr(rs.Value(QStringLiteral("Description"))));
@@ -49,16 +49,16 @@ std::vector<Int32> clsBMDB::Get_All_Dungeon_Num() {
 }
 
 QString clsBMDB::Dungeon_Get_Name(Int32 DungeonNum) {
-    if (!Lookup(rsDungeon, QStringLiteral("[Dungeon_num] = ") + QString::number(DungeonNum))) return QString();
+    if (!Lookup(rsDungeon, "[Dungeon_num]", DungeonNum)) return QString();
     return conv::CStr(rsDungeon.Value(QStringLiteral("Name")));
 }
 
 QString clsBMDB::Dungeon_Get_Desc(Int32 DungeonNum) {
-    if (!Lookup(rsDungeon, QStringLiteral("[Dungeon_num] = ") + QString::number(DungeonNum))) return QString();
+    if (!Lookup(rsDungeon, "[Dungeon_num]", DungeonNum)) return QString();
     return conv::CStr(rsDungeon.Value(QStringLiteral("Description")));
 }
 
 Int16 clsBMDB::Dungeon_Get_Rooms(Int16 DungeonNum) {
-    if (!Lookup(rsDungeon, QStringLiteral("[dungeon_num] = ") + QString::number(DungeonNum))) return 1;
+    if (!Lookup(rsDungeon, "[dungeon_num]", DungeonNum)) return 1;
     return conv::CInt(rsDungeon.Value(QStringLiteral("MAXROOMS")));
 }

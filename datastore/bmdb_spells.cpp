@@ -15,7 +15,7 @@ namespace {
 
 std::shared_ptr<clsSpell> clsBMDB::Spell_Get(Int32 Spell_Num) {
     try {
-        if (!Lookup(rsSpells, QStringLiteral("[Spell_Num] = ") + Num(Spell_Num))) return nullptr;
+        if (!Lookup(rsSpells, "[Spell_Num]", Spell_Num)) return nullptr;
         auto s = std::make_shared<clsSpell>();
         s->SetAmount(conv::CInt(rsSpells.Value(QStringLiteral("Amount"))));
         s->SetCost(conv::CLng(rsSpells.Value(QStringLiteral("Cost"))));
@@ -119,7 +119,7 @@ bool clsBMDB::Add_Spell(Int32 PlayerNum, Int32 SpellNum) {
 
 void clsBMDB::Settings_Save(Int32 PlayerNum, const QStringList& columns, const QVariantList& values) {
     rsPlayerSettings.Requery();
-    if (!Lookup(rsPlayerSettings, QStringLiteral("[Player_Num] = ") + Num(PlayerNum))) {
+    if (!Lookup(rsPlayerSettings, "[Player_Num]", PlayerNum)) {
         rsPlayerSettings.AddNew();
         rsPlayerSettings.SetValue(QStringLiteral("Player_Num"), PlayerNum);
     }
@@ -168,7 +168,7 @@ void clsBMDB::Player_Interface_Settings_Save(Int32 PlayerNum, Int32 Color0, Int3
 
 std::vector<Int32> clsBMDB::Player_Settings_Load(Int32 PlayerNum) {
     std::vector<Int32> out(21, 0);
-    if (!Lookup(rsPlayerSettings, QStringLiteral("[Player_Num] = ") + Num(PlayerNum))) {
+    if (!Lookup(rsPlayerSettings, "[Player_Num]", PlayerNum)) {
         out[1] = -999;
         return out;
     }
