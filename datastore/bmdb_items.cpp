@@ -91,7 +91,7 @@ std::shared_ptr<clsItem> clsBMDB::Create_Item(Int16 LowerLevel, Int16 UpperLevel
         Int32 suffix = kNoAttribute;
         if (!uniqueDraw) {
             // No second chance: an ordinary draw that hits a unique template makes nothing.
-            if (conv::CBool(rsItemType.Value(QStringLiteral("Unique")))) {
+            if (conv::CBool(rsItemType.Value("Unique"))) {
                 rsItemType.ClearFilter();
                 return item;
             }
@@ -104,7 +104,7 @@ std::shared_ptr<clsItem> clsBMDB::Create_Item(Int16 LowerLevel, Int16 UpperLevel
                 if (count > 0) {
                     auto drawn = [this] {
                         bmdb::Move_To_Random_Row(rsAttribute);
-                        return conv::CLng(rsAttribute.Value(QStringLiteral("Att_Num")));
+                        return conv::CLng(rsAttribute.Value("Att_Num"));
                     };
                     const Int32 k = Roll(5);
                     if (k <= 2) {
@@ -128,18 +128,18 @@ std::shared_ptr<clsItem> clsBMDB::Create_Item(Int16 LowerLevel, Int16 UpperLevel
             }
         } else {
             CopyTemplate(rsItemType, *item, true, true);
-            prefix = conv::CLng(rsItemType.Value(QStringLiteral("Prefix")));
-            suffix = conv::CLng(rsItemType.Value(QStringLiteral("suffix")));
+            prefix = conv::CLng(rsItemType.Value("Prefix"));
+            suffix = conv::CLng(rsItemType.Value("suffix"));
             rsItemType.ClearFilter();
         }
 
         if (Lookup(rsAttribute, "[Att_Num]", prefix)) {
             item->SetPrefixNum(prefix);
-            item->SetPrefixDesc(conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc"))));
+            item->SetPrefixDesc(conv::CStr(rsAttribute.Value("Att_Desc")));
         }
         if (Lookup(rsAttribute, "[Att_Num]", suffix)) {
             item->SetSuffixNum(suffix);
-            item->SetSuffixDesc(conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc"))));
+            item->SetSuffixDesc(conv::CStr(rsAttribute.Value("Att_Desc")));
         }
         item->SetLongName(Item_Get_Name(item->TypeNum(), prefix, suffix));
         Apply_Attribute(*item, prefix);
@@ -164,15 +164,15 @@ std::shared_ptr<clsItem> clsBMDB::Item_Make(Int32 TypeNum, Int32 SuffixNum, Int3
     item->SetTypeNum(TypeNum);
     CopyTemplate(rsItemType, *item, false, true);
     if (item->Unique()) {
-        PrefixNum = conv::CLng(rsItemType.Value(QStringLiteral("Prefix")));
-        SuffixNum = conv::CLng(rsItemType.Value(QStringLiteral("suffix")));
+        PrefixNum = conv::CLng(rsItemType.Value("Prefix"));
+        SuffixNum = conv::CLng(rsItemType.Value("suffix"));
     }
     if (Lookup(rsAttribute, "[Att_Num]", PrefixNum)) {
         item->SetPrefixNum(PrefixNum);
-        item->SetPrefixDesc(conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc"))));
+        item->SetPrefixDesc(conv::CStr(rsAttribute.Value("Att_Desc")));
         if (Lookup(rsAttribute, "[Att_Num]", SuffixNum)) {
             item->SetSuffixNum(SuffixNum);
-            item->SetSuffixDesc(conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc"))));
+            item->SetSuffixDesc(conv::CStr(rsAttribute.Value("Att_Desc")));
         }
     }
     Apply_Attribute(*item, PrefixNum);
@@ -186,15 +186,15 @@ QString clsBMDB::Item_Get_Name(Int32 TypeNum, Int32 PrefixNum, Int32 SuffixNum) 
         rsItemType.ClearFilter();
         Lookup(rsItemType, "[Type_Num]", TypeNum);
         // Read even when the search failed: an unknown type is an error.
-        QString name = conv::CStr(rsItemType.Value(QStringLiteral("Type_Name")));
-        if (!conv::CBool(rsItemType.Value(QStringLiteral("Unique")))) {
+        QString name = conv::CStr(rsItemType.Value("Type_Name"));
+        if (!conv::CBool(rsItemType.Value("Unique"))) {
             rsAttribute.ClearFilter();
             if (Lookup(rsAttribute, "[Att_Num]", PrefixNum) &&
-                conv::CLng(rsAttribute.Value(QStringLiteral("Att_Num"))) != kNoAttribute)
-                name = conv::CStr(rsAttribute.Value(QStringLiteral("Att_Name"))) + QLatin1Char(' ') + name;
+                conv::CLng(rsAttribute.Value("Att_Num")) != kNoAttribute)
+                name = conv::CStr(rsAttribute.Value("Att_Name")) + QLatin1Char(' ') + name;
             if (Lookup(rsAttribute, "[Att_Num]", SuffixNum) &&
-                conv::CLng(rsAttribute.Value(QStringLiteral("Att_Num"))) != kNoAttribute)
-                name += QStringLiteral(" of the ") + conv::CStr(rsAttribute.Value(QStringLiteral("Att_Name")));
+                conv::CLng(rsAttribute.Value("Att_Num")) != kNoAttribute)
+                name += QStringLiteral(" of the ") + conv::CStr(rsAttribute.Value("Att_Name"));
         }
         return name;
     } catch (const BMError& e) {
@@ -211,13 +211,13 @@ void clsBMDB::Apply_Attribute(clsItem& objItem, Int32 AttNum) {
         clsBonus& bonus = *objItem.Bonuses();
         rsEffects.MoveFirst();
         while (!rsEffects.IsEOF()) {
-            if (Lookup(rsStat, "Stat_Num", conv::CLng(rsEffects.Value(QStringLiteral("Stat_Num")))))
-                AddStat(bonus, conv::CStr(rsStat.Value(QStringLiteral("Stat_Name"))),
-                        conv::CInt(rsEffects.Value(QStringLiteral("Value"))));
+            if (Lookup(rsStat, "Stat_Num", conv::CLng(rsEffects.Value("Stat_Num"))))
+                AddStat(bonus, conv::CStr(rsStat.Value("Stat_Name")),
+                        conv::CInt(rsEffects.Value("Value")));
             rsEffects.MoveNext();
         }
     }
-    objItem.SetWorth(num::Add32(objItem.Worth(), conv::CLng(rsAttribute.Value(QStringLiteral("Worth")))));
+    objItem.SetWorth(num::Add32(objItem.Worth(), conv::CLng(rsAttribute.Value("Worth"))));
 }
 
 // ---------------------------------------------------------------------------
@@ -245,11 +245,11 @@ std::shared_ptr<clsItem> clsBMDB::Item_Get(Int32 Item_Num, const std::shared_ptr
 
         auto item = std::make_shared<clsItem>();
         item->SetItemNum(conv::CLng(rsItem.Value(F_ItemNum)));
-        item->SetTypeNum(conv::CLng(rsItem.Value(QStringLiteral("Type_Num"))));
-        item->SetPrefixNum(conv::CLng(rsItem.Value(QStringLiteral("Prefix_Num"))));
-        item->SetSuffixNum(conv::CLng(rsItem.Value(QStringLiteral("Suffix_Num"))));
-        item->SetEquiped(num::Flag(conv::CBool(rsItem.Value(QStringLiteral("Equiped")))));
-        item->SetUse_Charge(conv::CInt(rsItem.Value(QStringLiteral("Use_Charge"))));
+        item->SetTypeNum(conv::CLng(rsItem.Value("Type_Num")));
+        item->SetPrefixNum(conv::CLng(rsItem.Value("Prefix_Num")));
+        item->SetSuffixNum(conv::CLng(rsItem.Value("Suffix_Num")));
+        item->SetEquiped(num::Flag(conv::CBool(rsItem.Value("Equiped"))));
+        item->SetUse_Charge(conv::CInt(rsItem.Value("Use_Charge")));
 
         if (Lookup(rsItemType, "Type_Num", item->TypeNum()))
             CopyTemplate(rsItemType, *item, false, false);
@@ -257,11 +257,11 @@ std::shared_ptr<clsItem> clsBMDB::Item_Get(Int32 Item_Num, const std::shared_ptr
 
         rsAttribute.ClearFilter();
         if (Lookup(rsAttribute, "Att_Num", item->PrefixNum())) {
-            const QString desc = conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc")));
+            const QString desc = conv::CStr(rsAttribute.Value("Att_Desc"));
             if (!desc.isEmpty()) item->SetPrefixDesc(desc);
         }
         if (Lookup(rsAttribute, "Att_Num", item->SuffixNum())) {
-            const QString desc = conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc")));
+            const QString desc = conv::CStr(rsAttribute.Value("Att_Desc"));
             if (!desc.isEmpty()) item->SetSuffixDesc(desc);
         }
         Apply_Attribute(*item, item->PrefixNum());
@@ -329,8 +329,8 @@ QString clsBMDB::Get_All_Categories() {
     QString list;
     rsItemCategory.MoveFirst();
     for (Int16 i = 1; i <= count; ++i) {
-        list += Num(conv::CLng(rsItemCategory.Value(QStringLiteral("Cat_Num")))) + QLatin1Char('|') +
-                conv::CStr(rsItemCategory.Value(QStringLiteral("Cat_Name"))) + QLatin1Char('|');
+        list += Num(conv::CLng(rsItemCategory.Value("Cat_Num"))) + QLatin1Char('|') +
+                conv::CStr(rsItemCategory.Value("Cat_Name")) + QLatin1Char('|');
         rsItemCategory.MoveNext();
     }
     return list;
@@ -340,7 +340,7 @@ QString clsBMDB::Get_Category(Int16 CatNum) {
     rsItemCategory.ClearFilter();
     rsItemCategory.MoveFirst();
     if (!Lookup(rsItemCategory, "[Cat_Num]", CatNum)) return QString();
-    return conv::CStr(rsItemCategory.Value(QStringLiteral("Cat_Name")));
+    return conv::CStr(rsItemCategory.Value("Cat_Name"));
 }
 
 void clsBMDB::Add_Item_Player(Int32 PlayerNum, Int16 TypeNum, Int16 PrefixNum, Int16 SuffixNum, Int16 UseCharge) {

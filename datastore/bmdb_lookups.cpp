@@ -12,8 +12,8 @@ std::shared_ptr<clsRoom> clsBMDB::Room_Get(Int32 RoomNum) {
     std::shared_ptr<clsRoom> room;
     if (Find_Record(rs, "Room_Num", RoomNum)) {
         room = std::make_shared<clsRoom>();
-        room->SetRoomNum(conv::CLng(rs.Value(QStringLiteral("Room_Num"))));
-        room->SetDescription(conv::CStr(rs.Value(QStringLiteral("Description"))));
+        room->SetRoomNum(conv::CLng(rs.Value("Room_Num")));
+        room->SetDescription(conv::CStr(rs.Value("Description")));
     }
     rs.Close();
     return room;
@@ -42,7 +42,7 @@ std::vector<Int32> clsBMDB::Get_All_Dungeon_Num() {
     out.push_back(n);
     rs.MoveFirst();
     for (int i = 1; i <= n; ++i) {
-        out.push_back(conv::CLng(rs.Value(QStringLiteral("Dungeon_Num"))));
+        out.push_back(conv::CLng(rs.Value("Dungeon_Num")));
         rs.MoveNext();
     }
     return out;
@@ -50,15 +50,15 @@ std::vector<Int32> clsBMDB::Get_All_Dungeon_Num() {
 
 QString clsBMDB::Dungeon_Get_Name(Int32 DungeonNum) {
     if (!Lookup(rsDungeon, "[Dungeon_num]", DungeonNum)) return QString();
-    return conv::CStr(rsDungeon.Value(QStringLiteral("Name")));
+    return conv::CStr(rsDungeon.Value("Name"));
 }
 
 QString clsBMDB::Dungeon_Get_Desc(Int32 DungeonNum) {
     if (!Lookup(rsDungeon, "[Dungeon_num]", DungeonNum)) return QString();
-    return conv::CStr(rsDungeon.Value(QStringLiteral("Description")));
+    return conv::CStr(rsDungeon.Value("Description"));
 }
 
 Int16 clsBMDB::Dungeon_Get_Rooms(Int16 DungeonNum) {
     if (!Lookup(rsDungeon, "[dungeon_num]", DungeonNum)) return 1;
-    return conv::CInt(rsDungeon.Value(QStringLiteral("MAXROOMS")));
+    return conv::CInt(rsDungeon.Value("MAXROOMS"));
 }

@@ -30,10 +30,10 @@ std::shared_ptr<clsMonster> clsBMDB::Create_Monster(Int16 Level, Int32 DungeonNu
         // The loot columns are read only when they are used: a monster that
         // carries nothing never looks at its magic chance.
         const Int32 p = Roll(100);
-        if (conv::ToDouble(rsMonsters.Value(QStringLiteral("LootDrop"))) + 10 > p) {
+        if (conv::ToDouble(rsMonsters.Value("LootDrop")) + 10 > p) {
             const Int32 q = Roll(100);
             const int items = q <= 74 ? 1 : (q <= 94 ? 2 : 3);
-            const Int16 lootPercent = conv::CInt(rsMonsters.Value(QStringLiteral("lootpercent")));
+            const Int16 lootPercent = conv::CInt(rsMonsters.Value("lootpercent"));
             for (int i = 0; i < items; ++i) {
                 auto item = Create_Item(1, level, lootPercent, -1);
                 // A failed draw still leaves a blank in the monster's hands.

@@ -94,7 +94,7 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         if (mdlPublic::Filter_Recordset(rsItem, QStringLiteral("Player_Num = ") + Num(Player_Num))) {
             rsItem.MoveFirst();
             while (!rsItem.IsEOF()) {
-                const Int32 itemNum = conv::CLng(rsItem.Value(QStringLiteral("Item_Num")));
+                const Int32 itemNum = conv::CLng(rsItem.Value("Item_Num"));
                 auto item = Item_Get(itemNum, p);
                 if (item) p->Add_Inventory_Item(item, true);
                 rsItem.MoveNext();
@@ -106,14 +106,14 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         if (mdlPublic::Filter_Recordset(rsPlayerSpells, QStringLiteral("Player_Num = ") + Num(Player_Num))) {
             rsPlayerSpells.MoveFirst();
             while (!rsPlayerSpells.IsEOF()) {
-                const Int32 spellNum = conv::CLng(rsPlayerSpells.Value(QStringLiteral("Spell_Num")));
+                const Int32 spellNum = conv::CLng(rsPlayerSpells.Value("Spell_Num"));
                 auto s = Spell_Get(spellNum);
                 if (!s)
                     throw BMError(ErrNum::ProviderError,
                                   QStringLiteral("The character knows spell %1, which the data file does not hold.")
                                       .arg(spellNum),
                                   QStringLiteral("Brindlemoor data file"));
-                s->SetLevel(conv::CLng(rsPlayerSpells.Value(QStringLiteral("Level"))));
+                s->SetLevel(conv::CLng(rsPlayerSpells.Value("Level")));
                 p->Spells()->Add(s->Effect_Msg(), s->Amount(), s->Effect(), s->SpellNum(), s->Desc(), s->Delay(),
                                  s->Level(), s->Spell_Name(), s->Cost(), s->Difficulty(), Num(s->SpellNum()));
                 rsPlayerSpells.MoveNext();
@@ -336,8 +336,8 @@ QString clsBMDB::Get_All_Players() {
     if (n > 0) rsPlayer.MoveFirst();
     for (int i = 0; i < n; ++i) {
         out += Num(conv::CLng(rsPlayer.Value(F_PlayerNum))) + QLatin1Char('|') +
-               conv::CStr(rsPlayer.Value(QStringLiteral("Player_Name"))) + QLatin1Char('|') +
-               Num(conv::CInt(rsPlayer.Value(QStringLiteral("Level")))) + QLatin1Char('|');
+               conv::CStr(rsPlayer.Value("Player_Name")) + QLatin1Char('|') +
+               Num(conv::CInt(rsPlayer.Value("Level"))) + QLatin1Char('|');
         rsPlayer.MoveNext();
     }
     return out;

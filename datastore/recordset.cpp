@@ -587,7 +587,8 @@ void Recordset::CheckFilter(const QString& filter) const {
 void Recordset::SetFilter(const QString& filter) {
     ++searches_;
     CommitPendingEdit();
-    const QString f = filter.trimmed();
+    // No text, as every ClearFilter gives, needs no trimming.
+    const QString f = filter.isEmpty() ? QString() : filter.trimmed();
     const bool clear = f.isEmpty() || f == QStringLiteral("0");
     if (clear && filterTerms_.empty() && pending_.empty()) {
         // Already unfiltered: every row is in view, in order.
