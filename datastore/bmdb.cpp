@@ -56,15 +56,37 @@ void clsBMDB::ReportError(const BMError& e, const QString& lead) {
     ErrorBox(e, ErrorText::NumberDescription, lead);
 }
 
-bool clsBMDB::Find_Record(Recordset& rs, const QString& criteria) {
+namespace {
+// A search from the first row within the filter; an error is shown, not raised.
+template <typename Search>
+bool FromFirst(Recordset& rs, Search search) {
     try {
         if (rs.RecordCount() <= 0) return false;
         rs.MoveFirst();
-        return rs.Find(criteria, 0);
+        return search();
     } catch (const BMError& e) {
         Show_Unexpected_Error(e);
         return false;
     }
+}
+
+bool Unfiltered(Recordset& rs) {
+    try {
+        rs.ClearFilter();
+        return true;
+    } catch (const BMError& e) {
+        Show_Unexpected_Error(e);
+        return false;
+    }
+}
+}  // namespace
+
+bool clsBMDB::Find_Record(Recordset& rs, const QString& criteria) {
+    return FromFirst(rs, [&] { return rs.Find(criteria, 0); });
+}
+
+bool clsBMDB::Find_Record(Recordset& rs, const char* field, qlonglong key) {
+    return FromFirst(rs, [&] { return rs.FindEqual(field, key, 0); });
 }
 
 void clsBMDB::AddIndexes() {
@@ -76,14 +98,10 @@ void clsBMDB::AddIndexes() {
     }
 }
 
-bool clsBMDB::Lookup(Recordset& rs, const QString& criteria) {
-    try {
-        rs.ClearFilter();
-    } catch (const BMError& e) {
-        Show_Unexpected_Error(e);
-        return false;
-    }
-    return Find_Record(rs, criteria);
+bool clsBMDB::Lookup(Recordset& rs, const QString& criteria) { return Unfiltered(rs) && Find_Record(rs, criteria); }
+
+bool clsBMDB::Lookup(Recordset& rs, const char* field, qlonglong key) {
+    return Unfiltered(rs) && Find_Record(rs, field, key);
 }
 
 // One more than the highest number the table holds in the column, 1 when it

@@ -43,6 +43,8 @@ public:
     // True when a row within the record set's current filter meets the
     // criteria; the record set then stands on the first such row.
     bool Find_Record(Recordset& rs, const QString& criteria);
+    // The same for "[field] = key", without the text.
+    bool Find_Record(Recordset& rs, const char* field, qlonglong key);
 
     // Numbers for new rows: one more than the last stored row, 1 when empty.
     Int32 Next_Player_Num();
@@ -139,6 +141,7 @@ private:
     // Find_Record over the whole record set, whatever filter it was left
     // with: the filter is removed first, the record set stands on the row.
     bool Lookup(Recordset& rs, const QString& criteria);
+    bool Lookup(Recordset& rs, const char* field, qlonglong key);
     // The character tables and indexes an older file lacks (schema::UpgradeSql).
     void AddIndexes();
     // Adds one attribute's stat effects to the item's bonuses and its worth

@@ -22,7 +22,7 @@ bool IsWeaponOnly(Int32 att) { return att >= 101 && att <= 105; }
 // Copies the template row the record set stands on into the item. Stored
 // items keep their own type number and charges, so those two are optional.
 void CopyTemplate(const Recordset& rs, clsItem& item, bool withTypeNum, bool withUseCharge) {
-    auto v = [&rs](const char* c) { return rs.Value(QString::fromLatin1(c)); };
+    auto v = [&rs](const char* c) { return rs.Value(c); };
     if (withTypeNum) item.SetTypeNum(conv::CLng(v("Type_Num")));
     item.SetCatNum(conv::CLng(v("Cat_Num")));
     item.SetBaseM(conv::CInt(v("Base")));
@@ -91,7 +91,7 @@ std::shared_ptr<clsItem> clsBMDB::Create_Item(Int16 LowerLevel, Int16 UpperLevel
         Int32 suffix = kNoAttribute;
         if (!uniqueDraw) {
             // No second chance: an ordinary draw that hits a unique template makes nothing.
-            if (conv::CBool(rsItemType.Value(QStringLiteral("Unique")))) {
+            if (conv::CBool(rsItemType.Value("Unique"))) {
                 rsItemType.ClearFilter();
                 return item;
             }
@@ -104,7 +104,7 @@ std::shared_ptr<clsItem> clsBMDB::Create_Item(Int16 LowerLevel, Int16 UpperLevel
                 if (count > 0) {
                     auto drawn = [this] {
                         bmdb::Move_To_Random_Row(rsAttribute);
-                        return conv::CLng(rsAttribute.Value(QStringLiteral("Att_Num")));
+                        return conv::CLng(rsAttribute.Value("Att_Num"));
                     };
                     const Int32 k = Roll(5);
                     if (k <= 2) {
@@ -128,18 +128,18 @@ std::shared_ptr<clsItem> clsBMDB::Create_Item(Int16 LowerLevel, Int16 UpperLevel
             }
         } else {
             CopyTemplate(rsItemType, *item, true, true);
-            prefix = conv::CLng(rsItemType.Value(QStringLiteral("Prefix")));
-            suffix = conv::CLng(rsItemType.Value(QStringLiteral("suffix")));
+            prefix = conv::CLng(rsItemType.Value("Prefix"));
+            suffix = conv::CLng(rsItemType.Value("suffix"));
             rsItemType.ClearFilter();
         }
 
-        if (Lookup(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(prefix))) {
+        if (Lookup(rsAttribute, "[Att_Num]", prefix)) {
             item->SetPrefixNum(prefix);
-            item->SetPrefixDesc(conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc"))));
+            item->SetPrefixDesc(conv::CStr(rsAttribute.Value("Att_Desc")));
         }
-        if (Lookup(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(suffix))) {
+        if (Lookup(rsAttribute, "[Att_Num]", suffix)) {
             item->SetSuffixNum(suffix);
-            item->SetSuffixDesc(conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc"))));
+            item->SetSuffixDesc(conv::CStr(rsAttribute.Value("Att_Desc")));
         }
         item->SetLongName(Item_Get_Name(item->TypeNum(), prefix, suffix));
         Apply_Attribute(*item, prefix);
@@ -158,21 +158,21 @@ std::shared_ptr<clsItem> clsBMDB::Create_Item(Int16 LowerLevel, Int16 UpperLevel
 }
 
 std::shared_ptr<clsItem> clsBMDB::Item_Make(Int32 TypeNum, Int32 SuffixNum, Int32 PrefixNum) {
-    if (!Lookup(rsItemType, QStringLiteral("[Type_Num] = ") + Num(TypeNum))) return nullptr;
+    if (!Lookup(rsItemType, "[Type_Num]", TypeNum)) return nullptr;
     auto item = std::make_shared<clsItem>();
     item->SetItemNum(-3);
     item->SetTypeNum(TypeNum);
     CopyTemplate(rsItemType, *item, false, true);
     if (item->Unique()) {
-        PrefixNum = conv::CLng(rsItemType.Value(QStringLiteral("Prefix")));
-        SuffixNum = conv::CLng(rsItemType.Value(QStringLiteral("suffix")));
+        PrefixNum = conv::CLng(rsItemType.Value("Prefix"));
+        SuffixNum = conv::CLng(rsItemType.Value("suffix"));
     }
-    if (Lookup(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(PrefixNum))) {
+    if (Lookup(rsAttribute, "[Att_Num]", PrefixNum)) {
         item->SetPrefixNum(PrefixNum);
-        item->SetPrefixDesc(conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc"))));
-        if (Lookup(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(SuffixNum))) {
+        item->SetPrefixDesc(conv::CStr(rsAttribute.Value("Att_Desc")));
+        if (Lookup(rsAttribute, "[Att_Num]", SuffixNum)) {
             item->SetSuffixNum(SuffixNum);
-            item->SetSuffixDesc(conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc"))));
+            item->SetSuffixDesc(conv::CStr(rsAttribute.Value("Att_Desc")));
         }
     }
     Apply_Attribute(*item, PrefixNum);
@@ -184,17 +184,17 @@ std::shared_ptr<clsItem> clsBMDB::Item_Make(Int32 TypeNum, Int32 SuffixNum, Int3
 QString clsBMDB::Item_Get_Name(Int32 TypeNum, Int32 PrefixNum, Int32 SuffixNum) {
     try {
         rsItemType.ClearFilter();
-        Lookup(rsItemType, QStringLiteral("[Type_Num] = ") + Num(TypeNum));
+        Lookup(rsItemType, "[Type_Num]", TypeNum);
         // Read even when the search failed: an unknown type is an error.
-        QString name = conv::CStr(rsItemType.Value(QStringLiteral("Type_Name")));
-        if (!conv::CBool(rsItemType.Value(QStringLiteral("Unique")))) {
+        QString name = conv::CStr(rsItemType.Value("Type_Name"));
+        if (!conv::CBool(rsItemType.Value("Unique"))) {
             rsAttribute.ClearFilter();
-            if (Lookup(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(PrefixNum)) &&
-                conv::CLng(rsAttribute.Value(QStringLiteral("Att_Num"))) != kNoAttribute)
-                name = conv::CStr(rsAttribute.Value(QStringLiteral("Att_Name"))) + QLatin1Char(' ') + name;
-            if (Lookup(rsAttribute, QStringLiteral("[Att_Num] = ") + Num(SuffixNum)) &&
-                conv::CLng(rsAttribute.Value(QStringLiteral("Att_Num"))) != kNoAttribute)
-                name += QStringLiteral(" of the ") + conv::CStr(rsAttribute.Value(QStringLiteral("Att_Name")));
+            if (Lookup(rsAttribute, "[Att_Num]", PrefixNum) &&
+                conv::CLng(rsAttribute.Value("Att_Num")) != kNoAttribute)
+                name = conv::CStr(rsAttribute.Value("Att_Name")) + QLatin1Char(' ') + name;
+            if (Lookup(rsAttribute, "[Att_Num]", SuffixNum) &&
+                conv::CLng(rsAttribute.Value("Att_Num")) != kNoAttribute)
+                name += QStringLiteral(" of the ") + conv::CStr(rsAttribute.Value("Att_Name"));
         }
         return name;
     } catch (const BMError& e) {
@@ -205,19 +205,19 @@ QString clsBMDB::Item_Get_Name(Int32 TypeNum, Int32 PrefixNum, Int32 SuffixNum) 
 
 void clsBMDB::Apply_Attribute(clsItem& objItem, Int32 AttNum) {
     rsAttribute.ClearFilter();
-    if (!Lookup(rsAttribute, QStringLiteral("Att_Num = ") + Num(AttNum))) return;
+    if (!Lookup(rsAttribute, "Att_Num", AttNum)) return;
     rsEffects.ClearFilter();
     if (mdlPublic::Filter_Recordset(rsEffects, QStringLiteral("Att_Num = ") + Num(AttNum))) {
         clsBonus& bonus = *objItem.Bonuses();
         rsEffects.MoveFirst();
         while (!rsEffects.IsEOF()) {
-            if (Lookup(rsStat, QStringLiteral("Stat_Num = ") + Num(conv::CLng(rsEffects.Value(QStringLiteral("Stat_Num"))))))
-                AddStat(bonus, conv::CStr(rsStat.Value(QStringLiteral("Stat_Name"))),
-                        conv::CInt(rsEffects.Value(QStringLiteral("Value"))));
+            if (Lookup(rsStat, "Stat_Num", conv::CLng(rsEffects.Value("Stat_Num"))))
+                AddStat(bonus, conv::CStr(rsStat.Value("Stat_Name")),
+                        conv::CInt(rsEffects.Value("Value")));
             rsEffects.MoveNext();
         }
     }
-    objItem.SetWorth(num::Add32(objItem.Worth(), conv::CLng(rsAttribute.Value(QStringLiteral("Worth")))));
+    objItem.SetWorth(num::Add32(objItem.Worth(), conv::CLng(rsAttribute.Value("Worth"))));
 }
 
 // ---------------------------------------------------------------------------
@@ -241,27 +241,27 @@ std::shared_ptr<clsItem> clsBMDB::Item_Get(Int32 Item_Num, const std::shared_ptr
         // shows nothing, so a character without rows must not block the next.
         rsItem.ClearFilter();
         if (!mdlPublic::Filter_Recordset(rsItem, PlayerRows(*objPlayer))) return nullptr;
-        if (!Find_Record(rsItem, QStringLiteral("Item_Num = ") + Num(Item_Num))) return nullptr;
+        if (!Find_Record(rsItem, "Item_Num", Item_Num)) return nullptr;
 
         auto item = std::make_shared<clsItem>();
         item->SetItemNum(conv::CLng(rsItem.Value(F_ItemNum)));
-        item->SetTypeNum(conv::CLng(rsItem.Value(QStringLiteral("Type_Num"))));
-        item->SetPrefixNum(conv::CLng(rsItem.Value(QStringLiteral("Prefix_Num"))));
-        item->SetSuffixNum(conv::CLng(rsItem.Value(QStringLiteral("Suffix_Num"))));
-        item->SetEquiped(num::Flag(conv::CBool(rsItem.Value(QStringLiteral("Equiped")))));
-        item->SetUse_Charge(conv::CInt(rsItem.Value(QStringLiteral("Use_Charge"))));
+        item->SetTypeNum(conv::CLng(rsItem.Value("Type_Num")));
+        item->SetPrefixNum(conv::CLng(rsItem.Value("Prefix_Num")));
+        item->SetSuffixNum(conv::CLng(rsItem.Value("Suffix_Num")));
+        item->SetEquiped(num::Flag(conv::CBool(rsItem.Value("Equiped"))));
+        item->SetUse_Charge(conv::CInt(rsItem.Value("Use_Charge")));
 
-        if (Lookup(rsItemType, QStringLiteral("Type_Num = ") + Num(item->TypeNum())))
+        if (Lookup(rsItemType, "Type_Num", item->TypeNum()))
             CopyTemplate(rsItemType, *item, false, false);
         item->SetLongName(Item_Get_Name(item->TypeNum(), item->PrefixNum(), item->SuffixNum()));
 
         rsAttribute.ClearFilter();
-        if (Lookup(rsAttribute, QStringLiteral("Att_Num = ") + Num(item->PrefixNum()))) {
-            const QString desc = conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc")));
+        if (Lookup(rsAttribute, "Att_Num", item->PrefixNum())) {
+            const QString desc = conv::CStr(rsAttribute.Value("Att_Desc"));
             if (!desc.isEmpty()) item->SetPrefixDesc(desc);
         }
-        if (Lookup(rsAttribute, QStringLiteral("Att_Num = ") + Num(item->SuffixNum()))) {
-            const QString desc = conv::CStr(rsAttribute.Value(QStringLiteral("Att_Desc")));
+        if (Lookup(rsAttribute, "Att_Num", item->SuffixNum())) {
+            const QString desc = conv::CStr(rsAttribute.Value("Att_Desc"));
             if (!desc.isEmpty()) item->SetSuffixDesc(desc);
         }
         Apply_Attribute(*item, item->PrefixNum());
@@ -290,7 +290,7 @@ Int32 clsBMDB::Item_Update(const std::shared_ptr<clsItem>& objItem, const std::s
         // item would be stored a second time.
         rsItem.ClearFilter();
         if (mdlPublic::Filter_Recordset(rsItem, PlayerRows(*objPlayer)) &&
-            Find_Record(rsItem, QStringLiteral("Item_Num = ") + Num(objItem->ItemNum()))) {
+            Find_Record(rsItem, "Item_Num", objItem->ItemNum())) {
             write();
         } else {
             rsItem.ClearFilter();
@@ -312,7 +312,7 @@ bool clsBMDB::Item_Delete(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objP
         if (!objPlayer) return false;
         rsItem.ClearFilter();
         if (!mdlPublic::Filter_Recordset(rsItem, PlayerRows(*objPlayer))) return false;
-        if (!Find_Record(rsItem, QStringLiteral("Item_Num = ") + Num(Item_Num))) return false;
+        if (!Find_Record(rsItem, "Item_Num", Item_Num)) return false;
         rsItem.Delete();
         rsItem.Update();
         return true;
@@ -329,8 +329,8 @@ QString clsBMDB::Get_All_Categories() {
     QString list;
     rsItemCategory.MoveFirst();
     for (Int16 i = 1; i <= count; ++i) {
-        list += Num(conv::CLng(rsItemCategory.Value(QStringLiteral("Cat_Num")))) + QLatin1Char('|') +
-                conv::CStr(rsItemCategory.Value(QStringLiteral("Cat_Name"))) + QLatin1Char('|');
+        list += Num(conv::CLng(rsItemCategory.Value("Cat_Num"))) + QLatin1Char('|') +
+                conv::CStr(rsItemCategory.Value("Cat_Name")) + QLatin1Char('|');
         rsItemCategory.MoveNext();
     }
     return list;
@@ -339,8 +339,8 @@ QString clsBMDB::Get_All_Categories() {
 QString clsBMDB::Get_Category(Int16 CatNum) {
     rsItemCategory.ClearFilter();
     rsItemCategory.MoveFirst();
-    if (!Lookup(rsItemCategory, QStringLiteral("[Cat_Num] = ") + Num(CatNum))) return QString();
-    return conv::CStr(rsItemCategory.Value(QStringLiteral("Cat_Name")));
+    if (!Lookup(rsItemCategory, "[Cat_Num]", CatNum)) return QString();
+    return conv::CStr(rsItemCategory.Value("Cat_Name"));
 }
 
 void clsBMDB::Add_Item_Player(Int32 PlayerNum, Int16 TypeNum, Int16 PrefixNum, Int16 SuffixNum, Int16 UseCharge) {

@@ -10,10 +10,10 @@ std::shared_ptr<clsRoom> clsBMDB::Room_Get(Int32 RoomNum) {
     rs.Open(&conn_, QStringLiteral("SELECT * FROM Rooms ORDER BY [Room_Num]"));
     if (rs.RecordCount() <= 0) return nullptr;
     std::shared_ptr<clsRoom> room;
-    if (Find_Record(rs, QStringLiteral("Room_Num = ") + QString::number(RoomNum))) {
+    if (Find_Record(rs, "Room_Num", RoomNum)) {
         room = std::make_shared<clsRoom>();
-        room->SetRoomNum(conv::CLng(rs.Value(QStringLiteral("Room_Num"))));
-        room->SetDescription(conv::CStr(rs.Value(QStringLiteral("Description"))));
+        room->SetRoomNum(conv::CLng(rs.Value("Room_Num")));
+        room->SetDescription(conv::CStr(rs.Value("Description")));
     }
     rs.Close();
     return room;
@@ -42,23 +42,23 @@ std::vector<Int32> clsBMDB::Get_All_Dungeon_Num() {
     out.push_back(n);
     rs.MoveFirst();
     for (int i = 1; i <= n; ++i) {
-        out.push_back(conv::CLng(rs.Value(QStringLiteral("Dungeon_Num"))));
+        out.push_back(conv::CLng(rs.Value("Dungeon_Num")));
         rs.MoveNext();
     }
     return out;
 }
 
 QString clsBMDB::Dungeon_Get_Name(Int32 DungeonNum) {
-    if (!Lookup(rsDungeon, QStringLiteral("[Dungeon_num] = ") + QString::number(DungeonNum))) return QString();
-    return conv::CStr(rsDungeon.Value(QStringLiteral("Name")));
+    if (!Lookup(rsDungeon, "[Dungeon_num]", DungeonNum)) return QString();
+    return conv::CStr(rsDungeon.Value("Name"));
 }
 
 QString clsBMDB::Dungeon_Get_Desc(Int32 DungeonNum) {
-    if (!Lookup(rsDungeon, QStringLiteral("[Dungeon_num] = ") + QString::number(DungeonNum))) return QString();
-    return conv::CStr(rsDungeon.Value(QStringLiteral("Description")));
+    if (!Lookup(rsDungeon, "[Dungeon_num]", DungeonNum)) return QString();
+    return conv::CStr(rsDungeon.Value("Description"));
 }
 
 Int16 clsBMDB::Dungeon_Get_Rooms(Int16 DungeonNum) {
-    if (!Lookup(rsDungeon, QStringLiteral("[dungeon_num] = ") + QString::number(DungeonNum))) return 1;
-    return conv::CInt(rsDungeon.Value(QStringLiteral("MAXROOMS")));
+    if (!Lookup(rsDungeon, "[dungeon_num]", DungeonNum)) return 1;
+    return conv::CInt(rsDungeon.Value("MAXROOMS"));
 }

@@ -30,10 +30,10 @@ std::shared_ptr<clsMonster> clsBMDB::Create_Monster(Int16 Level, Int32 DungeonNu
         // The loot columns are read only when they are used: a monster that
         // carries nothing never looks at its magic chance.
         const Int32 p = Roll(100);
-        if (conv::ToDouble(rsMonsters.Value(QStringLiteral("LootDrop"))) + 10 > p) {
+        if (conv::ToDouble(rsMonsters.Value("LootDrop")) + 10 > p) {
             const Int32 q = Roll(100);
             const int items = q <= 74 ? 1 : (q <= 94 ? 2 : 3);
-            const Int16 lootPercent = conv::CInt(rsMonsters.Value(QStringLiteral("lootpercent")));
+            const Int16 lootPercent = conv::CInt(rsMonsters.Value("lootpercent"));
             for (int i = 0; i < items; ++i) {
                 auto item = Create_Item(1, level, lootPercent, -1);
                 // A failed draw still leaves a blank in the monster's hands.
@@ -59,7 +59,7 @@ std::shared_ptr<clsMonster> clsBMDB::Monster_Get(Int32 MonsterNum, Int16 Level) 
     try {
         auto m = std::make_shared<clsMonster>();
         m->SetMonsterNum(-2);
-        if (!Lookup(rsMonsters, QStringLiteral("[Monster_Num] = ") + Num(MonsterNum))) return m;
+        if (!Lookup(rsMonsters, "[Monster_Num]", MonsterNum)) return m;
         Set_Monster_Fields(*m, Level, true);
         return m;
     } catch (const BMError& e) {
@@ -71,7 +71,7 @@ std::shared_ptr<clsMonster> clsBMDB::Monster_Get(Int32 MonsterNum, Int16 Level) 
 // The fields in the order the rows are read, so that the draws of gold and
 // hit points come in that order.
 void clsBMDB::Set_Monster_Fields(clsMonster& m, Int16 level, bool byNumber) {
-    auto v = [this](const char* c) { return rsMonsters.Value(QString::fromLatin1(c)); };
+    auto v = [this](const char* c) { return rsMonsters.Value(c); };
     auto scaled = [&](const char* c) { return num::CInt(conv::ToDouble(v(c)) * level); };
     const double L = level;
 

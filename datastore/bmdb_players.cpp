@@ -46,10 +46,10 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         // The search keeps to the current filter: a filter left on the
         // Player rows would hide the character.
         rsPlayer.ClearFilter();
-        if (!Lookup(rsPlayer, QStringLiteral("Player_Num = ") + Num(Player_Num))) return nullptr;
+        if (!Lookup(rsPlayer, "Player_Num", Player_Num)) return nullptr;
 
         auto p = std::make_shared<clsPlayer>();
-        auto v = [this](const char* c) { return rsPlayer.Value(QString::fromLatin1(c)); };
+        auto v = [this](const char* c) { return rsPlayer.Value(c); };
         p->SetCon(conv::CInt(v("Con")));
         p->SetLevel(conv::CInt(v("Level")));
         p->SetExp(conv::CLng(v("Exp")));
@@ -94,7 +94,7 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         if (mdlPublic::Filter_Recordset(rsItem, QStringLiteral("Player_Num = ") + Num(Player_Num))) {
             rsItem.MoveFirst();
             while (!rsItem.IsEOF()) {
-                const Int32 itemNum = conv::CLng(rsItem.Value(QStringLiteral("Item_Num")));
+                const Int32 itemNum = conv::CLng(rsItem.Value("Item_Num"));
                 auto item = Item_Get(itemNum, p);
                 if (item) p->Add_Inventory_Item(item, true);
                 rsItem.MoveNext();
@@ -106,14 +106,14 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         if (mdlPublic::Filter_Recordset(rsPlayerSpells, QStringLiteral("Player_Num = ") + Num(Player_Num))) {
             rsPlayerSpells.MoveFirst();
             while (!rsPlayerSpells.IsEOF()) {
-                const Int32 spellNum = conv::CLng(rsPlayerSpells.Value(QStringLiteral("Spell_Num")));
+                const Int32 spellNum = conv::CLng(rsPlayerSpells.Value("Spell_Num"));
                 auto s = Spell_Get(spellNum);
                 if (!s)
                     throw BMError(ErrNum::ProviderError,
                                   QStringLiteral("The character knows spell %1, which the data file does not hold.")
                                       .arg(spellNum),
                                   QStringLiteral("Brindlemoor data file"));
-                s->SetLevel(conv::CLng(rsPlayerSpells.Value(QStringLiteral("Level"))));
+                s->SetLevel(conv::CLng(rsPlayerSpells.Value("Level")));
                 p->Spells()->Add(s->Effect_Msg(), s->Amount(), s->Effect(), s->SpellNum(), s->Desc(), s->Delay(),
                                  s->Level(), s->Spell_Name(), s->Cost(), s->Difficulty(), Num(s->SpellNum()));
                 rsPlayerSpells.MoveNext();
@@ -140,7 +140,7 @@ Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
     // and the save would store it a second time.
     rsPlayer.ClearFilter();
     bool found = false;
-    if (p.PlayerNum() != -1) found = Lookup(rsPlayer, QStringLiteral("[Player_Num] = ") + Num(p.PlayerNum()));
+    if (p.PlayerNum() != -1) found = Lookup(rsPlayer, "[Player_Num]", p.PlayerNum());
     *createdNew = !found;
     if (!found) {
         const Int32 next = NotOffered(conn_, Next_Player_Num());
@@ -276,9 +276,11 @@ void clsBMDB::Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int
     if (objPlayer->Inventory_Count() >= 1) {
         const auto items = objPlayer->Get_All_Inventory_Item();
         rsItem.ClearFilter();
+        bool inserted = false;
         for (const auto& item : items) {
             if (!item) continue;
-            if (!Lookup(rsItem, QStringLiteral("Item_Num = ") + Num(item->ItemNum()))) {
+            if (!Lookup(rsItem, "Item_Num", item->ItemNum())) {
+                inserted = true;
                 // The row keeps the item's own number and its charges, so
                 // that the item loads again.
                 conn_.Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
@@ -286,6 +288,12 @@ void clsBMDB::Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int
                               {item->ItemNum(), item->TypeNum(), item->PrefixNum(), item->SuffixNum(), playerNum,
                                item->Equiped() != 0, item->Use_Charge()});
             }
+        }
+        if (!inserted) {
+            // Nothing was written: the set holds the character's rows as the
+            // file does, and stands where reading them again would leave it.
+            rsItem.MoveFirst();
+            return;
         }
     } else {
         conn_.Execute(QStringLiteral("DELETE FROM Item WHERE Player_Num = ?"), {playerNum});
@@ -297,7 +305,7 @@ void clsBMDB::Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int
 bool clsBMDB::Player_Delete(Int32 Player_Num) {
     try {
         rsPlayer.ClearFilter();
-        if (!Lookup(rsPlayer, QStringLiteral("Player_Num = ") + Num(Player_Num))) return false;
+        if (!Lookup(rsPlayer, "Player_Num", Player_Num)) return false;
         // The character goes with everything that belongs to it, or a new
         // character given the freed number would inherit it.
         Transaction tx(conn_);
@@ -328,8 +336,8 @@ QString clsBMDB::Get_All_Players() {
     if (n > 0) rsPlayer.MoveFirst();
     for (int i = 0; i < n; ++i) {
         out += Num(conv::CLng(rsPlayer.Value(F_PlayerNum))) + QLatin1Char('|') +
-               conv::CStr(rsPlayer.Value(QStringLiteral("Player_Name"))) + QLatin1Char('|') +
-               Num(conv::CInt(rsPlayer.Value(QStringLiteral("Level")))) + QLatin1Char('|');
+               conv::CStr(rsPlayer.Value("Player_Name")) + QLatin1Char('|') +
+               Num(conv::CInt(rsPlayer.Value("Level"))) + QLatin1Char('|');
         rsPlayer.MoveNext();
     }
     return out;
@@ -348,7 +356,7 @@ bool clsBMDB::Reset_OnlineID(Int32 ID) {
     return cleared;
 }
 
-bool clsBMDB::Find_OnlineID(Int32 OnlineID) { return Lookup(rsPlayer, QStringLiteral("[OnlineID] = ") + Num(OnlineID)); }
+bool clsBMDB::Find_OnlineID(Int32 OnlineID) { return Lookup(rsPlayer, "[OnlineID]", OnlineID); }
 
 // ---- Received characters
 

@@ -15,17 +15,17 @@ namespace {
 
 std::shared_ptr<clsSpell> clsBMDB::Spell_Get(Int32 Spell_Num) {
     try {
-        if (!Lookup(rsSpells, QStringLiteral("[Spell_Num] = ") + Num(Spell_Num))) return nullptr;
+        if (!Lookup(rsSpells, "[Spell_Num]", Spell_Num)) return nullptr;
         auto s = std::make_shared<clsSpell>();
-        s->SetAmount(conv::CInt(rsSpells.Value(QStringLiteral("Amount"))));
-        s->SetCost(conv::CLng(rsSpells.Value(QStringLiteral("Cost"))));
-        s->SetDelay(conv::CInt(rsSpells.Value(QStringLiteral("Delay"))));
-        s->SetDesc(conv::CStr(rsSpells.Value(QStringLiteral("Desc"))));
-        s->SetDifficulty(conv::CLng(rsSpells.Value(QStringLiteral("Difficulty"))));
-        s->SetEffect(conv::CInt(rsSpells.Value(QStringLiteral("Effect"))));
-        s->SetEffect_Msg(conv::CStr(rsSpells.Value(QStringLiteral("Effect_Msg"))));
-        s->SetSpell_Name(conv::CStr(rsSpells.Value(QStringLiteral("Spell_Name"))));
-        s->SetSpellNum(conv::CLng(rsSpells.Value(QStringLiteral("Spell_Num"))));
+        s->SetAmount(conv::CInt(rsSpells.Value("Amount")));
+        s->SetCost(conv::CLng(rsSpells.Value("Cost")));
+        s->SetDelay(conv::CInt(rsSpells.Value("Delay")));
+        s->SetDesc(conv::CStr(rsSpells.Value("Desc")));
+        s->SetDifficulty(conv::CLng(rsSpells.Value("Difficulty")));
+        s->SetEffect(conv::CInt(rsSpells.Value("Effect")));
+        s->SetEffect_Msg(conv::CStr(rsSpells.Value("Effect_Msg")));
+        s->SetSpell_Name(conv::CStr(rsSpells.Value("Spell_Name")));
+        s->SetSpellNum(conv::CLng(rsSpells.Value("Spell_Num")));
         return s;
     } catch (const BMError& e) {
         ReportError(e);
@@ -57,7 +57,7 @@ void clsBMDB::Save_All_Spells_As(const std::shared_ptr<clsPlayer>& objPlayer, In
         std::unordered_map<Int32, Recordset::Bookmark> rows;
         if (mdlPublic::Filter_Recordset(rsPlayerSpells, QStringLiteral("[Player_Num] = ") + Num(playerNum)))
             for (rsPlayerSpells.MoveFirst(); !rsPlayerSpells.IsEOF(); rsPlayerSpells.MoveNext())
-                rows.emplace(conv::CLng(rsPlayerSpells.Value(QStringLiteral("Spell_Num"))), rsPlayerSpells.GetBookmark());
+                rows.emplace(conv::CLng(rsPlayerSpells.Value("Spell_Num")), rsPlayerSpells.GetBookmark());
         for (Int32 i = 1; i <= known->Count(); ++i) {
             const auto spell = known->Item(i);
             if (!spell) continue;
@@ -89,9 +89,9 @@ QStringList clsBMDB::Get_All_Spells(Int32 PlayerLevel) {
         out << Num(n);
         rsSpells.MoveFirst();
         for (int k = 1; k <= n; ++k) {
-            out << conv::CStr(rsSpells.Value(QStringLiteral("Spell_Name"))) + QLatin1Char('(') +
-                       Num(conv::CLng(rsSpells.Value(QStringLiteral("Difficulty")))) + QLatin1Char(')');
-            out << Num(conv::CLng(rsSpells.Value(QStringLiteral("Spell_Num"))));
+            out << conv::CStr(rsSpells.Value("Spell_Name")) + QLatin1Char('(') +
+                       Num(conv::CLng(rsSpells.Value("Difficulty"))) + QLatin1Char(')');
+            out << Num(conv::CLng(rsSpells.Value("Spell_Num")));
             rsSpells.MoveNext();
         }
     } else {
@@ -119,7 +119,7 @@ bool clsBMDB::Add_Spell(Int32 PlayerNum, Int32 SpellNum) {
 
 void clsBMDB::Settings_Save(Int32 PlayerNum, const QStringList& columns, const QVariantList& values) {
     rsPlayerSettings.Requery();
-    if (!Lookup(rsPlayerSettings, QStringLiteral("[Player_Num] = ") + Num(PlayerNum))) {
+    if (!Lookup(rsPlayerSettings, "[Player_Num]", PlayerNum)) {
         rsPlayerSettings.AddNew();
         rsPlayerSettings.SetValue(QStringLiteral("Player_Num"), PlayerNum);
     }
@@ -168,7 +168,7 @@ void clsBMDB::Player_Interface_Settings_Save(Int32 PlayerNum, Int32 Color0, Int3
 
 std::vector<Int32> clsBMDB::Player_Settings_Load(Int32 PlayerNum) {
     std::vector<Int32> out(21, 0);
-    if (!Lookup(rsPlayerSettings, QStringLiteral("[Player_Num] = ") + Num(PlayerNum))) {
+    if (!Lookup(rsPlayerSettings, "[Player_Num]", PlayerNum)) {
         out[1] = -999;
         return out;
     }

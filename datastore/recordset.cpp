@@ -104,6 +104,7 @@ void Recordset::Close() {
     parsed_[1].clear();
     fields_.clear();
     fieldNames_.clear();
+    literalNames_.clear();
     refreshSql_.clear();
     writeSql_.clear();
     pos_ = -1;
@@ -124,6 +125,7 @@ void Recordset::Requery() {
     for (int i = 0; i < r.columns.size(); ++i)
         if (i != rowidCol) fields_ << r.columns[i];
     fieldNames_.clear();
+    literalNames_.clear();
     refreshSql_.clear();
     writeSql_.clear();
     FreeRows();
@@ -169,7 +171,9 @@ bool Recordset::Unchanged(const std::vector<Row*>& gone, const std::vector<QVect
         for (qsizetype c = 1; c < raw.size(); ++c) {
             const QVariant& a = raw[c];
             const QVariant& b = gone[i]->values[c - 1];
-            if (a.typeId() != b.typeId() || a.isNull() != b.isNull() || a != b) return false;
+            if (a.typeId() != b.typeId() || a.isNull() != b.isNull()) return false;
+            // Whole numbers, nearly every value, compared without the general comparison.
+            if (a.typeId() == QMetaType::LongLong ? a.toLongLong() != b.toLongLong() : a != b) return false;
         }
     }
     return true;
@@ -306,6 +310,16 @@ int Recordset::FieldIndex(const QString& name) const {
     if (known != fieldNames_.end()) return known->second;
     const int i = FindField(name);
     fieldNames_.emplace(name, i);
+    return i;
+}
+
+int Recordset::FieldIndex(const char* name) const {
+    // Asked for by the hot members with their literal names: the address
+    // finds the answer, the text confirms it is the same name.
+    const auto known = literalNames_.find(name);
+    if (known != literalNames_.end() && known->second.first == name) return known->second.second;
+    const int i = FieldIndex(QString::fromLatin1(name));
+    literalNames_[name] = {std::string(name), i};
     return i;
 }
 
@@ -573,7 +587,8 @@ void Recordset::CheckFilter(const QString& filter) const {
 void Recordset::SetFilter(const QString& filter) {
     ++searches_;
     CommitPendingEdit();
-    const QString f = filter.trimmed();
+    // No text, as every ClearFilter gives, needs no trimming.
+    const QString f = filter.isEmpty() ? QString() : filter.trimmed();
     const bool clear = f.isEmpty() || f == QStringLiteral("0");
     if (clear && filterTerms_.empty() && pending_.empty()) {
         // Already unfiltered: every row is in view, in order.
@@ -661,7 +676,18 @@ void Recordset::SetBookmark(Bookmark b) {
 
 bool Recordset::Find(const QString& criteria, int skipRows) {
     ++searches_;
-    const std::vector<Term>& terms = Terms(criteria, true);
+    return FindTerms(Terms(criteria, true), skipRows);
+}
+
+bool Recordset::FindEqual(const char* field, qlonglong number, int skipRows) {
+    ++searches_;
+    // The term the text "[field] = number" parses to.
+    const int f = FieldIndex(field);
+    if (f < 0) throw NotFound(QString::fromLatin1(field));
+    return FindTerms({Term{f, 0, QVariant(static_cast<double>(number))}}, skipRows);
+}
+
+bool Recordset::FindTerms(const std::vector<Term>& terms, int skipRows) {
     CommitPendingEdit();
     if (pos_ < 0) pos_ = 0;
     pos_ += skipRows;
@@ -717,6 +743,12 @@ QVariant Recordset::Value(int index) const {
 QVariant Recordset::Value(const QString& field) const {
     const int i = FieldIndex(field);
     if (i < 0) throw NotFound(field);
+    return Value(i);
+}
+
+QVariant Recordset::Value(const char* field) const {
+    const int i = FieldIndex(field);
+    if (i < 0) throw NotFound(QString::fromLatin1(field));
     return Value(i);
 }
 

@@ -11,6 +11,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -41,6 +42,8 @@ public:
 
     const QStringList& Fields() const { return fields_; }
     int FieldIndex(const QString& name) const;  // case-insensitive, -1 when absent
+    // The same for a name the program spells out (a literal): found once.
+    int FieldIndex(const char* name) const;
 
     // Counts and moves see only the rows that the filter admits.
     int RecordCount() const;
@@ -67,8 +70,11 @@ public:
     // Searches from the current row (forward) for the first row that meets
     // one "[column] op value" criterion; stops at EOF when none does.
     bool Find(const QString& criteria, int skipRows = 0);
+    // Find("[field] = number") without the text: the same search.
+    bool FindEqual(const char* field, qlonglong number, int skipRows = 0);
 
     QVariant Value(const QString& field) const;
+    QVariant Value(const char* field) const;
     QVariant Value(int index) const;
     void SetValue(const QString& field, const QVariant& value);
 
@@ -110,6 +116,7 @@ private:
     std::vector<Term> Parse(const QString& expr, bool single) const;
     // The parsed terms of a text, kept: the same few texts come again and again.
     const std::vector<Term>& Terms(const QString& expr, bool single) const;
+    bool FindTerms(const std::vector<Term>& terms, int skipRows);
     static bool Key(const QVariant& stored, double* key);
     const Bucket* Rows(int field, double key);
     void Reindex(Row* row, const QVector<QVariant>& before);
@@ -154,6 +161,8 @@ private:
     qint64 maxRowid_ = 0;  // no row the set holds has a higher one
     mutable std::unordered_map<QString, std::vector<Term>> parsed_[2];
     mutable std::unordered_map<QString, int> fieldNames_;  // as asked for -> FieldIndex
+    // Literal names by their address, each with its text to check it by.
+    mutable std::unordered_map<const char*, std::pair<std::string, int>> literalNames_;
     std::unordered_map<int, QString> refreshSql_;  // RefreshRows' statement by column
     std::unordered_map<QByteArray, QString> writeSql_;  // Update's statement by the columns set
     qint64 searches_ = 0;  // searches and filters run, counted for the bench

@@ -56,7 +56,7 @@ public:
 
     int IndexOf(const QString& key) const {
         for (std::size_t i = 0; i < items_.size(); ++i)
-            if (items_[i].first.compare(key, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+            if (SameKey(items_[i].first, key)) return static_cast<int>(i);
         return -1;
     }
 
@@ -84,5 +84,23 @@ public:
     }
 
 private:
+    // The case-insensitive comparison, answered at once for the keys nearly
+    // every holder uses (numbers, plain letters): texts of other lengths
+    // never compare equal, and two plain letters that differ other than in
+    // case decide it. Anything else is left to the full comparison.
+    static bool SameKey(const QString& a, const QString& b) {
+        if (a.size() != b.size()) return false;
+        const QChar* x = a.constData();
+        const QChar* y = b.constData();
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            const char16_t c = x[i].unicode(), d = y[i].unicode();
+            if (c == d) continue;
+            if (c >= 128 || d >= 128) return a.compare(b, Qt::CaseInsensitive) == 0;
+            const auto lower = [](char16_t u) { return u >= 'A' && u <= 'Z' ? static_cast<char16_t>(u + 32) : u; };
+            if (lower(c) != lower(d)) return false;
+        }
+        return true;
+    }
+
     std::vector<std::pair<QString, T>> items_;
 };

@@ -14,6 +14,10 @@ inline bool IsNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 inline double ToDouble(const QVariant& v) {
     if (IsNull(v)) throw BMError::InvalidUseOfNull();
     switch (v.typeId()) {
+    // What the file's whole numbers and the values a program sets are held
+    // as: the same number as the general conversion, without its lookup.
+    case QMetaType::LongLong: return static_cast<double>(v.toLongLong());
+    case QMetaType::Int: return static_cast<double>(v.toInt());
     case QMetaType::Bool: return v.toBool() ? -1.0 : 0.0;
     case QMetaType::QString: {
         bool ok = false;

@@ -249,6 +249,54 @@ TEST_F(PlayerStoreTest, InventorySaveInsertsMissingRowsWithChargesAndClearsAnEmp
     EXPECT_EQ(Count("Item", 1), 0);
 }
 
+// After every save, whether it wrote item rows or none, the item rows the
+// store holds are the file's, value for value and of the same kind, and the
+// set stands unfiltered on its first row.
+TEST_F(PlayerStoreTest, AfterASaveTheItemRowsHeldAreTheFilesWhetherAnyWereWrittenOrNot) {
+    auto p = NewHero();
+    p->SetPlayerNum(db().Player_Update(p));
+    GiveItem(p, 12, false, 4);
+    GiveItem(p, 11, true);
+    auto other = NewHero(QStringLiteral("Other"));
+    other->SetPlayerNum(db().Player_Update(other));
+    GiveItem(other, 10);
+    auto q = db().Player_Get(1);
+    ASSERT_TRUE(q);
+    Recordset& rs = DataStorePeek(db()).rsItem;
+    const auto agree = [&](const char* step) {
+        EXPECT_TRUE(rs.Filter().isEmpty()) << step;
+        EXPECT_EQ(rs.AbsolutePosition(), 1) << step;
+        const QueryResult file = db().Conn().Query(QStringLiteral("SELECT * FROM Item ORDER BY Item_Num"));
+        ASSERT_EQ(rs.RecordCount(), static_cast<int>(file.rows.size())) << step;
+        // Rows read again keep their place in the set: each is found by its number.
+        for (const auto& row : file.rows) {
+            rs.MoveFirst();
+            ASSERT_TRUE(rs.Find(QStringLiteral("Item_Num = ") + row[0].toString())) << step;
+            for (int c = 0; c < file.columns.size(); ++c) {
+                const QVariant held = rs.Value(file.columns[c]);
+                EXPECT_EQ(held.typeId(), row[c].typeId()) << step << " " << file.columns[c].toStdString();
+                EXPECT_EQ(held, row[c]) << step << " " << file.columns[c].toStdString();
+            }
+        }
+        rs.MoveFirst();
+    };
+    struct Step {
+        const char* what;
+        Int32 newItem;  // 0: the save writes no item row
+    };
+    for (const Step& step : {Step{"saved as loaded", 0}, Step{"an item added", 40}, Step{"saved again", 0}}) {
+        if (step.newItem) {
+            auto extra = std::make_shared<clsItem>(*q->Get_All_Inventory_Item()[0]);
+            extra->SetItemNum(step.newItem);
+            q->Add_Inventory_Item(extra, true);
+        }
+        ASSERT_EQ(db().Player_Update(q), 1) << step.what;
+        agree(step.what);
+    }
+    EXPECT_EQ(Count("Item", 1), 3);
+    EXPECT_EQ(Count("Item", 2), 1);
+}
+
 TEST_F(PlayerStoreTest, ACharacterBeyondTheCarryLimitLoadsWhole) {
     auto p = NewHero();
     p->SetStren(1);

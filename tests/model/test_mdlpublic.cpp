@@ -130,4 +130,22 @@ TEST(KeyedCollection, KeepsInsertionOrderAndRefusesADuplicateKey) {
     EXPECT_THROW(c.Item(QStringLiteral("-2")), BMError);
 }
 
+// Keys are found exactly as the case-insensitive text comparison finds them,
+// plain letters and numbers or not.
+TEST(KeyedCollection, FindsKeysAsTheCaseInsensitiveComparisonDoes) {
+    const struct {
+        const char16_t* held;
+        const char16_t* asked;
+    } cases[] = {{u"Sword", u"sWORD"}, {u"500123", u"500123"}, {u"500123", u"500124"}, {u"ab", u"abc"},
+                 {u"a[", u"A{"}, {u"K", u"\u212A"}, {u"s", u"\u017F"}, {u"\u00C9t\u00E9", u"\u00E9T\u00C9"},
+                 {u"\U00010400", u"\U00010428"}, {u"", u""}, {u"@", u"`"}};
+    for (const auto& c : cases) {
+        const QString held = QString::fromUtf16(c.held), asked = QString::fromUtf16(c.asked);
+        KeyedCollection<int> k;
+        k.Add(1, held);
+        EXPECT_EQ(k.Contains(asked), held.compare(asked, Qt::CaseInsensitive) == 0)
+            << held.toStdString() << " / " << asked.toStdString();
+    }
+}
+
 }  // namespace
