@@ -29,6 +29,15 @@ const std::shared_ptr<clsPlayer>& Player() { return CurrentPlayer(); }
 QString Id() { return QString::number(Player()->OnlineID()); }
 // The lowest price accepted: the whole part of half the worth.
 Int32 Half(Int32 worth) { return num::CLng(std::floor(worth / 2.0)); }
+// The request an answer settles: the oldest still waiting, or a blank one
+// when an answer comes that nothing here asked for.
+template <class T>
+T Take_Oldest(std::deque<T>& waiting) {
+    if (waiting.empty()) return T{};
+    T oldest = waiting.front();
+    waiting.pop_front();
+    return oldest;
+}
 }  // namespace
 
 TradeCore& Trade() {
@@ -478,8 +487,7 @@ void TradeCore::Return_Offer(Int32 ItemNum) {
 
 void TradeCore::Reply_Trade_Submit(const wire::Fields& r) {
     Forget_Ended(30);
-    const Int32 offered = offers_.empty() ? 0 : offers_.front();
-    if (!offers_.empty()) offers_.pop_front();
+    const Int32 offered = Take_Oldest(offers_);
     const QString marker = r.Text(2);
     if (marker == QLatin1String("#S")) {
         PrintStatus(QStringLiteral("Item is submitted to the online database."), White);
@@ -641,8 +649,7 @@ void TradeCore::Refund(const Purchase& paid) {
 
 void TradeCore::Reply_Trade_Buy(const wire::Fields& r) {
     Forget_Ended(35);
-    const Purchase paid = purchases_.empty() ? Purchase{} : purchases_.front();
-    if (!purchases_.empty()) purchases_.pop_front();
+    const Purchase paid = Take_Oldest(purchases_);
     // Another character is loaded now: the trade waits for its own visit.
     if (paid.playerNum != 0 && !Mine(paid.playerNum)) return;
     const QString marker = r.Text(2);
@@ -723,8 +730,7 @@ void TradeCore::Claim(const Reclaim& asked, const wire::Fields& r, int first) {
 
 void TradeCore::Reply_Trade_Reclaim(const wire::Fields& r) {
     Forget_Ended(34);
-    const Reclaim asked = reclaims_.empty() ? Reclaim{} : reclaims_.front();
-    if (!reclaims_.empty()) reclaims_.pop_front();
+    const Reclaim asked = Take_Oldest(reclaims_);
     if (asked.playerNum != 0 && !Mine(asked.playerNum)) return;
     const QString marker = r.Text(2);
     const auto handedOver = [&r](int field) {
