@@ -255,8 +255,8 @@ private:
     // One statement on one offered row, then the item record set reads that
     // key's rows afresh; true when exactly one row changed.
     bool Offer_Step(const QString& sql, const QVariantList& params, qlonglong refreshKey);
-    // `change`, then one statement that must change one row, in one
-    // transaction; false (and the record sets read afresh) when either failed.
+    // `change`, then one statement that must change one row, as one owned
+    // change; false (and the record sets read afresh) when either failed.
     bool Trade_Step(const std::function<bool()>& change, const char* point, const QString& sql,
                     const QVariantList& params);
 

@@ -58,27 +58,19 @@ std::vector<clsBMDB::OfferedItem> clsBMDB::Offered_Items(const std::shared_ptr<c
 
 bool clsBMDB::Trade_Step(const std::function<bool()>& change, const char* point, const QString& sql,
                          const QVariantList& params) {
+    // Left without its commit, the owned change rolls back and the record
+    // sets follow the file again.
+    OwnedChange owned(*this);
     try {
-        Transaction tx(conn_);
         // A change that fails has reported it itself.
-        bool done = !change || change();
-        if (done) {
-            FaultPoint(point);
-            done = conn_.Execute(sql, params) == 1;
-        }
-        if (done) {
-            tx.Commit();
-            return true;
-        }
+        if (change && !change()) return false;
+        FaultPoint(point);
+        if (conn_.Execute(sql, params) != 1) return false;
     } catch (const BMError& e) {
         ReportError(e);
+        return false;
     }
-    // Rolled back: the record sets follow the file again.
-    try {
-        Resync({&rsPlayer, &rsItem, &rsPlayerSpells});
-    } catch (const BMError&) {
-    }
-    return false;
+    return owned.Commit();
 }
 
 Int32 clsBMDB::Trade_Wait(const std::shared_ptr<clsPlayer>& objPlayer, const WaitingTrade& trade,
