@@ -71,7 +71,7 @@ TEST_F(TradeServerTest, ASaleIsBoughtByAnotherUserThePriceCollectedAndTheirItemB
     EXPECT_EQ(TC<QLabel>("lblMinVal")->text(), QStringLiteral("12"));
     TC<QLineEdit>("txtValue")->setText(QStringLiteral("40"));
     TC<QPlainTextEdit>("txtNotes")->setPlainText(QStringLiteral("Never drawn in anger."));
-    TC<QPushButton>("cmdSubmit")->click();
+    LeftClick(TC<QPushButton>("cmdSubmit"));
     ASSERT_TRUE(TradeLogHas(QStringLiteral("Item is submitted to the online database."))) << TradeLog().toStdString();
     EXPECT_EQ(CurrentPlayer()->Inventory_Count(), 0);
     EXPECT_TRUE(items.Db().Offered_Items(CurrentPlayer()).empty());
@@ -91,16 +91,16 @@ TEST_F(TradeServerTest, ASaleIsBoughtByAnotherUserThePriceCollectedAndTheirItemB
 
     // The seller sees it sold and collects the price once.
     TC<QTabWidget>("SSTTrade")->setCurrentIndex(2);
-    TC<QPushButton>("cmdRefresh_MyItems")->click();
+    LeftClick(TC<QPushButton>("cmdRefresh_MyItems"));
     ASSERT_TRUE(WaitUntil([&] { return TC<QListWidget>("lstMyItems")->count() == 1 &&
                                        TC<QListWidget>("lstMyItems")->item(0)->text() == QLatin1String("SOLD Sword"); }));
     TC<QListWidget>("lstMyItems")->setCurrentRow(0);
     EXPECT_EQ(TC<QLabel>("lblMyItemSellPrice")->text(), QStringLiteral("40"));
-    TC<QPushButton>("cmdReturn")->click();
+    LeftClick(TC<QPushButton>("cmdReturn"));
     ASSERT_TRUE(TradeLogHas(QStringLiteral("Cash recieved for sale.")));
     EXPECT_EQ(TC<QLabel>("lblGold")->text(), QStringLiteral("140"));
     Shot(T(), "trade_sold_and_collected.png");
-    TC<QPushButton>("cmdReturn")->click();
+    LeftClick(TC<QPushButton>("cmdReturn"));
     ASSERT_TRUE(TradeLogHas(QStringLiteral("This item has been claimed already.")));
     EXPECT_EQ(items.Db().Player_Get(CurrentPlayer()->PlayerNum())->Gold(), 140);
 
@@ -109,13 +109,13 @@ TEST_F(TradeServerTest, ASaleIsBoughtByAnotherUserThePriceCollectedAndTheirItemB
                    QStringLiteral("5"), QStringLiteral("2"), QStringLiteral("Fits most heads.")});
     ASSERT_NE(peer.Await(30), nullptr);
     TC<QTabWidget>("SSTTrade")->setCurrentIndex(0);
-    TC<QPushButton>("cmdRefreshArmor")->click();
+    LeftClick(TC<QPushButton>("cmdRefreshArmor"));
     ASSERT_TRUE(WaitUntil([&] { return TC<QListWidget>("lstArmor")->count() == 1 &&
                                        TC<QListWidget>("lstArmor")->item(0)->text() == QLatin1String("Cap"); }));
     TC<QListWidget>("lstArmor")->setCurrentRow(0);
     EXPECT_TRUE(FindControl<QPlainTextEdit>(T(), QStringLiteral("txtItemInfo"))->toPlainText().contains(
         QStringLiteral("Sold By: Brom\nNOTES: Fits most heads.")));
-    TC<QPushButton>("cmdBuy2")->click();
+    LeftClick(TC<QPushButton>("cmdBuy2"));
     ASSERT_TRUE(TradeLogHas(QStringLiteral("Item bought.")));
     EXPECT_EQ(TC<QLabel>("lblGold")->text(), QStringLiteral("135"));
     EXPECT_EQ(TC<QListWidget>("lstInv")->item(0)->text(), QStringLiteral("Cap"));
@@ -126,7 +126,7 @@ TEST_F(TradeServerTest, ASaleIsBoughtByAnotherUserThePriceCollectedAndTheirItemB
     ASSERT_TRUE(TradeLogHas(QStringLiteral("Message from ash: Enjoy the cap!")));
     Shot(T(), "trade_post.png");
 
-    TC<QPushButton>("cmdExit")->click();
+    LeftClick(TC<QPushButton>("cmdExit"));
     EXPECT_TRUE(WaitUntil([&] { return T() == nullptr; }));
     EXPECT_TRUE(W()->isVisible());
 }
@@ -142,7 +142,7 @@ TEST_F(TradeServerTest, TheServersCloseClosesThePostAndKeepsAPendingSaleOnOffer)
     Choose("lstInv", QStringLiteral("Sword"));
     TC<QLineEdit>("txtValue")->setText(QStringLiteral("40"));
     srv->Shutdown();
-    TC<QPushButton>("cmdSubmit")->click();
+    LeftClick(TC<QPushButton>("cmdSubmit"));
     ASSERT_TRUE(WaitUntil([&] { return T() == nullptr; })) << Log().toStdString();
     EXPECT_TRUE(W()->isVisible());
     EXPECT_TRUE(Log().contains(QStringLiteral("Connection closed successfully.")));
@@ -252,7 +252,7 @@ protected:
     void Tab(int index) { TC<QTabWidget>("SSTTrade")->setCurrentIndex(index); }
     // Fills a list by its Refresh button and clicks the row of that text.
     void Pick(const char* refresh, const char* list, const QString& text) {
-        TC<QPushButton>(refresh)->click();
+        LeftClick(TC<QPushButton>(refresh));
         auto* l = TC<QListWidget>(list);
         ASSERT_TRUE(WaitUntil([&] { return RowOf(l, text) >= 0; })) << list << " " << TradeLog().toStdString();
         ClickRow(l, RowOf(l, text));
@@ -263,19 +263,19 @@ protected:
                        const QString& reclaim) {
         ClickRow(TC<QListWidget>("lstInv"), RowOf(TC<QListWidget>("lstInv"), sell));
         TC<QLineEdit>("txtValue")->setText(price);
-        TC<QPushButton>("cmdSubmit")->click();
+        LeftClick(TC<QPushButton>("cmdSubmit"));
         Tab(weapon ? 1 : 0);
         Pick(weapon ? "cmdRefreshWeapons" : "cmdRefreshArmor", weapon ? "lstWeapons" : "lstArmor", buy);
-        TC<QPushButton>(weapon ? "cmdBuyItem" : "cmdBuy2")->click();
+        LeftClick(TC<QPushButton>(weapon ? "cmdBuyItem" : "cmdBuy2"));
         Tab(2);
         Pick("cmdRefresh_MyItems", "lstMyItems", reclaim);
-        TC<QPushButton>("cmdReturn")->click();
+        LeftClick(TC<QPushButton>("cmdReturn"));
     }
     // Back to the start for the next case: the post closed and logged off,
     // the listings gone, the character carrying a sword and a cap and 100
     // gold again.
     void StartOver() {
-        TC<QPushButton>("cmdExit")->click();
+        LeftClick(TC<QPushButton>("cmdExit"));
         Click("cmdLogOff");
         store.Conn().Execute(QStringLiteral("DELETE FROM listings"));
         auto p = CurrentPlayer();
@@ -342,22 +342,22 @@ TEST_F(TradeEndsTest, EveryItemAndCoinIsAccountedForHoweverTheConnectionEnds) {
         if (c.end != End::PostClosed) (c.reached ? relay->dropToGame : relay->dropToServer) = true;
         ClickRow(TC<QListWidget>("lstInv"), RowOf(TC<QListWidget>("lstInv"), sword));
         TC<QLineEdit>("txtValue")->setText(QStringLiteral("40"));
-        TC<QPushButton>("cmdSubmit")->click();
+        LeftClick(TC<QPushButton>("cmdSubmit"));
         Tab(1);
         if (c.end == End::PostClosed) {
-            TC<QPushButton>("cmdBuyItem")->click();
+            LeftClick(TC<QPushButton>("cmdBuyItem"));
             Tab(2);
-            TC<QPushButton>("cmdReturn")->click();
+            LeftClick(TC<QPushButton>("cmdReturn"));
             // Closed before the answers: they come to the closed post.
-            TC<QPushButton>("cmdExit")->click();
+            LeftClick(TC<QPushButton>("cmdExit"));
             ASSERT_TRUE(WaitUntil([&] { return T() == nullptr; }));
             ASSERT_TRUE(WaitUntil([&] { return Carried().count(flask) == 1 && Carried().count(sword) == 1; }))
                 << Carried().join(',').toStdString();
             Click("cmdLogOff");
         } else {
-            TC<QPushButton>("cmdBuyItem")->click();
+            LeftClick(TC<QPushButton>("cmdBuyItem"));
             Tab(2);
-            TC<QPushButton>("cmdReturn")->click();
+            LeftClick(TC<QPushButton>("cmdReturn"));
             if (c.reached)
                 ASSERT_TRUE(WaitUntil([&] {
                     const auto s = store.Listing(bromSword);
@@ -367,7 +367,7 @@ TEST_F(TradeEndsTest, EveryItemAndCoinIsAccountedForHoweverTheConnectionEnds) {
             else
                 WaitUntil([] { return false; }, 50);
             if (c.end == End::LogOff) {
-                TC<QPushButton>("cmdExit")->click();
+                LeftClick(TC<QPushButton>("cmdExit"));
                 Click("cmdLogOff");
             } else {
                 relay->EndGameSide(c.end == End::Broken);
@@ -454,7 +454,7 @@ TEST_F(TradeEndsTest, APurchaseOrReclaimWhoseAnswerWasLostIsSettledAfterARestart
             Pick("cmdRefresh_MyItems", "lstMyItems",
                  c.kind == Kind::ReclaimPrice ? QStringLiteral("SOLD Flask") : flask);
         (c.reached ? relay->dropToGame : relay->dropToServer) = true;
-        TC<QPushButton>(buy ? "cmdBuyItem" : "cmdReturn")->click();
+        LeftClick(TC<QPushButton>(buy ? "cmdBuyItem" : "cmdReturn"));
         if (c.reached)
             ASSERT_TRUE(WaitUntil([&] {
                 return buy ? store.Listing(bromSword)->state == server::ListingState::Sold
@@ -462,7 +462,7 @@ TEST_F(TradeEndsTest, APurchaseOrReclaimWhoseAnswerWasLostIsSettledAfterARestart
             }));
         else
             WaitUntil([] { return false; }, 50);
-        TC<QPushButton>("cmdExit")->click();
+        LeftClick(TC<QPushButton>("cmdExit"));
         Click("cmdLogOff");
         relay->dropToGame = relay->dropToServer = false;
 
@@ -482,7 +482,7 @@ TEST_F(TradeEndsTest, APurchaseOrReclaimWhoseAnswerWasLostIsSettledAfterARestart
         ASSERT_TRUE(WaitUntil([&] { return items.Db().Trades_Waiting(CurrentPlayer()).empty(); }))
             << TradeLog().toStdString();
         // Once more: nothing is left to ask, nothing more comes.
-        TC<QPushButton>("cmdExit")->click();
+        LeftClick(TC<QPushButton>("cmdExit"));
         ASSERT_TRUE(WaitUntil([&] { return T() == nullptr; }));
         Click("cmdShop");
         ASSERT_NE(T(), nullptr);
@@ -525,7 +525,7 @@ TEST_F(TradeEndsTest, ClickingTheCurrentRowOfEachListShowsItsDetails) {
         auto* l = TC<QListWidget>(c.list);
         if (c.refresh) {
             Tab(c.tab);
-            TC<QPushButton>(c.refresh)->click();
+            LeftClick(TC<QPushButton>(c.refresh));
             ASSERT_TRUE(WaitUntil([&] { return l->count() == 1 && l->item(0)->text() != QLatin1String("Nothing"); }));
         }
         info->clear();
@@ -542,12 +542,12 @@ TEST_F(TradeEndsTest, ClickingTheCurrentRowOfEachListShowsItsDetails) {
     // The minimum checked is the chosen sword's (worth 25), not the label's.
     TC<QLabel>("lblMinVal")->clear();
     TC<QLineEdit>("txtValue")->setText(QStringLiteral("1"));
-    TC<QPushButton>("cmdSubmit")->click();
+    LeftClick(TC<QPushButton>("cmdSubmit"));
     EXPECT_TRUE(TradeLogHas(QStringLiteral("You must select a price that is greater then the minimum value.")));
     EXPECT_EQ(CurrentPlayer()->Find_Inventory_Item(sword)->ItemNum(), sword);
     // Nothing chosen: refused with a line.
     TC<QListWidget>("lstInv")->clearSelection();
-    TC<QPushButton>("cmdSubmit")->click();
+    LeftClick(TC<QPushButton>("cmdSubmit"));
     EXPECT_TRUE(TradeLogHas(QStringLiteral("Please Select at Item")));
     EXPECT_TRUE(items.Db().Offered_Items(CurrentPlayer()).empty());
 }

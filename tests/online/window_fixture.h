@@ -38,6 +38,6 @@ protected:
         EXPECT_NE(c, nullptr) << name.toStdString();
         return c;
     }
-    void Click(const char* name) { C<QPushButton>(QString::fromLatin1(name))->click(); }
+    void Click(const char* name) { LeftClick(C<QPushButton>(QString::fromLatin1(name))); }
     QString Log() { return C<QTextEdit>(QStringLiteral("lblStatus"))->toPlainText(); }
 };
