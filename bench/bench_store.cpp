@@ -247,8 +247,11 @@ struct CharacterWrites {
               for (const char* c : kPlayerColumns) sets << QString::fromLatin1(c) + QStringLiteral(" = ?");
               return QStringLiteral("UPDATE Player SET %1 WHERE rowid = ?").arg(sets.join(QStringLiteral(", ")));
           }()),
+          // The store's own insert: it writes nothing over a number another
+          // character's row holds.
           insertItem(db, QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
-                                        "Equiped, Use_Charge) VALUES (?, ?, ?, ?, ?, ?, ?)")),
+                                        "Equiped, Use_Charge) SELECT ?, ?, ?, ?, ?, ?, ? "
+                                        "WHERE NOT EXISTS (SELECT 1 FROM Item WHERE Item_Num = ?)")),
           insertSpell(db, QStringLiteral("INSERT INTO player_spells (Player_Num, Spell_Num, Level) VALUES (?, ?, ?)")),
           updateSpell(db, QStringLiteral("UPDATE player_spells SET Level = ? WHERE rowid = ?")) {}
     RawStatement insertPlayer, updatePlayer, insertItem, insertSpell, updateSpell;
@@ -308,14 +311,16 @@ struct LoadReads {
     sqlite3* handle = nullptr;
 };
 
-// Opening: the key, then every row of the thirteen tables the store holds.
+// Opening: the key, then what the store reads: the columns of the item
+// table (its rows are read by character, when asked for) and every row of
+// the other twelve tables.
 double RawOpen(const QString& path) {
     return Time([&] {
         Connection c;
         c.Open(path, dbsettings::DatabasePassword());
         RawTransaction tx(c.Handle());
         for (const char* sql :
-             {"SELECT rowid, * FROM Item ORDER BY Item_Num", "SELECT rowid, * FROM Player ORDER BY Player_Num",
+             {"SELECT rowid, * FROM Item ORDER BY Item_Num LIMIT 0", "SELECT rowid, * FROM Player ORDER BY Player_Num",
               "SELECT rowid, * FROM [Item_Type]", "SELECT rowid, * FROM [Item_Category]", "SELECT rowid, * FROM Attribute",
               "SELECT rowid, * FROM Effects", "SELECT rowid, * FROM Stat",
               "SELECT Monsters.*, [Monster_Dungeon].[Dungeon_Num] FROM Monsters, [Monster_Dungeon] "
@@ -412,7 +417,7 @@ SizeFigures MeasureSize(const QString& path, int others, int runs) {
             std::vector<QVariantList> items, spells;
             for (const auto& item : p->Get_All_Inventory_Item())
                 items.push_back({item->ItemNum(), item->TypeNum(), item->PrefixNum(), item->SuffixNum(), num,
-                                 item->Equiped() != 0 ? -1 : 0, item->Use_Charge()});
+                                 item->Equiped() != 0 ? -1 : 0, item->Use_Charge(), item->ItemNum()});
             for (Int32 k = 1; k <= p->Spells()->Count(); ++k)
                 spells.push_back({num, p->Spells()->Item(k)->SpellNum(), p->Spells()->Item(k)->Level()});
             raw.push_back(Time([&] {
@@ -481,8 +486,9 @@ void Print(const char* what, const std::vector<SizeFigures>& all, Figure SizeFig
 // and the store opened, with 0, 800, 8,000 and 80,000 item rows of other
 // characters in the file; each beside raw SQL doing the same: the same
 // statements the store writes in one transaction, the rows a load needs read
-// with prepared statements in one read transaction, and every row of the
-// store's tables read after the same key derivation. Runs on a copy of the
+// with prepared statements in one read transaction, and what the store reads
+// at opening (the item table's columns, every row of the other tables) after
+// the same key derivation. Runs on a copy of the
 // file. BM_BENCH_SAVE_SIZES (e.g. "0,800") picks the sizes.
 void BenchSave(clsBMDB& shipped) {
     QFileInfo info(shipped.DBPath());

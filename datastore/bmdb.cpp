@@ -31,7 +31,10 @@ void clsBMDB::DBOpen() {
     try {
         conn_.Open(dbPath_, dbsettings::DatabasePassword());
         AddIndexes();
-        rsItem.Open(&conn_, QStringLiteral("SELECT * FROM Item ORDER BY Item_Num"), QStringLiteral("Item"));
+        // Every character's items are in one table: only the rows of the
+        // characters the game looks at are read.
+        rsItem.OpenKeyed(&conn_, QStringLiteral("SELECT * FROM Item ORDER BY Item_Num"), QStringLiteral("Item"),
+                         QStringLiteral("Player_Num"));
         rsPlayer.Open(&conn_, QStringLiteral("SELECT * FROM Player ORDER BY Player_Num"), QStringLiteral("Player"));
         rsItemType.Open(&conn_, QStringLiteral("SELECT * FROM [Item_Type]"), QStringLiteral("Item_Type"));
         rsItemCategory.Open(&conn_, QStringLiteral("SELECT * FROM [Item_Category]"), QStringLiteral("Item_Category"));
@@ -111,7 +114,8 @@ bool clsBMDB::Lookup(Recordset& rs, const char* field, qlonglong key) {
 // set is left unfiltered on its last row, as a walk through it would leave it.
 static Int32 NextNumber(Connection& c, Recordset& rs, const QString& table, const QString& field) {
     rs.ClearFilter();
-    if (rs.RecordCount() > 0) rs.MoveLast();
+    // A keyed set is not moved: that would read every row it has not read.
+    if (!rs.AwaitsKey() && rs.RecordCount() > 0) rs.MoveLast();
     const QueryResult r = c.Query(QStringLiteral("SELECT max([%1]) FROM [%2]").arg(field, table));
     const QVariant top = r.rows.empty() ? QVariant() : r.rows[0][0];
     if (conv::IsNull(top)) return 1;

@@ -279,22 +279,23 @@ void clsBMDB::Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int
         bool inserted = false;
         for (const auto& item : items) {
             if (!item) continue;
-            if (!Lookup(rsItem, "Item_Num", item->ItemNum())) {
-                inserted = true;
-                // The row keeps the item's own number and its charges, so
-                // that the item loads again.
-                conn_.Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
-                                             "Equiped, Use_Charge) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            // A number the set holds is stored already (the character's rows
+            // were read when it loaded or last saved). Any other is asked of
+            // the file in the insert itself: a row of a character the set has
+            // not read may hold it, and then nothing is written, as before.
+            if (rsItem.Holds("Item_Num", item->ItemNum())) continue;
+            // The row keeps the item's own number and its charges, so that
+            // the item loads again.
+            if (conn_.Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
+                                             "Equiped, Use_Charge) SELECT ?, ?, ?, ?, ?, ?, ? "
+                                             "WHERE NOT EXISTS (SELECT 1 FROM Item WHERE Item_Num = ?)"),
                               {item->ItemNum(), item->TypeNum(), item->PrefixNum(), item->SuffixNum(), playerNum,
-                               item->Equiped() != 0, item->Use_Charge()});
-            }
+                               item->Equiped() != 0, item->Use_Charge(), item->ItemNum()}) > 0)
+                inserted = true;
         }
-        if (!inserted) {
-            // Nothing was written: the set holds the character's rows as the
-            // file does, and stands where reading them again would leave it.
-            rsItem.MoveFirst();
-            return;
-        }
+        // Nothing was written: the set holds the character's rows as the
+        // file does.
+        if (!inserted) return;
     } else {
         conn_.Execute(QStringLiteral("DELETE FROM Item WHERE Player_Num = ?"), {playerNum});
     }

@@ -110,6 +110,10 @@ void Connection::OpenFile(const QString& path, const QString* key, bool create) 
         throw e;
     }
     sqlite3_busy_timeout(db_, 2000);
+    // Every page read from the disk is decrypted and checked: a cache that
+    // holds the pages a character's rows touch keeps a load or a save from
+    // paying that again as the file grows.
+    sqlite3_exec(db_, "PRAGMA cache_size = -16384;", nullptr, nullptr, nullptr);
 }
 
 sqlite3_stmt* Connection::Prepared(const QString& sql) {

@@ -90,6 +90,24 @@ void Recordset::Open(Connection* connection, const QString& sql, const QString& 
     conn_ = connection;
     sql_ = sql;
     table_ = baseTable;
+    keyName_.clear();
+    keyField_ = -1;
+    whole_ = true;
+    open_ = false;
+    filter_.clear();
+    filterTerms_.clear();
+    Requery();
+    open_ = true;
+}
+
+void Recordset::OpenKeyed(Connection* connection, const QString& sql, const QString& baseTable,
+                          const QString& keyField) {
+    if (baseTable.isEmpty() || keyField.isEmpty()) throw ReadOnly();
+    conn_ = connection;
+    sql_ = sql;
+    table_ = baseTable;
+    keyName_ = keyField;
+    keyField_ = -1;
     open_ = false;
     filter_.clear();
     filterTerms_.clear();
@@ -111,15 +129,46 @@ void Recordset::Close() {
     mode_ = EditNone;
 }
 
-void Recordset::Requery() {
-    if (!conn_) throw BMError(ErrNum::ProviderError, QStringLiteral("The record set has no connection."), kSource);
+QString Recordset::RowidSql() const {
     QString sql = sql_;
     if (!table_.isEmpty()) {
         static const QRegularExpression lead(QStringLiteral("^\\s*SELECT\\s+\\*"),
                                              QRegularExpression::CaseInsensitiveOption);
         sql.replace(lead, QStringLiteral("SELECT rowid AS %1, *").arg(kRowId));
     }
-    QueryResult r = conn_->Query(sql);
+    return sql;
+}
+
+void Recordset::Requery() {
+    if (!conn_) throw BMError(ErrNum::ProviderError, QStringLiteral("The record set has no connection."), kSource);
+    if (keyName_.isEmpty()) {
+        ReadAll();
+        return;
+    }
+    // A keyed set starts again from no rows: only the columns are read, and
+    // the filter in force brings the rows it shows.
+    const QueryResult r = conn_->Query(RowidSql() + QStringLiteral(" LIMIT 0"));
+    fields_.clear();
+    for (const QString& c : r.columns)
+        if (c != kRowId) fields_ << c;
+    fieldNames_.clear();
+    literalNames_.clear();
+    refreshSql_.clear();
+    writeSql_.clear();
+    FreeRows();
+    parsed_[0].clear();
+    parsed_[1].clear();
+    keyField_ = FieldIndex(keyName_);
+    if (keyField_ < 0) throw NotFound(keyName_);
+    whole_ = false;
+    keysHeld_.clear();
+    mode_ = EditNone;
+    Need(filterTerms_);
+    Rebuild();
+}
+
+void Recordset::ReadAll() {
+    QueryResult r = conn_->Query(RowidSql());
     const int rowidCol = r.columns.indexOf(kRowId);
     fields_.clear();
     for (int i = 0; i < r.columns.size(); ++i)
@@ -147,6 +196,44 @@ void Recordset::Requery() {
     }
     mode_ = EditNone;
     Rebuild();
+}
+
+void Recordset::Need(const std::vector<Term>& terms) {
+    if (keyField_ < 0 || whole_ || terms.empty()) return;
+    for (const Term& t : terms)
+        if (t.field == keyField_ && t.op == 0 && t.value.typeId() == QMetaType::Double) {
+            NeedKey(t.value.toDouble());
+            return;
+        }
+    NeedWhole();
+}
+
+void Recordset::NeedKey(double key) {
+    if (keysHeld_.count(key + 0.0)) return;
+    const double whole = std::floor(key);
+    RefreshRows(fields_[keyField_], whole == key && std::abs(key) < 9.0e15
+                                        ? QVariant(static_cast<qlonglong>(key))
+                                        : QVariant(key));
+}
+
+void Recordset::NeedWhole() {
+    if (whole_) return;
+    CommitPendingEdit();
+    DropPending();
+    whole_ = true;
+    keysHeld_.clear();
+    // The column numbers stay as they were: the filter's terms keep meaning
+    // the same columns.
+    ReadAll();
+}
+
+bool Recordset::Holds(const char* field, qlonglong number) {
+    const int f = FieldIndex(field);
+    if (f < 0) throw NotFound(QString::fromLatin1(field));
+    if (const Bucket* b = Rows(f, static_cast<double>(number)))
+        for (const Row* r : *b)
+            if (!r->deleted) return true;
+    return false;
 }
 
 Recordset::Row* Recordset::ByRowid(qint64 rowid) {
@@ -224,6 +311,7 @@ void Recordset::RefreshRows(const QString& field, const QVariant& key) {
         }
     }
     std::sort(gone.begin(), gone.end(), [](const Row* a, const Row* b) { return a->seq < b->seq; });
+    if (f == keyField_ && Key(key, &k)) keysHeld_.insert(k);
     if (Unchanged(gone, r.rows)) {
         // The file holds what the set holds: the rows stay as they are.
         mode_ = EditNone;
@@ -545,7 +633,9 @@ void Recordset::Rebuild() {
                 if (Matches(*r, filterTerms_)) visible_.push_back(r);
         }
     }
-    pos_ = 0;  // on the first row, or BOF and EOF together when empty
+    // On the first row, or BOF and EOF together when empty; a keyed set that
+    // shows no filter has no first row until it is moved.
+    pos_ = AwaitsKey() ? -1 : 0;
 }
 
 void Recordset::DropPending() {
@@ -593,24 +683,29 @@ void Recordset::SetFilter(const QString& filter) {
     if (clear && filterTerms_.empty() && pending_.empty()) {
         // Already unfiltered: every row is in view, in order.
         filter_.clear();
-        pos_ = 0;
+        pos_ = AwaitsKey() ? -1 : 0;
         return;
     }
     std::vector<Term> terms;
     if (!clear) terms = Terms(f, false);
     // Rows deleted go while the view they stand in is still the one in force.
     DropPending();
+    Need(terms);
     filterTerms_ = std::move(terms);
     filter_ = f == QStringLiteral("0") ? QString() : f;
     Rebuild();
 }
 
-int Recordset::RecordCount() const { return ViewSize() - static_cast<int>(pending_.size()); }
+int Recordset::RecordCount() const {
+    NeedView();
+    return ViewSize() - static_cast<int>(pending_.size());
+}
 
 bool Recordset::IsEOF() const { return RecordCount() == 0 || pos_ >= ViewSize(); }
 bool Recordset::IsBOF() const { return RecordCount() == 0 || pos_ < 0; }
 
 void Recordset::MoveFirst() {
+    NeedView();
     CommitPendingEdit();
     pos_ = 0;
     while (pos_ < ViewSize() && ViewAt(pos_)->deleted) ++pos_;
@@ -618,6 +713,7 @@ void Recordset::MoveFirst() {
 }
 
 void Recordset::MoveLast() {
+    NeedView();
     CommitPendingEdit();
     pos_ = ViewSize() - 1;
     while (pos_ >= 0 && ViewAt(pos_)->deleted) --pos_;
@@ -626,6 +722,7 @@ void Recordset::MoveLast() {
 }
 
 void Recordset::MoveNext() {
+    NeedView();
     CommitPendingEdit();
     if (IsEOF() && RecordCount() > 0 && pos_ >= ViewSize()) throw NoCurrent();
     ++pos_;
@@ -634,6 +731,7 @@ void Recordset::MoveNext() {
 }
 
 void Recordset::MovePrevious() {
+    NeedView();
     CommitPendingEdit();
     if (pos_ < 0) throw NoCurrent();
     --pos_;
@@ -652,6 +750,7 @@ int Recordset::AbsolutePosition() const {
 }
 
 void Recordset::SetAbsolutePosition(int position) {
+    NeedView();
     CommitPendingEdit();
     Compact();
     if (position < 1 || position > ViewSize()) throw BMError::ProviderInvalidArgument(kSource);
@@ -664,6 +763,7 @@ Recordset::Bookmark Recordset::GetBookmark() const {
 }
 
 void Recordset::SetBookmark(Bookmark b) {
+    NeedView();
     CommitPendingEdit();
     Compact();
     for (int i = 0; i < ViewSize(); ++i)
@@ -676,6 +776,8 @@ void Recordset::SetBookmark(Bookmark b) {
 
 bool Recordset::Find(const QString& criteria, int skipRows) {
     ++searches_;
+    // First: reading the whole table drops the parsed terms.
+    NeedView();
     return FindTerms(Terms(criteria, true), skipRows);
 }
 
@@ -688,6 +790,7 @@ bool Recordset::FindEqual(const char* field, qlonglong number, int skipRows) {
 }
 
 bool Recordset::FindTerms(const std::vector<Term>& terms, int skipRows) {
+    NeedView();
     CommitPendingEdit();
     if (pos_ < 0) pos_ = 0;
     pos_ += skipRows;
@@ -876,9 +979,12 @@ bool Filter_Recordset(Recordset& rs, const QString& filter) {
         if (e.Number() == ErrNum::ProviderItemNotFound) throw;
     }
     try {
-        if (rs.RecordCount() <= 0) return false;
+        // A keyed set that shows no filter is not counted or moved: that
+        // would read every row, and its filter brings the rows it shows (none
+        // when the table is empty, as the count would have said).
+        if (!rs.AwaitsKey() && rs.RecordCount() <= 0) return false;
         rs.ClearFilter();
-        rs.MoveFirst();
+        if (!rs.AwaitsKey()) rs.MoveFirst();
         rs.SetFilter(filter);
         return rs.RecordCount() > 0;
     } catch (const BMError& e) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class Recordset {
@@ -32,6 +33,14 @@ public:
     // baseTable names the table that row changes are written to; a record
     // set without one (a join) is read-only.
     void Open(Connection* connection, const QString& sql, const QString& baseTable = QString());
+    // Opens without reading any row: the rows holding one number in
+    // keyField are read when a filter on "keyField = number" (or
+    // RefreshRows on keyField) first asks for them, so opening, loading and
+    // saving cost the same however many rows the table holds. Anything else
+    // that reads or moves over the rows (a count, a move or a search without
+    // such a filter, any other filter) reads the whole table first, and from
+    // then on the set is whole until the next Requery.
+    void OpenKeyed(Connection* connection, const QString& sql, const QString& baseTable, const QString& keyField);
     void Close();
     bool IsOpen() const { return open_; }
     void Requery();
@@ -86,6 +95,14 @@ public:
 
     Connection* ActiveConnection() const { return conn_; }
 
+    // True when a row the set holds has the number in the column; reads
+    // nothing and leaves the current row as it is. A keyed set answers for
+    // the rows it has read so far.
+    bool Holds(const char* field, qlonglong number);
+    // True while a keyed set shows no filter and has not read every row: its
+    // rows are not counted or moved over until a filter asks for some.
+    bool AwaitsKey() const { return keyField_ >= 0 && !whole_ && Unfiltered(); }
+
     // Filters applied and searches run so far (the bench program counts them).
     qint64 Searches() const { return searches_; }
 
@@ -111,6 +128,18 @@ private:
     };
 
     int FindField(const QString& name) const;
+    // The query with the rowid in front, as the base table's rows are read.
+    QString RowidSql() const;
+    void ReadAll();
+    // A keyed set brings what the view about to be shown needs: the rows of
+    // the key a term names, or every row.
+    void Need(const std::vector<Term>& terms);
+    void NeedKey(double key);
+    void NeedWhole();
+    // Before a count, move or search: an unfiltered keyed set reads every row.
+    void NeedView() const {
+        if (AwaitsKey()) const_cast<Recordset*>(this)->NeedWhole();
+    }
     // The statement Update runs for the columns set.
     const QString& WriteSql();
     std::vector<Term> Parse(const QString& expr, bool single) const;
@@ -166,6 +195,13 @@ private:
     std::unordered_map<int, QString> refreshSql_;  // RefreshRows' statement by column
     std::unordered_map<QByteArray, QString> writeSql_;  // Update's statement by the columns set
     qint64 searches_ = 0;  // searches and filters run, counted for the bench
+    // A keyed set: the key column (-1 for a set read whole at open), its
+    // name until the columns are known, whether every row has been read
+    // since the last Requery, and the keys whose rows it holds.
+    int keyField_ = -1;
+    QString keyName_;
+    bool whole_ = true;
+    std::unordered_set<double> keysHeld_;
     int mode_ = EditNone;
     QVector<QVariant> buffer_;
     std::vector<bool> touched_;

@@ -11,6 +11,7 @@
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -295,6 +296,78 @@ TEST_F(PlayerStoreTest, AfterASaveTheItemRowsHeldAreTheFilesWhetherAnyWereWritte
     }
     EXPECT_EQ(Count("Item", 1), 3);
     EXPECT_EQ(Count("Item", 2), 1);
+}
+
+// A character's load, its saves and its item changes read its own item rows
+// and no others (a file of many characters costs no more), and still see
+// what the file holds: a new item whose number an unread character's row
+// holds is not written over it, and the save goes through.
+TEST_F(PlayerStoreTest, ACharactersLoadsAndSavesReadOnlyItsOwnItemRows) {
+    for (int i = 0; i < 40; ++i)
+        db().Conn().Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
+                                           "Equiped, Use_Charge) VALUES (?, 10, 1, 1, ?, 0, 0)"),
+                            {1000 + i, 50 + i % 4});
+    Recordset& rs = DataStorePeek(db()).rsItem;
+    rs.Requery();  // as the store opens it
+    const auto partial = [&](const char* step) {
+        rs.ClearFilter();
+        EXPECT_TRUE(rs.AwaitsKey()) << step;
+    };
+    const auto fileItems = [&](Int32 num) {
+        QList<int> nums;
+        for (const auto& row :
+             db().Conn().Query(QStringLiteral("SELECT Item_Num FROM Item WHERE Player_Num = ? ORDER BY Item_Num"), {num}).rows)
+            nums << row[0].toInt();
+        return nums;
+    };
+    const auto held = [](const std::shared_ptr<clsPlayer>& p) {
+        QList<int> nums;
+        for (const auto& item : p->Get_All_Inventory_Item()) nums << item->ItemNum();
+        std::sort(nums.begin(), nums.end());
+        return nums;
+    };
+    partial("opened");
+    auto p = NewHero();
+    const Int32 num = db().Player_Update(p);
+    ASSERT_GT(num, 0);
+    partial("saved new");
+    db().Add_Item_Player(num, 10, 1, 1, 0);
+    db().Add_Item_Player(num, 11, 1, 1, 0);
+    partial("items given");
+    auto q = db().Player_Get(num);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(held(q), fileItems(num));
+    ASSERT_EQ(q->Inventory_Count(), 2);
+    partial("loaded");
+
+    // Two items come from elsewhere: one under a free number, one under a
+    // number character 50's row holds.
+    for (Int32 itemNum : {2000, 1000}) {
+        auto extra = std::make_shared<clsItem>(*q->Get_All_Inventory_Item()[0]);
+        extra->SetItemNum(itemNum);
+        q->Add_Inventory_Item(extra, true);
+    }
+    EXPECT_EQ(db().Player_Update(q), num);
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+    partial("saved with new items");
+    QList<int> expected = held(q);
+    expected.removeAll(1000);
+    EXPECT_EQ(fileItems(num), expected);
+    EXPECT_EQ(fileItems(50).front(), 1000);  // still character 50's
+    EXPECT_EQ(db().Player_Update(q), num);
+    partial("saved again");
+
+    auto item = db().Item_Get(2000, q);
+    ASSERT_TRUE(item);
+    item->SetEquiped(num::True);
+    EXPECT_EQ(db().Item_Update(item, q), 2000);
+    EXPECT_TRUE(db().Item_Delete(q->Get_All_Inventory_Item()[0]->ItemNum(), q));
+    partial("an item changed and one deleted");
+    auto r = db().Player_Get(num);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(held(r), fileItems(num));
+    partial("loaded again");
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(PlayerStoreTest, ACharacterBeyondTheCarryLimitLoadsWhole) {

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -527,6 +528,157 @@ TEST_F(RecordSetTest, IndexesKeptUpRowByRowAgreeWithAScanAndTheFile) {
         agree(step);
         if (HasFatalFailure()) return;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A record set of the item table read by character, as the store holds it.
+struct KeyedItems {
+    explicit KeyedItems(Connection& c) {
+        rs.OpenKeyed(&c, QStringLiteral("SELECT * FROM Item ORDER BY Item_Num"), QStringLiteral("Item"),
+                     QStringLiteral("Player_Num"));
+    }
+    // True while it has not read the whole table; it is left unfiltered.
+    bool Partial() {
+        rs.ClearFilter();
+        return rs.AwaitsKey();
+    }
+    Recordset rs;
+};
+
+void SeedItems(Connection& c, const std::vector<std::pair<int, int>>& itemPlayer) {
+    for (const auto& [item, player] : itemPlayer)
+        c.Execute(QStringLiteral("INSERT INTO Item (Item_Num, Player_Num, Type_Num) VALUES (?, ?, 1)"), {item, player});
+}
+
+// What a keyed record set reads: a filter on its key, reading a key's rows
+// again, a row added or changed, and Holds read only that key's rows; every
+// other look at the rows reads the whole table, and then shows what a set
+// read whole at once shows.
+TEST_F(RecordSetTest, AKeyedSetReadsOneKeysRowsUnlessAskedForMore) {
+    Connection& c = db().Conn();
+    SeedItems(c, {{1, 7}, {2, 8}, {3, 7}, {4, 9}, {5, 8}});
+    struct Case {
+        const char* what;
+        std::function<void(Recordset&)> act;
+        bool whole;
+    };
+    const std::vector<Case> cases{
+        {"a filter on the key", [](Recordset& rs) { rs.SetFilter(QStringLiteral("[Player_Num] = 7")); }, false},
+        {"the key and another column",
+         [](Recordset& rs) { rs.SetFilter(QStringLiteral("Type_Num = 1 AND Player_Num = 8")); }, false},
+        {"a key's rows read again", [](Recordset& rs) { rs.RefreshRows(QStringLiteral("Player_Num"), 9); }, false},
+        {"a row added",
+         [](Recordset& rs) {
+             rs.AddNew();
+             rs.SetValue(QStringLiteral("Item_Num"), 6);
+             rs.SetValue(QStringLiteral("Player_Num"), 9);
+             rs.Update();
+             EXPECT_EQ(conv::CLng(rs.Value(QStringLiteral("Item_Num"))), 6);
+         },
+         false},
+        {"Holds", [](Recordset& rs) { EXPECT_FALSE(rs.Holds("Item_Num", 1)); }, false},
+        {"a count", [](Recordset& rs) { EXPECT_EQ(rs.RecordCount(), 5); }, true},
+        {"a move", [](Recordset& rs) { rs.MoveLast(); }, true},
+        {"a search", [](Recordset& rs) { EXPECT_TRUE(rs.Find(QStringLiteral("Item_Num = 4"))); }, true},
+        {"a filter on another column", [](Recordset& rs) { rs.SetFilter(QStringLiteral("Type_Num = 1")); }, true},
+        {"a filter on a range of keys", [](Recordset& rs) { rs.SetFilter(QStringLiteral("Player_Num > 7")); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Transaction tx(c);  // each case sees the seeded rows alone
+        KeyedItems keyed(c);
+        ASSERT_TRUE(keyed.Partial());
+        // Before anything is read no row is current: nothing stands for "the first row".
+        EXPECT_THROW(keyed.rs.Value(QStringLiteral("Item_Num")), BMError);
+        k.act(keyed.rs);
+        EXPECT_EQ(!keyed.Partial(), k.whole);
+        // Whatever it read, each key shows the file's rows in the file's order.
+        for (int player : {7, 8, 9})
+            EXPECT_EQ(ItemsShown(keyed.rs, QStringLiteral("Player_Num = %1").arg(player)),
+                      ItemsInFile(c, QStringLiteral("Player_Num"), player))
+                << player;
+        EXPECT_EQ(!keyed.Partial(), k.whole);
+    }
+}
+
+// A seeded random run of the changes the store makes to a character's item
+// rows (added, moved to another character, deleted through the set; written
+// and removed in the file, then read again; everything read again after a
+// rollback), with each key's rows compared with the file after every step,
+// and the set never reading the whole table.
+TEST_F(RecordSetTest, AKeyedSetFollowsTheFileKeyByKeyWithoutReadingItAll) {
+    Connection& c = db().Conn();
+    std::mt19937 gen(47);
+    auto pick = [&gen](int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen); };
+    int nextItem = 1;
+    for (int i = 0; i < 30; ++i) SeedItems(c, {{nextItem++, pick(6)}});
+    KeyedItems keyed(c);
+    Recordset& rs = keyed.rs;
+    // A row of a character at random, or none when it has none.
+    const auto somewhere = [&](int player) {
+        rs.SetFilter(QStringLiteral("Player_Num = %1").arg(player));
+        if (rs.RecordCount() == 0) return false;
+        rs.SetAbsolutePosition(1 + pick(rs.RecordCount()));
+        return true;
+    };
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        const int player = pick(6);
+        switch (pick(6)) {
+        case 0:
+            rs.ClearFilter();
+            rs.AddNew();
+            rs.SetValue(QStringLiteral("Item_Num"), nextItem++);
+            rs.SetValue(QStringLiteral("Player_Num"), player);
+            rs.Update();
+            break;
+        case 1:
+            if (somewhere(player)) {
+                rs.SetValue(QStringLiteral("Player_Num"), pick(6));
+                rs.Update();
+            }
+            break;
+        case 2:
+            if (somewhere(player)) {
+                rs.Delete();
+                if (pick(2)) rs.MoveNext();
+            }
+            break;
+        case 3: {
+            const int to = pick(6);
+            c.Execute(QStringLiteral("UPDATE Item SET Player_Num = ? WHERE Item_Num = (SELECT max(Item_Num) FROM "
+                                     "Item WHERE Player_Num = ?)"),
+                      {to, player});
+            for (int key : pick(2) ? QList<int>{to, player} : QList<int>{player, to})
+                rs.RefreshRows(QStringLiteral("Player_Num"), key);
+            break;
+        }
+        case 4:
+            SeedItems(c, {{nextItem++, player}});
+            if (pick(2))
+                c.Execute(QStringLiteral("DELETE FROM Item WHERE Item_Num = (SELECT min(Item_Num) FROM Item WHERE "
+                                         "Player_Num = ?)"),
+                          {player});
+            rs.RefreshRows(QStringLiteral("Player_Num"), player);
+            break;
+        case 5:
+            if (pick(8) == 0) rs.Requery();
+            break;
+        }
+        for (int key = 0; key < 6; ++key) {
+            QList<int> shown = ItemsShown(rs, QStringLiteral("[Player_Num] = %1").arg(key));
+            std::sort(shown.begin(), shown.end());
+            ASSERT_EQ(shown, ItemsInFile(c, QStringLiteral("Player_Num"), key)) << key;
+            for (int item : shown) EXPECT_TRUE(rs.Holds("Item_Num", item));
+        }
+        ASSERT_TRUE(keyed.Partial());
+    }
+    // Read whole at last, it holds the file's rows.
+    EXPECT_EQ(rs.RecordCount(), c.Query(QStringLiteral("SELECT count(*) FROM Item")).rows[0][0].toInt());
+    EXPECT_FALSE(keyed.Partial());
 }
 
 }  // namespace
