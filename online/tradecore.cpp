@@ -266,7 +266,10 @@ void TradeCore::Reply_Listings(const wire::Fields& r, Int16 selection) {
 void TradeCore::Reply_Trade_My_Items(const wire::Fields& r) {
     const bool settle = std::exchange(settle_, false);
     Reply_Listings(r, 1);
-    if (settle) Settle_Offers();
+    // Only a list says which offers are listed: a refusal says nothing of
+    // them, and an offer given back while still listed could be sold too.
+    // They wait for the next opening.
+    if (settle && r.Text(2) == QLatin1String("#S")) Settle_Offers();
 }
 void TradeCore::Reply_Trade_Weapons(const wire::Fields& r) { Reply_Listings(r, 2); }
 void TradeCore::Reply_Trade_Armor(const wire::Fields& r) { Reply_Listings(r, 3); }

@@ -769,8 +769,9 @@ void OnlineServer::TradeOwnListings(Client& c, const QStringList& f) {
     if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 31"));
     const auto seller = ParseNumber(f[1], 0, kInt32Max);
     if (!seller || !OwnCharacter(c, *seller)) return Send(c, 31, {QStringLiteral("#F")});
+    // No listings is a list of none, not a refusal: the client gives back
+    // the offers a list does not name.
     const auto rows = store_.OwnListings(*seller);
-    if (rows.empty()) return Send(c, 31, {QStringLiteral("#F")});
     QStringList out = {QStringLiteral("#S"), Num(static_cast<qint64>(rows.size()))};
     for (const ListingRow& l : rows) out << ListingGroup(l, false);
     Send(c, 31, out);

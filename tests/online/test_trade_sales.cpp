@@ -126,9 +126,21 @@ TEST_F(SaleTest, EachAnswerToASaleDecidesWhereTheItemIs) {
 }
 
 TEST_F(SaleTest, ASaleLeftUnansweredIsSettledByTheOwnListingsAtTheNextOpening) {
-    // Listed before the answer was lost: the item stays sold, once.
-    // Not listed: it comes back, once.
-    for (const bool listed : {true, false}) {
+    // Listed before the answer was lost: the item stays sold, once. Not
+    // listed: it comes back, once. A refusal names no listing: the item stays
+    // on offer (given back, it could be sold as well) and the next opening
+    // asks again.
+    const struct {
+        const char* what;
+        const char* reply;
+        bool carried, offered;
+    } cases[] = {
+        {"listed", "31|#S|1|10|1|1|0|20|d1|5|#NS||EOF|", false, false},
+        {"not listed", "31|#S|0|EOF|", true, false},
+        {"refused", "31|#F|EOF|", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         const Int32 sword = Carry(Sword);
         Offer(sword, QStringLiteral("20"));
         ASSERT_EQ(Offered(), std::vector<Int32>{sword});
@@ -146,15 +158,29 @@ TEST_F(SaleTest, ASaleLeftUnansweredIsSettledByTheOwnListingsAtTheNextOpening) {
         Trade().SetView(&tv);
         Trade().Form_Load();
         EXPECT_EQ(LastSent(), QStringLiteral("31|57|EOF|"));
-        Arrive(listed ? "31|#S|1|10|1|1|0|20|d1|5|#NS||EOF|" : "31|#F|EOF|");
-        EXPECT_TRUE(Offered().empty());
+        Arrive(c.reply);
+        EXPECT_EQ(Offered(), c.offered ? std::vector<Int32>{sword} : std::vector<Int32>{});
         const int carried = player->Find_Inventory_Item(sword)->ItemNum() == sword ? 1 : 0;
-        EXPECT_EQ(carried, listed ? 0 : 1);
-        EXPECT_EQ(StoredItems().count(sword), listed ? 0 : 1);
-        // A second opening has nothing left to settle.
+        EXPECT_EQ(carried, c.carried ? 1 : 0);
+        EXPECT_EQ(StoredItems().count(sword), c.carried ? 1 : 0);
         const auto sent = socket.sent.size();
         Trade().Form_Load();
-        EXPECT_EQ(socket.sent.size(), sent);
+        if (c.offered) {
+            // Asked again; a list without it gives it back, once.
+            EXPECT_EQ(LastSent(), QStringLiteral("31|57|EOF|"));
+            Arrive("31|#S|0|EOF|");
+            EXPECT_TRUE(Offered().empty());
+            EXPECT_EQ(player->Find_Inventory_Item(sword)->ItemNum(), sword);
+            EXPECT_EQ(StoredItems().count(sword), 1);
+        } else {
+            // A second opening has nothing left to settle.
+            EXPECT_EQ(socket.sent.size(), sent);
+        }
+        // The next case starts from an empty inventory.
+        if (player->Find_Inventory_Item(sword)->ItemNum() == sword) {
+            player->Remove_Inventory_Item(sword);
+            fixture.Db().Item_Delete(sword, player);
+        }
     }
 }
 

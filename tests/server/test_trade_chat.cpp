@@ -80,7 +80,8 @@ TEST_F(Market, ASaleGoesFromUnsoldToSoldToClaimed) {
     const auto claimed = ann.Wait(34);  // paid out once, and said what was paid
     EXPECT_EQ((QStringList{claimed->Text(2), claimed->Text(3), claimed->Text(4)}), (QStringList{"#F2", "#S2", "100"}));
     ann.Send(31, {annChar});
-    EXPECT_EQ(ann.Wait(31)->Text(2), QStringLiteral("#F"));
+    const auto none = ann.Wait(31);  // a list of none, which a refusal is not
+    EXPECT_EQ((QStringList{none->Text(2), none->Text(3)}), (QStringList{"#S", "0"}));
     bob.Send(35, {bobChar, listing});
     EXPECT_EQ(bob.Wait(35)->Text(3), QStringLiteral("#S1"));  // still his, once paid out
     bob.Send(35, {bobChar, "99999"});
