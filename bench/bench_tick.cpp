@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <algorithm>
 #include <cmath>
@@ -131,7 +132,7 @@ void TearDown(Fight& f) {
 
 struct TickFigures {
     Spread tickCpu, tickWall, repaintCpu;
-    double lines = 0, paints = 0;
+    double lines = 0, paints = 0, barPaints = 0;
 };
 
 // Runs warm-up and timed ticks; the hit points are put back between ticks,
@@ -146,9 +147,12 @@ TickFigures RunTicks(Fight& f, int runs) {
                                if (shown.appended) shown.appended(l);
                            },
                            shown.cut});
-    PaintCounter counter;
+    PaintCounter counter, barCounter;
     QTextEdit* log = f.window ? f.window->findChild<QTextEdit*>(QStringLiteral("txtDisplay")) : nullptr;
-    if (log) log->viewport()->installEventFilter(&counter);
+    if (log) {
+        log->viewport()->installEventFilter(&counter);
+        log->verticalScrollBar()->installEventFilter(&barCounter);
+    }
 
     std::vector<double> cpu, wall, repaint;
     for (int i = 0; i < kWarmUp + runs; ++i) {
@@ -157,6 +161,7 @@ TickFigures RunTicks(Fight& f, int runs) {
         if (i == kWarmUp) {
             lines = 0;
             counter.paints = 0;
+            barCounter.paints = 0;
         }
         QElapsedTimer t;
         t.start();
@@ -174,7 +179,10 @@ TickFigures RunTicks(Fight& f, int runs) {
         wall.push_back(w);
         repaint.push_back(r);
     }
-    if (log) log->viewport()->removeEventFilter(&counter);
+    if (log) {
+        log->viewport()->removeEventFilter(&counter);
+        log->verticalScrollBar()->removeEventFilter(&barCounter);
+    }
     f.core.SetLogListener(shown);
     TickFigures out;
     out.tickCpu = SpreadOf(cpu);
@@ -182,6 +190,7 @@ TickFigures RunTicks(Fight& f, int runs) {
     out.repaintCpu = SpreadOf(repaint);
     out.lines = static_cast<double>(lines) / runs;
     out.paints = static_cast<double>(counter.paints) / runs;
+    out.barPaints = static_cast<double>(barCounter.paints) / runs;
     return out;
 }
 
@@ -192,8 +201,8 @@ void PrintTick(const char* title, const TickFigures& k, bool window) {
     std::printf("    tick wall      median %7.3f ms  p99 %7.3f ms\n", k.tickWall.median, k.tickWall.p99);
     if (window) {
         const double sum = k.tickCpu.median + k.repaintCpu.median;
-        std::printf("    repaint CPU    median %7.3f ms  p99 %7.3f ms   (%.1f log paints a tick)\n",
-                    k.repaintCpu.median, k.repaintCpu.p99, k.paints);
+        std::printf("    repaint CPU    median %7.3f ms  p99 %7.3f ms   (%.2f log, %.2f scroll bar paints a tick)\n",
+                    k.repaintCpu.median, k.repaintCpu.p99, k.paints, k.barPaints);
         std::printf("    tick + repaint median %7.3f ms                 %6.2f x goal\n", sum, sum / kTickGoalMs);
     }
     std::printf("    log lines a tick %5.1f\n", k.lines);
