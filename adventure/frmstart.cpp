@@ -157,6 +157,9 @@ QWidget* frmStart::Make(const ControlDesign& s) {
             // Nothing is ever undone in the log: an edit history would keep
             // every line of a long fight.
             t->setUndoRedoEnabled(false);
+            auto* bar = new CachedScrollBar(Qt::Vertical);
+            bar->setObjectName(t->verticalScrollBar()->objectName());
+            t->setVerticalScrollBar(bar);
             t->setFont(formkit::Font(DisplayFont, 9.75));
         }
         break;
