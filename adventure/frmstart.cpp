@@ -423,7 +423,7 @@ void frmStart::Begin_Log_Batch() {
     batchOpen_ = true;
     logBatch_ = QTextCursor(log_->document());
     logBatch_.beginEditBlock();
-    QMetaObject::invokeMethod(this, [this] { End_Log_Batch(); }, Qt::QueuedConnection);
+    Settle_Log_Later();
 }
 
 void frmStart::End_Log_Batch() {
@@ -431,7 +431,34 @@ void frmStart::End_Log_Batch() {
     batchOpen_ = false;
     logBatch_.endEditBlock();
     logBatch_ = QTextCursor();
-    log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+}
+
+void frmStart::Settle_Log_Later() {
+    if (settlePending_) return;
+    settlePending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            settlePending_ = false;
+            End_Log_Batch();
+            Scroll_Log_To_End();
+        },
+        Qt::QueuedConnection);
+}
+
+void frmStart::Scroll_Log_To_End() {
+    QScrollBar* bar = log_->verticalScrollBar();
+    if (!cutSinceScroll_) {
+        bar->setValue(bar->maximum());
+        return;
+    }
+    // After a cut every kept line has moved up and the whole box is painted
+    // again: moving its old picture along with the scroll first is wasted.
+    cutSinceScroll_ = false;
+    QWidget* view = log_->viewport();
+    view->setUpdatesEnabled(false);
+    bar->setValue(bar->maximum());
+    view->setUpdatesEnabled(true);
 }
 
 // The length rule cut the core's log at its front: the box loses the same
@@ -439,9 +466,12 @@ void frmStart::End_Log_Batch() {
 // nor lose their place, and a player's selection in them stays.
 void frmStart::CutLog() {
     if (!log_) return;
-    // The box holds the core's text with each CR LF as one line break.
+    // The box holds the core's text with each CR LF as one line break (the
+    // pairs are counted by hand: the string search costs several times more).
     const QString kept = core_.LogText();
-    const int keep = static_cast<int>(kept.size() - kept.count(QStringLiteral("\r\n")));
+    int keep = static_cast<int>(kept.size());
+    for (qsizetype i = 1; i < kept.size(); ++i)
+        if (kept[i] == QLatin1Char('\n') && kept[i - 1] == QLatin1Char('\r')) --keep;
     const int held = log_->document()->characterCount() - 1;
     if (keep > held) {
         RedrawLog();
@@ -453,7 +483,8 @@ void frmStart::CutLog() {
     QTextCursor cur(log_->document());
     cur.setPosition(held - keep, QTextCursor::KeepAnchor);
     cur.removeSelectedText();
-    log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+    cutSinceScroll_ = true;
+    Settle_Log_Later();
 }
 
 void frmStart::RedrawLog() {
