@@ -181,14 +181,19 @@ void CachedScrollBar::paintEvent(QPaintEvent* e) {
     if (!shown) {
         // A bar with see-through parts would blend differently put down
         // whole than painted in place: such a style's bar is never kept.
-        QImage image = Paint(QImage::Format_ARGB32_Premultiplied, look->ratio);
-        if (!Opaque(image)) {
-            seeThroughStyle_ = style();
-            painter.end();
-            QScrollBar::paintEvent(e);
-            return;
+        // Whether a style's bar is whole is learnt once.
+        QImage image;
+        if (style() != opaqueStyle_) {
+            image = Paint(QImage::Format_ARGB32_Premultiplied, look->ratio);
+            if (!Opaque(image)) {
+                seeThroughStyle_ = style();
+                painter.end();
+                QScrollBar::paintEvent(e);
+                return;
+            }
+            opaqueStyle_ = style();
         }
-        if (format != image.format()) image = Paint(format, look->ratio);
+        if (image.isNull() || format != image.format()) image = Paint(format, look->ratio);
         if (pictures_.size() < kPictures) {
             pictures_.push_back({*look, std::move(image)});
             shown = &pictures_.back();

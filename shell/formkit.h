@@ -92,4 +92,5 @@ private:
     std::vector<Picture> pictures_;
     std::size_t nextPicture_ = 0;
     const QStyle* seeThroughStyle_ = nullptr;
+    const QStyle* opaqueStyle_ = nullptr;
 };
