@@ -402,7 +402,9 @@ void frmStart::AppendLog(const LogLine& line) {
     if (!log_) return;
     ++linesShown_;
     Begin_Log_Batch();
-    logBatch_.movePosition(QTextCursor::End);
+    // Set, not moved: a cursor's move first asks the layout for the line it
+    // leaves, about a tenth of an append.
+    logBatch_.setPosition(log_->document()->characterCount() - 1);
     QTextCharFormat f;
     f.setForeground(VBColor(line.color));
     f.setFontFamilies({line.font});
