@@ -131,7 +131,7 @@ void TearDown(Fight& f) {
 }
 
 struct TickFigures {
-    Spread tickCpu, tickWall, repaintCpu;
+    Spread tickCpu, tickWall, repaintCpu, bothCpu;
     double lines = 0, paints = 0, barPaints = 0;
 };
 
@@ -154,7 +154,7 @@ TickFigures RunTicks(Fight& f, int runs) {
         log->verticalScrollBar()->installEventFilter(&barCounter);
     }
 
-    std::vector<double> cpu, wall, repaint;
+    std::vector<double> cpu, wall, repaint, both;
     for (int i = 0; i < kWarmUp + runs; ++i) {
         f.hero->SetHitpoints(f.hero->AdjHPMax());
         if (f.target) f.target->SetHitpoints(1000000000);
@@ -178,6 +178,7 @@ TickFigures RunTicks(Fight& f, int runs) {
         cpu.push_back(c1 - c0);
         wall.push_back(w);
         repaint.push_back(r);
+        both.push_back(c1 - c0 + r);
     }
     if (log) {
         log->viewport()->removeEventFilter(&counter);
@@ -188,6 +189,7 @@ TickFigures RunTicks(Fight& f, int runs) {
     out.tickCpu = SpreadOf(cpu);
     out.tickWall = SpreadOf(wall);
     out.repaintCpu = SpreadOf(repaint);
+    out.bothCpu = SpreadOf(both);
     out.lines = static_cast<double>(lines) / runs;
     out.paints = static_cast<double>(counter.paints) / runs;
     out.barPaints = static_cast<double>(barCounter.paints) / runs;
@@ -200,10 +202,11 @@ void PrintTick(const char* title, const TickFigures& k, bool window) {
                 k.tickCpu.median, k.tickCpu.p99, k.tickCpu.median / kTickGoalMs, k.tickCpu.p99 / kTickGoalMs);
     std::printf("    tick wall      median %7.3f ms  p99 %7.3f ms\n", k.tickWall.median, k.tickWall.p99);
     if (window) {
-        const double sum = k.tickCpu.median + k.repaintCpu.median;
         std::printf("    repaint CPU    median %7.3f ms  p99 %7.3f ms   (%.2f log, %.2f scroll bar paints a tick)\n",
                     k.repaintCpu.median, k.repaintCpu.p99, k.paints, k.barPaints);
-        std::printf("    tick + repaint median %7.3f ms                 %6.2f x goal\n", sum, sum / kTickGoalMs);
+        // Each tick with its own repaint, not the sum of the two medians.
+        std::printf("    tick + repaint median %7.3f ms  p99 %7.3f ms   %6.2f x goal (median)  %6.2f x goal (p99)\n",
+                    k.bothCpu.median, k.bothCpu.p99, k.bothCpu.median / kTickGoalMs, k.bothCpu.p99 / kTickGoalMs);
     }
     std::printf("    log lines a tick %5.1f\n", k.lines);
 }
