@@ -22,7 +22,15 @@ std::vector<QString> ControlModel::Names() const {
 ControlState& ControlModel::Edit(const QString& name) { return controls_[name]; }
 
 void ControlModel::Notify(const QString& name, Change what) {
-    // A listener may add or remove listeners while it runs: walk a copy.
+    // A listener may add or remove listeners while it runs: walk a copy. The
+    // usual one listener (the window) is copied alone: a tick writes a few
+    // hundred values, and copying the whole map for each cost more than the
+    // writes.
+    if (listeners_.size() == 1) {
+        const Listener only = listeners_.begin()->second;
+        only(name, what);
+        return;
+    }
     const auto copy = listeners_;
     for (const auto& [id, l] : copy) l(name, what);
 }

@@ -157,6 +157,9 @@ QWidget* frmStart::Make(const ControlDesign& s) {
             // Nothing is ever undone in the log: an edit history would keep
             // every line of a long fight.
             t->setUndoRedoEnabled(false);
+            auto* bar = new CachedScrollBar(Qt::Vertical);
+            bar->setObjectName(t->verticalScrollBar()->objectName());
+            t->setVerticalScrollBar(bar);
             t->setFont(formkit::Font(DisplayFont, 9.75));
         }
         break;
@@ -399,7 +402,9 @@ void frmStart::AppendLog(const LogLine& line) {
     if (!log_) return;
     ++linesShown_;
     Begin_Log_Batch();
-    logBatch_.movePosition(QTextCursor::End);
+    // Set, not moved: a cursor's move first asks the layout for the line it
+    // leaves, about a tenth of an append.
+    logBatch_.setPosition(log_->document()->characterCount() - 1);
     QTextCharFormat f;
     f.setForeground(VBColor(line.color));
     f.setFontFamilies({line.font});
@@ -420,7 +425,7 @@ void frmStart::Begin_Log_Batch() {
     batchOpen_ = true;
     logBatch_ = QTextCursor(log_->document());
     logBatch_.beginEditBlock();
-    QMetaObject::invokeMethod(this, [this] { End_Log_Batch(); }, Qt::QueuedConnection);
+    Settle_Log_Later();
 }
 
 void frmStart::End_Log_Batch() {
@@ -428,7 +433,34 @@ void frmStart::End_Log_Batch() {
     batchOpen_ = false;
     logBatch_.endEditBlock();
     logBatch_ = QTextCursor();
-    log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+}
+
+void frmStart::Settle_Log_Later() {
+    if (settlePending_) return;
+    settlePending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            settlePending_ = false;
+            End_Log_Batch();
+            Scroll_Log_To_End();
+        },
+        Qt::QueuedConnection);
+}
+
+void frmStart::Scroll_Log_To_End() {
+    QScrollBar* bar = log_->verticalScrollBar();
+    if (!cutSinceScroll_) {
+        bar->setValue(bar->maximum());
+        return;
+    }
+    // After a cut every kept line has moved up and the whole box is painted
+    // again: moving its old picture along with the scroll first is wasted.
+    cutSinceScroll_ = false;
+    QWidget* view = log_->viewport();
+    view->setUpdatesEnabled(false);
+    bar->setValue(bar->maximum());
+    view->setUpdatesEnabled(true);
 }
 
 // The length rule cut the core's log at its front: the box loses the same
@@ -436,9 +468,12 @@ void frmStart::End_Log_Batch() {
 // nor lose their place, and a player's selection in them stays.
 void frmStart::CutLog() {
     if (!log_) return;
-    // The box holds the core's text with each CR LF as one line break.
+    // The box holds the core's text with each CR LF as one line break (the
+    // pairs are counted by hand: the string search costs several times more).
     const QString kept = core_.LogText();
-    const int keep = static_cast<int>(kept.size() - kept.count(QStringLiteral("\r\n")));
+    int keep = static_cast<int>(kept.size());
+    for (qsizetype i = 1; i < kept.size(); ++i)
+        if (kept[i] == QLatin1Char('\n') && kept[i - 1] == QLatin1Char('\r')) --keep;
     const int held = log_->document()->characterCount() - 1;
     if (keep > held) {
         RedrawLog();
@@ -450,7 +485,8 @@ void frmStart::CutLog() {
     QTextCursor cur(log_->document());
     cur.setPosition(held - keep, QTextCursor::KeepAnchor);
     cur.removeSelectedText();
-    log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+    cutSinceScroll_ = true;
+    Settle_Log_Later();
 }
 
 void frmStart::RedrawLog() {

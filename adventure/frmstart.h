@@ -64,6 +64,8 @@ private:
     void CutLog();
     void Begin_Log_Batch();
     void End_Log_Batch();
+    void Settle_Log_Later();
+    void Scroll_Log_To_End();
     void RedrawLog();
 
     AdventureCore& core_;
@@ -75,6 +77,8 @@ private:
     QTextEdit* log_ = nullptr;
     QTextCursor logBatch_;  // holds the box's edit open while lines go in
     bool batchOpen_ = false;
+    bool settlePending_ = false;  // the log's lay-out and scroll are queued
+    bool cutSinceScroll_ = false;
     long long linesShown_ = 0;
     TickTrace* tickTrace_ = nullptr;  // only with BM_TRACE_TICK set
     int listener_ = 0;

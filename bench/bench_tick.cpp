@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <algorithm>
 #include <cmath>
@@ -130,8 +131,8 @@ void TearDown(Fight& f) {
 }
 
 struct TickFigures {
-    Spread tickCpu, tickWall, repaintCpu;
-    double lines = 0, paints = 0;
+    Spread tickCpu, tickWall, repaintCpu, bothCpu;
+    double lines = 0, paints = 0, barPaints = 0;
 };
 
 // Runs warm-up and timed ticks; the hit points are put back between ticks,
@@ -146,17 +147,21 @@ TickFigures RunTicks(Fight& f, int runs) {
                                if (shown.appended) shown.appended(l);
                            },
                            shown.cut});
-    PaintCounter counter;
+    PaintCounter counter, barCounter;
     QTextEdit* log = f.window ? f.window->findChild<QTextEdit*>(QStringLiteral("txtDisplay")) : nullptr;
-    if (log) log->viewport()->installEventFilter(&counter);
+    if (log) {
+        log->viewport()->installEventFilter(&counter);
+        log->verticalScrollBar()->installEventFilter(&barCounter);
+    }
 
-    std::vector<double> cpu, wall, repaint;
+    std::vector<double> cpu, wall, repaint, both;
     for (int i = 0; i < kWarmUp + runs; ++i) {
         f.hero->SetHitpoints(f.hero->AdjHPMax());
         if (f.target) f.target->SetHitpoints(1000000000);
         if (i == kWarmUp) {
             lines = 0;
             counter.paints = 0;
+            barCounter.paints = 0;
         }
         QElapsedTimer t;
         t.start();
@@ -173,15 +178,21 @@ TickFigures RunTicks(Fight& f, int runs) {
         cpu.push_back(c1 - c0);
         wall.push_back(w);
         repaint.push_back(r);
+        both.push_back(c1 - c0 + r);
     }
-    if (log) log->viewport()->removeEventFilter(&counter);
+    if (log) {
+        log->viewport()->removeEventFilter(&counter);
+        log->verticalScrollBar()->removeEventFilter(&barCounter);
+    }
     f.core.SetLogListener(shown);
     TickFigures out;
     out.tickCpu = SpreadOf(cpu);
     out.tickWall = SpreadOf(wall);
     out.repaintCpu = SpreadOf(repaint);
+    out.bothCpu = SpreadOf(both);
     out.lines = static_cast<double>(lines) / runs;
     out.paints = static_cast<double>(counter.paints) / runs;
+    out.barPaints = static_cast<double>(barCounter.paints) / runs;
     return out;
 }
 
@@ -191,10 +202,11 @@ void PrintTick(const char* title, const TickFigures& k, bool window) {
                 k.tickCpu.median, k.tickCpu.p99, k.tickCpu.median / kTickGoalMs, k.tickCpu.p99 / kTickGoalMs);
     std::printf("    tick wall      median %7.3f ms  p99 %7.3f ms\n", k.tickWall.median, k.tickWall.p99);
     if (window) {
-        const double sum = k.tickCpu.median + k.repaintCpu.median;
-        std::printf("    repaint CPU    median %7.3f ms  p99 %7.3f ms   (%.1f log paints a tick)\n",
-                    k.repaintCpu.median, k.repaintCpu.p99, k.paints);
-        std::printf("    tick + repaint median %7.3f ms                 %6.2f x goal\n", sum, sum / kTickGoalMs);
+        std::printf("    repaint CPU    median %7.3f ms  p99 %7.3f ms   (%.2f log, %.2f scroll bar paints a tick)\n",
+                    k.repaintCpu.median, k.repaintCpu.p99, k.paints, k.barPaints);
+        // Each tick with its own repaint, not the sum of the two medians.
+        std::printf("    tick + repaint median %7.3f ms  p99 %7.3f ms   %6.2f x goal (median)  %6.2f x goal (p99)\n",
+                    k.bothCpu.median, k.bothCpu.p99, k.bothCpu.median / kTickGoalMs, k.bothCpu.p99 / kTickGoalMs);
     }
     std::printf("    log lines a tick %5.1f\n", k.lines);
 }

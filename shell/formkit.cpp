@@ -10,7 +10,10 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QScreen>
+#include <QStyleOptionSlider>
 #include <QWidget>
 
 namespace formkit {
@@ -107,4 +110,98 @@ QString TypedText(const QPlainTextEdit& box) {
 void ClickLabel::mouseReleaseEvent(QMouseEvent* e) {
     QLabel::mouseReleaseEvent(e);
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
+}
+
+bool CachedScrollBar::Look::operator==(const Look& o) const {
+    return size == o.size && handle == o.handle && atMin == o.atMin && atMax == o.atMax && state == o.state &&
+           palette == o.palette && style == o.style && ratio == o.ratio && direction == o.direction;
+}
+
+std::optional<CachedScrollBar::Look> CachedScrollBar::LookNow() const {
+    // The pointer on the bar or a held button change which part of it is lit
+    // or sunk, which only the bar itself knows.
+    if (underMouse() || QGuiApplication::mouseButtons() != Qt::NoButton || isSliderDown()) return std::nullopt;
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    opt.subControls = QStyle::SC_All;
+    return Look{size(),
+                style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(),
+                value() == maximum(),
+                opt.state,
+                palette().cacheKey(),
+                style(),
+                devicePixelRatio(),
+                opt.direction};
+}
+
+QImage CachedScrollBar::Paint(QImage::Format format, qreal ratio) const {
+    QImage image((QSizeF(size()) * ratio).toSize(), format);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    // Painted as the bar paints itself with the pointer elsewhere.
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    opt.subControls = QStyle::SC_All;
+    opt.activeSubControls = QStyle::SC_None;
+    QPainter p(&image);
+    style()->drawComplexControl(QStyle::CC_ScrollBar, &opt, &p, this);
+    return image;
+}
+
+namespace {
+bool Opaque(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 255) return false;
+    }
+    return true;
+}
+}  // namespace
+
+void CachedScrollBar::paintEvent(QPaintEvent* e) {
+    const std::optional<Look> look = style() == seeThroughStyle_ ? std::nullopt : LookNow();
+    if (!look) {
+        QScrollBar::paintEvent(e);
+        return;
+    }
+    QPainter painter(this);
+    // The picture is painted in the form of the pixels it is put on, so that
+    // every blend in it rounds as it would in place.
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    if (const QPaintDevice* target = painter.paintEngine()->paintDevice()) {
+        if (target->devType() == QInternal::Image) format = static_cast<const QImage*>(target)->format();
+        else if (target->devType() == QInternal::Pixmap && !static_cast<const QPixmap*>(target)->hasAlphaChannel())
+            format = QImage::Format_RGB32;
+    }
+    const Picture* shown = nullptr;
+    for (const Picture& p : pictures_)
+        if (p.look == *look && p.image.format() == format) shown = &p;
+    if (!shown) {
+        // A bar with see-through parts would blend differently put down
+        // whole than painted in place: such a style's bar is never kept.
+        // Whether a style's bar is whole is learnt once.
+        QImage image;
+        if (style() != opaqueStyle_) {
+            image = Paint(QImage::Format_ARGB32_Premultiplied, look->ratio);
+            if (!Opaque(image)) {
+                seeThroughStyle_ = style();
+                painter.end();
+                QScrollBar::paintEvent(e);
+                return;
+            }
+            opaqueStyle_ = style();
+        }
+        if (image.isNull() || format != image.format()) image = Paint(format, look->ratio);
+        if (pictures_.size() < kPictures) {
+            pictures_.push_back({*look, std::move(image)});
+            shown = &pictures_.back();
+        } else {
+            pictures_[nextPicture_] = {*look, std::move(image)};
+            shown = &pictures_[nextPicture_];
+            nextPicture_ = (nextPicture_ + 1) % kPictures;
+        }
+    }
+    painter.drawImage(QPoint(0, 0), shown->image);
 }

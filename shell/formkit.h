@@ -3,8 +3,13 @@
 // bordered labels, centring and a clickable picture.
 #include "model/numeric.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QScrollBar>
+#include <QStyle>
 #include <QString>
+#include <optional>
+#include <vector>
 
 class QWidget;
 class QFont;
@@ -49,3 +54,43 @@ void LimitLength(QPlainTextEdit* box, int maxChars);
 // line feeds.
 QString TypedText(const QPlainTextEdit& box);
 }  // namespace formkit
+
+// A scroll bar that keeps the last few pictures it painted, one for each
+// place and size of its handle, and puts one down again when it looks the
+// same. A box that grows and is cut every tick while it stays scrolled to
+// its end repaints its bar every tick, between a handful of looks, and the
+// style's gradients and long lines are among the dearest things a window
+// paints. While the pointer is on the bar or a button is held, the bar paints
+// as usual; so does the bar of a style that leaves parts of it see-through.
+class CachedScrollBar : public QScrollBar {
+public:
+    explicit CachedScrollBar(Qt::Orientation o, QWidget* parent = nullptr) : QScrollBar(o, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    // Everything of the bar its picture depends on.
+    struct Look {
+        QSize size;
+        QRect handle;
+        bool atMin = false, atMax = false;
+        QStyle::State state;
+        qint64 palette = 0;
+        const QStyle* style = nullptr;
+        qreal ratio = 1;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool operator==(const Look& o) const;
+    };
+    std::optional<Look> LookNow() const;
+    QImage Paint(QImage::Format format, qreal ratio) const;
+    struct Picture {
+        Look look;
+        QImage image;
+    };
+    static constexpr std::size_t kPictures = 8;
+    std::vector<Picture> pictures_;
+    std::size_t nextPicture_ = 0;
+    const QStyle* seeThroughStyle_ = nullptr;
+    const QStyle* opaqueStyle_ = nullptr;
+};

@@ -6,6 +6,7 @@
 
 #include <QScrollBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTextBlock>
 #include <QTextEdit>
 
@@ -86,6 +87,36 @@ TEST_F(LogBoxTest, AfterEveryCutTheBoxHoldsTheKeptLinesInTheirColoursAndShowsThe
     // The box's edit history does not grow with the fight (it would hold
     // every line a long fight wrote).
     EXPECT_LT(log->document()->availableUndoSteps(), 3 * static_cast<int>(core->LogLines().size()));
+}
+
+// Paint events of a widget, and the region they painted.
+class PaintWatch : public QObject {
+public:
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+TEST_F(LogBoxTest, AfterACutTheWholeBoxIsPaintedAgainAtItsEnd) {
+    Fill(700, [] {});
+    QCoreApplication::processEvents();
+    PaintWatch watch;
+    log->viewport()->installEventFilter(&watch);
+    // The lines of one tick, the cut among them.
+    int cuts = 0;
+    Fill(80, [&] { ++cuts; });
+    ASSERT_GT(cuts, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log->viewport()->updatesEnabled());
+    EXPECT_TRUE(watch.painted.contains(log->viewport()->rect())) << watch.painted.boundingRect().height();
+    EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+    // What the box shows at its foot is the log's last line.
+    const QTextBlock last = log->document()->lastBlock().previous();
+    ASSERT_EQ(last.text(), core->LogLines().back().text);
+    const QRect shown = log->cursorRect(QTextCursor(last));
+    EXPECT_TRUE(log->viewport()->rect().contains(shown));
 }
 
 TEST_F(LogBoxTest, AWordThePlayerMarkedInTheLogStaysMarkedAcrossTheCut) {
