@@ -246,6 +246,8 @@ private:
 
     // Writes the character row and its items and spells under one number.
     Int32 Write_Player_Row(clsPlayer& p, bool* createdNew);
+    // Every stored column of the character's row, into the row being edited.
+    void Set_Player_Columns(const clsPlayer& p);
     void Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum);
     void Save_All_Spells_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum);
     void Settings_Save(Int32 PlayerNum, const QStringList& columns, const QVariantList& values);

@@ -132,21 +132,44 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
 }
 
 Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
-    // The character's own row as the file holds it now; the others are not
-    // read again, so a save costs the same however many characters there are.
-    // A new character's number comes from the file (Next_Player_Num).
-    if (p.PlayerNum() != -1) rsPlayer.RefreshRows(F_PlayerNum, p.PlayerNum());
-    // A filter left on the Player rows would hide the character's own row
-    // and the save would store it a second time.
-    rsPlayer.ClearFilter();
-    bool found = false;
-    if (p.PlayerNum() != -1) found = Lookup(rsPlayer, "[Player_Num]", p.PlayerNum());
-    *createdNew = !found;
-    if (!found) {
-        const Int32 next = NotOffered(conn_, Next_Player_Num());
-        rsPlayer.AddNew();
-        rsPlayer.SetValue(F_PlayerNum, next);
+    // The character's own row: the one the set holds is written over, and
+    // the write itself says whether the file still has it. Only when the set
+    // holds none, or the file no longer has it, is the character's row read
+    // from the file; the others never are, so a save costs the same however
+    // many characters there are. A new character's number comes from the
+    // file (Next_Player_Num).
+    const auto find = [&] {
+        // A filter left on the Player rows would hide the character's own
+        // row and the save would store it a second time.
+        rsPlayer.ClearFilter();
+        return p.PlayerNum() != -1 && Lookup(rsPlayer, "[Player_Num]", p.PlayerNum());
+    };
+    bool found = find();
+    if (!found && p.PlayerNum() != -1) {
+        rsPlayer.RefreshRows(F_PlayerNum, p.PlayerNum());
+        found = find();
     }
+    if (found) {
+        Set_Player_Columns(p);
+        if (rsPlayer.Update() == 1) {
+            *createdNew = false;
+            return conv::CLng(rsPlayer.Value(F_PlayerNum));
+        }
+        // Gone from the file: the set lets its row go, and the character is
+        // stored anew.
+        rsPlayer.RefreshRows(F_PlayerNum, p.PlayerNum());
+    }
+    *createdNew = true;
+    const Int32 next = NotOffered(conn_, Next_Player_Num());
+    rsPlayer.ClearFilter();
+    rsPlayer.AddNew();
+    rsPlayer.SetValue(F_PlayerNum, next);
+    Set_Player_Columns(p);
+    rsPlayer.Update();
+    return conv::CLng(rsPlayer.Value(F_PlayerNum));
+}
+
+void clsBMDB::Set_Player_Columns(const clsPlayer& p) {
     auto set = [this](const char* c, const QVariant& value) { rsPlayer.SetValue(QString::fromLatin1(c), value); };
     set("Player_Name", p.PlayerName());
     set("player_desc", p.PlayerDesc());
@@ -190,8 +213,6 @@ Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
     set("IronBreaker", p.IronBreaker());
     set("TimeCount", p.Time());
     set("Hardcore", p.Hardcore() != 0);
-    rsPlayer.Update();
-    return conv::CLng(rsPlayer.Value(F_PlayerNum));
 }
 
 Int32 clsBMDB::Player_Update(const std::shared_ptr<clsPlayer>& objPlayer) {

@@ -147,17 +147,7 @@ void Recordset::Requery() {
     }
     // A keyed set starts again from no rows: only the columns are read, and
     // the filter in force brings the rows it shows.
-    const QueryResult r = conn_->Query(RowidSql() + QStringLiteral(" LIMIT 0"));
-    fields_.clear();
-    for (const QString& c : r.columns)
-        if (c != kRowId) fields_ << c;
-    fieldNames_.clear();
-    literalNames_.clear();
-    refreshSql_.clear();
-    writeSql_.clear();
-    FreeRows();
-    parsed_[0].clear();
-    parsed_[1].clear();
+    TakeColumns(conn_->Query(RowidSql() + QStringLiteral(" LIMIT 0")));
     keyField_ = FieldIndex(keyName_);
     if (keyField_ < 0) throw NotFound(keyName_);
     whole_ = false;
@@ -167,12 +157,12 @@ void Recordset::Requery() {
     Rebuild();
 }
 
-void Recordset::ReadAll() {
-    QueryResult r = conn_->Query(RowidSql());
-    const int rowidCol = r.columns.indexOf(kRowId);
+int Recordset::TakeColumns(const QueryResult& r) {
+    const int rowidCol = static_cast<int>(r.columns.indexOf(kRowId));
     fields_.clear();
     for (int i = 0; i < r.columns.size(); ++i)
         if (i != rowidCol) fields_ << r.columns[i];
+    // Everything worked out from the old columns and rows goes with them.
     fieldNames_.clear();
     literalNames_.clear();
     refreshSql_.clear();
@@ -180,6 +170,12 @@ void Recordset::ReadAll() {
     FreeRows();
     parsed_[0].clear();
     parsed_[1].clear();
+    return rowidCol;
+}
+
+void Recordset::ReadAll() {
+    QueryResult r = conn_->Query(RowidSql());
+    const int rowidCol = TakeColumns(r);
     rows_.reserve(r.rows.size());
     quint64 seq = 0;
     for (auto& raw : r.rows) {
@@ -908,11 +904,12 @@ const QString& Recordset::WriteSql() {
     return writeSql_.emplace(shape, sql).first->second;
 }
 
-void Recordset::Update() {
-    if (mode_ == EditNone) return;
+int Recordset::Update() {
+    if (mode_ == EditNone) return 0;
     QVariantList params;
     for (int i = 0; i < fields_.size(); ++i)
         if (touched_[static_cast<std::size_t>(i)]) params << buffer_[i];
+    int took = 1;
     if (mode_ == EditAdd) {
         conn_->Execute(WriteSql(), params);
         Row* row = new Row;
@@ -930,7 +927,7 @@ void Recordset::Update() {
         Row* cur = Current();
         if (!params.isEmpty()) {
             params << cur->rowid;
-            conn_->Execute(WriteSql(), params);
+            took = conn_->Execute(WriteSql(), params);
         }
         const QVector<QVariant> before = std::exchange(cur->values, buffer_);
         Reindex(cur, before);
@@ -938,6 +935,7 @@ void Recordset::Update() {
     mode_ = EditNone;
     buffer_.clear();
     touched_.clear();
+    return took;
 }
 
 void Recordset::CancelUpdate() {

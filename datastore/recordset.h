@@ -88,7 +88,10 @@ public:
     void SetValue(const QString& field, const QVariant& value);
 
     void AddNew();
-    void Update();
+    // Answers the rows the file took: 1 for a row added, 0 when the row
+    // edited is no longer in the file (its held values are kept); an edit
+    // that set no column, or none in progress, answers 1 and 0.
+    int Update();
     void CancelUpdate();
     void Delete();
     int Mode() const { return mode_; }
@@ -131,6 +134,9 @@ private:
     // The query with the rowid in front, as the base table's rows are read.
     QString RowidSql() const;
     void ReadAll();
+    // The columns of a result become the set's, with no rows held; answers
+    // the rowid's column in the result (-1 without one).
+    int TakeColumns(const QueryResult& r);
     // A keyed set brings what the view about to be shown needs: the rows of
     // the key a term names, or every row.
     void Need(const std::vector<Term>& terms);

@@ -175,6 +175,23 @@ TEST_F(PlayerStoreTest, SavingACharacterWhoseRowIsGoneStoresItOnceUnderANewNumbe
     EXPECT_EQ(ghost->PlayerNum(), 4);
     EXPECT_EQ(db().Player_Update(ghost), 4);  // the second save finds the row
     EXPECT_EQ(db().Get_All_Players(), QStringLiteral("1|A|12|2|B|12|3|C|12|4|Ghost|12|"));
+
+    // The file changed behind the store: a row it holds was taken out, or a
+    // row it never read was put in. Either way the save stores the character
+    // once, in the row the file has or, when there is none, under a new number.
+    db().Conn().Execute(QStringLiteral("DELETE FROM Player WHERE Player_Num = 2"));
+    auto b = db().Player_Get(1);
+    ASSERT_TRUE(b);
+    b->SetPlayerNum(2);
+    b->SetPlayerName(QStringLiteral("B2"));
+    EXPECT_EQ(db().Player_Update(b), 5);
+    EXPECT_EQ(b->PlayerNum(), 5);
+    db().Conn().Execute(QStringLiteral("INSERT INTO Player (Player_Num, Player_Name, Hardcore) VALUES (9, 'Nine', 0)"));
+    auto nine = NewHero(QStringLiteral("Nine again"));
+    nine->SetPlayerNum(9);
+    EXPECT_EQ(db().Player_Update(nine), 9);
+    EXPECT_EQ(db().Get_All_Players(),
+              QStringLiteral("1|A|12|3|C|12|4|Ghost|12|5|B2|12|9|Nine again|12|"));
 }
 
 TEST_F(PlayerStoreTest, TheCharacterListAndOnlineNumbers) {

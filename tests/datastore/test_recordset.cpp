@@ -413,6 +413,12 @@ QList<int> ItemsShown(Recordset& rs, const QString& filter) {
     return nums;
 }
 
+// Takes the character's lowest-numbered item row out of the file.
+void RemoveFirstItemOf(Connection& c, int player) {
+    c.Execute(QStringLiteral("DELETE FROM Item WHERE Item_Num = (SELECT min(Item_Num) FROM Item WHERE Player_Num = ?)"),
+              {player});
+}
+
 QList<int> ItemsInFile(Connection& c, const QString& column, int key) {
     QList<int> nums;
     for (const auto& row :
@@ -511,10 +517,7 @@ TEST_F(RecordSetTest, IndexesKeptUpRowByRowAgreeWithAScanAndTheFile) {
             for (int n = pick(4); n > 0; --n)
                 c.Execute(QStringLiteral("INSERT INTO Item (Item_Num, Player_Num, Type_Num) VALUES (?, ?, ?)"),
                           {nextItem++, player, 1 + pick(3)});
-            if (pick(2))
-                c.Execute(QStringLiteral("DELETE FROM Item WHERE Item_Num = (SELECT min(Item_Num) FROM Item WHERE "
-                                         "Player_Num = ?)"),
-                          {player});
+            if (pick(2)) RemoveFirstItemOf(c, player);
             rs.RefreshRows(QStringLiteral("Player_Num"), player);
             break;
         }
@@ -658,10 +661,7 @@ TEST_F(RecordSetTest, AKeyedSetFollowsTheFileKeyByKeyWithoutReadingItAll) {
         }
         case 4:
             SeedItems(c, {{nextItem++, player}});
-            if (pick(2))
-                c.Execute(QStringLiteral("DELETE FROM Item WHERE Item_Num = (SELECT min(Item_Num) FROM Item WHERE "
-                                         "Player_Num = ?)"),
-                          {player});
+            if (pick(2)) RemoveFirstItemOf(c, player);
             rs.RefreshRows(QStringLiteral("Player_Num"), player);
             break;
         case 5:
