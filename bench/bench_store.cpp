@@ -480,6 +480,46 @@ void Print(const char* what, const std::vector<SizeFigures>& all, Figure SizeFig
     std::printf("   80000/800 %.2fx\n", flat);
 }
 
+// The store's opening and a character's save, re-save and load on the file
+// at 800 and at 80,000 other rows, taken in turns so that both see the same
+// state of a loaded machine: how much of the store's work grows with the file.
+void FlatInTurns(const QString& small, const QString& large, int runs) {
+    struct Side {
+        explicit Side(const QString& path) : path(path) {
+            db.SetDBPath(path);
+            db.DBOpen();
+        }
+        QString path;
+        clsBMDB db;
+        std::vector<double> open, save, resave, load;
+    };
+    Side sides[2] = {Side(small), Side(large)};
+    Int32 nextItem = 700000;
+    for (int run = 0; run < runs; ++run)
+        for (Side& side : sides) {
+            GameDB = &side.db;
+            if (run < 11)
+                side.open.push_back(Time([&] {
+                    clsBMDB db;
+                    db.SetDBPath(side.path);
+                    db.DBOpen();
+                }));
+            auto p = MakeCharacter(side.db, nextItem);
+            nextItem += 40;
+            Int32 num = -1;
+            side.save.push_back(Time([&] { num = side.db.Player_Update(p); }));
+            p->SetPlayerNum(num);
+            side.resave.push_back(Time([&] { side.db.Player_Update(p); }));
+            side.load.push_back(Time([&] { side.db.Player_Get(num); }));
+            Forget(side.db, num);
+        }
+    GameDB = nullptr;
+    const auto ratio = [&](std::vector<double> Side::*v) { return Median(sides[1].*v) / Median(sides[0].*v); };
+    std::printf("  in turns on the file at 800 and at 80000 rows (80000/800, synchronous FULL): open %.2fx, save new "
+                "%.2fx, re-save %.2fx, load %.2fx\n",
+                ratio(&Side::open), ratio(&Side::save), ratio(&Side::resave), ratio(&Side::load));
+}
+
 }  // namespace
 
 // A character with 40 items and 10 spells saved new, saved again and loaded,
@@ -503,6 +543,7 @@ void BenchSave(clsBMDB& shipped) {
     }
     std::vector<SizeFigures> all;
     int stored = 0;
+    const QString path800 = info.dir().filePath(QStringLiteral("bmdat-characters-800.tlm"));
     for (int others : sizes) {
         {
             Connection c;
@@ -516,6 +557,10 @@ void BenchSave(clsBMDB& shipped) {
             stored = std::max(stored, others);
         }
         all.push_back(MeasureSize(path, others, others >= 80000 ? 21 : 51));
+        if (others == 800) {
+            QFile::remove(path800);
+            QFile::copy(path, path800);
+        }
     }
     std::printf("Characters: 40 items and 10 spells (medians; store ms / raw ms and the ratio, at each count of\n"
                 "other characters' item rows in the file; the file's synchronous mode FULL)\n");
@@ -533,10 +578,13 @@ void BenchSave(clsBMDB& shipped) {
     for (const auto& s : all) std::printf(" %.2f", s.firstSave);
     std::printf(" ms\n");
     if (!all.empty())
-        std::printf("  statements written: new save %lld by the store, %lld raw; re-save %lld by the store, %lld raw\n\n",
+        std::printf("  statements written: new save %lld by the store, %lld raw; re-save %lld by the store, %lld raw\n",
                     static_cast<long long>(all.back().saveWrites), static_cast<long long>(all.back().saveRaw),
                     static_cast<long long>(all.back().resaveWrites), static_cast<long long>(all.back().resaveRaw));
+    if (sizes.contains(800) && sizes.contains(80000)) FlatInTurns(path800, path, 51);
+    std::printf("\n");
     QFile::remove(path);
+    QFile::remove(path800);
 }
 
 }  // namespace bench
