@@ -421,16 +421,14 @@ void frmStart::AppendLog(const LogLine& line) {
 // (before anything is painted, and before a box opened meanwhile shows):
 // laying out and scrolling after every line cost more than the whole tick.
 void frmStart::Begin_Log_Batch() {
-    if (batchOpen_) return;
-    batchOpen_ = true;
+    if (!logBatch_.isNull()) return;
     logBatch_ = QTextCursor(log_->document());
     logBatch_.beginEditBlock();
     Settle_Log_Later();
 }
 
 void frmStart::End_Log_Batch() {
-    if (!batchOpen_) return;
-    batchOpen_ = false;
+    if (logBatch_.isNull()) return;
     logBatch_.endEditBlock();
     logBatch_ = QTextCursor();
 }

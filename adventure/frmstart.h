@@ -75,8 +75,7 @@ private:
     std::map<QString, QAction*> actions_;
     QMenu* popup_ = nullptr;
     QTextEdit* log_ = nullptr;
-    QTextCursor logBatch_;  // holds the box's edit open while lines go in
-    bool batchOpen_ = false;
+    QTextCursor logBatch_;  // holds the box's edit open while lines go in; null between batches
     bool settlePending_ = false;  // the log's lay-out and scroll are queued
     bool cutSinceScroll_ = false;
     long long linesShown_ = 0;

@@ -138,12 +138,9 @@ Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
     // from the file; the others never are, so a save costs the same however
     // many characters there are. A new character's number comes from the
     // file (Next_Player_Num).
-    const auto find = [&] {
-        // A filter left on the Player rows would hide the character's own
-        // row and the save would store it a second time.
-        rsPlayer.ClearFilter();
-        return p.PlayerNum() != -1 && Lookup(rsPlayer, "[Player_Num]", p.PlayerNum());
-    };
+    // The lookup clears any filter left on the Player rows first: it would
+    // hide the character's own row and the save would store it a second time.
+    const auto find = [&] { return p.PlayerNum() != -1 && Lookup(rsPlayer, "[Player_Num]", p.PlayerNum()); };
     bool found = find();
     if (!found && p.PlayerNum() != -1) {
         rsPlayer.RefreshRows(F_PlayerNum, p.PlayerNum());
@@ -170,7 +167,7 @@ Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
 }
 
 void clsBMDB::Set_Player_Columns(const clsPlayer& p) {
-    auto set = [this](const char* c, const QVariant& value) { rsPlayer.SetValue(QString::fromLatin1(c), value); };
+    auto set = [this](const char* c, const QVariant& value) { rsPlayer.SetValue(c, value); };
     set("Player_Name", p.PlayerName());
     set("player_desc", p.PlayerDesc());
     set("Str", p.Stren());

@@ -87,27 +87,23 @@ void Recordset::FreeRows() {
 }
 
 void Recordset::Open(Connection* connection, const QString& sql, const QString& baseTable) {
-    conn_ = connection;
-    sql_ = sql;
-    table_ = baseTable;
-    keyName_.clear();
-    keyField_ = -1;
-    whole_ = true;
-    open_ = false;
-    filter_.clear();
-    filterTerms_.clear();
-    Requery();
-    open_ = true;
+    OpenWith(connection, sql, baseTable, QString());
 }
 
 void Recordset::OpenKeyed(Connection* connection, const QString& sql, const QString& baseTable,
                           const QString& keyField) {
     if (baseTable.isEmpty() || keyField.isEmpty()) throw ReadOnly();
+    OpenWith(connection, sql, baseTable, keyField);
+}
+
+void Recordset::OpenWith(Connection* connection, const QString& sql, const QString& baseTable,
+                         const QString& keyField) {
     conn_ = connection;
     sql_ = sql;
     table_ = baseTable;
     keyName_ = keyField;
     keyField_ = -1;
+    whole_ = true;
     open_ = false;
     filter_.clear();
     filterTerms_.clear();
@@ -215,11 +211,11 @@ void Recordset::NeedKey(double key) {
 void Recordset::NeedWhole() {
     if (whole_) return;
     CommitPendingEdit();
-    DropPending();
     whole_ = true;
     keysHeld_.clear();
     // The column numbers stay as they were: the filter's terms keep meaning
-    // the same columns.
+    // the same columns. The rows held, deleted ones included, go with the
+    // reading.
     ReadAll();
 }
 
@@ -293,7 +289,8 @@ void Recordset::RefreshRows(const QString& field, const QVariant& key) {
     std::vector<Row*> gone;
     std::unordered_set<qint64> held;
     double k = 0;
-    if (Key(key, &k))
+    const bool keyed = Key(key, &k);
+    if (keyed)
         if (const Bucket* b = Rows(f, k)) {
             gone = *b;
             for (const Row* row : gone) held.insert(row->rowid);
@@ -307,7 +304,7 @@ void Recordset::RefreshRows(const QString& field, const QVariant& key) {
         }
     }
     std::sort(gone.begin(), gone.end(), [](const Row* a, const Row* b) { return a->seq < b->seq; });
-    if (f == keyField_ && Key(key, &k)) keysHeld_.insert(k);
+    if (f == keyField_ && keyed) keysHeld_.insert(k);
     if (Unchanged(gone, r.rows)) {
         // The file holds what the set holds: the rows stay as they are.
         mode_ = EditNone;
@@ -854,6 +851,16 @@ QVariant Recordset::Value(const char* field) const {
 void Recordset::SetValue(const QString& field, const QVariant& value) {
     const int i = FieldIndex(field);
     if (i < 0) throw NotFound(field);
+    SetValue(i, value);
+}
+
+void Recordset::SetValue(const char* field, const QVariant& value) {
+    const int i = FieldIndex(field);
+    if (i < 0) throw NotFound(QString::fromLatin1(field));
+    SetValue(i, value);
+}
+
+void Recordset::SetValue(int i, const QVariant& value) {
     if (table_.isEmpty()) throw ReadOnly();
     if (mode_ == EditNone) {
         RequireCurrent();

@@ -86,11 +86,12 @@ public:
     QVariant Value(const char* field) const;
     QVariant Value(int index) const;
     void SetValue(const QString& field, const QVariant& value);
+    void SetValue(const char* field, const QVariant& value);
 
     void AddNew();
     // Answers the rows the file took: 1 for a row added, 0 when the row
-    // edited is no longer in the file (its held values are kept); an edit
-    // that set no column, or none in progress, answers 1 and 0.
+    // edited is no longer in the file (its held values are kept). An edit
+    // that set no column answers 1; with no edit in progress, 0.
     int Update();
     void CancelUpdate();
     void Delete();
@@ -130,7 +131,10 @@ private:
         QVariant value;
     };
 
+    // Open and OpenKeyed: a keyed set names its key column, any other none.
+    void OpenWith(Connection* connection, const QString& sql, const QString& baseTable, const QString& keyField);
     int FindField(const QString& name) const;
+    void SetValue(int index, const QVariant& value);
     // The query with the rowid in front, as the base table's rows are read.
     QString RowidSql() const;
     void ReadAll();

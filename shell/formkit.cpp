@@ -117,13 +117,20 @@ bool CachedScrollBar::Look::operator==(const Look& o) const {
            palette == o.palette && style == o.style && ratio == o.ratio && direction == o.direction;
 }
 
+QStyleOptionSlider CachedScrollBar::Options() const {
+    // As the bar paints itself with the pointer elsewhere.
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    opt.subControls = QStyle::SC_All;
+    opt.activeSubControls = QStyle::SC_None;
+    return opt;
+}
+
 std::optional<CachedScrollBar::Look> CachedScrollBar::LookNow() const {
     // The pointer on the bar or a held button change which part of it is lit
     // or sunk, which only the bar itself knows.
     if (underMouse() || QGuiApplication::mouseButtons() != Qt::NoButton || isSliderDown()) return std::nullopt;
-    QStyleOptionSlider opt;
-    initStyleOption(&opt);
-    opt.subControls = QStyle::SC_All;
+    const QStyleOptionSlider opt = Options();
     return Look{size(),
                 style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this),
                 value() == minimum(),
@@ -139,11 +146,7 @@ QImage CachedScrollBar::Paint(QImage::Format format, qreal ratio) const {
     QImage image((QSizeF(size()) * ratio).toSize(), format);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
-    // Painted as the bar paints itself with the pointer elsewhere.
-    QStyleOptionSlider opt;
-    initStyleOption(&opt);
-    opt.subControls = QStyle::SC_All;
-    opt.activeSubControls = QStyle::SC_None;
+    const QStyleOptionSlider opt = Options();
     QPainter p(&image);
     style()->drawComplexControl(QStyle::CC_ScrollBar, &opt, &p, this);
     return image;

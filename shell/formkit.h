@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -82,6 +83,7 @@ private:
         Qt::LayoutDirection direction = Qt::LeftToRight;
         bool operator==(const Look& o) const;
     };
+    QStyleOptionSlider Options() const;
     std::optional<Look> LookNow() const;
     QImage Paint(QImage::Format format, qreal ratio) const;
     struct Picture {
