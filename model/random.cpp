@@ -18,6 +18,7 @@ uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 class SystemClock : public IClock {
 public:
     QDateTime Now() const override { return QDateTime::currentDateTime(); }
+    qint64 MSecsSinceEpoch() const override { return QDateTime::currentMSecsSinceEpoch(); }
     uint64_t HighResolutionTicks() const override {
         return static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
     }

@@ -7,6 +7,7 @@
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <ctime>
 #include <set>
 
 namespace {
@@ -58,6 +59,80 @@ TEST(RandomSeed, IsTheDistanceFromNoonInHundredThousandSeconds) {
         SetClock(&clock);
         EXPECT_NEAR(mdlPublic::Random_Seed(), c.want, 1e-9) << c.time.toString().toStdString();
     }
+}
+
+// Sets TZ for one test and puts back what was there.
+class ZoneScope {
+public:
+    ZoneScope() : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {}
+    ~ZoneScope() {
+        if (had_) qputenv("TZ", old_);
+        else qunsetenv("TZ");
+        tzset();
+    }
+    void Set(const char* tz) {
+        qputenv("TZ", tz);
+        tzset();
+    }
+
+private:
+    bool had_;
+    QByteArray old_;
+};
+
+// The local day is worked out once and kept; each reading must still count
+// from noon of its own day, across midnight, the days the clocks change and
+// a change of TZ.
+TEST(RandomSeed, CountsFromNoonOfEachReadingsOwnLocalDay) {
+    ZoneScope zone;
+    const char* berlin = "CET-1CEST,M3.5.0,M10.5.0/3";  // a rule: no zone file needed
+    struct Case {
+        const char* tz;
+        QDateTime at;
+        double want;
+    };
+    const Case cases[] = {
+        {berlin, QDateTime(QDate(2026, 3, 28), QTime(12, 0, 0)), 0.0},
+        {berlin, QDateTime(QDate(2026, 3, 28), QTime(23, 59, 59)), 0.43199},
+        // The clocks go forward at 02:00: midnight is 11 hours before noon.
+        {berlin, QDateTime(QDate(2026, 3, 29), QTime(0, 0, 0)), 0.396},
+        {berlin, QDateTime(QDate(2026, 3, 29), QTime(1, 59, 59)), 0.32401},
+        {berlin, QDateTime(QDate(2026, 3, 29), QTime(3, 0, 0)), 0.324},
+        {berlin, QDateTime(QDate(2026, 3, 29), QTime(23, 0, 0)), 0.396},
+        {berlin, QDateTime(QDate(2026, 3, 30), QTime(0, 0, 0)), 0.432},
+        // Back at 03:00: midnight is 13 hours before noon.
+        {berlin, QDateTime(QDate(2026, 10, 25), QTime(0, 0, 0)), 0.468},
+        {berlin, QDateTime(QDate(2026, 10, 25), QTime(4, 0, 0)), 0.288},
+        {berlin, QDateTime(QDate(2026, 10, 25), QTime(23, 59, 59)), 0.43199},
+        // A reading earlier than the last one.
+        {berlin, QDateTime(QDate(2026, 10, 24), QTime(23, 59, 59)), 0.43199},
+        // The same moment, 10:00 UTC, as the clock reads it under other zones.
+        {"UTC", QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0)), 0.072},
+        {"JST-9", QDateTime(QDate(2026, 12, 15), QTime(19, 0, 0)), 0.252},
+        {"UTC", QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0)), 0.072},
+    };
+    FixedClock clock{QDateTime()};
+    SetClock(&clock);
+    for (const Case& c : cases) {
+        zone.Set(c.tz);
+        // The reading is local time as the zone just set reads it.
+        clock.t_ = QDateTime(c.at.date(), c.at.time());
+        EXPECT_NEAR(mdlPublic::Random_Seed(), c.want, 1e-9) << c.tz << " " << c.at.toString(Qt::ISODate).toStdString();
+    }
+    SetClock(nullptr);
+}
+
+// The generator takes the same seed from the same reading of the clock:
+// what a fresh source draws after one re-seed at a fixed moment.
+TEST(RandomSeed, SeedsTheGeneratorFromTheMomentAndTheCounter) {
+    FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0), Qt::UTC));
+    SetClock(&clock);
+    ResetRandomSource();
+    mdlPublic::Random_Seed();
+    const float want[] = {0.0345838666f, 0.514580548f, 0.684807539f};
+    for (float w : want) EXPECT_FLOAT_EQ(Rnd(), w);
+    SetClock(nullptr);
+    ResetRandomSource();
 }
 
 TEST(RandomSeed, TwoReseedsInTheSameSecondNeverRepeatASequence) {
