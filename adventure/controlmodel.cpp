@@ -1,5 +1,7 @@
 #include "adventure/controlmodel.h"
 
+#include <algorithm>
+
 QString Ctl(const QString& base, int index) { return base + QLatin1Char('(') + QString::number(index) + QLatin1Char(')'); }
 
 void ControlModel::Register(const QString& name, const ControlState& initial) {
@@ -16,10 +18,27 @@ std::vector<QString> ControlModel::Names() const {
     std::vector<QString> out;
     out.reserve(controls_.size());
     for (const auto& [name, state] : controls_) out.push_back(name);
+    std::sort(out.begin(), out.end());
     return out;
 }
 
 ControlState& ControlModel::Edit(const QString& name) { return controls_[name]; }
+
+ControlState& ControlModel::Edit(const QString& name, bool& fresh) {
+    const auto [it, inserted] = controls_.try_emplace(name);
+    fresh = inserted;
+    return it->second;
+}
+
+namespace {
+// Stores the value; false when the control already held it.
+template <class T>
+bool Assign(T& field, const T& value) {
+    if (field == value) return false;
+    field = value;
+    return true;
+}
+}  // namespace
 
 void ControlModel::Notify(const QString& name, Change what) {
     // A listener may add or remove listeners while it runs: walk a copy. The
@@ -35,22 +54,29 @@ void ControlModel::Notify(const QString& name, Change what) {
     for (const auto& [id, l] : copy) l(name, what);
 }
 
+// A write of what a control already holds tells no listener: a tick writes
+// every figure of the panels, and most of them stay as they were. The first
+// write of a name tells them always.
 void ControlModel::SetEnabled(const QString& name, bool v) {
-    Edit(name).enabled = v;
-    Notify(name, Change::Enabled);
+    bool fresh = false;
+    if (Assign(Edit(name, fresh).enabled, v) || fresh) Notify(name, Change::Enabled);
 }
 void ControlModel::SetVisible(const QString& name, bool v) {
-    Edit(name).visible = v;
-    Notify(name, Change::Visible);
+    bool fresh = false;
+    if (Assign(Edit(name, fresh).visible, v) || fresh) Notify(name, Change::Visible);
 }
 void ControlModel::SetCaption(const QString& name, const QString& v) {
-    ControlState& s = Edit(name);
+    bool fresh = false;
+    ControlState& s = Edit(name, fresh);
+    if (!fresh && s.caption == v && s.runs.empty()) return;
     s.caption = v;
     s.runs.clear();
     Notify(name, Change::Caption);
 }
 void ControlModel::SetRichText(const QString& name, const std::vector<TextRun>& runs) {
-    ControlState& s = Edit(name);
+    bool fresh = false;
+    ControlState& s = Edit(name, fresh);
+    if (!fresh && s.runs == runs && (!runs.empty() || s.caption.isEmpty())) return;
     s.runs = runs;
     s.caption.clear();
     for (const TextRun& r : runs) s.caption += r.text;
@@ -58,16 +84,16 @@ void ControlModel::SetRichText(const QString& name, const std::vector<TextRun>& 
 }
 
 void ControlModel::SetToolTip(const QString& name, const QString& v) {
-    Edit(name).toolTip = v;
-    Notify(name, Change::ToolTip);
+    bool fresh = false;
+    if (Assign(Edit(name, fresh).toolTip, v) || fresh) Notify(name, Change::ToolTip);
 }
 void ControlModel::SetForeColor(const QString& name, Int32 bgr) {
-    Edit(name).foreColor = bgr;
-    Notify(name, Change::ForeColor);
+    bool fresh = false;
+    if (Assign(Edit(name, fresh).foreColor, bgr) || fresh) Notify(name, Change::ForeColor);
 }
 void ControlModel::SetBackColor(const QString& name, Int32 bgr) {
-    Edit(name).backColor = bgr;
-    Notify(name, Change::BackColor);
+    bool fresh = false;
+    if (Assign(Edit(name, fresh).backColor, bgr) || fresh) Notify(name, Change::BackColor);
 }
 
 void ControlModel::Clear(const QString& name) {
@@ -147,11 +173,14 @@ Int32 ControlModel::SelectedData(const QString& name, Int32 none) const {
 }
 
 void ControlModel::SetRange(const QString& name, int min, int max) {
-    ControlState& s = Edit(name);
+    bool fresh = false;
+    ControlState& s = Edit(name, fresh);
+    if (!fresh && s.min == min && s.max == max) return;
     s.min = min;
     s.max = max;
     Notify(name, Change::Range);
 }
+// Told every time: a timer's interval written again starts its count anew.
 void ControlModel::SetValue(const QString& name, int v) {
     Edit(name).value = v;
     Notify(name, Change::Value);

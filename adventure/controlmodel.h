@@ -1,7 +1,8 @@
 #pragma once
 // The adventure window's controls as the rules see them: one state per
 // objectName (an array element as "cmdExits(2)"). The rules read and write
-// it; frmStart mirrors every change into its widgets and writes the player's
+// it; frmStart mirrors every change into its widgets (a write of the value a
+// control already holds is no change) and writes the player's
 // own changes (a selection, typed text, a chosen option) back before it runs
 // a handler. Tests read it with no window at all.
 //
@@ -10,9 +11,11 @@
 // window does not show still keeps its state.
 #include "model/numeric.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 // "cmdExits", 2 -> "cmdExits(2)".
@@ -27,6 +30,7 @@ struct ListEntry {
 struct TextRun {
     QString text;
     Int32 color = 0;
+    bool operator==(const TextRun&) const = default;
 };
 
 struct ControlState {
@@ -58,6 +62,7 @@ public:
     bool Has(const QString& name) const { return controls_.count(name) != 0; }
     // The state as it stands (a default one for an unknown name).
     const ControlState& State(const QString& name) const;
+    // Every known name, in name order.
     std::vector<QString> Names() const;
 
     bool Enabled(const QString& name) const { return State(name).enabled; }
@@ -121,9 +126,12 @@ public:
 
 private:
     ControlState& Edit(const QString& name);
+    // The same, telling whether the name was unknown until now.
+    ControlState& Edit(const QString& name, bool& fresh);
     void Notify(const QString& name, Change what);
 
-    std::map<QString, ControlState> controls_;
+    // Looked up a few hundred times a tick: hashed, not ordered.
+    std::unordered_map<QString, ControlState> controls_;
     std::map<int, Listener> listeners_;
     int nextId_ = 1;
     std::function<void(const QString&)> click_;

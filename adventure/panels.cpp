@@ -7,6 +7,7 @@
 #include "model/ruletables.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 constexpr Int32 kWhite = 0xFFFFFF, kBlack = 0, kGreen = 0xFF00, kGrey = 0xC0C0C0;
@@ -14,91 +15,123 @@ constexpr Int32 kWhite = 0xFFFFFF, kBlack = 0, kGreen = 0xFF00, kGrey = 0xC0C0C0
 QString N(double v) { return QString::number(static_cast<qint64>(v)); }
 }  // namespace
 
+namespace {
+// The panels' control names, made once: the clock writes every one of them
+// each tick.
+struct PanelNames {
+    QString attributes[6] = {QStringLiteral("txtCon"), QStringLiteral("txtWis"), QStringLiteral("txtStr"),
+                             QStringLiteral("txtInt"), QStringLiteral("txtDex"), QStringLiteral("txtArmor")};
+    QString exp = QStringLiteral("txtExp"), expBar = QStringLiteral("PBExp");
+    // Both members of a figure shown on the "Stats" tab and in the status bar.
+    QString hitpointsMax[2] = {Ctl(QStringLiteral("txtHitpointsMax"), 0), Ctl(QStringLiteral("txtHitpointsMax"), 1)};
+    QString manaMax[2] = {Ctl(QStringLiteral("txtManaMax"), 0), Ctl(QStringLiteral("txtManaMax"), 1)};
+    QString hitpoints[2] = {Ctl(QStringLiteral("txtHitpoints"), 0), Ctl(QStringLiteral("txtHitpoints"), 1)};
+    QString mana[2] = {Ctl(QStringLiteral("txtMana"), 0), Ctl(QStringLiteral("txtMana"), 1)};
+    QString attack = QStringLiteral("txtAttack"), damage = QStringLiteral("txtDamage");
+    QString spellEnergy = QStringLiteral("txtSpellEnergy");
+    QString donations = QStringLiteral("txtDonations"), donations2 = QStringLiteral("txtDonations2");
+    QString guildExp = QStringLiteral("txtGuildExp"), kills = QStringLiteral("txtKills");
+    QString mantra[5], mantraMax[5], mantraButton[10];
+    QString level = QStringLiteral("txtLevel"), gold = QStringLiteral("txtGold"), bankGold = QStringLiteral("txtBankGold");
+    QString dodge = QStringLiteral("txtDodge"), parry = QStringLiteral("txtParry");
+    QString criticalStrike = QStringLiteral("txtCriticalStrike"), ironSkin = QStringLiteral("txtIronSkin");
+    QString ironBreaker = QStringLiteral("txtIronBreaker"), timePlayed = QStringLiteral("txtTimePlayed");
+
+    PanelNames() {
+        for (int i = 0; i < 5; ++i) {
+            mantra[i] = QStringLiteral("txtMantra%1").arg(i + 1);
+            mantraMax[i] = QStringLiteral("txtMantra%1Max").arg(i + 1);
+        }
+        for (int i = 0; i < 10; ++i) mantraButton[i] = Ctl(QStringLiteral("cmdMantra"), i);
+    }
+};
+const PanelNames& Names() {
+    static const PanelNames names;
+    return names;
+}
+}  // namespace
+
 void AdventureCore::Show_Character_Stats() {
     const std::shared_ptr<clsPlayer> p = CurrentPlayer();
     if (!p) return;
     const clsBonus& b = *p->Bonuses();
     ControlModel& c = controls_;
-    // Both members of a figure shown on the "Stats" tab and in the status bar.
-    auto both = [&](const char* base, auto&& set) {
-        for (int i = 0; i <= 1; ++i) set(Ctl(QLatin1String(base), i));
-    };
+    const PanelNames& n = Names();
 
     // An attribute raised by equipment shows its sum on green; a lowered one
     // shows its plain value.
     struct Attribute {
-        const char* name;
         double base, bonus;
     };
     const Attribute attributes[] = {
-        {"txtCon", static_cast<double>(p->Con()), static_cast<double>(b.Con())},
-        {"txtWis", static_cast<double>(p->Wisdom()), static_cast<double>(b.Wis())},
-        {"txtStr", static_cast<double>(p->Stren()), static_cast<double>(b.Str())},
-        {"txtInt", static_cast<double>(p->Intel()), static_cast<double>(b.Intel())},
-        {"txtDex", static_cast<double>(p->Dex()), static_cast<double>(b.Dex())},
-        {"txtArmor", static_cast<double>(p->AC()), static_cast<double>(b.AC())},
+        {static_cast<double>(p->Con()), static_cast<double>(b.Con())},
+        {static_cast<double>(p->Wisdom()), static_cast<double>(b.Wis())},
+        {static_cast<double>(p->Stren()), static_cast<double>(b.Str())},
+        {static_cast<double>(p->Intel()), static_cast<double>(b.Intel())},
+        {static_cast<double>(p->Dex()), static_cast<double>(b.Dex())},
+        {static_cast<double>(p->AC()), static_cast<double>(b.AC())},
     };
-    for (const Attribute& a : attributes) {
-        const QString name = QLatin1String(a.name);
+    for (std::size_t i = 0; i < std::size(attributes); ++i) {
+        const Attribute& a = attributes[i];
         const bool boosted = a.bonus >= 1;
-        c.SetText(name, N(boosted ? a.base + a.bonus : a.base));
-        c.SetBackColor(name, boosted ? kGreen : kWhite);
+        c.SetText(n.attributes[i], N(boosted ? a.base + a.bonus : a.base));
+        c.SetBackColor(n.attributes[i], boosted ? kGreen : kWhite);
     }
 
-    c.SetText(QStringLiteral("txtExp"), N(p->Exp()));
-    c.SetRange(QStringLiteral("PBExp"), 0, mdlPublic::Exp_Table(p->Level()));
-    c.SetValue(QStringLiteral("PBExp"), p->Exp());
+    c.SetText(n.exp, N(p->Exp()));
+    c.SetRange(n.expBar, 0, mdlPublic::Exp_Table(p->Level()));
+    c.SetValue(n.expBar, p->Exp());
 
-    both("txtHitpointsMax", [&](const QString& n) {
-        c.SetText(n, N(b.HP() >= 1 ? p->HitPointsMax() + b.HP() : p->HitPointsMax()));
-        c.SetForeColor(n, b.HP() >= 1 ? kWhite : kBlack);
-    });
-    both("txtManaMax", [&](const QString& n) {
-        c.SetText(n, N(b.Mana() >= 1 ? p->ManaMax() + b.Mana() : p->ManaMax()));
-        c.SetForeColor(n, b.Mana() >= 1 ? kGreen : kWhite);
-    });
+    for (const QString& name : n.hitpointsMax) {
+        c.SetText(name, N(b.HP() >= 1 ? p->HitPointsMax() + b.HP() : p->HitPointsMax()));
+        c.SetForeColor(name, b.HP() >= 1 ? kWhite : kBlack);
+    }
+    for (const QString& name : n.manaMax) {
+        c.SetText(name, N(b.Mana() >= 1 ? p->ManaMax() + b.Mana() : p->ManaMax()));
+        c.SetForeColor(name, b.Mana() >= 1 ? kGreen : kWhite);
+    }
     const bool ratingUp = b.AttackRating() >= 1, damageUp = b.Damage() >= 1;
-    c.SetText(QStringLiteral("txtAttack"), N(ratingUp ? p->AdjAttackRating() : p->Attack()));
-    c.SetBackColor(QStringLiteral("txtAttack"), ratingUp ? kGreen : kWhite);
-    c.SetText(QStringLiteral("txtDamage"), N(damageUp ? p->AdjDamage() : p->Damage()));
-    c.SetBackColor(QStringLiteral("txtDamage"), damageUp ? kGreen : kWhite);
+    c.SetText(n.attack, N(ratingUp ? p->AdjAttackRating() : p->Attack()));
+    c.SetBackColor(n.attack, ratingUp ? kGreen : kWhite);
+    c.SetText(n.damage, N(damageUp ? p->AdjDamage() : p->Damage()));
+    c.SetBackColor(n.damage, damageUp ? kGreen : kWhite);
 
-    both("txtHitpoints", [&](const QString& n) { c.SetText(n, N(p->Hitpoints())); });
-    c.SetText(QStringLiteral("txtSpellEnergy"), N(p->Spell_Energy()));
+    for (const QString& name : n.hitpoints) c.SetText(name, N(p->Hitpoints()));
+    c.SetText(n.spellEnergy, N(p->Spell_Energy()));
     const Int32 hpColour = clockrules::Hitpoint_Color(p->Hitpoints(), p->AdjHPMax());
-    both("txtHitpoints", [&](const QString& n) { c.SetBackColor(n, hpColour); });
+    for (const QString& name : n.hitpoints) c.SetBackColor(name, hpColour);
     const Int32 manaColour = clockrules::Mana_Color(p->Mana(), p->ManaMax());
-    both("txtMana", [&](const QString& n) { c.SetBackColor(n, manaColour); });
+    for (const QString& name : n.mana) c.SetBackColor(name, manaColour);
 
-    c.SetText(QStringLiteral("txtDonations"), N(p->Donations()));
-    c.SetText(QStringLiteral("txtDonations2"), N(p->Donations()));
-    c.SetText(QStringLiteral("txtGuildExp"), N(p->GuildExp()));
-    c.SetText(QStringLiteral("txtKills"), N(p->Kills()));
+    c.SetText(n.donations, N(p->Donations()));
+    c.SetText(n.donations2, N(p->Donations()));
+    c.SetText(n.guildExp, N(p->GuildExp()));
+    c.SetText(n.kills, N(p->Kills()));
 
     const Int32 chosen[] = {p->Mantra1(), p->Mantra2(), p->Mantra3(), p->Mantra4(), p->Mantra5()};
     const Int16 trained[] = {p->Mantra1Max(), p->Mantra2Max(), p->Mantra3Max(), p->Mantra4Max(), p->Mantra5Max()};
     for (int i = 0; i < 5; ++i) {
-        c.SetText(QStringLiteral("txtMantra%1").arg(i + 1), N(chosen[i]));
-        c.SetText(QStringLiteral("txtMantra%1Max").arg(i + 1), N(trained[i]));
-        c.SetEnabled(Ctl(QStringLiteral("cmdMantra"), i), chosen[i] != 0);
-        c.SetEnabled(Ctl(QStringLiteral("cmdMantra"), i + 5), chosen[i] != 0);
+        c.SetText(n.mantra[i], N(chosen[i]));
+        c.SetText(n.mantraMax[i], N(trained[i]));
+        c.SetEnabled(n.mantraButton[i], chosen[i] != 0);
+        c.SetEnabled(n.mantraButton[i + 5], chosen[i] != 0);
     }
 
-    both("txtMana", [&](const QString& n) { c.SetText(n, N(p->Mana())); });
-    c.SetText(QStringLiteral("txtLevel"), N(p->Level()));
-    c.SetText(QStringLiteral("txtGold"), N(p->Gold()));
-    c.SetText(QStringLiteral("txtBankGold"), N(p->BankGold()));
+    for (const QString& name : n.mana) c.SetText(name, N(p->Mana()));
+    c.SetText(n.level, N(p->Level()));
+    c.SetText(n.gold, N(p->Gold()));
+    c.SetText(n.bankGold, N(p->BankGold()));
 
-    c.SetText(QStringLiteral("txtDodge"), mdlPublic::Skill_Rank_Title(p->Dodge()));
-    c.SetText(QStringLiteral("txtParry"), mdlPublic::Skill_Rank_Title(p->Parry()));
-    c.SetText(QStringLiteral("txtCriticalStrike"), mdlPublic::Skill_Rank_Title(p->CriticalStrike()));
+    c.SetText(n.dodge, mdlPublic::Skill_Rank_Title(p->Dodge()));
+    c.SetText(n.parry, mdlPublic::Skill_Rank_Title(p->Parry()));
+    c.SetText(n.criticalStrike, mdlPublic::Skill_Rank_Title(p->CriticalStrike()));
     // Iron Skin grows past 16 bits with training; every rank title ends long
     // before that, so the figure is held to the range the title reads.
-    c.SetText(QStringLiteral("txtIronSkin"),
+    c.SetText(n.ironSkin,
               mdlPublic::Skill_Rank_Title(static_cast<Int16>(std::clamp<int64_t>(p->IronSkin(), -32768, 32767))));
-    c.SetText(QStringLiteral("txtIronBreaker"), mdlPublic::Skill_Rank_Title(p->IronBreaker()));
+    c.SetText(n.ironBreaker, mdlPublic::Skill_Rank_Title(p->IronBreaker()));
 
-    c.SetText(QStringLiteral("txtTimePlayed"), mdlPublic::Format_Play_Time(p->Time()));
+    c.SetText(n.timePlayed, mdlPublic::Format_Play_Time(p->Time()));
 }
 
 void AdventureCore::Set_Mantra_Indicator(Int16 Index, Int16 Off) {
