@@ -295,6 +295,27 @@ QWidget* frmStart::Page(const QString& name) const {
 
 // --- the mirror ------------------------------------------------------------------
 
+// A progress bar repaints itself at once when its change shows (the window's
+// whole repaint, and on X the picture's trip to the screen, in the middle of
+// a tick, apart from the tick's other changes). While it changes, the
+// window's request to repaint now is made a request to repaint when the
+// event loop next runs: the bar is painted where the toolkit chose to paint
+// it, together with the rest.
+template <class F>
+void frmStart::Change_Bar(F&& change) {
+    ++paintsHeld_;
+    change();
+    --paintsHeld_;
+}
+
+bool frmStart::event(QEvent* e) {
+    if (e->type() == QEvent::UpdateRequest && paintsHeld_ > 0) {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
 void frmStart::MirrorAll(const QString& name) {
     using C = ControlModel::Change;
     for (C c : {C::Entries, C::ListIndex, C::Caption, C::ToolTip, C::ForeColor, C::BackColor, C::Range, C::Value,
@@ -385,11 +406,16 @@ void frmStart::Mirror(const QString& name, ControlModel::Change what) {
         else if (auto* lw = qobject_cast<QListWidget*>(w)) lw->setCurrentRow(s.listIndex);
         break;
     case C::Range:
-        if (auto* p = qobject_cast<QProgressBar*>(w)) p->setRange(s.min, std::max(s.min, s.max));
+        if (auto* p = qobject_cast<QProgressBar*>(w)) {
+            const int max = std::max(s.min, s.max);
+            if (p->minimum() != s.min || p->maximum() != max) Change_Bar([&] { p->setRange(s.min, max); });
+        }
         break;
     case C::Value:
-        if (auto* p = qobject_cast<QProgressBar*>(w)) p->setValue(std::clamp(s.value, p->minimum(), p->maximum()));
-        else if (auto* t = qobject_cast<QTabWidget*>(w)) t->setCurrentIndex(s.value);
+        if (auto* p = qobject_cast<QProgressBar*>(w)) {
+            const int v = std::clamp(s.value, p->minimum(), p->maximum());
+            if (p->value() != v) Change_Bar([&] { p->setValue(v); });
+        } else if (auto* t = qobject_cast<QTabWidget*>(w)) t->setCurrentIndex(s.value);
         else if (auto* r = qobject_cast<QAbstractButton*>(w); r && r->isCheckable()) r->setChecked(s.value != 0);
         break;
     }

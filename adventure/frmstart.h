@@ -51,6 +51,7 @@ public:
     void CoreGone() override;
 
 protected:
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -60,6 +61,8 @@ private:
     void Wire(QWidget* w);
     void Mirror(const QString& name, ControlModel::Change what);
     void MirrorAll(const QString& name);
+    template <class F>
+    void Change_Bar(F&& change);
     void AppendLog(const LogLine& line);
     void CutLog();
     void Begin_Log_Batch();
@@ -82,6 +85,7 @@ private:
     TickTrace* tickTrace_ = nullptr;  // only with BM_TRACE_TICK set
     int listener_ = 0;
     int mirroring_ = 0;  // >0 while the window writes the model into widgets
+    int paintsHeld_ = 0;  // >0 while a progress bar changes: its paint waits for the event loop
     bool unloading_ = false;
     bool keyConsumed_ = false;
 };
