@@ -88,12 +88,15 @@ private:
     sqlite3* db_;
 };
 
-// Passes every call on to the game's own map store and notes it, so that the
-// same reads can be replayed as raw keyed queries.
+// Passes every call on to the game's own map store and notes it, with the
+// loot each random monster was given (the store draws it inside the same
+// call), so that the same reads can be replayed as raw keyed queries.
 class RecordingStore : public IMapStore {
 public:
     struct Call {
-        char kind;  // R rooms, D description, C random monster, M monster, I random item, T template
+        // R rooms, D description, C random monster, L its loot, M monster,
+        // I random item, T template
+        char kind;
         Int32 a, b, c, d;
     };
     std::vector<Call> calls;
@@ -110,15 +113,20 @@ public:
     }
     std::shared_ptr<clsMonster> Create_Monster(Int16 l, Int32 d) override {
         calls.push_back({'C', l, d, 0, 0});
-        return Game().Create_Monster(l, d);
+        auto m = Game().Create_Monster(l, d);
+        if (m)
+            for (const auto& item : m->Get_All_Inventory_Item())
+                calls.push_back({'L', 1, std::max<Int32>(l, 1), item->PrefixNum(), item->SuffixNum()});
+        return m;
     }
     std::shared_ptr<clsMonster> Monster_Get(Int32 n, Int16 l) override {
         calls.push_back({'M', n, l, 0, 0});
         return Game().Monster_Get(n, l);
     }
     std::shared_ptr<clsItem> Create_Item(Int16 lo, Int16 hi, Int16 m, Int16 c) override {
-        calls.push_back({'I', lo, hi, m, c});
-        return Game().Create_Item(lo, hi, m, c);
+        auto item = Game().Create_Item(lo, hi, m, c);
+        calls.push_back({'I', std::max<Int32>(lo, 1), hi, item ? item->PrefixNum() : 1, item ? item->SuffixNum() : 1});
+        return item;
     }
     std::shared_ptr<clsItem> Item_Make(Int32 t, Int32 s, Int32 p) override {
         calls.push_back({'T', t, s, p, 0});
@@ -129,17 +137,24 @@ private:
     static IMapStore& Game() { return GameMapStore(); }
 };
 
-// The keyed queries a map build needs, prepared once.
+// The queries a careful hand would write for a map build, prepared once: a
+// random row is chosen by SQL and only that row is read; a random item
+// reads its template, one random attribute for each it carries and the two
+// attributes it names with their effects.
 struct MapReads {
     explicit MapReads(sqlite3* db)
         : rooms(db, QStringLiteral("SELECT MAXROOMS FROM Dungeon WHERE Dungeon_Num = ?")),
-          desc(db, QStringLiteral("SELECT Rooms.Description FROM Dungeon_Room, Rooms WHERE Dungeon_Room.Room_Num = "
-                                  "Rooms.Room_Num AND Dungeon_Num = ? AND Room_Type = ?")),
-          monsters(db, QStringLiteral("SELECT Monsters.* FROM Monsters, Monster_Dungeon WHERE Monsters.Monster_Num = "
-                                      "Monster_Dungeon.Monster_Num AND Dungeon_Num = ? AND NPC = 0")),
+          desc(db, QStringLiteral("SELECT Description FROM Rooms WHERE rowid = (SELECT Rooms.rowid FROM Dungeon_Room, "
+                                  "Rooms WHERE Dungeon_Room.Room_Num = Rooms.Room_Num AND Dungeon_Num = ? AND "
+                                  "Room_Type = ? ORDER BY random() LIMIT 1)")),
+          monsters(db, QStringLiteral("SELECT * FROM Monsters WHERE rowid = (SELECT Monsters.rowid FROM Monsters, "
+                                      "Monster_Dungeon WHERE Monsters.Monster_Num = Monster_Dungeon.Monster_Num AND "
+                                      "Dungeon_Num = ? AND NPC = 0 ORDER BY random() LIMIT 1)")),
           monster(db, QStringLiteral("SELECT * FROM Monsters WHERE Monster_Num = ?")),
-          types(db, QStringLiteral("SELECT * FROM Item_Type WHERE Level >= ? AND Level <= ?")),
-          attributes(db, QStringLiteral("SELECT Att_Num FROM Attribute WHERE Level >= ? AND Level <= ?")),
+          types(db, QStringLiteral("SELECT * FROM Item_Type WHERE rowid = (SELECT rowid FROM Item_Type WHERE Level >= ? "
+                                   "AND Level <= ? ORDER BY random() LIMIT 1)")),
+          attributes(db, QStringLiteral("SELECT Att_Num FROM Attribute WHERE Level >= ? AND Level <= ? "
+                                        "ORDER BY random() LIMIT 1")),
           type(db, QStringLiteral("SELECT * FROM Item_Type WHERE Type_Num = ?")),
           attribute(db, QStringLiteral("SELECT * FROM Attribute WHERE Att_Num = ?")),
           effects(db, QStringLiteral("SELECT Effects.Value, Stat.Stat_Name FROM Effects, Stat "
@@ -149,18 +164,21 @@ struct MapReads {
         attribute.Run({att});
         effects.Run({att});
     }
+    void Random_Item(const RecordingStore::Call& call) {
+        types.Run({call.a, call.b});
+        for (Int32 att : {call.c, call.d})
+            if (att != 1) attributes.Run({call.a, call.b});
+        Attribute(call.c);
+        Attribute(call.d);
+    }
     void Replay(const RecordingStore::Call& call) {
         switch (call.kind) {
         case 'R': rooms.Run({call.a}); break;
         case 'D': desc.Run({call.a, call.b}); break;
         case 'C': monsters.Run({call.b}); break;
         case 'M': monster.Run({call.a}); break;
-        case 'I':
-            types.Run({call.a, call.b});
-            attributes.Run({call.a, call.b});
-            Attribute(1);
-            Attribute(1);
-            break;
+        case 'L':
+        case 'I': Random_Item(call); break;
         case 'T':
             type.Run({call.a});
             Attribute(call.b);
@@ -171,29 +189,43 @@ struct MapReads {
     RawStatement rooms, desc, monsters, monster, types, attributes, type, attribute, effects;
 };
 
-void BenchMaps(clsBMDB& db, const char* title) {
+// The zone the clock's local time is read in, as the figures depend on it.
+QString Zone_Name() {
+    const QByteArray tz = qgetenv("TZ");
+    const QString link = QFileInfo(QStringLiteral("/etc/localtime")).symLinkTarget();
+    if (qEnvironmentVariableIsSet("TZ")) return QStringLiteral("TZ=") + QString::fromLocal8Bit(tz);
+    return QStringLiteral("TZ unset, /etc/localtime ") + (link.isEmpty() ? QStringLiteral("a file") : link);
+}
+
+void BenchMaps(clsBMDB& db, const char* title, double goal) {
     // BM_BENCH_STORE_ONLY=characters: the characters' figures alone.
     if (qEnvironmentVariable("BM_BENCH_STORE_ONLY") == QLatin1String("characters")) return;
-    std::printf("Map builds, %s (median of 30 builds; store calls, SQL reads and record-set searches per build;\n"
-                "raw = the same rows read with prepared keyed queries in one read transaction)\n", title);
-    std::printf("%-8s %6s %9s %7s %9s %9s %9s %7s\n", "dungeon", "rooms", "build ms", "calls", "sql", "searches",
-                "raw ms", "ratio");
+    std::printf("Map builds, %s (median of 30 builds; store calls, the loot items monsters were given, SQL reads\n"
+                "and record-set searches per build; raw = the same rows read by hand in one read transaction:\n"
+                "prepared keyed queries, each random row chosen by SQL, loot included; %s)\n",
+                title, qPrintable(Zone_Name()));
+    std::printf("%-8s %6s %9s %7s %6s %9s %9s %9s %7s\n", "dungeon", "rooms", "build ms", "calls", "loot", "sql",
+                "searches", "raw ms", "ratio");
     MapReads reads(db.Conn().Handle());
     const auto dungeons = db.Get_All_Dungeon_Num();
+    double worst = 0;
+    Int32 worstDungeon = 0;
     for (std::size_t i = 1; i < dungeons.size(); ++i) {
         const Int32 d = dungeons[i];
         RecordingStore store;
         SetMapStore(&store);
         std::vector<double> build, raw;
         qint64 sql = 0, searches = 0;
-        std::size_t calls = 0;
+        std::size_t calls = 0, loot = 0;
         for (int run = 0; run < 30; ++run) {
             store.calls.clear();
             const qint64 r0 = db.Conn().Reads(), s0 = db.RecordsetSearches();
             build.push_back(Time([&] { mdlMap::Build_Map(d); }));
             sql = db.Conn().Reads() - r0;
             searches = db.RecordsetSearches() - s0;
-            calls = store.calls.size();
+            loot = static_cast<std::size_t>(std::count_if(store.calls.begin(), store.calls.end(),
+                                                          [](const RecordingStore::Call& c) { return c.kind == 'L'; }));
+            calls = store.calls.size() - loot;
             const auto recorded = store.calls;
             raw.push_back(Time([&] {
                 RawTransaction tx(db.Conn().Handle());
@@ -209,9 +241,17 @@ void BenchMaps(clsBMDB& db, const char* title) {
                         db.Dungeon_Get_Rooms(static_cast<Int16>(d)), b, "0");
             continue;
         }
-        std::printf("%-8d %6d %9.2f %7zu %9lld %9lld %9.2f %7.2f\n", d, db.Dungeon_Get_Rooms(static_cast<Int16>(d)), b,
-                    calls, static_cast<long long>(sql), static_cast<long long>(searches), r, b / r);
+        if (b / r > worst) {
+            worst = b / r;
+            worstDungeon = d;
+        }
+        std::printf("%-8d %6d %9.2f %7zu %6zu %9lld %9lld %9.2f %7.2f\n", d,
+                    db.Dungeon_Get_Rooms(static_cast<Int16>(d)), b, calls, loot, static_cast<long long>(sql),
+                    static_cast<long long>(searches), r, b / r);
     }
+    if (goal > 0)
+        std::printf("  goal: each build within %.2fx of its raw reads; the farthest %.2fx (dungeon %d): %s\n", goal,
+                    worst, worstDungeon, worst <= goal ? "within the goal" : "OVER THE GOAL");
     std::printf("\n");
 }
 
@@ -531,6 +571,7 @@ void FlatInTurns(const QString& small, const QString& large, int runs) {
 // the same key derivation. Runs on a copy of the
 // file. BM_BENCH_SAVE_SIZES (e.g. "0,800") picks the sizes.
 void BenchSave(clsBMDB& shipped) {
+    if (qEnvironmentVariable("BM_BENCH_STORE_ONLY") == QLatin1String("maps")) return;
     QFileInfo info(shipped.DBPath());
     const QString path = info.dir().filePath(QStringLiteral("bmdat-characters.tlm"));
     QFile::remove(path);

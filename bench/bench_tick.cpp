@@ -1,5 +1,5 @@
 // The game clock's tick in a fight, without a window and inside the real
-// adventure window.
+// adventure window, offscreen and on an X display.
 #include "bench/benchkit.h"
 #include "adventure/adventurecore.h"
 #include "adventure/frmstart.h"
@@ -13,8 +13,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QProcess>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,7 +31,12 @@ namespace {
 
 // The goal of one tick, window included: a player must not feel it.
 constexpr double kTickGoalMs = 1.0;
+// The goal of a fighting tick in the window on X, its paints included.
+constexpr double kXTickGoalMs = 2.0;
 constexpr int kMonsters = 20;
+// The target's hit points: few enough that its health bar moves as in a real
+// fight. They fall from tick to tick and are put back when a fifth is left.
+constexpr Int32 kTargetHitpoints = 1500;
 // Ticks run before the timing starts, so that the log is full and every
 // timed tick pays for the cut as a long fight does.
 constexpr int kWarmUp = 60;
@@ -100,8 +109,9 @@ void SetUp(Fight& f, bool monsters, bool window) {
             m->SetAttack(40);
             m->SetDamage(6);
             m->SetAttack_Speed(1);
-            m->SetHitPointsMax(1000000000);
-            m->SetHitpoints(1000000000);
+            const Int32 hp = i == 0 ? kTargetHitpoints : 1000000000;
+            m->SetHitPointsMax(hp);
+            m->SetHitpoints(hp);
             MapRooms[1]->Monster_Add(m);
             m->SetRoom(MapRooms[1]);
             if (i == 0) f.target = m;
@@ -120,6 +130,11 @@ void SetUp(Fight& f, bool monsters, bool window) {
         // The bench drives the clock itself; the window's own timer would add
         // ticks inside the repaint's timing.
         f.core.Controls().SetEnabled(QStringLiteral("Timer"), false);
+        // On X the window is painted once it is mapped: wait for it.
+        QElapsedTimer waited;
+        waited.start();
+        while (f.window->windowHandle() && !f.window->windowHandle()->isExposed() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QCoreApplication::processEvents();
     }
 }
@@ -136,8 +151,10 @@ struct TickFigures {
 };
 
 // Runs warm-up and timed ticks; the hit points are put back between ticks,
-// out of the timing, so that the same fight runs every time.
-TickFigures RunTicks(Fight& f, int runs) {
+// out of the timing, so that the same fight runs every time. With settleMs,
+// the repaint's figure also holds what the event loop does in that time
+// after the tick (on X the display's answers to the paints come back then).
+TickFigures RunTicks(Fight& f, int runs, int settleMs = 0) {
     size_t lines = 0;
     // Every line the core writes, counted once where it leaves the core
     // (beside the window's own listener, which puts it in the box).
@@ -157,7 +174,7 @@ TickFigures RunTicks(Fight& f, int runs) {
     std::vector<double> cpu, wall, repaint, both;
     for (int i = 0; i < kWarmUp + runs; ++i) {
         f.hero->SetHitpoints(f.hero->AdjHPMax());
-        if (f.target) f.target->SetHitpoints(1000000000);
+        if (f.target && f.target->Hitpoints() < kTargetHitpoints / 5) f.target->SetHitpoints(kTargetHitpoints);
         if (i == kWarmUp) {
             lines = 0;
             counter.paints = 0;
@@ -172,6 +189,11 @@ TickFigures RunTicks(Fight& f, int runs) {
         double r = 0;
         if (f.window) {
             QCoreApplication::processEvents();
+            if (settleMs > 0) {
+                QEventLoop loop;
+                QTimer::singleShot(settleMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
             r = CpuMs() - c1;
         }
         if (i < kWarmUp) continue;
@@ -196,7 +218,7 @@ TickFigures RunTicks(Fight& f, int runs) {
     return out;
 }
 
-void PrintTick(const char* title, const TickFigures& k, bool window) {
+void PrintTick(const char* title, const TickFigures& k, bool window, double goal = kTickGoalMs) {
     std::printf("  %s\n", title);
     std::printf("    tick CPU       median %7.3f ms  p99 %7.3f ms   %6.2f x goal (median)  %6.2f x goal (p99)\n",
                 k.tickCpu.median, k.tickCpu.p99, k.tickCpu.median / kTickGoalMs, k.tickCpu.p99 / kTickGoalMs);
@@ -205,66 +227,123 @@ void PrintTick(const char* title, const TickFigures& k, bool window) {
         std::printf("    repaint CPU    median %7.3f ms  p99 %7.3f ms   (%.2f log, %.2f scroll bar paints a tick)\n",
                     k.repaintCpu.median, k.repaintCpu.p99, k.paints, k.barPaints);
         // Each tick with its own repaint, not the sum of the two medians.
-        std::printf("    tick + repaint median %7.3f ms  p99 %7.3f ms   %6.2f x goal (median)  %6.2f x goal (p99)\n",
-                    k.bothCpu.median, k.bothCpu.p99, k.bothCpu.median / kTickGoalMs, k.bothCpu.p99 / kTickGoalMs);
+        std::printf("    tick + repaint median %7.3f ms  p99 %7.3f ms   %6.2f x goal of %.1f ms (median)  %6.2f x (p99)\n",
+                    k.bothCpu.median, k.bothCpu.p99, k.bothCpu.median / goal, goal, k.bothCpu.p99 / goal);
     }
     std::printf("    log lines a tick %5.1f\n", k.lines);
 }
 
+TickFigures Measure(bool monsters, bool window, int runs, int settleMs = 0) {
+    Fight f;
+    SetUp(f, monsters, window);
+    const TickFigures out = RunTicks(f, runs, settleMs);
+    TearDown(f);
+    CurrentPlayer() = std::make_shared<clsPlayer>();
+    MapRooms.clear();
+    RoomCount = 0;
+    return out;
+}
+
+// On X the paints go to the display, which answers later: the events of
+// this long after each tick count with its repaint.
+constexpr int kSettleMs = 20;
+constexpr int kXRuns = 501;
+
+// The window on X is measured in a child process of its own, on the display
+// there is or, without one, on a virtual one (xvfb-run): the toolkit's
+// platform is chosen once per process, and this one runs offscreen.
+void TicksOnX(int runs) {
+    QStringList args{QCoreApplication::applicationFilePath(), QStringLiteral("--ticks-on-x"), QString::number(runs)};
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        if (xvfb.isEmpty()) {
+            std::printf("  in the adventure window on X: no display and no xvfb-run, not measured\n");
+            return;
+        }
+        // A screen that holds the whole window, as a player's does.
+        args = QStringList{xvfb, QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24")} + args;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    std::fflush(stdout);
+    child.start(args.takeFirst(), args);
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        child.kill();
+        child.waitForFinished();
+        std::printf("  in the adventure window on X: the measuring process failed (%s)\n",
+                    qPrintable(child.errorString()));
+        return;
+    }
+    std::fputs(child.readAllStandardOutput().constData(), stdout);
+}
+
 }  // namespace
+
+// `bmbench --ticks-on-x N`: the fight and the idle tick in the adventure
+// window on the X display the process was started on.
+int TicksOnXChild(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int runs = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 2001;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::fprintf(stderr, "bmbench --ticks-on-x: platform %s, not xcb\n", qPrintable(QGuiApplication::platformName()));
+        return 1;
+    }
+    const TickFigures fight = Measure(true, true, runs, kSettleMs);
+    const TickFigures idle = Measure(false, true, runs, kSettleMs);
+    std::printf("  (on X the repaint's figure holds the %d ms of events after each tick)\n", kSettleMs);
+    PrintTick("20 monsters fighting, in the adventure window on X", fight, true, kXTickGoalMs);
+    PrintTick("empty room, in the adventure window on X", idle, true, kXTickGoalMs);
+    std::printf("  goal: a fighting tick in the window on X within %.1f ms CPU, its paints included: %.3f ms (median), %s\n",
+                kXTickGoalMs, fight.bothCpu.median, fight.bothCpu.median <= kXTickGoalMs ? "within the goal" : "OVER THE GOAL");
+    std::fflush(stdout);
+    return 0;
+}
 
 // One tick of the adventure's clock with 20 monsters in the room fighting the
 // character (which fights one of them): in the core alone, and in the real
-// adventure window (offscreen) with the repaint the tick causes (the events
-// processed after it); beside them a tick in an empty room. CPU time of the
-// process per tick, median and 99th percentile, each against the goal of
-// 1 ms. With BM_BENCH_TICK_ONLY set the bench runs the clock alone: =fight,
-// =window or =empty for one kind of tick (for callgrind, toggled on
-// AdventureCore::Timer_Timer), any other value for all three;
-// BM_BENCH_TICKS=N times N ticks instead of `runs`.
+// adventure window with the repaint the tick causes (the events processed
+// after it), offscreen and on X; beside them a tick in an empty room. CPU
+// time of the process per tick, median and 99th percentile, each against
+// the goal of 1 ms, the window on X against its own of 2 ms. With
+// BM_BENCH_TICK_ONLY set the bench runs the clock alone: =fight, =window,
+// =empty or =x for one kind of tick (=x: both in the window on X; for
+// callgrind, toggle on AdventureCore::Timer_Timer), any other value for
+// all; BM_BENCH_TICKS=N times N ticks instead of `runs`.
 void BenchClockTick(int runs) {
     if (qEnvironmentVariableIntValue("BM_BENCH_TICKS") > 0) runs = qEnvironmentVariableIntValue("BM_BENCH_TICKS");
     clsBMDB* db = GameDB;
     GameDB = nullptr;  // no saves inside the bench
     const QString only = qEnvironmentVariable("BM_BENCH_TICK_ONLY");
     const auto wanted = [&only](const char* kind) {
-        return only != QLatin1String("fight") && only != QLatin1String("window") && only != QLatin1String("empty")
-                   ? true
-                   : only == QLatin1String(kind);
+        for (const char* k : {"fight", "window", "empty", "x"})
+            if (only == QLatin1String(k)) return only == QLatin1String(kind);
+        return true;
     };
     TickFigures fight, inWindow, empty;
-    if (wanted("fight")) {
-        Fight f;
-        SetUp(f, true, false);
-        fight = RunTicks(f, runs);
-        TearDown(f);
-    }
-    if (wanted("window")) {
-        Fight f;
-        SetUp(f, true, true);
-        inWindow = RunTicks(f, runs);
-        TearDown(f);
-    }
-    if (wanted("empty")) {
-        Fight f;
-        SetUp(f, false, false);
-        empty = RunTicks(f, runs);
-        TearDown(f);
-    }
-    CurrentPlayer() = std::make_shared<clsPlayer>();
-    MapRooms.clear();
-    RoomCount = 0;
+    if (wanted("fight")) fight = Measure(true, false, runs);
+    if (wanted("window")) inWindow = Measure(true, true, runs);
+    if (wanted("empty")) empty = Measure(false, false, runs);
     GameDB = db;
 
-    std::printf("Game clock tick (%d ticks after %d with a full log; goal %.1f ms CPU a tick)\n", runs, kWarmUp,
-                kTickGoalMs);
+    std::printf("Game clock tick (%d ticks after %d with a full log; goal %.1f ms CPU a tick, %.1f ms fighting in\n"
+                "the window on X)\n",
+                runs, kWarmUp, kTickGoalMs, kXTickGoalMs);
     if (wanted("fight")) PrintTick("20 monsters fighting, no window", fight, false);
-    if (wanted("window")) PrintTick("20 monsters fighting, in the adventure window", inWindow, true);
+    if (wanted("window")) PrintTick("20 monsters fighting, in the adventure window (offscreen)", inWindow, true);
     if (wanted("empty")) PrintTick("empty room, no window", empty, false);
     if (wanted("fight") && wanted("window") && fight.tickCpu.median > 0)
         std::printf("  window / no window (tick CPU median) %6.1f x\n", inWindow.tickCpu.median / fight.tickCpu.median);
     if (wanted("fight") && wanted("empty") && empty.tickCpu.median > 0)
         std::printf("  fight / empty room (tick CPU median) %6.1f x\n", fight.tickCpu.median / empty.tickCpu.median);
+    if (wanted("x")) {
+        GameDB = nullptr;
+        // Each tick there waits for the display's answers: fewer of them.
+        TicksOnX(qEnvironmentVariableIntValue("BM_BENCH_TICKS") > 0 ? runs : std::min(runs, kXRuns));
+        GameDB = db;
+    }
     std::printf("\n");
 }
 

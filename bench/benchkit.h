@@ -15,12 +15,15 @@ double Time(const std::function<void()>& f);
 double MedianOf(int runs, const std::function<void()>& f);
 
 // The figures, one area each.
-void BenchMaps(clsBMDB& db, const char* title);
+// goal: the ratio to the raw reads each build must stay within (0: none).
+void BenchMaps(clsBMDB& db, const char* title, double goal = 0);
 void BenchSave(clsBMDB& db);
 void BenchStartup(const QString& file);
 // The start-up figure's baseline: `bmbench --bare-window` shows a bare window.
 int BareWindow(int argc, char** argv);
 void BenchClockTick(int runs);
+// `bmbench --ticks-on-x N`: the clock's figures in the window on X.
+int TicksOnXChild(int argc, char** argv);
 void BenchServerLoad();
 
 }  // namespace bench

@@ -35,6 +35,7 @@
 using namespace bench;
 
 int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--ticks-on-x") == 0) return TicksOnXChild(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && qstrcmp(argv[1], "--bare-window") == 0) return BareWindow(argc, argv);
     QApplication app(argc, argv);
@@ -50,25 +51,26 @@ int main(int argc, char** argv) {
 
     DefaultRandomSource source;
     SetRandomSource(&source);
-    const auto maps = [](const QString& path, const char* title) {
+    const auto maps = [](const QString& path, const char* title, double goal) {
         clsBMDB db;
         db.SetDBPath(path);
         db.DBOpen();
         GameDB = &db;
-        BenchMaps(db, title);
+        BenchMaps(db, title, goal);
         GameDB = nullptr;
     };
     // BM_BENCH_TICK_ONLY (see BenchClockTick) runs the clock's figures alone,
     // BM_BENCH_STARTUP_ONLY the start-up figures.
     const QString tickOnly = qEnvironmentVariable("BM_BENCH_TICK_ONLY");
-    // BM_BENCH_STORE_ONLY: the maps and the characters' figures alone.
+    // BM_BENCH_STORE_ONLY: the maps and the characters' figures alone (=maps,
+    // =characters one of them).
     const bool storeOnly = qEnvironmentVariableIsSet("BM_BENCH_STORE_ONLY");
     const bool startupOnly = qEnvironmentVariableIsSet("BM_BENCH_STARTUP_ONLY");
     if (startupOnly) {
         BenchStartup(file);
         return 0;
     }
-    if (tickOnly.isEmpty()) maps(file, "shipped content");
+    if (tickOnly.isEmpty()) maps(file, "shipped content", 0);
     // The same content with every generated dungeon at 100 rooms.
     const QString big = dir.filePath(QStringLiteral("bmdat100.tlm"));
     QFile::copy(shipped, big);
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
         c.Open(big, dbsettings::DatabasePassword());
         c.Execute(QStringLiteral("UPDATE Dungeon SET MAXROOMS = 100 WHERE Dungeon_Num < 10"));
     }
-    if (tickOnly.isEmpty()) maps(big, "every dungeon at 100 rooms");
+    if (tickOnly.isEmpty()) maps(big, "every dungeon at 100 rooms", 1.2);
     {
         clsBMDB db;
         db.SetDBPath(file);
