@@ -1,5 +1,6 @@
-// Map builds beside the raw reads they need, and a character's save, load and
-// the store's opening beside raw SQL doing the same work, as the file grows.
+// Map builds beside the same reads written by hand, and a character's save,
+// load and the store's opening beside raw SQL doing the same work, as the
+// file grows.
 #include "bench/benchkit.h"
 #include "datastore/bmdb.h"
 #include "datastore/settings.h"
@@ -142,19 +143,24 @@ private:
 // reads its template, one random attribute for each it carries and the two
 // attributes it names with their effects.
 struct MapReads {
+    // One row of those the condition selects, at a random place among them.
+    static QString Random_Row(const QString& columns, const QString& from) {
+        return QStringLiteral("SELECT %1 FROM %2 LIMIT 1 OFFSET (SELECT abs(random()) % max(count(*), 1) FROM %2)")
+            .arg(columns, from);
+    }
+
     explicit MapReads(sqlite3* db)
         : rooms(db, QStringLiteral("SELECT MAXROOMS FROM Dungeon WHERE Dungeon_Num = ?")),
-          desc(db, QStringLiteral("SELECT Description FROM Rooms WHERE rowid = (SELECT Rooms.rowid FROM Dungeon_Room, "
-                                  "Rooms WHERE Dungeon_Room.Room_Num = Rooms.Room_Num AND Dungeon_Num = ? AND "
-                                  "Room_Type = ? ORDER BY random() LIMIT 1)")),
-          monsters(db, QStringLiteral("SELECT * FROM Monsters WHERE rowid = (SELECT Monsters.rowid FROM Monsters, "
-                                      "Monster_Dungeon WHERE Monsters.Monster_Num = Monster_Dungeon.Monster_Num AND "
-                                      "Dungeon_Num = ? AND NPC = 0 ORDER BY random() LIMIT 1)")),
+          desc(db, Random_Row(QStringLiteral("Rooms.Description"),
+                              QStringLiteral("Dungeon_Room, Rooms WHERE Dungeon_Room.Room_Num = Rooms.Room_Num AND "
+                                             "Dungeon_Num = ?1 AND Room_Type = ?2"))),
+          monsters(db, Random_Row(QStringLiteral("Monsters.*"),
+                                  QStringLiteral("Monsters, Monster_Dungeon WHERE Monsters.Monster_Num = "
+                                                 "Monster_Dungeon.Monster_Num AND Dungeon_Num = ?1 AND NPC = 0"))),
           monster(db, QStringLiteral("SELECT * FROM Monsters WHERE Monster_Num = ?")),
-          types(db, QStringLiteral("SELECT * FROM Item_Type WHERE rowid = (SELECT rowid FROM Item_Type WHERE Level >= ? "
-                                   "AND Level <= ? ORDER BY random() LIMIT 1)")),
-          attributes(db, QStringLiteral("SELECT Att_Num FROM Attribute WHERE Level >= ? AND Level <= ? "
-                                        "ORDER BY random() LIMIT 1")),
+          types(db, Random_Row(QStringLiteral("*"), QStringLiteral("Item_Type WHERE Level >= ?1 AND Level <= ?2"))),
+          attributes(db, Random_Row(QStringLiteral("Att_Num"),
+                                    QStringLiteral("Attribute WHERE Level >= ?1 AND Level <= ?2"))),
           type(db, QStringLiteral("SELECT * FROM Item_Type WHERE Type_Num = ?")),
           attribute(db, QStringLiteral("SELECT * FROM Attribute WHERE Att_Num = ?")),
           effects(db, QStringLiteral("SELECT Effects.Value, Stat.Stat_Name FROM Effects, Stat "

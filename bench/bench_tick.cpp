@@ -227,7 +227,8 @@ void PrintTick(const char* title, const TickFigures& k, bool window, double goal
         std::printf("    repaint CPU    median %7.3f ms  p99 %7.3f ms   (%.2f log, %.2f scroll bar paints a tick)\n",
                     k.repaintCpu.median, k.repaintCpu.p99, k.paints, k.barPaints);
         // Each tick with its own repaint, not the sum of the two medians.
-        std::printf("    tick + repaint median %7.3f ms  p99 %7.3f ms   %6.2f x goal of %.1f ms (median)  %6.2f x (p99)\n",
+        std::printf("    tick + repaint median %7.3f ms  p99 %7.3f ms   %6.2f x goal of %.1f ms (median)  "
+                    "%6.2f x (p99)\n",
                     k.bothCpu.median, k.bothCpu.p99, k.bothCpu.median / goal, goal, k.bothCpu.p99 / goal);
     }
     std::printf("    log lines a tick %5.1f\n", k.lines);
@@ -261,7 +262,8 @@ void TicksOnX(int runs) {
             return;
         }
         // A screen that holds the whole window, as a player's does.
-        args = QStringList{xvfb, QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24")} + args;
+        args = QStringList{xvfb, QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24")} +
+               args;
     }
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -288,7 +290,8 @@ int TicksOnXChild(int argc, char** argv) {
     QApplication app(argc, argv);
     const int runs = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 2001;
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        std::fprintf(stderr, "bmbench --ticks-on-x: platform %s, not xcb\n", qPrintable(QGuiApplication::platformName()));
+        std::fprintf(stderr, "bmbench --ticks-on-x: platform %s, not xcb\n",
+                     qPrintable(QGuiApplication::platformName()));
         return 1;
     }
     const TickFigures fight = Measure(true, true, runs, kSettleMs);
@@ -296,8 +299,10 @@ int TicksOnXChild(int argc, char** argv) {
     std::printf("  (on X the repaint's figure holds the %d ms of events after each tick)\n", kSettleMs);
     PrintTick("20 monsters fighting, in the adventure window on X", fight, true, kXTickGoalMs);
     PrintTick("empty room, in the adventure window on X", idle, true, kXTickGoalMs);
-    std::printf("  goal: a fighting tick in the window on X within %.1f ms CPU, its paints included: %.3f ms (median), %s\n",
-                kXTickGoalMs, fight.bothCpu.median, fight.bothCpu.median <= kXTickGoalMs ? "within the goal" : "OVER THE GOAL");
+    std::printf("  goal: a fighting tick in the window on X within %.1f ms CPU, its paints included: %.3f ms "
+                "(median), %s\n",
+                kXTickGoalMs, fight.bothCpu.median,
+                fight.bothCpu.median <= kXTickGoalMs ? "within the goal" : "OVER THE GOAL");
     std::fflush(stdout);
     return 0;
 }
