@@ -32,7 +32,8 @@ struct PanelNames {
     QString donations = QStringLiteral("txtDonations"), donations2 = QStringLiteral("txtDonations2");
     QString guildExp = QStringLiteral("txtGuildExp"), kills = QStringLiteral("txtKills");
     QString mantra[5], mantraMax[5], mantraButton[10];
-    QString level = QStringLiteral("txtLevel"), gold = QStringLiteral("txtGold"), bankGold = QStringLiteral("txtBankGold");
+    QString level = QStringLiteral("txtLevel"), gold = QStringLiteral("txtGold");
+    QString bankGold = QStringLiteral("txtBankGold");
     QString dodge = QStringLiteral("txtDodge"), parry = QStringLiteral("txtParry");
     QString criticalStrike = QStringLiteral("txtCriticalStrike"), ironSkin = QStringLiteral("txtIronSkin");
     QString ironBreaker = QStringLiteral("txtIronBreaker"), timePlayed = QStringLiteral("txtTimePlayed");

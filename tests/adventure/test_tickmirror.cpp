@@ -47,7 +47,9 @@ TEST(ControlModelChanges, AWriteOfWhatAControlAlreadyHoldsTellsNoListener) {
         {"the same value", [&] { m.SetValue(a, 7); }, true},
         {"coloured pieces", [&] { m.SetRichText(a, {{QStringLiteral("x"), 1}, {QStringLiteral("y"), 2}}); }, true},
         {"the same pieces", [&] { m.SetRichText(a, {{QStringLiteral("x"), 1}, {QStringLiteral("y"), 2}}); }, false},
-        {"a piece in another colour", [&] { m.SetRichText(a, {{QStringLiteral("x"), 1}, {QStringLiteral("y"), 3}}); }, true},
+        {"a piece in another colour",
+         [&] { m.SetRichText(a, {{QStringLiteral("x"), 1}, {QStringLiteral("y"), 3}}); },
+         true},
         // The pieces' text as one caption: the pieces go.
         {"their text as a caption", [&] { m.SetCaption(a, QStringLiteral("xy")); }, true},
         {"no pieces over a caption", [&] { m.SetRichText(a, {}); }, true},
