@@ -7,6 +7,7 @@
 #include "adventure/openadventure.h"
 #include "adventure/ticktrace.h"
 #include "adventure/windowcontrols.h"
+#include "mapgen/frmmakemap.h"
 #include "mapgen/mdlmap.h"
 #include "model/globals.h"
 #include "model/msgbox.h"
@@ -611,7 +612,7 @@ QWidget* OpenAdventureWindow(Int32 dungeon) {
     CurrentDungeon = dungeon;
     AdventureCore& core = Adventure();
     // The map's build shows its progress window: the rules only call it.
-    if (!core.BuildMap) core.BuildMap = [](Int32 d) { mdlMap::Build_Map(d); };
+    if (!core.BuildMap) core.BuildMap = [](Int32 d) { mdlMap::Build_Map(d, frmMakeMap::Progress()); };
     core.ShowMainMenu = [] { frmMain::Instance()->Show(); };
     core.UnloadMenuCharacter = [] { frmMain::Instance()->cmdUnload_Click(); };
     auto* window = new frmStart(core);

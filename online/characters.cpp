@@ -5,13 +5,13 @@
 #include "model/globals.h"
 #include "model/item.h"
 #include "model/msgbox.h"
+#include "model/onlinestate.h"
 #include "model/player.h"
 #include "model/ruletables.h"
 #include "model/spell.h"
-#include "online/onlinestate.h"
 #include "online/uploadcore.h"
 #include "online/uploadview.h"
-#include "shell/mdlmain.h"
+#include "shell/programfolder.h"
 
 #include <QDir>
 #include <QFile>

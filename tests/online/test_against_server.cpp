@@ -8,10 +8,10 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include "datastore/bmdb.h"
+#include "model/onlinestate.h"
 #include "model/player.h"
 #include "online/frmupload.h"
 #include "online/onlinesettings.h"
-#include "online/onlinestate.h"
 #include "online/uploadcore.h"
 #include "online/winsock.h"
 #include "online_fakes.h"

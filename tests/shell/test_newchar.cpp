@@ -187,15 +187,20 @@ TEST_F(NewCharTest, ValidationRefusesInItsOrder) {
         {"   ", true, nullptr, nullptr},
         {"Bo", true, nullptr, nullptr},
     };
-    auto* name = Control<QLineEdit>(QStringLiteral("txtName"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.rolled) {
             Roll({0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
         } else {
-            Control<QLabel>(QStringLiteral("txtCon"))->setText(QStringLiteral("?"));
+            // A fresh window has no roll yet.
+            window->close();
+            FlushClosedWindows();
+            frmMain::Instance()->cmdCreate_Click();
+            window = qobject_cast<frmNewChar*>(FindWindow(QStringLiteral("frmNewChar")));
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(Shown("txtCon"), QStringLiteral("?"));
         }
-        name->setText(QString::fromLatin1(c.name));
+        Control<QLineEdit>(QStringLiteral("txtName"))->setText(QString::fromLatin1(c.name));
         boxes.Clear();
         const bool ok = window->Validate_Character();
         EXPECT_EQ(ok, c.text == nullptr);

@@ -1,0 +1,160 @@
+// Character creation's rules without its window: the draws, the points they
+// give, the checks in their order and the store.
+#include "datastore/faultpoint.h"
+#include "model/item.h"
+#include "model/player.h"
+#include "model/random.h"
+#include "shell/newcharacter.h"
+#include "shell_content.h"
+#include "support/qt_print.h"
+#include "support/scripted_boxes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using newchar::RolledStats;
+
+RolledStats Rolled(std::initializer_list<float> draws, Int16 race) {
+    ScriptedRandomSource src(draws);
+    SetRandomSource(&src);
+    const RolledStats r = newchar::Roll_Stats(race);
+    SetRandomSource(nullptr);
+    EXPECT_EQ(src.Remaining(), 0u);
+    return r;
+}
+
+// Draws 0.1, 0.3, 0.5, 0.7 and 0.999 go to each race's five statistics in
+// its own order and ranges; every roll starts with 1000 gold.
+TEST(NewCharacterRules, EachRaceDrawsItsStatisticsInItsOrderAndRanges) {
+    struct Case {
+        Int16 race;
+        RolledStats want;  // Str, Wis, Dex, Int, Con, hit points, mana, gold
+    };
+    const Case cases[] = {
+        {0, {12, 15, 19, 9, 6, 53, 54, 1000}},   // Con Int Str Wis Dex, all 15
+        {1, {10, 19, 18, 10, 6, 53, 55, 1000}},  // Con 11, Int 19, Str 11, Dex 19, Wis 15
+        {2, {16, 9, 15, 7, 7, 53, 53, 1000}},    // Con 23, Int 7, Str 23, Wis 7, Dex 11
+        {3, {14, 12, 19, 8, 6, 53, 54, 1000}},   // Con 19, Int 11, Str 19, Wis 11, Dex 15
+        {4, {10, 18, 15, 11, 6, 53, 55, 1000}},  // Con 11, Int 23, Str 11, Wis 19, Dex 11
+        {5, {12, 15, 19, 9, 6, 53, 54, 1000}},   // any other code rolls as Human
+        {-1, {12, 15, 19, 9, 6, 53, 54, 1000}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Rolled({0.1f, 0.3f, 0.5f, 0.7f, 0.999f}, c.race), c.want) << c.race;
+}
+
+TEST(NewCharacterRules, PointsRoundOncePerStepThenTakeTheWholePart) {
+    struct Case {
+        Int16 stat;
+        Int16 points;
+    };
+    // 16 / 100 + 1 is 1.16 and one rounding short of it: times 50 stays below 58.
+    for (const Case c : {Case{5, 52}, Case{9, 54}, Case{16, 57}, Case{18, 59}, Case{27, 63}, Case{0, 50}})
+        EXPECT_EQ(newchar::Points_From(c.stat), c.points) << c.stat;
+    // Hit points follow constitution, mana intelligence.
+    const RolledStats r = Rolled({0.75f, 0.3f, 0.0f, 0.0f, 0.0f}, 0);
+    EXPECT_EQ(r.Con, 16);
+    EXPECT_EQ(r.Hitpoints, 57);
+    EXPECT_EQ(r.Intel, 9);
+    EXPECT_EQ(r.Mana, 54);
+}
+
+TEST(NewCharacterRules, ValidationRefusesInItsOrder) {
+    struct Case {
+        const char* name;
+        bool rolled;
+        const char* text;  // nullptr: accepted
+        const char* title;
+    };
+    const char* const noBar = "A name cannot contain the character | or control characters. Please choose another name.";
+    const Case cases[] = {
+        {"", false, "Please enter a valid name.", "Brindlemoor"},
+        {"", true, "Please enter a valid name.", "Brindlemoor"},
+        {"New Character", false, "Please roll first before saving.", "Roll"},
+        {"A|B", false, "Please roll first before saving.", "Roll"},
+        {"New Character", true, "You cannot have a character named that.", "Rename"},
+        {"A|B", true, noBar, "Rename"},
+        {"Tab\tName", true, noBar, "Rename"},
+        {"new character", true, nullptr, nullptr},
+        {"   ", true, nullptr, nullptr},
+        {"Bo", true, nullptr, nullptr},
+    };
+    ScriptedBoxes boxes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        EXPECT_EQ(newchar::Validate_Character(QString::fromLatin1(c.name), c.rolled), c.text == nullptr);
+        if (c.text) {
+            ASSERT_EQ(boxes.Count(), 1u);
+            EXPECT_EQ(boxes.Last().text, QString::fromLatin1(c.text));
+            EXPECT_EQ(boxes.Last().title, QString::fromLatin1(c.title));
+        } else {
+            EXPECT_EQ(boxes.Count(), 0u);
+        }
+    }
+}
+
+class NewCharacterStore : public ::testing::Test {
+protected:
+    void SetUp() override { fixture.Open(); }
+    void TearDown() override { SetFaultHook({}); }
+    newchar::Choice Choice() const {
+        return {QStringLiteral("Bo"), QStringLiteral("Short."), RolledStats{14, 12, 19, 8, 6, 53, 54, 1000}, true};
+    }
+
+    FixtureDb fixture{CharacterWindowContent()};
+    ScriptedBoxes boxes;
+};
+
+TEST_F(NewCharacterStore, TheStoredCharacterStartsAtLevelOneWithOneWeapon) {
+    auto p = std::make_shared<clsPlayer>();
+    p->SetRace(3);
+    p->SetSex(1);
+    ASSERT_TRUE(newchar::Store_New_Character(fixture.Db(), p, Choice()));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Player Created."));
+    // The current character is the one read back from the file.
+    const auto current = CurrentPlayer();
+    ASSERT_NE(current, p);
+    EXPECT_EQ(current->PlayerNum(), 1);
+    for (const auto& c : {current, fixture.Db().Player_Get(1)}) {
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->PlayerName(), QStringLiteral("Bo"));
+        EXPECT_EQ(c->PlayerDesc(), QStringLiteral("Short."));
+        EXPECT_EQ(c->Race(), 3);
+        EXPECT_EQ(c->Sex(), 1);
+        EXPECT_EQ(c->Stren(), 14);
+        EXPECT_EQ(c->Wisdom(), 12);
+        EXPECT_EQ(c->Dex(), 19);
+        EXPECT_EQ(c->Intel(), 8);
+        EXPECT_EQ(c->Con(), 6);
+        EXPECT_EQ(c->Hitpoints(), 53);
+        EXPECT_EQ(c->Mana(), 54);
+        EXPECT_EQ(c->Gold(), 1000);
+        EXPECT_EQ(c->Level(), 1);
+        EXPECT_EQ(c->Exp(), 0);
+        EXPECT_EQ(c->DUNGEON(), 1);
+        EXPECT_NE(c->Hardcore(), 0);
+        ASSERT_EQ(c->Inventory_Count(), 1);
+        const auto item = c->Get_All_Inventory_Item().front();
+        EXPECT_EQ(item->TypeNum(), 1);
+        EXPECT_EQ(item->CatNum(), 1);
+        EXPECT_EQ(item->Level(), 1);
+    }
+}
+
+TEST_F(NewCharacterStore, AFailedSaveSaysSoAndKeepsNothing) {
+    SetFaultHook([](const char* point) {
+        if (QByteArray(point) == "Player_Update.row") throw BMError(3000, QStringLiteral("disk full"));
+    });
+    auto p = std::make_shared<clsPlayer>();
+    EXPECT_FALSE(newchar::Store_New_Character(fixture.Db(), p, Choice()));
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Error saving."));
+    EXPECT_EQ(p->PlayerNum(), -1);
+    // What was written stays in the character, which the window then drops.
+    EXPECT_EQ(p->DUNGEON(), 1);
+    EXPECT_TRUE(fixture.Db().Get_All_Players().isEmpty());
+}
+
+}  // namespace
