@@ -97,7 +97,7 @@ frmStart::frmStart(AdventureCore& core, QWidget* parent)
     listener_ = core_.Controls().AddListener([this](const QString& name, ControlModel::Change what) { Mirror(name, what); });
     for (const QString& name : core_.Controls().Names()) MirrorAll(name);
     core_.SetView(this);
-    core_.SetHandler(QStringLiteral("cmdOptions_Click"), [this](Int16) { frmOptions::ShowModal(this); });
+    core_.SetHandler(handler::cmdOptions_Click, [this](Int16) { frmOptions::ShowModal(this); });
     core_.SetLogListener({[this](const LogLine& line) { AppendLog(line); }, [this](int) { CutLog(); }});
     RedrawLog();
     formkit::CenterOnScreen(this);
@@ -107,7 +107,7 @@ frmStart::~frmStart() {
     End_Log_Batch();
     core_.Controls().RemoveListener(listener_);
     if (core_.View() == this) core_.SetView(nullptr);
-    core_.SetHandler(QStringLiteral("cmdOptions_Click"), {});
+    core_.SetHandler(handler::cmdOptions_Click, {});
     core_.SetLogListener({});
 }
 
@@ -224,13 +224,6 @@ QWidget* frmStart::Make(const ControlDesign& s) {
     }
     Wire(w);
     return w;
-}
-
-void frmStart::AddControl(QWidget* widget, const ControlState& initial) {
-    if (!widget) return;
-    core_.Controls().Register(widget->objectName(), initial);
-    Wire(widget);
-    if (listener_) MirrorAll(widget->objectName());
 }
 
 void frmStart::Wire(QWidget* w) {

@@ -180,21 +180,21 @@ void InstallVillageServices(AdventureCore& core) {
     s.Fill_Shop_Stock = [] { Village().Fill_Shop_Stock(); };
     s.Fill_Pub_Menu = [] { Village().Fill_Pub_Menu(); };
 
-    auto on = [&s](const char* key, void (VillageCore::*handler)()) {
-        s.Handlers[QString::fromLatin1(key)] = [handler](Int16) { (Village().*handler)(); };
+    auto on = [&s](QLatin1String key, void (VillageCore::*run)()) {
+        s.Handlers[key] = [run](Int16) { (Village().*run)(); };
     };
-    on("cmdShop_Click", &VillageCore::cmdShop_Click);
-    on("cmdTemple_Click", &VillageCore::cmdTemple_Click);
-    on("cmdPub_Click", &VillageCore::cmdPub_Click);
-    on("cmdBuy_Click", &VillageCore::cmdBuy_Click);
-    on("cmdSell_Click", &VillageCore::cmdSell_Click);
-    on("cmdBuyPotion_Click", &VillageCore::cmdBuyPotion_Click);
-    on("cmbBuyDrink_Click", &VillageCore::cmbBuyDrink_Click);
-    on("cmdSkillTrain_Click", &VillageCore::cmdSkillTrain_Click);
-    on("cmdMantraTrain_Click", &VillageCore::cmdMantraTrain_Click);
-    on("cmdDonate_Click", &VillageCore::cmdDonate_Click);
-    on("cmdDeposit_Click", &VillageCore::cmdDeposit_Click);
-    on("cmdWithdraw_Click", &VillageCore::cmdWithdraw_Click);
-    s.Handlers[QStringLiteral("lstShop_MouseMove")] = [](Int16 row) { Village().lstShop_MouseMove(row); };
-    s.Handlers[QStringLiteral("lstPub_MouseMove")] = [](Int16 row) { Village().lstPub_MouseMove(row); };
+    on(handler::cmdShop_Click, &VillageCore::cmdShop_Click);
+    on(handler::cmdTemple_Click, &VillageCore::cmdTemple_Click);
+    on(handler::cmdPub_Click, &VillageCore::cmdPub_Click);
+    on(handler::cmdBuy_Click, &VillageCore::cmdBuy_Click);
+    on(handler::cmdSell_Click, &VillageCore::cmdSell_Click);
+    on(handler::cmdBuyPotion_Click, &VillageCore::cmdBuyPotion_Click);
+    on(handler::cmbBuyDrink_Click, &VillageCore::cmbBuyDrink_Click);
+    on(handler::cmdSkillTrain_Click, &VillageCore::cmdSkillTrain_Click);
+    on(handler::cmdMantraTrain_Click, &VillageCore::cmdMantraTrain_Click);
+    on(handler::cmdDonate_Click, &VillageCore::cmdDonate_Click);
+    on(handler::cmdDeposit_Click, &VillageCore::cmdDeposit_Click);
+    on(handler::cmdWithdraw_Click, &VillageCore::cmdWithdraw_Click);
+    s.Handlers[handler::lstShop_MouseMove] = [](Int16 row) { Village().lstShop_MouseMove(row); };
+    s.Handlers[handler::lstPub_MouseMove] = [](Int16 row) { Village().lstPub_MouseMove(row); };
 }

@@ -12,20 +12,20 @@ void InstallMagic(AdventureCore& core) {
     Magic().SetCore(&core);
     AdventureServices& s = Services();
     s.Fill_Spell_Combos = [] { Magic().Fill_Spell_Combos(); };
-    auto indexed = [&s](const char* key, void (MagicCore::*handler)(Int16)) {
-        s.Handlers[QString::fromLatin1(key)] = [handler](Int16 Index) { (Magic().*handler)(Index); };
+    auto indexed = [&s](QLatin1String key, void (MagicCore::*run)(Int16)) {
+        s.Handlers[key] = [run](Int16 Index) { (Magic().*run)(Index); };
     };
-    indexed("cmbSpell_Click", &MagicCore::cmbSpell_Click);
-    indexed("cmdSpell_Click", &MagicCore::cmdSpell_Click);
-    indexed("cmdMantra_Click", &MagicCore::cmdMantra_Click);
-    indexed("cmdMantraDown_Click", &MagicCore::cmdMantraDown_Click);
-    indexed("cmdMantraUP_Click", &MagicCore::cmdMantraUP_Click);
-    auto plain = [&s](const char* key, void (MagicCore::*handler)()) {
-        s.Handlers[QString::fromLatin1(key)] = [handler](Int16) { (Magic().*handler)(); };
+    indexed(handler::cmbSpell_Click, &MagicCore::cmbSpell_Click);
+    indexed(handler::cmdSpell_Click, &MagicCore::cmdSpell_Click);
+    indexed(handler::cmdMantra_Click, &MagicCore::cmdMantra_Click);
+    indexed(handler::cmdMantraDown_Click, &MagicCore::cmdMantraDown_Click);
+    indexed(handler::cmdMantraUP_Click, &MagicCore::cmdMantraUP_Click);
+    auto plain = [&s](QLatin1String key, void (MagicCore::*run)()) {
+        s.Handlers[key] = [run](Int16) { (Magic().*run)(); };
     };
-    plain("timSpell_Timer", &MagicCore::timSpell_Timer);
-    plain("lstSpellTrain_Click", &MagicCore::lstSpellTrain_Click);
-    plain("cmdLearnSpell_Click", &MagicCore::cmdLearnSpell_Click);
+    plain(handler::timSpell_Timer, &MagicCore::timSpell_Timer);
+    plain(handler::lstSpellTrain_Click, &MagicCore::lstSpellTrain_Click);
+    plain(handler::cmdLearnSpell_Click, &MagicCore::cmdLearnSpell_Click);
     // Every entry into the temple rebuilds its spell page.
     Village().Fill_Learnable_Spells = [] { Magic().Fill_Learnable_Spells(); };
 }
@@ -40,18 +40,18 @@ void InstallTownRules(AdventureCore& core) {
     s.Reload_All = [] { Inventory().Reload_All(); };
     s.Fill_Inventory_Filter = [] { Inventory().Fill_Inventory_Filter(); };
 
-    auto on = [&s](const char* key, void (InventoryCore::*handler)()) {
-        s.Handlers[QString::fromLatin1(key)] = [handler](Int16) { (Inventory().*handler)(); };
+    auto on = [&s](QLatin1String key, void (InventoryCore::*run)()) {
+        s.Handlers[key] = [run](Int16) { (Inventory().*run)(); };
     };
-    on("cmbInvFilter_Click", &InventoryCore::cmbInvFilter_Click);
-    on("lstInv_Click", &InventoryCore::lstInv_Click);
-    on("lstInv_DblClick", &InventoryCore::lstInv_DblClick);
-    on("cmdEquip_Click", &InventoryCore::cmdEquip_Click);
-    on("cmdDrop_Click", &InventoryCore::cmdDrop_Click);
-    on("cmdGive_Click", &InventoryCore::cmdGive_Click);
-    on("cmdUse_Click", &InventoryCore::cmdUse_Click);
-    on("lstUseable_DblClick", &InventoryCore::lstUseable_DblClick);
-    s.Handlers[QStringLiteral("lstUseable_MouseMove")] = [](Int16 row) { Inventory().lstUseable_MouseMove(row); };
+    on(handler::cmbInvFilter_Click, &InventoryCore::cmbInvFilter_Click);
+    on(handler::lstInv_Click, &InventoryCore::lstInv_Click);
+    on(handler::lstInv_DblClick, &InventoryCore::lstInv_DblClick);
+    on(handler::cmdEquip_Click, &InventoryCore::cmdEquip_Click);
+    on(handler::cmdDrop_Click, &InventoryCore::cmdDrop_Click);
+    on(handler::cmdGive_Click, &InventoryCore::cmdGive_Click);
+    on(handler::cmdUse_Click, &InventoryCore::cmdUse_Click);
+    on(handler::lstUseable_DblClick, &InventoryCore::lstUseable_DblClick);
+    s.Handlers[handler::lstUseable_MouseMove] = [](Int16 row) { Inventory().lstUseable_MouseMove(row); };
 
     InstallMagic(core);
 
