@@ -147,7 +147,7 @@ void AdventureCore::Run_Handler(const QString& key, Int16 Index) {
 void AdventureCore::FireControl(const QString& objectName, const QString& event, Int16 arg) {
     QString name = objectName;
     Int16 index = arg;
-    const int open = objectName.indexOf(QLatin1Char('('));
+    const qsizetype open = objectName.indexOf(QLatin1Char('('));
     if (open > 0 && objectName.endsWith(QLatin1Char(')'))) {
         bool ok = false;
         const int i = objectName.mid(open + 1, objectName.size() - open - 2).toInt(&ok);

@@ -51,7 +51,7 @@ TEST_F(MapTest, TheBuildClosesTheShownProgressWindowThenShowsTheAdventure) {
 }
 
 TEST_F(MapTest, TheBuildMovesTheWindowsBarToItsEndOneStepAtATime) {
-    for (Int16 n : {2, 5, 21}) {
+    for (Int16 n : std::initializer_list<Int16>{2, 5, 21}) {
         SCOPED_TRACE(n);
         RecordingStore store;
         store.rooms = n;

@@ -14,7 +14,7 @@ namespace {
 using mdlMap::Room_Layout;
 
 TEST_F(MapTest, EveryGeneratedMapIsABreadthFirstTreeAndTheBarEndsFull) {
-    for (Int16 n : {2, 4, 5, 20, 21, 100}) {
+    for (Int16 n : std::initializer_list<Int16>{2, 4, 5, 20, 21, 100}) {
         for (uint64_t seed = 1; seed <= 60; ++seed) {
             const Int32 dungeon = static_cast<Int32>(1 + seed % 9);
             RecordingStore store;
@@ -35,7 +35,7 @@ TEST_F(MapTest, EveryGeneratedMapIsABreadthFirstTreeAndTheBarEndsFull) {
 }
 
 TEST_F(MapTest, RoomCountsOutsideTheTreesRangeGiveTheVillageAlone) {
-    for (Int16 stored : {1, 0, -5}) {
+    for (Int16 stored : std::initializer_list<Int16>{1, 0, -5}) {
         RecordingStore store;
         store.rooms = stored;
         SeededRandom random(static_cast<uint64_t>(stored + 100));
