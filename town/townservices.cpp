@@ -4,6 +4,7 @@
 #include "adventure/services.h"
 #include "town/inventory.h"
 #include "town/magic.h"
+#include "town/town_internal.h"
 #include "town/village.h"
 
 namespace {
@@ -12,20 +13,14 @@ void InstallMagic(AdventureCore& core) {
     Magic().SetCore(&core);
     AdventureServices& s = Services();
     s.Fill_Spell_Combos = [] { Magic().Fill_Spell_Combos(); };
-    auto indexed = [&s](QLatin1String key, void (MagicCore::*run)(Int16)) {
-        s.Handlers[key] = [run](Int16 Index) { (Magic().*run)(Index); };
-    };
-    indexed(handler::cmbSpell_Click, &MagicCore::cmbSpell_Click);
-    indexed(handler::cmdSpell_Click, &MagicCore::cmdSpell_Click);
-    indexed(handler::cmdMantra_Click, &MagicCore::cmdMantra_Click);
-    indexed(handler::cmdMantraDown_Click, &MagicCore::cmdMantraDown_Click);
-    indexed(handler::cmdMantraUP_Click, &MagicCore::cmdMantraUP_Click);
-    auto plain = [&s](QLatin1String key, void (MagicCore::*run)()) {
-        s.Handlers[key] = [run](Int16) { (Magic().*run)(); };
-    };
-    plain(handler::timSpell_Timer, &MagicCore::timSpell_Timer);
-    plain(handler::lstSpellTrain_Click, &MagicCore::lstSpellTrain_Click);
-    plain(handler::cmdLearnSpell_Click, &MagicCore::cmdLearnSpell_Click);
+    town::Handle(handler::cmbSpell_Click, &Magic, &MagicCore::cmbSpell_Click);
+    town::Handle(handler::cmdSpell_Click, &Magic, &MagicCore::cmdSpell_Click);
+    town::Handle(handler::cmdMantra_Click, &Magic, &MagicCore::cmdMantra_Click);
+    town::Handle(handler::cmdMantraDown_Click, &Magic, &MagicCore::cmdMantraDown_Click);
+    town::Handle(handler::cmdMantraUP_Click, &Magic, &MagicCore::cmdMantraUP_Click);
+    town::Handle(handler::timSpell_Timer, &Magic, &MagicCore::timSpell_Timer);
+    town::Handle(handler::lstSpellTrain_Click, &Magic, &MagicCore::lstSpellTrain_Click);
+    town::Handle(handler::cmdLearnSpell_Click, &Magic, &MagicCore::cmdLearnSpell_Click);
     // Every entry into the temple rebuilds its spell page.
     Village().Fill_Learnable_Spells = [] { Magic().Fill_Learnable_Spells(); };
 }
@@ -40,18 +35,15 @@ void InstallTownRules(AdventureCore& core) {
     s.Reload_All = [] { Inventory().Reload_All(); };
     s.Fill_Inventory_Filter = [] { Inventory().Fill_Inventory_Filter(); };
 
-    auto on = [&s](QLatin1String key, void (InventoryCore::*run)()) {
-        s.Handlers[key] = [run](Int16) { (Inventory().*run)(); };
-    };
-    on(handler::cmbInvFilter_Click, &InventoryCore::cmbInvFilter_Click);
-    on(handler::lstInv_Click, &InventoryCore::lstInv_Click);
-    on(handler::lstInv_DblClick, &InventoryCore::lstInv_DblClick);
-    on(handler::cmdEquip_Click, &InventoryCore::cmdEquip_Click);
-    on(handler::cmdDrop_Click, &InventoryCore::cmdDrop_Click);
-    on(handler::cmdGive_Click, &InventoryCore::cmdGive_Click);
-    on(handler::cmdUse_Click, &InventoryCore::cmdUse_Click);
-    on(handler::lstUseable_DblClick, &InventoryCore::lstUseable_DblClick);
-    s.Handlers[handler::lstUseable_MouseMove] = [](Int16 row) { Inventory().lstUseable_MouseMove(row); };
+    town::Handle(handler::cmbInvFilter_Click, &Inventory, &InventoryCore::cmbInvFilter_Click);
+    town::Handle(handler::lstInv_Click, &Inventory, &InventoryCore::lstInv_Click);
+    town::Handle(handler::lstInv_DblClick, &Inventory, &InventoryCore::lstInv_DblClick);
+    town::Handle(handler::cmdEquip_Click, &Inventory, &InventoryCore::cmdEquip_Click);
+    town::Handle(handler::cmdDrop_Click, &Inventory, &InventoryCore::cmdDrop_Click);
+    town::Handle(handler::cmdGive_Click, &Inventory, &InventoryCore::cmdGive_Click);
+    town::Handle(handler::cmdUse_Click, &Inventory, &InventoryCore::cmdUse_Click);
+    town::Handle(handler::lstUseable_DblClick, &Inventory, &InventoryCore::lstUseable_DblClick);
+    town::Handle(handler::lstUseable_MouseMove, &Inventory, &InventoryCore::lstUseable_MouseMove);
 
     InstallMagic(core);
 

@@ -2,8 +2,12 @@
 // The shell tests' data: dungeons, the starting weapon's template and stored
 // characters, for the rules and the windows alike.
 #include "datastore/bmdb.h"
+#include "model/item.h"
 #include "model/player.h"
+#include "shell/newcharacter.h"
 #include "support/fixture_db.h"
+
+#include <gtest/gtest.h>
 
 #include <QMap>
 #include <QString>
@@ -60,3 +64,30 @@ inline Int32 StoreCharacter(clsBMDB& db, const QString& name, Int16 level, Int16
     return db.Player_Update(p);
 }
 
+
+// What a stored new character holds besides its name, description, race and
+// gender: the rolled values, level 1 without experience, dungeon 1, sober,
+// hardcore as chosen, and one level-1 weapon without attributes.
+inline void ExpectStartingCharacter(const clsPlayer& c, const newchar::RolledStats& s, bool hardcore) {
+    EXPECT_EQ(c.Stren(), s.Str);
+    EXPECT_EQ(c.Wisdom(), s.Wis);
+    EXPECT_EQ(c.Dex(), s.Dex);
+    EXPECT_EQ(c.Intel(), s.Intel);
+    EXPECT_EQ(c.Con(), s.Con);
+    EXPECT_EQ(c.Hitpoints(), s.Hitpoints);
+    EXPECT_EQ(c.Mana(), s.Mana);
+    EXPECT_EQ(c.Gold(), s.Gold);
+    EXPECT_EQ(c.Level(), 1);
+    EXPECT_EQ(c.Exp(), 0);
+    EXPECT_EQ(c.DUNGEON(), 1);
+    EXPECT_EQ(c.Drunk(), 0);
+    EXPECT_EQ(c.Hardcore() != 0, hardcore);
+    ASSERT_EQ(c.Inventory_Count(), 1);
+    const auto item = c.Get_All_Inventory_Item().front();
+    EXPECT_GT(item->ItemNum(), 0);
+    EXPECT_EQ(item->TypeNum(), 1);
+    EXPECT_EQ(item->CatNum(), 1);
+    EXPECT_EQ(item->Level(), 1);
+    EXPECT_EQ(item->PrefixNum(), 1);
+    EXPECT_EQ(item->SuffixNum(), 1);
+}

@@ -255,27 +255,7 @@ TEST_F(NewCharTest, FinishStoresTheStartingCharacterWithOneLevelOneWeapon) {
         EXPECT_EQ(c->Race(), 3);
         EXPECT_EQ(c->Sex(), 1);
         // Dwarf draws: Con 19, Int 11, Str 19, Wis 11, Dex 15.
-        EXPECT_EQ(c->Con(), 6);
-        EXPECT_EQ(c->Intel(), 8);
-        EXPECT_EQ(c->Stren(), 14);
-        EXPECT_EQ(c->Wisdom(), 12);
-        EXPECT_EQ(c->Dex(), 19);
-        EXPECT_EQ(c->Hitpoints(), 53);
-        EXPECT_EQ(c->Mana(), 54);
-        EXPECT_EQ(c->Level(), 1);
-        EXPECT_EQ(c->Exp(), 0);
-        EXPECT_EQ(c->Gold(), 1000);
-        EXPECT_EQ(c->DUNGEON(), 1);
-        EXPECT_EQ(c->Drunk(), 0);
-        EXPECT_NE(c->Hardcore(), 0);
-        ASSERT_EQ(c->Inventory_Count(), 1);
-        const auto item = c->Get_All_Inventory_Item().front();
-        EXPECT_GT(item->ItemNum(), 0);
-        EXPECT_EQ(item->TypeNum(), 1);
-        EXPECT_EQ(item->CatNum(), 1);
-        EXPECT_EQ(item->Level(), 1);
-        EXPECT_EQ(item->PrefixNum(), 1);
-        EXPECT_EQ(item->SuffixNum(), 1);
+        ExpectStartingCharacter(*c, {14, 12, 19, 8, 6, 53, 54, 1000}, true);
     }
     EXPECT_EQ(fixture.Db().Get_All_Players(), QStringLiteral("1|Bo|1|"));
     // The menu shows the new character with its hardcore mark.

@@ -1,7 +1,6 @@
 // Character creation's rules without its window: the draws, the points they
 // give, the checks in their order and the store.
 #include "datastore/faultpoint.h"
-#include "model/item.h"
 #include "model/player.h"
 #include "model/random.h"
 #include "shell/newcharacter.h"
@@ -123,23 +122,7 @@ TEST_F(NewCharacterStore, TheStoredCharacterStartsAtLevelOneWithOneWeapon) {
         EXPECT_EQ(c->PlayerDesc(), QStringLiteral("Short."));
         EXPECT_EQ(c->Race(), 3);
         EXPECT_EQ(c->Sex(), 1);
-        EXPECT_EQ(c->Stren(), 14);
-        EXPECT_EQ(c->Wisdom(), 12);
-        EXPECT_EQ(c->Dex(), 19);
-        EXPECT_EQ(c->Intel(), 8);
-        EXPECT_EQ(c->Con(), 6);
-        EXPECT_EQ(c->Hitpoints(), 53);
-        EXPECT_EQ(c->Mana(), 54);
-        EXPECT_EQ(c->Gold(), 1000);
-        EXPECT_EQ(c->Level(), 1);
-        EXPECT_EQ(c->Exp(), 0);
-        EXPECT_EQ(c->DUNGEON(), 1);
-        EXPECT_NE(c->Hardcore(), 0);
-        ASSERT_EQ(c->Inventory_Count(), 1);
-        const auto item = c->Get_All_Inventory_Item().front();
-        EXPECT_EQ(item->TypeNum(), 1);
-        EXPECT_EQ(item->CatNum(), 1);
-        EXPECT_EQ(item->Level(), 1);
+        ExpectStartingCharacter(*c, Choice().Stats, true);
     }
 }
 
