@@ -65,16 +65,25 @@ QPointer<Guard> g_guard;
 namespace formkit {
 
 int Run_Modal(QDialog& dialog) {
+    // Counted first, so that what waits for the loops is released after the
+    // dialog has left the list.
     const modal::Loop loop;
-    if (g_running.empty()) {
-        if (!g_guard) g_guard = new Guard(qApp);
-        qApp->installEventFilter(g_guard);
-    }
-    g_running.emplace_back(&dialog);
-    const int result = dialog.exec();
-    g_running.pop_back();
-    if (g_running.empty() && g_guard) qApp->removeEventFilter(g_guard);
-    return result;
+    struct Listed {
+        explicit Listed(QDialog& d) {
+            if (g_running.empty()) {
+                if (!g_guard) g_guard = new Guard(qApp);
+                qApp->installEventFilter(g_guard);
+            }
+            g_running.emplace_back(&d);
+        }
+        ~Listed() {
+            g_running.pop_back();
+            if (g_running.empty() && g_guard) qApp->removeEventFilter(g_guard);
+        }
+        Listed(const Listed&) = delete;
+        Listed& operator=(const Listed&) = delete;
+    } listed(dialog);
+    return dialog.exec();
 }
 
 void Release_Window(QWidget* window) {

@@ -115,6 +115,7 @@ protected:
     }
 
     QTemporaryDir scratch;
+    RepeatableRandom dice;
     QString shots;
     std::unique_ptr<ShippedGameDB> shipped;
     ScriptedBoxes boxes;
