@@ -11,6 +11,7 @@
 #include "adventure/services.h"
 #include "datastore/bmdb.h"
 #include "datastore/connection.h"
+#include "datastore/faultpoint.h"
 #include "model/exit.h"
 #include "model/globals.h"
 #include "model/monster.h"
@@ -44,6 +45,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -171,6 +173,7 @@ public:
             MapRooms[1]->Exits()->Add(QStringLiteral("North"), MapRooms[2]);
             MapRooms[2]->Exits()->Add(QStringLiteral("South"), MapRooms[1]);
             MapRooms[1]->Monster_Add(troll);
+            MapRooms[1]->Item_Add(GameDB->Item_Make(3, 1, 1));
             troll->SetRoom(MapRooms[1]);
             hero->SetRoom(MapRooms[0]);
         };
@@ -186,6 +189,7 @@ public:
         QApplication::processEvents();
     }
     void TearDown() override {
+        SetFaultHook({});
         SetMessageBoxes(nullptr);
         SetRandomSource(nullptr);
     }
@@ -278,6 +282,17 @@ const Box kBoxes[] = {
          LeftClick(FindControl<QPushButton>(bank, QStringLiteral("cmdOK")));
      },
      IsMessageBox, [](QWidget* m) { Press(m, QMessageBox::Ok); }},
+    // The box the store's refusal shows, whoever hands the item over: a
+    // pick-up here, a give's reward or a talk's gift the same way.
+    {"the box of an item the store refused",
+     [](BoxesWhenTheWindowGoes& t) {
+         SetFaultHook([](const char* at) {
+             if (QByteArray(at) == "Add_Player_Item.stored") throw std::runtime_error("The disk is full.");
+         });
+         t.Click("cmdGetItem");
+     },
+     IsMessageBox, [](QWidget* m) { Press(m, QMessageBox::Ok); },
+     [](BoxesWhenTheWindowGoes& t) { EXPECT_EQ(t.hero->Inventory_Count(), 0); }},
     {"the ending window",
      [](BoxesWhenTheWindowGoes& t) {
          t.core.EventState = 114;
