@@ -11,6 +11,7 @@
 #include "shell/frmmain.h"
 #include "shell/gameentry.h"
 #include "shell/helpviewer.h"
+#include "shell/modalrun.h"
 #include "shell/qtmessageboxes.h"
 #include "shell/singleinstance.h"
 #include "shell/startupreport.h"
@@ -43,7 +44,7 @@ bool Main() {
 
     frmLicense license;
     if (startupreport::Wanted()) startupreport::Watch(license, [&license] { license.reject(); });
-    license.exec();
+    formkit::Run_Modal(license);
     return license.Accepted();
 }
 
@@ -72,6 +73,6 @@ int Run(int argc, char** argv) {
 void ResetShellState() {
     GameEntry::Reset();
     mdlMain::Shutdown();
-    delete HelpViewer::Current();
-    delete frmAbout::Current();
+    formkit::Release_Window(HelpViewer::Current());
+    formkit::Release_Window(frmAbout::Current());
 }
