@@ -12,9 +12,9 @@
 #include "model/globals.h"
 #include "model/modalloops.h"
 #include "model/msgbox.h"
+#include "shell/bgrcolor.h"
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
-#include "shell/vbcolor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,7 +62,7 @@ Int16 VirtualKey(const QKeyEvent* e) {
 
 void SetButtonFace(QWidget* w, Int32 bgr) {
     QPalette p = w->palette();
-    p.setColor(QPalette::Button, VBColor(bgr));
+    p.setColor(QPalette::Button, BgrColor(bgr));
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }
@@ -343,7 +343,7 @@ void frmStart::Mirror(const QString& name, ControlModel::Change what) {
             QTextCursor cur(te->document());
             for (const TextRun& r : s.runs) {
                 QTextCharFormat f;
-                f.setForeground(VBColor(r.color));
+                f.setForeground(BgrColor(r.color));
                 cur.insertText(QString(r.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), f);
             }
             te->moveCursor(QTextCursor::End);
@@ -357,7 +357,7 @@ void frmStart::Mirror(const QString& name, ControlModel::Change what) {
             if (qobject_cast<QAbstractButton*>(w)) SetButtonFace(w, s.backColor);
             else if (auto* te = qobject_cast<QTextEdit*>(w)) {
                 QPalette p = te->palette();
-                p.setColor(QPalette::Base, VBColor(s.backColor));
+                p.setColor(QPalette::Base, BgrColor(s.backColor));
                 te->setPalette(p);
             } else formkit::SetBackColor(w, s.backColor);
         }
@@ -402,7 +402,7 @@ void frmStart::AppendLog(const LogLine& line) {
     // leaves, about a tenth of an append.
     logBatch_.setPosition(log_->document()->characterCount() - 1);
     QTextCharFormat f;
-    f.setForeground(VBColor(line.color));
+    f.setForeground(BgrColor(line.color));
     f.setFontFamilies({line.font});
     // Plain text only: a name that holds markup shows as typed.
     const QTextBlock first = logBatch_.block();
@@ -497,7 +497,7 @@ void frmStart::RedrawLog() {
         QString piece = lines[i].text + QStringLiteral("\r\n");
         if (i == 0) piece = piece.mid(cutFront);
         QTextCharFormat f;
-        f.setForeground(VBColor(lines[i].color));
+        f.setForeground(BgrColor(lines[i].color));
         f.setFontFamilies({lines[i].font});
         cur.insertText(piece.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(QLatin1Char('\r')), f);
     }

@@ -7,11 +7,11 @@
 #include "online/onlinewidgets.h"
 #include "online/uploadcore.h"
 #include "online/winsock.h"
+#include "shell/bgrcolor.h"
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
 #include "shell/listhelpers.h"
 #include "shell/modalrun.h"
-#include "shell/vbcolor.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,6 +6,7 @@
 #include "model/player.h"
 #include "shell/appversion.h"
 #include "shell/artwork.h"
+#include "shell/bgrcolor.h"
 #include "shell/dungeonentry.h"
 #include "shell/formkit.h"
 #include "shell/frmabout.h"
@@ -16,9 +17,8 @@
 #include "shell/graphicalbutton.h"
 #include "shell/helpviewer.h"
 #include "shell/listhelpers.h"
-#include "shell/modalrun.h"
 #include "shell/mdlmain.h"
-#include "shell/vbcolor.h"
+#include "shell/modalrun.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -239,8 +239,8 @@ QWidget* frmMain::BuildButtons() {
         b->setObjectName(QString::fromLatin1(d.name));
         if (d.tip) b->setToolTip(QString::fromLatin1(d.tip));
         b->setFont(formkit::Font(QStringLiteral("Arial"), 8.25));
-        b->SetFaceColor(VBColor(kButtonFace));
-        b->SetPressedLook(VBColor(kButtonPressed));
+        b->SetFaceColor(BgrColor(kButtonFace));
+        b->SetPressedLook(BgrColor(kButtonPressed));
         b->setFixedSize(70, 42);
         const auto click = d.click;
         connect(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });

@@ -3,11 +3,11 @@
 #include "datastore/bmdb.h"
 #include "model/player.h"
 #include "shell/artwork.h"
+#include "shell/bgrcolor.h"
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
 #include "shell/graphicalbutton.h"
 #include "shell/newcharacter.h"
-#include "shell/vbcolor.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -89,7 +89,7 @@ frmNewChar::frmNewChar(QWidget* parent)
     layout->addLayout(pages);
     cmdClose = new GraphicalButton(QStringLiteral("Close"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdClose->SetFaceColor(VBColor(kButtonFace));
+    cmdClose->SetFaceColor(BgrColor(kButtonFace));
     cmdClose->setFixedSize(90, 30);
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
     layout->addWidget(cmdClose, 0, Qt::AlignRight);
@@ -159,7 +159,7 @@ QWidget* frmNewChar::BuildDescPage() {
 
     Command1 = new GraphicalButton(QStringLiteral("Next --->"), frDesc);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->SetFaceColor(VBColor(kButtonFace));
+    Command1->SetFaceColor(BgrColor(kButtonFace));
     Command1->setFixedSize(110, 30);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     grid->addWidget(Command1, 4, 1, Qt::AlignRight);
@@ -217,7 +217,7 @@ QWidget* frmNewChar::BuildStatsPage() {
     v->addWidget(new QLabel(QStringLiteral("Click Roll to generate new stats for your character."), frStats));
     cmdReRoll = new GraphicalButton(QStringLiteral("Roll"), frStats);
     cmdReRoll->setObjectName(QStringLiteral("cmdReRoll"));
-    cmdReRoll->SetFaceColor(VBColor(kButtonFace));
+    cmdReRoll->SetFaceColor(BgrColor(kButtonFace));
     cmdReRoll->setToolTip(QStringLiteral("Reroll the randomized stats."));
     cmdReRoll->setFixedSize(90, 30);
     connect(cmdReRoll, &QPushButton::clicked, this, [this] { cmdReRoll_Click(); });
@@ -254,7 +254,7 @@ QWidget* frmNewChar::BuildStatsPage() {
     cmdKeep = new GraphicalButton(QStringLiteral("Finish"), frStats);
     cmdKeep->setObjectName(QStringLiteral("cmdKeep"));
     for (GraphicalButton* b : {Command2, cmdKeep}) {
-        b->SetFaceColor(VBColor(kButtonFace));
+        b->SetFaceColor(BgrColor(kButtonFace));
         b->setFixedSize(110, 30);
         buttons->addWidget(b);
     }
