@@ -91,3 +91,49 @@ inline void ExpectStartingCharacter(const clsPlayer& c, const newchar::RolledSta
     EXPECT_EQ(item->PrefixNum(), 1);
     EXPECT_EQ(item->SuffixNum(), 1);
 }
+
+// The five statistics each race rolls from the draws 0.1, 0.3, 0.5, 0.7 and
+// 0.999, with the hit points and mana they give.
+struct RaceRoll {
+    Int16 race;
+    newchar::RolledStats stats;  // Str, Wis, Dex, Int, Con, hit points, mana, gold
+};
+inline const std::vector<RaceRoll>& RaceRolls() {
+    static const std::vector<RaceRoll> rolls = {
+        {0, {12, 15, 19, 9, 6, 53, 54, 1000}},   // Con Int Str Wis Dex, all 15
+        {1, {10, 19, 18, 10, 6, 53, 55, 1000}},  // Con 11, Int 19, Str 11, Dex 19, Wis 15
+        {2, {16, 9, 15, 7, 7, 53, 53, 1000}},    // Con 23, Int 7, Str 23, Wis 7, Dex 11
+        {3, {14, 12, 19, 8, 6, 53, 54, 1000}},   // Con 19, Int 11, Str 19, Wis 11, Dex 15
+        {4, {10, 18, 15, 11, 6, 53, 55, 1000}},  // Con 11, Int 23, Str 11, Wis 19, Dex 11
+        {5, {12, 15, 19, 9, 6, 53, 54, 1000}},   // any other code rolls as Human
+        {-1, {12, 15, 19, 9, 6, 53, 54, 1000}},
+    };
+    return rolls;
+}
+
+// The checks on a new character's name, in their order: the box each
+// refusal shows, or none.
+struct NameCheck {
+    const char* name;
+    bool rolled;
+    const char* text;  // nullptr: accepted
+    const char* title;
+};
+inline const std::vector<NameCheck>& NameChecks() {
+    static const char* const noBar =
+        "A name cannot contain the character | or control characters. Please choose another name.";
+    static const std::vector<NameCheck> checks = {
+        {"", false, "Please enter a valid name.", "Brindlemoor"},
+        {"", true, "Please enter a valid name.", "Brindlemoor"},
+        {"New Character", false, "Please roll first before saving.", "Roll"},
+        {"Bo", false, "Please roll first before saving.", "Roll"},
+        {"A|B", false, "Please roll first before saving.", "Roll"},
+        {"New Character", true, "You cannot have a character named that.", "Rename"},
+        {"A|B", true, noBar, "Rename"},
+        {"Tab\tName", true, noBar, "Rename"},
+        {"new character", true, nullptr, nullptr},
+        {"   ", true, nullptr, nullptr},
+        {"Bo", true, nullptr, nullptr},
+    };
+    return checks;
+}

@@ -23,23 +23,10 @@ RolledStats Rolled(std::initializer_list<float> draws, Int16 race) {
     return r;
 }
 
-// Draws 0.1, 0.3, 0.5, 0.7 and 0.999 go to each race's five statistics in
-// its own order and ranges; every roll starts with 1000 gold.
+// Every roll starts with 1000 gold.
 TEST(NewCharacterRules, EachRaceDrawsItsStatisticsInItsOrderAndRanges) {
-    struct Case {
-        Int16 race;
-        RolledStats want;  // Str, Wis, Dex, Int, Con, hit points, mana, gold
-    };
-    const Case cases[] = {
-        {0, {12, 15, 19, 9, 6, 53, 54, 1000}},   // Con Int Str Wis Dex, all 15
-        {1, {10, 19, 18, 10, 6, 53, 55, 1000}},  // Con 11, Int 19, Str 11, Dex 19, Wis 15
-        {2, {16, 9, 15, 7, 7, 53, 53, 1000}},    // Con 23, Int 7, Str 23, Wis 7, Dex 11
-        {3, {14, 12, 19, 8, 6, 53, 54, 1000}},   // Con 19, Int 11, Str 19, Wis 11, Dex 15
-        {4, {10, 18, 15, 11, 6, 53, 55, 1000}},  // Con 11, Int 23, Str 11, Wis 19, Dex 11
-        {5, {12, 15, 19, 9, 6, 53, 54, 1000}},   // any other code rolls as Human
-        {-1, {12, 15, 19, 9, 6, 53, 54, 1000}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(Rolled({0.1f, 0.3f, 0.5f, 0.7f, 0.999f}, c.race), c.want) << c.race;
+    for (const RaceRoll& c : RaceRolls())
+        EXPECT_EQ(Rolled({0.1f, 0.3f, 0.5f, 0.7f, 0.999f}, c.race), c.stats) << c.race;
 }
 
 TEST(NewCharacterRules, PointsRoundOncePerStepThenTakeTheWholePart) {
@@ -59,27 +46,8 @@ TEST(NewCharacterRules, PointsRoundOncePerStepThenTakeTheWholePart) {
 }
 
 TEST(NewCharacterRules, ValidationRefusesInItsOrder) {
-    struct Case {
-        const char* name;
-        bool rolled;
-        const char* text;  // nullptr: accepted
-        const char* title;
-    };
-    const char* const noBar = "A name cannot contain the character | or control characters. Please choose another name.";
-    const Case cases[] = {
-        {"", false, "Please enter a valid name.", "Brindlemoor"},
-        {"", true, "Please enter a valid name.", "Brindlemoor"},
-        {"New Character", false, "Please roll first before saving.", "Roll"},
-        {"A|B", false, "Please roll first before saving.", "Roll"},
-        {"New Character", true, "You cannot have a character named that.", "Rename"},
-        {"A|B", true, noBar, "Rename"},
-        {"Tab\tName", true, noBar, "Rename"},
-        {"new character", true, nullptr, nullptr},
-        {"   ", true, nullptr, nullptr},
-        {"Bo", true, nullptr, nullptr},
-    };
     ScriptedBoxes boxes;
-    for (const Case& c : cases) {
+    for (const NameCheck& c : NameChecks()) {
         SCOPED_TRACE(c.name);
         boxes.Clear();
         EXPECT_EQ(newchar::Validate_Character(QString::fromLatin1(c.name), c.rolled), c.text == nullptr);
