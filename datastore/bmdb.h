@@ -248,7 +248,9 @@ private:
     Int32 Write_Player_Row(clsPlayer& p, bool* createdNew);
     // Every stored column of the character's row, into the row being edited.
     void Set_Player_Columns(const clsPlayer& p);
-    void Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum);
+    // The file's rows of playerNum made what the character carries; a
+    // character stored anew takes its carried items' rows from formerNum.
+    void Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum, Int32 formerNum = 0);
     void Save_All_Spells_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum);
     void Settings_Save(Int32 PlayerNum, const QStringList& columns, const QVariantList& values);
     // After a rolled-back or a bulk change: drops pending edits and reads

@@ -1094,18 +1094,19 @@ void Recordset::CommitPendingEdit() {
     if (mode_ != EditNone) Update();
 }
 
-void Recordset::Delete() {
+int Recordset::Delete() {
     if (table_.isEmpty()) throw ReadOnly();
     if (mode_ == EditAdd) {
         CancelUpdate();
-        return;
+        return 0;
     }
     CancelUpdate();
     RequireCurrent();
     Row* cur = Current();
-    conn_->Execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Quote(table_)), {cur->rowid});
+    const int took = conn_->Execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Quote(table_)), {cur->rowid});
     cur->deleted = true;
     pending_.push_back(cur);
+    return took;
 }
 
 void Show_Unexpected_Error(const BMError& e) {

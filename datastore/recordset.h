@@ -99,7 +99,10 @@ public:
     // that set no column answers 1; with no edit in progress, 0.
     int Update();
     void CancelUpdate();
-    void Delete();
+    // Deletes the current row (it stays current until a move); answers the
+    // rows the file took: 0 when it no longer held the row. An add in
+    // progress is cancelled instead (0).
+    int Delete();
     int Mode() const { return mode_; }
 
     Connection* ActiveConnection() const { return conn_; }

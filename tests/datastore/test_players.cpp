@@ -267,6 +267,75 @@ TEST_F(PlayerStoreTest, InventorySaveInsertsMissingRowsWithChargesAndClearsAnEmp
     EXPECT_EQ(Count("Item", 1), 0);
 }
 
+// Whatever changed a character's item rows behind the store after it was
+// loaded, the next save leaves the file holding exactly the items it
+// carries, each with its values, under its number; the other characters'
+// rows stay as they were.
+TEST_F(PlayerStoreTest, ASaveLeavesTheFileHoldingExactlyWhatTheCharacterCarries) {
+    struct Case {
+        const char* what;
+        const char* behind;  // run on the file after the load; ?1 the character's number
+    };
+    const Case cases[] = {
+        {"a carried item's row deleted", "DELETE FROM Item WHERE Item_Num = 2"},
+        {"every carried item's row deleted", "DELETE FROM Item WHERE Player_Num = ?1"},
+        {"a carried item's row changed", "UPDATE Item SET Equiped = 0, Use_Charge = 1, Type_Num = 10 WHERE Item_Num = 1"},
+        {"a row the character does not carry added",
+         "INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, Equiped, Use_Charge) "
+         "VALUES (9, 11, 1, 1, ?1, 0, 0)"},
+        {"the character's own row deleted: it is stored anew with its items", "DELETE FROM Player WHERE Player_Num = ?1"},
+    };
+    // Item, type, equipped, charges: what the file holds for a number.
+    const auto fileItems = [this](Int32 num) {
+        QStringList rows;
+        for (const auto& r : db().Conn()
+                                 .Query(QStringLiteral("SELECT Item_Num, Type_Num, Equiped <> 0, Use_Charge FROM Item "
+                                                       "WHERE Player_Num = ? ORDER BY Item_Num"),
+                                        {num})
+                                 .rows)
+            rows << QStringLiteral("%1 t%2 e%3 c%4").arg(r[0].toInt()).arg(r[1].toInt()).arg(r[2].toInt()).arg(r[3].toInt());
+        return rows.join(QStringLiteral(", "));
+    };
+    const auto carried = [](const clsPlayer& p) {
+        QStringList rows;
+        for (const auto& i : p.Get_All_Inventory_Item())
+            rows << QStringLiteral("%1 t%2 e%3 c%4").arg(i->ItemNum()).arg(i->TypeNum()).arg(int(i->Equiped() != 0)).arg(i->Use_Charge());
+        return rows.join(QStringLiteral(", "));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transaction tx(db().Conn());  // each case starts from the same file
+        DataStorePeek(db()).rsItem.Requery();
+        DataStorePeek(db()).rsPlayer.Requery();
+        auto p = NewHero();
+        p->SetPlayerNum(db().Player_Update(p));
+        GiveItem(p, 12, false, 4);
+        GiveItem(p, 11, true);
+        auto other = NewHero(QStringLiteral("Other"));
+        other->SetPlayerNum(db().Player_Update(other));
+        GiveItem(other, 10);
+        const QString othersRows = fileItems(other->PlayerNum());
+        auto q = db().Player_Get(p->PlayerNum());
+        ASSERT_TRUE(q);
+        ASSERT_EQ(q->Inventory_Count(), 2);
+        QString behind = QString::fromLatin1(c.behind);
+        behind.replace(QStringLiteral("?1"), QString::number(q->PlayerNum()));
+        db().Conn().Execute(behind);
+        const Int32 saved = db().Player_Update(q);
+        ASSERT_GT(saved, 0);
+        EXPECT_EQ(fileItems(saved), carried(*q));
+        EXPECT_EQ(fileItems(other->PlayerNum()), othersRows);
+        auto again = db().Player_Get(saved);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(carried(*again), carried(*q));
+        // Saved again, nothing changes.
+        EXPECT_EQ(db().Player_Update(again), saved);
+        EXPECT_EQ(fileItems(saved), carried(*q));
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+        DataStorePeek(db()).rsItem.CancelUpdate();
+    }
+}
+
 // After every save, whether it wrote item rows or none, the item rows the
 // store holds are the file's, value for value and of the same kind, and the
 // set stands unfiltered on its first row.
