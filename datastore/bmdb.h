@@ -105,10 +105,15 @@ public:
     struct OfferedItem {
         Int32 ItemNum = 0, TypeNum = 0, PrefixNum = 0, SuffixNum = 0;
         Int16 Use_Charge = 0;
+        // The own listings known when its request went out; unknown for an
+        // offer made by an older build.
+        bool Known = false;
+        std::vector<Int32> KnownListings;
     };
-    // The character's row becomes an offer (no longer equipped); false when
-    // the character has no such row or the file refuses.
-    bool Item_Offer(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer);
+    // The character's row becomes an offer (no longer equipped), kept with
+    // the own listings known before its request; false when the character
+    // has no such row or the file refuses.
+    bool Item_Offer(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer, const std::vector<Int32>& known);
     // The offer is the character's row again.
     bool Item_Offer_Return(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer);
     // The sale stands: the offered row goes.
@@ -256,9 +261,12 @@ private:
     // After a rolled-back or a bulk change: drops pending edits and reads
     // the record sets afresh, so they show what the file holds.
     static void Resync(std::initializer_list<Recordset*> sets);
-    // One statement on one offered row, then the item record set reads that
-    // key's rows afresh; true when exactly one row changed.
-    bool Offer_Step(const QString& sql, const QVariantList& params, qlonglong refreshKey);
+    // One statement on one offered row and the offer's own row (written, or
+    // taken away when `known` is null) in one transaction, then the item
+    // record set reads that key's rows afresh; true when exactly one item
+    // row changed.
+    bool Offer_Step(const char* point, const QString& sql, const QVariantList& params, qlonglong refreshKey,
+                    Int32 itemNum, const std::vector<Int32>* known, const std::shared_ptr<clsPlayer>& objPlayer);
     // `change`, then one statement that must change one row, as one owned
     // change; false (and the record sets read afresh) when either failed.
     bool Trade_Step(const std::function<bool()>& change, const char* point, const QString& sql,

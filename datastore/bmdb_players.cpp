@@ -375,7 +375,8 @@ bool clsBMDB::Player_Delete(Int32 Player_Num) {
         rsPlayer.Delete();
         rsPlayer.Update();
         FaultPoint("Player_Delete.row");
-        for (const char* table : {"Item", "player_spells", "player_settings", "tradeitems", "pending_trades"})
+        for (const char* table :
+             {"Item", "player_spells", "player_settings", "tradeitems", "pending_trades", "pending_offers"})
             conn_.Execute(QStringLiteral("DELETE FROM [%1] WHERE Player_Num = ?").arg(QString::fromLatin1(table)),
                           {Player_Num});
         // Its items on offer go too: no later character can settle them.

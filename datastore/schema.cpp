@@ -35,6 +35,11 @@ std::vector<TableDef> Build() {
     // Kind is the request's code, Gold and BankGold what a purchase took.
     t.push_back({QStringLiteral("pending_trades"), true, QStringLiteral("Trade_Num"),
                  {L("Trade_Num"), L("Player_Num"), L("Kind"), L("Listing_ID"), L("Gold"), L("BankGold")}});
+    // Items on offer whose sale's answer is awaited: the numbers of the
+    // character's own listings known when the request went out ("1,5,9"),
+    // so that the listing the sale made is told from alike ones made before.
+    t.push_back({QStringLiteral("pending_offers"), true, QStringLiteral("Item_Num"),
+                 {L("Item_Num"), L("Player_Num"), T("Known_Listings")}});
 
     t.push_back({QStringLiteral("Item_Type"), false, QStringLiteral("Type_Num"),
                  {L("Type_Num"), T("Type_Name"), L("Cat_Num"), W("Base"), L("Worth"), W("Amount"), W("Effect"),

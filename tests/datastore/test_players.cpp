@@ -624,14 +624,20 @@ TEST_F(PlayerStoreTest, ItemsOnOfferGoWithTheirCharacterAndTheirNumberIsNeverGiv
     auto offerOne = [this](const std::shared_ptr<clsPlayer>& p) {
         GiveItem(p, 10);
         const Int32 n = db().Next_Item_Num() - 1;
-        ASSERT_TRUE(db().Item_Offer(n, p));
+        ASSERT_TRUE(db().Item_Offer(n, p, {4, 9}));
         ASSERT_EQ(Count("Item", -p->PlayerNum()), 1);
+        ASSERT_EQ(Count("pending_offers", p->PlayerNum()), 1);
+        const auto offers = db().Offered_Items(p);
+        ASSERT_EQ(offers.size(), 1u);
+        EXPECT_TRUE(offers[0].Known);
+        EXPECT_EQ(offers[0].KnownListings, (std::vector<Int32>{4, 9}));
     };
     auto b = NewHero(QStringLiteral("B"));
     b->SetPlayerNum(db().Player_Update(b));
     offerOne(b);
     ASSERT_TRUE(db().Player_Delete(2));
     EXPECT_EQ(Count("Item", -2), 0);
+    EXPECT_EQ(Count("pending_offers", 2), 0);
 
     // A file from an earlier version kept the offers of a deleted character:
     // their number is not given to a newcomer, stored or received.
