@@ -89,6 +89,19 @@ protected:
                             {db().Next_Item_Num(), type, p->PlayerNum(), equipped, charge});
         DataStorePeek(db()).rsItem.Requery();
     }
+    // Character 1 carrying a wand of 4 charges and a worn buckler, and
+    // character 2 a club, both stored; character 1 as it loads.
+    std::shared_ptr<clsPlayer> LoadedWithAnother(std::shared_ptr<clsPlayer>* otherOut = nullptr) {
+        auto p = NewHero();
+        p->SetPlayerNum(db().Player_Update(p));
+        GiveItem(p, 12, false, 4);
+        GiveItem(p, 11, true);
+        auto other = NewHero(QStringLiteral("Other"));
+        other->SetPlayerNum(db().Player_Update(other));
+        GiveItem(other, 10);
+        if (otherOut) *otherOut = other;
+        return db().Player_Get(p->PlayerNum());
+    }
     ScriptedBoxes boxes;
     FixtureDb fixture;
 };
@@ -307,16 +320,10 @@ TEST_F(PlayerStoreTest, ASaveLeavesTheFileHoldingExactlyWhatTheCharacterCarries)
         Transaction tx(db().Conn());  // each case starts from the same file
         DataStorePeek(db()).rsItem.Requery();
         DataStorePeek(db()).rsPlayer.Requery();
-        auto p = NewHero();
-        p->SetPlayerNum(db().Player_Update(p));
-        GiveItem(p, 12, false, 4);
-        GiveItem(p, 11, true);
-        auto other = NewHero(QStringLiteral("Other"));
-        other->SetPlayerNum(db().Player_Update(other));
-        GiveItem(other, 10);
-        const QString othersRows = fileItems(other->PlayerNum());
-        auto q = db().Player_Get(p->PlayerNum());
+        std::shared_ptr<clsPlayer> other;
+        auto q = LoadedWithAnother(&other);
         ASSERT_TRUE(q);
+        const QString othersRows = fileItems(other->PlayerNum());
         ASSERT_EQ(q->Inventory_Count(), 2);
         QString behind = QString::fromLatin1(c.behind);
         behind.replace(QStringLiteral("?1"), QString::number(q->PlayerNum()));
@@ -340,14 +347,7 @@ TEST_F(PlayerStoreTest, ASaveLeavesTheFileHoldingExactlyWhatTheCharacterCarries)
 // store holds are the file's, value for value and of the same kind, and the
 // set stands unfiltered on its first row.
 TEST_F(PlayerStoreTest, AfterASaveTheItemRowsHeldAreTheFilesWhetherAnyWereWrittenOrNot) {
-    auto p = NewHero();
-    p->SetPlayerNum(db().Player_Update(p));
-    GiveItem(p, 12, false, 4);
-    GiveItem(p, 11, true);
-    auto other = NewHero(QStringLiteral("Other"));
-    other->SetPlayerNum(db().Player_Update(other));
-    GiveItem(other, 10);
-    auto q = db().Player_Get(1);
+    auto q = LoadedWithAnother();
     ASSERT_TRUE(q);
     Recordset& rs = DataStorePeek(db()).rsItem;
     const auto agree = [&](const char* step) {

@@ -760,26 +760,17 @@ TwinStep Step(const QString& name, int n) {
         };
     if (name == QLatin1String("find item"))
         return [n](Recordset& rs, auto&) { return QString::number(rs.FindEqual("Item_Num", n)); };
-    if (name == QLatin1String("filter key"))
-        return [n](Recordset& rs, auto&) {
-            rs.SetFilter(QStringLiteral("Player_Num = %1").arg(n));
+    const auto filter = [](const QString& text) -> TwinStep {
+        return [text](Recordset& rs, auto&) {
+            rs.SetFilter(text);
             return QString();
         };
-    if (name == QLatin1String("filter type"))
-        return [n](Recordset& rs, auto&) {
-            rs.SetFilter(QStringLiteral("[Type_Num] = %1").arg(n));
-            return QString();
-        };
+    };
+    if (name == QLatin1String("filter key")) return filter(QStringLiteral("Player_Num = %1").arg(n));
+    if (name == QLatin1String("filter type")) return filter(QStringLiteral("[Type_Num] = %1").arg(n));
     if (name == QLatin1String("filter both"))
-        return [n](Recordset& rs, auto&) {
-            rs.SetFilter(QStringLiteral("Player_Num = %1 AND Type_Num = %2").arg(n % 4).arg(n % 3));
-            return QString();
-        };
-    if (name == QLatin1String("filter range"))
-        return [n](Recordset& rs, auto&) {
-            rs.SetFilter(QStringLiteral("Player_Num > %1").arg(n));
-            return QString();
-        };
+        return filter(QStringLiteral("Player_Num = %1 AND Type_Num = %2").arg(n % 4).arg(n % 3));
+    if (name == QLatin1String("filter range")) return filter(QStringLiteral("Player_Num > %1").arg(n));
     if (name == QLatin1String("filter procedure"))
         return [n](Recordset& rs, auto&) {
             const bool shows = mdlPublic::Filter_Recordset(rs, QStringLiteral("Player_Num = %1").arg(n));

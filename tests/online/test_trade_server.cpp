@@ -50,6 +50,22 @@ protected:
         return FindControl<W>(T(), QString::fromLatin1(name));
     }
     QString TradeLog() { return T() ? TC<QTextEdit>("lblStatus")->toPlainText() : QString(); }
+    // Logs in and opens the post, which settles what earlier sales left on offer.
+    void VisitAndSettle() {
+        LogIn();
+        Click("cmdShop");
+        ASSERT_NE(T(), nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return items.Db().Offered_Items(CurrentPlayer()).empty(); }))
+            << TradeLog().toStdString();
+    }
+    // The program ends and the next run loads the character from the file.
+    void Restart() {
+        const Int32 num = CurrentPlayer()->PlayerNum();
+        Trade().Reset();
+        items.Open();
+        CurrentPlayer() = items.Db().Player_Get(num);
+        ASSERT_TRUE(CurrentPlayer());
+    }
     bool TradeLogHas(const QString& line) {
         return WaitUntil([&] { return TradeLog().contains(line + QStringLiteral("\n")); });
     }
@@ -468,10 +484,8 @@ TEST_F(TradeEndsTest, APurchaseOrReclaimWhoseAnswerWasLostIsSettledAfterARestart
 
         // The program ends; the next run loads the character from the file.
         const Int32 num = CurrentPlayer()->PlayerNum();
-        Trade().Reset();
-        items.Open();
-        CurrentPlayer() = items.Db().Player_Get(num);
-        ASSERT_TRUE(CurrentPlayer());
+        Restart();
+        if (HasFatalFailure()) return;
         EXPECT_EQ(CurrentPlayer()->Gold(), buy ? 93 : 100);  // the price paid stays paid
         EXPECT_EQ(items.Db().Trades_Waiting(CurrentPlayer()).size(), 1u);
         if (c.goneMeanwhile) store.MarkSold(bromSword, 999, QStringLiteral("2026-01-02 10:00 UTC"));
@@ -532,19 +546,10 @@ TEST_F(TradeEndsTest, ASaleBesideAnAlikeListingIsNeverLostOrKeptTwice) {
                 LeftClick(TC<QPushButton>("cmdExit"));
                 Click("cmdLogOff");
                 relay->dropToGame = relay->dropToServer = false;
-                if (restart) {
-                    const Int32 num = CurrentPlayer()->PlayerNum();
-                    Trade().Reset();
-                    items.Open();
-                    CurrentPlayer() = items.Db().Player_Get(num);
-                    ASSERT_TRUE(CurrentPlayer());
-                }
-
-                LogIn();
-                Click("cmdShop");
-                ASSERT_NE(T(), nullptr);
-                ASSERT_TRUE(WaitUntil([&] { return items.Db().Offered_Items(CurrentPlayer()).empty(); }))
-                    << TradeLog().toStdString();
+                if (restart) Restart();
+                if (HasFatalFailure()) return;
+                VisitAndSettle();
+                if (HasFatalFailure()) return;
                 int newListings = 0;
                 for (const auto& l : store.OwnListings(aldric))
                     if (l.id != older && l.typeNum == tradefx::Sword) ++newListings;
@@ -705,21 +710,13 @@ TEST_F(TradeKillTest, ASaleBesideAnAlikeListingSurvivesTheServerKilledAtAnyMomen
         WaitUntil([] { return false; }, held ? 20 : static_cast<int>(rng.bounded(30)));
         Stop(SIGKILL);
         ASSERT_TRUE(WaitUntil([&] { return T() == nullptr && W()->VisiblePage() != 3; })) << Log().toStdString();
-        if (round % 4 >= 2) {
-            const Int32 num = CurrentPlayer()->PlayerNum();
-            Trade().Reset();
-            items.Open();
-            CurrentPlayer() = items.Db().Player_Get(num);
-            ASSERT_TRUE(CurrentPlayer());
-        }
+        if (round % 4 >= 2) Restart();
+        if (HasFatalFailure()) return;
 
         Start();
         if (HasFatalFailure()) return;
-        LogIn();
-        Click("cmdShop");
-        ASSERT_NE(T(), nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return items.Db().Offered_Items(CurrentPlayer()).empty(); }))
-            << TradeLog().toStdString();
+        VisitAndSettle();
+        if (HasFatalFailure()) return;
         LeftClick(TC<QPushButton>("cmdExit"));
         Click("cmdLogOff");
         Stop(SIGTERM);
