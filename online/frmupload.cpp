@@ -7,10 +7,11 @@
 #include "online/onlinewidgets.h"
 #include "online/uploadcore.h"
 #include "online/winsock.h"
+#include "shell/bgrcolor.h"
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
 #include "shell/listhelpers.h"
-#include "shell/vbcolor.h"
+#include "shell/modalrun.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -58,7 +59,7 @@ void ResetOnlineWindows() {
         if (w->objectName() == QLatin1String("frmUpload") || w->objectName() == QLatin1String("frmPlayerRecord") ||
             w->objectName() == QLatin1String("frmUserRecord"))
             windows.emplace_back(w);
-    for (const auto& w : windows) delete w.data();
+    for (const auto& w : windows) formkit::Release_Window(w.data());
     ClickHandlers().clear();
     TradeOpener() = nullptr;
 }
@@ -514,8 +515,8 @@ QListWidget* frmUpload::List(const QString& name) const {
 void frmUpload::ClearList(const QString& list) {
     if (QListWidget* l = List(list)) l->clear();
 }
-void frmUpload::AddListEntry(const QString& list, const QString& text, Int32 data) {
-    if (QListWidget* l = List(list)) mdlPublic::AddItem(l, text, data);
+void frmUpload::AddListEntry(const QString& list, const QString& text, Int32 itemData) {
+    if (QListWidget* l = List(list)) mdlPublic::AddItem(l, text, itemData);
 }
 int frmUpload::ListCount(const QString& list) const {
     QListWidget* l = List(list);
@@ -570,7 +571,7 @@ void frmUpload::Winsock1_Close() { Online().Winsock1_Close(); }
 
 void frmUpload::cmdUserOptions_Click() {
     frmUserOptions options(this);
-    options.exec();
+    formkit::Run_Modal(options);
 }
 
 void frmUpload::closeEvent(QCloseEvent* e) {

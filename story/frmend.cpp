@@ -1,8 +1,9 @@
 #include "story/frmend.h"
 
 #include "adventure/adventurecore.h"
+#include "shell/bgrcolor.h"
 #include "shell/formkit.h"
-#include "shell/vbcolor.h"
+#include "shell/modalrun.h"
 #include "story/storyservices.h"
 
 #include <QLabel>
@@ -164,7 +165,7 @@ void frmEnd::Mirror_Text(QTextEdit* box, const story::EndBox& model) {
     for (const story::EndBox::Span& s : model.spans) {
         QTextCharFormat format;
         format.setFontFamilies({s.font, QStringLiteral("Arial")});
-        format.setForeground(VBColor(s.color));
+        format.setForeground(BgrColor(s.color));
         QString part = model.text.mid(s.start, s.length);
         part.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         cursor.insertText(part, format);
@@ -182,6 +183,6 @@ void frmEnd::Mirror_Caret(QTextEdit* box, const story::EndBox& model) {
 void InstallEndingWindow() {
     story::SetEndingOpener([](AdventureCore& core) {
         frmEnd window(dynamic_cast<QWidget*>(core.View()));
-        window.exec();
+        formkit::Run_Modal(window);
     });
 }
