@@ -520,7 +520,7 @@ TEST_F(TradeEndsTest, APurchaseOrReclaimWhoseAnswerWasLostIsSettledAfterARestart
 // new login or a restart, finds the sword carried or listed, exactly once,
 // and the older listing as it was.
 TEST_F(TradeEndsTest, ASaleBesideAnAlikeListingIsNeverLostOrKeptTwice) {
-    const QString sword = QStringLiteral("Sword");
+    const QString swordName = QStringLiteral("Sword");
     for (const bool oldSold : {false, true})
         for (const bool stored : {false, true})
             for (const bool restart : {false, true}) {
@@ -533,8 +533,8 @@ TEST_F(TradeEndsTest, ASaleBesideAnAlikeListingIsNeverLostOrKeptTwice) {
                 Click("cmdShop");
                 ASSERT_NE(T(), nullptr);
                 Tab(2);
-                Pick("cmdRefresh_MyItems", "lstMyItems", oldSold ? QStringLiteral("SOLD Sword") : sword);
-                ClickRow(TC<QListWidget>("lstInv"), RowOf(TC<QListWidget>("lstInv"), sword));
+                Pick("cmdRefresh_MyItems", "lstMyItems", oldSold ? QStringLiteral("SOLD Sword") : swordName);
+                ClickRow(TC<QListWidget>("lstInv"), RowOf(TC<QListWidget>("lstInv"), swordName));
                 TC<QLineEdit>("txtValue")->setText(QStringLiteral("40"));
                 (stored ? relay->dropToGame : relay->dropToServer) = true;
                 LeftClick(TC<QPushButton>("cmdSubmit"));
@@ -554,7 +554,7 @@ TEST_F(TradeEndsTest, ASaleBesideAnAlikeListingIsNeverLostOrKeptTwice) {
                 for (const auto& l : store.OwnListings(aldric))
                     if (l.id != older && l.typeNum == tradefx::Sword) ++newListings;
                 EXPECT_EQ(newListings, stored ? 1 : 0);
-                EXPECT_EQ(Carried().count(sword), stored ? 0 : 1) << Carried().join(',').toStdString();
+                EXPECT_EQ(Carried().count(swordName), stored ? 0 : 1) << Carried().join(',').toStdString();
                 EXPECT_EQ(CurrentPlayer()->Find_Inventory_Item_Type(tradefx::Sword)->TypeNum() == tradefx::Sword,
                           !stored);
                 const server::ListingRow after = *store.Listing(older);
@@ -674,7 +674,7 @@ protected:
 // middle of each: after it starts again, and after the game starts again on
 // half the rounds, the sword is carried or listed, exactly once.
 TEST_F(TradeKillTest, ASaleBesideAnAlikeListingSurvivesTheServerKilledAtAnyMoment) {
-    const QString sword = QStringLiteral("Sword");
+    const QString swordName = QStringLiteral("Sword");
     qint64 older = 0;
     const qint64 aldric = CurrentPlayer()->OnlineID();
     WithStore([&](server::Store& s) {
@@ -698,8 +698,8 @@ TEST_F(TradeKillTest, ASaleBesideAnAlikeListingSurvivesTheServerKilledAtAnyMomen
         TC<QTabWidget>("SSTTrade")->setCurrentIndex(2);
         LeftClick(TC<QPushButton>("cmdRefresh_MyItems"));
         ASSERT_TRUE(WaitUntil([&] { return TC<QListWidget>("lstMyItems")->count() >= 1 &&
-                                           TC<QListWidget>("lstMyItems")->item(0)->text() == sword; }));
-        Choose("lstInv", sword);
+                                           TC<QListWidget>("lstMyItems")->item(0)->text() == swordName; }));
+        Choose("lstInv", swordName);
         TC<QLineEdit>("txtValue")->setText(QStringLiteral("40"));
         // Every other round the server is held before the request comes and
         // never reads it; the others kill it at any moment: while the
