@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <random>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -162,6 +163,79 @@ TEST_F(StartTest, AnUnreadableDataFileEndsBeforeAnyWindow) {
     EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral(" - ")));
     EXPECT_FALSE(AnyWindowVisible());
     EXPECT_FALSE(frmMain::Exists());
+}
+
+// A data file the game cannot use ends the start with a box that says what
+// is wrong in words a player can act on, and leaves the file's bytes (and
+// the folder) as they were: nothing is made, upgraded or written in it.
+TEST_F(StartTest, ADataFileThatCannotServeIsLeftAsItWasAndTheBoxSaysHowToMendIt) {
+    FixtureDb shipped{FixtureDb::ShippedContent{}};
+    QFile whole(shipped.Path());
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray good = whole.readAll();
+    QByteArray noise(64 * 1024, '\0');
+    std::mt19937 gen(36);
+    for (char& b : noise) b = static_cast<char>(gen() & 0xff);
+    QTemporaryDir scratch;
+    const QString charactersOnly = QDir(scratch.path()).filePath(QStringLiteral("old.tlm"));
+    WriteCharactersOnlyFile(charactersOnly);
+    QFile old(charactersOnly);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+
+    struct Case {
+        const char* name;
+        bool present;
+        QByteArray bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"empty", true, QByteArray(), "is missing its game content"},
+        {"truncated", true, good.left(good.size() / 2), "cannot be read"},
+        {"its last bytes cut", true, good.left(good.size() - 100), "cannot be read"},
+        {"random bytes", true, noise, "cannot be read"},
+        {"characters without content", true, old.readAll(), "is missing its game content"},
+        {"missing", false, QByteArray(), "was not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("bmdat.tlm"));
+        if (c.present) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(c.bytes), c.bytes.size());
+        }
+        const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        mdlMain::SetProgramFolder(folder.path());
+        boxes.Clear();
+        endedWith = -100;
+        // A start that goes through to the licence fails the case instead of
+        // waiting there.
+        QTimer licence;
+        QObject::connect(&licence, &QTimer::timeout, [] {
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        licence.start(10);
+
+        EXPECT_THROW(mdlMain::Main(), ProgramEnded);
+        EXPECT_EQ(endedWith, 1);
+        EXPECT_FALSE(AnyWindowVisible());
+        ASSERT_EQ(boxes.Count(), 1u);
+        const QString text = boxes.Last().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("-2147467259 - The game's data file "))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\"bash build.sh play\""))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("gamedata target"))) << text.toStdString();
+        mdlMain::Shutdown();
+
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before);
+        if (c.present) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll() == c.bytes);
+        }
+    }
 }
 
 TEST_F(StartTest, ASecondInstanceEndsAtOnceAndLeavesTheFirstAlone) {
