@@ -13,6 +13,7 @@
 #include "support/widget_helpers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -134,10 +135,14 @@ TEST_F(StartTest, WithTheStartupReportTheLicenceIsShownReportedAndTheProgramEnds
     const int saved = dup(1);
     dup2(out.handle(), 1);
     qputenv("BM_REPORT_STARTUP", "1");
-    // A report that never comes closes the licence instead of hanging.
-    QTimer::singleShot(10000, [] {
+    // A report that never comes closes the licence instead of hanging; the
+    // timer goes with the test.
+    QTimer hang;
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] {
         if (QWidget* m = QApplication::activeModalWidget()) m->close();
     });
+    hang.start(kHangLimitMs);
     const bool accepted = mdlMain::Main();
     qunsetenv("BM_REPORT_STARTUP");
     std::fflush(stdout);
@@ -267,17 +272,22 @@ TEST(ProgramProcess, StartedTwiceTheSecondEndsAtOnce) {
     first.setProcessEnvironment(env);
     second.setProcessEnvironment(env);
     first.start(copy, {});
-    ASSERT_TRUE(first.waitForStarted(5000));
-    // Wait until the first run holds its lock.
-    for (int i = 0; i < 100 && !QFile::exists(QDir(runtime.path()).filePath(QStringLiteral("brindlemoor.lock"))); ++i)
-        QThread::msleep(50);
+    ASSERT_TRUE(first.waitForStarted(kHangLimitMs));
+    // Wait until the first run holds its lock, however long its start takes.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(QDir(runtime.path()).filePath(QStringLiteral("brindlemoor.lock"))) &&
+           first.state() == QProcess::Running && waited.elapsed() < kHangLimitMs)
+        QThread::msleep(20);
+    ASSERT_EQ(first.state(), QProcess::Running);
+    ASSERT_TRUE(QFile::exists(QDir(runtime.path()).filePath(QStringLiteral("brindlemoor.lock"))));
     second.start(copy, {});
-    ASSERT_TRUE(second.waitForFinished(5000));
+    ASSERT_TRUE(second.waitForFinished(kHangLimitMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
-    first.waitForFinished(5000);
+    first.waitForFinished(kHangLimitMs);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "datastore/schema.h"
 #include "datastore/settings.h"
 #include "support/fixture_db.h"
+#include "support/hang_limit.h"
 #include "support/qt_print.h"
 #include "tools/contentbuild.h"
 
@@ -300,8 +301,7 @@ TEST_F(BuildTest, TheGameDataTargetMendsAFileNewerThanItsSources) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral(BM_CMAKE_COMMAND), args);
-        // Only a hang reaches this limit.
-        EXPECT_TRUE(p.waitForFinished(600000));
+        EXPECT_TRUE(p.waitForFinished(kHangLimitMs));
         const QString said = QString::fromUtf8(p.readAll());
         EXPECT_EQ(p.exitCode(), 0) << said.toStdString();
         return said;
