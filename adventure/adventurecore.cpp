@@ -8,6 +8,7 @@
 #include "model/bmerror.h"
 #include "model/globals.h"
 #include "model/item.h"
+#include "model/modalloops.h"
 #include "model/msgbox.h"
 #include "model/room.h"
 #include "model/ruletables.h"
@@ -81,7 +82,12 @@ AdventureCore& Adventure() {
     return *core;
 }
 
-void Renew_Adventure() { TheAdventure().reset(); }
+void Renew_Adventure() {
+    std::shared_ptr<AdventureCore> old(TheAdventure().release());
+    if (!old) return;
+    old->Abandon();
+    modal::After_Loops([old]() mutable { old.reset(); });
+}
 
 void AdventureCore::Reset_Controls() {
     controls_.Reset();
@@ -300,6 +306,12 @@ void AdventureCore::Form_Unload() {
     if (!saved) MsgBox(QStringLiteral("Error saving."));
 
     if (ShowMainMenu) ShowMainMenu();
+}
+
+void AdventureCore::Abandon() {
+    loaded_ = false;
+    controls_.SetEnabled(QStringLiteral("Timer"), false);
+    controls_.SetEnabled(QStringLiteral("timSpell"), false);
 }
 
 void AdventureCore::Unload() {

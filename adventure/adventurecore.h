@@ -111,6 +111,9 @@ public:
     // Ends the adventure without asking (the tray's Exit, the close box):
     // closes the window, or runs Form_Unload when there is none.
     void Unload();
+    // Drops the adventure at once, saving nothing (the program-wide reset):
+    // a handler still waiting under a box finds it over.
+    void Abandon();
 
     // --- message log ----------------------------------------------------------
     void Display(const QString& DisplayStr, Int32 Color);
@@ -259,7 +262,8 @@ private:
 // The one adventure of the program.
 AdventureCore& Adventure();
 // Replaces it by a fresh one (the layer's reset; no window may refer to the
-// old one any more).
+// old one any more). The old one is dropped at once but freed only after the
+// modal loops running now (model/modalloops.h): its handler may wait in one.
 void Renew_Adventure();
 
 // The adventure layer's program-wide state: its windows, the core, the

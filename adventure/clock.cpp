@@ -127,6 +127,9 @@ void AdventureCore::Clock_Tick() {
 
     p->SetGuildExp(num::Add32(t.guildGain, p->GuildExp()));
     if (Services().Run_Story_Event) Services().Run_Story_Event(nullptr, nullptr, 0);
+    // The ending window waits inside the story's step: the adventure may have
+    // ended while it was open, and then the tick is over.
+    if (!loaded_) return;
     p->Refresh_Stats();
     Show_Character_Stats();
 }

@@ -1,5 +1,6 @@
 #include "adventure/displayoptions.h"
 
+#include "adventure/adventurecore.h"
 #include "datastore/bmdb.h"
 #include "model/globals.h"
 #include "model/player.h"
@@ -31,6 +32,10 @@ void Default_Colors() {
 void Save_Interface_Settings() {
     const auto& player = CurrentPlayer();
     if (!GameDB || !player) return;
+    // No character (the dialog closed after the adventure ended and the
+    // menu let the character go), or one whose hardcore death has taken its
+    // row: a settings row would belong to nobody.
+    if (player->PlayerNum() <= 0 || Adventure().HardcoreDeath != 0) return;
     GameDB->Player_Interface_Settings_Save(player->PlayerNum(), Color_PlayerHit, Color_MonsterHit,
                                            Color_MonsterDrop, Color_PlayerDie, Color_GetItem, Color_MonsterDeath,
                                            Color_SpellCast, Color_Mantra, Filter_PlayerMiss != 0,

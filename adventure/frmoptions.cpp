@@ -5,6 +5,7 @@
 #include "shell/artwork.h"
 #include "shell/formkit.h"
 #include "shell/listhelpers.h"
+#include "shell/modalrun.h"
 #include "shell/vbcolor.h"
 
 #include <QApplication>
@@ -170,7 +171,7 @@ frmOptions::frmOptions(QWidget* parent)
 
 void frmOptions::ShowModal(QWidget* parent) {
     frmOptions dlg(parent);
-    dlg.exec();
+    formkit::Run_Modal(dlg);
 }
 
 void frmOptions::Form_Load() {
@@ -224,7 +225,7 @@ void frmOptions::cmdColors_Click(int Index) {
     dlgColors.setObjectName(QStringLiteral("dlgColors"));
     dlgColors.setOption(QColorDialog::DontUseNativeDialog);
     // Cancelled: nothing changes and nothing is said.
-    if (dlgColors.exec() != QDialog::Accepted) return;
+    if (formkit::Run_Modal(dlgColors) != QDialog::Accepted) return;
     const QColor chosen = dlgColors.selectedColor();
     if (!chosen.isValid()) return;
     slot = ToVBColor(chosen);

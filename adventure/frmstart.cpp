@@ -9,6 +9,7 @@
 #include "adventure/windowcontrols.h"
 #include "mapgen/mdlmap.h"
 #include "model/globals.h"
+#include "model/modalloops.h"
 #include "model/msgbox.h"
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -540,8 +542,13 @@ void frmStart::ShowDeathScreen() {
     QWidget* menu = frmMain::Exists() ? frmMain::Instance() : nullptr;
     auto* death = new frmHCDeath(menu);
     death->show();
-    death->raise();
-    death->activateWindow();
+    // Ended under a box of this window, the death screen takes the focus
+    // once the box is gone: the box's closing hands it elsewhere.
+    modal::After_Loops([death = QPointer<frmHCDeath>(death)] {
+        if (!death) return;
+        death->raise();
+        death->activateWindow();
+    });
 }
 
 // --- keys and pointer ----------------------------------------------------------------

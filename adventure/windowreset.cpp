@@ -3,6 +3,7 @@
 // windows refer to them.
 #include "adventure/frmhcdeath.h"
 #include "adventure/frmstart.h"
+#include "shell/modalrun.h"
 
 #include <QApplication>
 #include <QList>
@@ -15,7 +16,7 @@ void ResetAdventureWindows() {
         QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<frmStart*>(w) || qobject_cast<frmHCDeath*>(w)) windows.append(w);
-        for (const QPointer<QWidget>& w : windows) delete w.data();
+        for (const QPointer<QWidget>& w : windows) formkit::Release_Window(w.data());
     }
     frmStart::ClearPanelBuilders();
 }

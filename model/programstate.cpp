@@ -3,6 +3,7 @@
 #include "model/clock.h"
 #include "model/globals.h"
 #include "model/mdlpublic.h"
+#include "model/modalloops.h"
 #include "model/msgbox.h"
 #include "model/player.h"
 #include "model/program.h"
@@ -38,6 +39,9 @@ void ResetAll() {
 }  // namespace ProgramState
 
 void ResetModelState() {
+    // What was left waiting for the modal loops is done now, not in whatever
+    // runs next.
+    modal::Release_Waiting();
     ResetRandomSource();
     SetClock(nullptr);
     SetMessageBoxes(nullptr);

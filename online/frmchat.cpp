@@ -6,6 +6,7 @@
 #include "online/uploadview.h"
 #include "shell/formkit.h"
 #include "shell/listhelpers.h"
+#include "shell/modalrun.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -219,9 +220,13 @@ void frmChatRoom::ClearMessage() { txtMsg->clear(); }
 
 void ResetChatWindows() {
     // Closed without their close handlers, which would talk to the server.
-    delete g_room.data();
-    delete g_list.data();
-    delete g_send.data();
+    // A window kept for a box still open goes only after it, and is no
+    // longer the one the chat opens.
+    const QPointer<QWidget> windows[] = {g_room.data(), g_list.data(), g_send.data()};
+    g_room = nullptr;
+    g_list = nullptr;
+    g_send = nullptr;
+    for (const QPointer<QWidget>& w : windows) formkit::Release_Window(w.data());
 }
 
 // --- plugging in ---------------------------------------------------------------

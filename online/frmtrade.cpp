@@ -5,6 +5,7 @@
 #include "online/onlinewidgets.h"
 #include "shell/formkit.h"
 #include "shell/listhelpers.h"
+#include "shell/modalrun.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -269,7 +270,11 @@ void frmTrade::SetEnabled(const QString& control, bool enabled) {
     if (it != controls_.end()) it->second->setEnabled(enabled);
 }
 
-void ResetTradeWindow() { delete g_trade.data(); }
+void ResetTradeWindow() {
+    QWidget* window = g_trade.data();
+    g_trade = nullptr;
+    formkit::Release_Window(window);
+}
 
 void InstallTrade() {
     Trade().InstallHandlers();

@@ -10,6 +10,7 @@
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
 #include "shell/listhelpers.h"
+#include "shell/modalrun.h"
 #include "shell/vbcolor.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ void ResetOnlineWindows() {
         if (w->objectName() == QLatin1String("frmUpload") || w->objectName() == QLatin1String("frmPlayerRecord") ||
             w->objectName() == QLatin1String("frmUserRecord"))
             windows.emplace_back(w);
-    for (const auto& w : windows) delete w.data();
+    for (const auto& w : windows) formkit::Release_Window(w.data());
     ClickHandlers().clear();
     TradeOpener() = nullptr;
 }
@@ -570,7 +571,7 @@ void frmUpload::Winsock1_Close() { Online().Winsock1_Close(); }
 
 void frmUpload::cmdUserOptions_Click() {
     frmUserOptions options(this);
-    options.exec();
+    formkit::Run_Modal(options);
 }
 
 void frmUpload::closeEvent(QCloseEvent* e) {

@@ -15,6 +15,7 @@
 #include "shell/graphicalbutton.h"
 #include "shell/helpviewer.h"
 #include "shell/listhelpers.h"
+#include "shell/modalrun.h"
 #include "shell/mdlmain.h"
 #include "shell/vbcolor.h"
 
@@ -65,7 +66,13 @@ frmMain* frmMain::Instance() {
 
 bool frmMain::Exists() { return !g_main.isNull(); }
 
-void frmMain::Destroy() { delete g_main.data(); }
+void frmMain::Destroy() {
+    // A menu kept for a box still open goes after it (shell/modalrun.h);
+    // whoever asks for the menu meanwhile gets a new one.
+    QWidget* window = g_main.data();
+    g_main = nullptr;
+    formkit::Release_Window(window);
+}
 
 
 frmMain::frmMain(QWidget* parent)

@@ -11,6 +11,7 @@
 #include "shell/frmmain.h"
 #include "shell/gameentry.h"
 #include "shell/helpviewer.h"
+#include "shell/modalrun.h"
 #include "shell/qtmessageboxes.h"
 #include "shell/singleinstance.h"
 #include "shell/startupreport.h"
@@ -47,7 +48,7 @@ bool Main() {
 
     frmLicense license;
     if (startupreport::Wanted()) startupreport::Watch(license, [&license] { license.reject(); });
-    license.exec();
+    formkit::Run_Modal(license);
     return license.Accepted();
 }
 
@@ -77,6 +78,6 @@ void ResetShellState() {
     GameEntry::Reset();
     mdlMain::Shutdown();
     mdlMain::SetProgramFolder(QString());
-    delete HelpViewer::Current();
-    delete frmAbout::Current();
+    formkit::Release_Window(HelpViewer::Current());
+    formkit::Release_Window(frmAbout::Current());
 }

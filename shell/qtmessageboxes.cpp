@@ -1,6 +1,7 @@
 #include "shell/qtmessageboxes.h"
 
 #include "shell/formkit.h"
+#include "shell/modalrun.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -43,7 +44,7 @@ int QtMessageBoxes::Show(const QString& text, int style, const QString& title) {
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(formkit::TitleBarWidth(title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
-    const int clicked = box.exec();
+    const int clicked = formkit::Run_Modal(box);
     for (const B& b : buttons)
         if (clicked == b.b) return b.result;
     // Closed without a button: the cancel-like answer, else the first.

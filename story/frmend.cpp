@@ -2,6 +2,7 @@
 
 #include "adventure/adventurecore.h"
 #include "shell/formkit.h"
+#include "shell/modalrun.h"
 #include "shell/vbcolor.h"
 #include "story/storyservices.h"
 
@@ -182,6 +183,6 @@ void frmEnd::Mirror_Caret(QTextEdit* box, const story::EndBox& model) {
 void InstallEndingWindow() {
     story::SetEndingOpener([](AdventureCore& core) {
         frmEnd window(dynamic_cast<QWidget*>(core.View()));
-        window.exec();
+        formkit::Run_Modal(window);
     });
 }

@@ -17,10 +17,7 @@ const QString kInfo = QStringLiteral("txtSpellInfo");
 void MagicCore::Fill_Learnable_Spells() {
     ControlModel& c = Adv().Controls();
     const std::shared_ptr<clsPlayer> p = town::Player();
-    c.Clear(kList);
-    // The rebuilt list has no selection, so the pane describes nothing: it
-    // would otherwise still offer the spell just learnt.
-    c.SetText(kInfo, QString());
+    town::Clear_List_And_Pane(c, kList, kInfo);
     const QStringList a = town::Db().Get_All_Spells(p->Level());
     const int n = a.isEmpty() ? 0 : a[0].toInt();
     for (int i = 1; i <= 2 * n - 1 && i + 1 < a.size(); i += 2) {

@@ -1,6 +1,8 @@
 #pragma once
 // What the town's rules share among their sources: the data store and the
-// current character, either of which missing is "object not set".
+// current character, either of which missing is "object not set", and the
+// rebuilding of a list that a pane describes.
+#include "adventure/controlmodel.h"
 #include "datastore/bmdb.h"
 #include "model/bmerror.h"
 #include "model/player.h"
@@ -18,6 +20,15 @@ inline std::shared_ptr<clsPlayer> Player() {
     const std::shared_ptr<clsPlayer>& p = CurrentPlayer();
     if (!p) throw BMError::ObjectVariableNotSet();
     return p;
+}
+
+// Empties a list that is about to be filled again together with the pane
+// that describes its chosen line: the rebuilt list has no line chosen, and
+// the pane would still describe what was chosen before (a spell just
+// learnt, an item just sold or bought).
+inline void Clear_List_And_Pane(ControlModel& c, const QString& list, const QString& pane) {
+    c.Clear(list);
+    c.SetText(pane, QString());
 }
 
 }  // namespace town

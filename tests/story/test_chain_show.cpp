@@ -1,7 +1,9 @@
 // A driver that plays the final dungeon in the real adventure window, from
-// the window's load to the ending window, and takes pictures on the way. It
-// runs only when BM_STORY_SHOTS names a folder for the pictures (run it
+// the window's load to the ending window, and takes pictures on the way:
+// into the folder BM_STORY_SHOTS names, else into a temporary one (run it
 // under a virtual display with QT_QPA_PLATFORM=xcb to see real windows).
+// The test is every clock: the adventure's and the ending window's own
+// timers never run, so the play is the same on any machine.
 #include "adventure/adventurecore.h"
 #include "adventure/openadventure.h"
 #include "adventure/services.h"
@@ -19,7 +21,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -60,7 +61,7 @@ class ChainShow : public ::testing::Test {
 protected:
     void SetUp() override {
         shots = qEnvironmentVariable("BM_STORY_SHOTS");
-        if (shots.isEmpty()) GTEST_SKIP() << "set BM_STORY_SHOTS to a folder for the pictures";
+        if (shots.isEmpty()) shots = scratch.path();
         QDir().mkpath(shots);
         shipped = std::make_unique<ShippedGameDB>();
         mdlMain::Set_Default_Display();
@@ -73,6 +74,7 @@ protected:
         ASSERT_TRUE(window);
         window->setWindowTitle(QStringLiteral("Hell"));
         window->move(0, 0);
+        core.Controls().SetEnabled(QStringLiteral("Timer"), false);
     }
     void TearDown() override {
         if (window) window->close();
@@ -109,6 +111,8 @@ protected:
         }
     }
 
+    QTemporaryDir scratch;
+    RepeatableRandom dice;
     QString shots;
     std::unique_ptr<ShippedGameDB> shipped;
     ScriptedBoxes boxes;
@@ -118,26 +122,37 @@ protected:
 };
 
 TEST_F(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
-    // The ending window: real, modal, on its own 30 ms timer; pictures while
-    // it scrolls, at the swap, then the player closes it.
+    // The ending window: real and modal. Its scroll steps are the test's,
+    // with the adventure's clock ticking on between them; pictures while it
+    // scrolls and at the swap, then the player closes it.
     int endingShots = 0;
+    int ticksMeanwhile = 0, ticksPlayed = 0;
     QTimer watcher;
-    watcher.setInterval(500);
-    QElapsedTimer since;
+    watcher.setInterval(10);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return;
-        if (!since.isValid()) since.start();
-        Tick();  // the clock ticks on while the window is open
-        if (endingShots == 0 && since.elapsed() > 20000) {
-            Shot(shots, QStringLiteral("07-ending-scrolling"));
-            ++endingShots;
+        auto* ending = qobject_cast<frmEnd*>(QApplication::activeModalWidget());
+        if (!ending) return;
+        watcher.stop();
+        if (auto* own = ending->findChild<QTimer*>(QStringLiteral("Timer1"))) own->stop();
+        // One character a step: about twenty seconds of the window's own pace.
+        for (int step = 0; step < 700; ++step) ending->Timer1_Timer();
+        const int caret = ending->Sequence().txtEnd.caret;
+        Shot(shots, QStringLiteral("07-ending-scrolling"));
+        ++endingShots;
+        for (int step = 0; step < 20000 && !ending->Sequence().txtEnd2.visible; ++step) {
+            ending->Timer1_Timer();
+            if (step % 100 == 0) {
+                const Int16 before = core.EventStep;
+                Tick();  // the clock ticks on while the window is open
+                ++ticksMeanwhile;
+                if (core.EventStep != before) ++ticksPlayed;
+            }
         }
-        if (endingShots == 1 && since.elapsed() > 75000) {
-            Shot(shots, QStringLiteral("08-ending-swapped"));
-            ++endingShots;
-            modal->close();
-        }
+        EXPECT_GT(ending->Sequence().txtEnd.caret, caret);
+        EXPECT_TRUE(ending->Sequence().txtEnd2.visible);
+        Shot(shots, QStringLiteral("08-ending-swapped"));
+        ++endingShots;
+        ending->close();
     });
     watcher.start();
 
@@ -159,6 +174,9 @@ TEST_F(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
     for (int i = 0; i < 6 && endingShots < 2; ++i) Tick();
     watcher.stop();
     EXPECT_EQ(endingShots, 2);
+    // The ticks that came while the window was open played nothing.
+    EXPECT_GT(ticksMeanwhile, 0);
+    EXPECT_EQ(ticksPlayed, 0);
     EXPECT_EQ(core.EventStep, 4);
     Shot(shots, QStringLiteral("09-after-the-ending"));
 }

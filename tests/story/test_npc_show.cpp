@@ -1,8 +1,9 @@
 // A driver that plays Gygash's recipe in the real adventure window of
 // dungeon 8: the player talks to him, hunts each ingredient, picks it up and
-// gives it, until the page and the lucky coin lie on the floor. It runs only
-// when BM_NPC_SHOTS names a folder for the pictures (run it under a virtual
-// display with QT_QPA_PLATFORM=xcb to see real windows).
+// gives it, until the page and the lucky coin lie on the floor. The pictures
+// go into the folder BM_NPC_SHOTS names, else into a temporary one (run it
+// under a virtual display with QT_QPA_PLATFORM=xcb to see real windows).
+// The test is the clock: the window's own never ticks.
 #include "adventure/adventurecore.h"
 #include "adventure/openadventure.h"
 #include "adventure/services.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -30,7 +32,7 @@ class NpcShow : public ::testing::Test {
 protected:
     void SetUp() override {
         shots = qEnvironmentVariable("BM_NPC_SHOTS");
-        if (shots.isEmpty()) GTEST_SKIP() << "set BM_NPC_SHOTS to a folder for the pictures";
+        if (shots.isEmpty()) shots = scratch.path();
         QDir().mkpath(shots);
         shipped = std::make_unique<ShippedGameDB>();
         mdlMain::Set_Default_Display();
@@ -54,6 +56,7 @@ protected:
         window = OpenAdventureWindow(8);
         ASSERT_TRUE(window);
         window->move(0, 0);
+        core.Controls().SetEnabled(QStringLiteral("Timer"), false);
         QApplication::processEvents();
     }
     void TearDown() override {
@@ -111,6 +114,8 @@ protected:
         return nullptr;
     }
 
+    QTemporaryDir scratch;
+    RepeatableRandom dice;
     QString shots;
     std::unique_ptr<ShippedGameDB> shipped;
     ScriptedBoxes boxes;

@@ -1,0 +1,21 @@
+#pragma once
+// The one way the game's boxes and dialogs run modally. While one runs, no
+// window under it is freed: a window that goes meanwhile (the clock ends the
+// adventure, the notification area's Exit, a lost connection, the
+// program-wide reset) closes the boxes it owns first, stops, hides, and is
+// freed once the modal loops have returned (model/modalloops.h). The answer
+// of a box closed so is its cancel, and the code after the box finds its
+// window's work over.
+class QDialog;
+class QWidget;
+
+namespace formkit {
+
+// Runs the dialog's modal loop and returns its result (QDialog::Rejected
+// when the window that owns it closed it).
+int Run_Modal(QDialog& dialog);
+
+// Frees a window: at once when no modal loop runs, else as above.
+void Release_Window(QWidget* window);
+
+}  // namespace formkit
