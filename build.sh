@@ -21,9 +21,12 @@ fi
 
 jobs=$(nproc)
 mode=${1:-play}
+# The test and sanitizer builds refuse any warning; playing and the bench
+# only show them.
 case "$mode" in
-  play|test|bench) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
-  asan) dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DBM_SANITIZE=ON) ;;
+  play|bench) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBM_WARNINGS_AS_ERRORS=OFF) ;;
+  test) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBM_WARNINGS_AS_ERRORS=ON) ;;
+  asan) dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DBM_SANITIZE=ON -DBM_WARNINGS_AS_ERRORS=ON) ;;
   *) echo "usage: $0 [play|test|asan|bench]" >&2; exit 2 ;;
 esac
 

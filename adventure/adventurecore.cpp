@@ -100,21 +100,22 @@ void AdventureCore::Reset_Controls() {
 // --- handler dispatch ----------------------------------------------------------
 
 void AdventureCore::SetHandler(const QString& key, std::function<void(Int16 Index)> h) {
+    if (!handler::Known(key)) throw UnknownHandler(key);
     handlers_[key] = std::move(h);
 }
 
 void AdventureCore::RegisterOwnHandlers() {
-    SetHandler(QStringLiteral("cmdExits_Click"), [this](Int16 i) { cmdExits_Click(i); });
-    SetHandler(QStringLiteral("cmdLook_Click"), [this](Int16) { cmdLook_Click(); });
-    SetHandler(QStringLiteral("cmdGetGold_Click"), [this](Int16) { cmdGetGold_Click(); });
-    SetHandler(QStringLiteral("cmdGetItem_Click"), [this](Int16) { cmdGetItem_Click(); });
-    SetHandler(QStringLiteral("cmdGetAll_Click"), [this](Int16) { cmdGetAll_Click(); });
-    SetHandler(QStringLiteral("cmbMonsters_Click"), [this](Int16) { cmbMonsters_Click(); });
-    SetHandler(QStringLiteral("cmdAttack_Click"), [this](Int16) { cmdAttack_Click(); });
-    SetHandler(QStringLiteral("cmdTalk_Click"), [this](Int16) { cmdTalk_Click(); });
-    SetHandler(QStringLiteral("cmdClose_Click"), [this](Int16) { cmdClose_Click(); });
+    SetHandler(handler::cmdExits_Click, [this](Int16 i) { cmdExits_Click(i); });
+    SetHandler(handler::cmdLook_Click, [this](Int16) { cmdLook_Click(); });
+    SetHandler(handler::cmdGetGold_Click, [this](Int16) { cmdGetGold_Click(); });
+    SetHandler(handler::cmdGetItem_Click, [this](Int16) { cmdGetItem_Click(); });
+    SetHandler(handler::cmdGetAll_Click, [this](Int16) { cmdGetAll_Click(); });
+    SetHandler(handler::cmbMonsters_Click, [this](Int16) { cmbMonsters_Click(); });
+    SetHandler(handler::cmdAttack_Click, [this](Int16) { cmdAttack_Click(); });
+    SetHandler(handler::cmdTalk_Click, [this](Int16) { cmdTalk_Click(); });
+    SetHandler(handler::cmdClose_Click, [this](Int16) { cmdClose_Click(); });
     // The clock runs only while an adventure is loaded.
-    SetHandler(QStringLiteral("Timer_Timer"), [this](Int16) {
+    SetHandler(handler::Timer_Timer, [this](Int16) {
         if (loaded_) Timer_Timer();
     });
 }
@@ -131,31 +132,40 @@ void AdventureCore::Guarded(const std::function<void()>& action) {
 
 void AdventureCore::Fire(const QString& name, const QString& event, Int16 Index) {
     const QString key = name + QLatin1Char('_') + event;
+    if (!handler::Known(key)) throw UnknownHandler(key);
+    Run_Handler(key, Index);
+}
+
+void AdventureCore::Run_Handler(const QString& key, Int16 Index) {
     // A hardcore character that has died acts no more: its row is gone, and
     // a spell, a pick-up or a kill would store it again. Only the clock runs,
     // to end the adventure at its next tick.
-    if (HardcoreDeath != 0 && loaded_ && key != QStringLiteral("Timer_Timer")) return;
+    if (HardcoreDeath != 0 && loaded_ && key != handler::Timer_Timer) return;
     std::function<void(Int16)> h;
     if (const auto it = handlers_.find(key); it != handlers_.end()) {
         h = it->second;
-    } else {
-        const auto& table = Services().Handlers;
-        if (const auto st = table.find(key); st != table.end()) h = st->second;
+    } else if (const auto* installed = Services().Handlers.Find(key)) {
+        h = *installed;
     }
     if (h) Guarded([&] { h(Index); });
 }
 
 void AdventureCore::FireControl(const QString& objectName, const QString& event, Int16 arg) {
-    const int open = objectName.indexOf(QLatin1Char('('));
+    QString name = objectName;
+    Int16 index = arg;
+    const qsizetype open = objectName.indexOf(QLatin1Char('('));
     if (open > 0 && objectName.endsWith(QLatin1Char(')'))) {
         bool ok = false;
-        const int index = objectName.mid(open + 1, objectName.size() - open - 2).toInt(&ok);
+        const int i = objectName.mid(open + 1, objectName.size() - open - 2).toInt(&ok);
         if (ok) {
-            Fire(objectName.left(open), event, static_cast<Int16>(index));
-            return;
+            name = objectName.left(open);
+            index = static_cast<Int16>(i);
         }
     }
-    Fire(objectName, event, arg);
+    // The window passes on every event of every control: most have no
+    // handler, and nothing runs for them.
+    const QString key = name + QLatin1Char('_') + event;
+    if (handler::Known(key)) Run_Handler(key, index);
 }
 
 // --- forwarded services --------------------------------------------------------

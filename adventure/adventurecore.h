@@ -9,6 +9,7 @@
 // its members in a block of its own, headed by a comment naming the subject,
 // and defines them in its own .cpp file.
 #include "adventure/controlmodel.h"
+#include "adventure/handlernames.h"
 #include "adventure/tickguard.h"
 #include "model/keyedcollection.h"
 #include "model/monster.h"
@@ -70,13 +71,18 @@ public:
     // town and story (Services().Handlers), under the error rule of the
     // handlers: an error is reported as one red line and the game goes on.
     // `name` is the base name ("cmdExits"), `event` "Click", "DblClick",
-    // "MouseMove", ...; unknown events do nothing.
+    // "MouseMove", ...; together they must make a handler name
+    // (adventure/handlernames.h), or UnknownHandler is thrown. A known name
+    // without an installed handler does nothing.
     void Fire(const QString& name, const QString& event, Int16 Index = 0);
-    // The same for a control's full objectName ("cmdExits(2)" -> cmdExits, 2).
+    // An event as the window passes it on, for a control's full objectName
+    // ("cmdExits(2)" -> cmdExits, 2): the window passes every event of every
+    // control, so one that makes no handler name does nothing.
     void FireControl(const QString& objectName, const QString& event, Int16 arg = 0);
     // Runs a piece of the game under the handlers' error rule.
     void Guarded(const std::function<void()>& action);
-    // Registers a handler of the core's own controls.
+    // Registers a handler of the core's own controls under a handler name;
+    // UnknownHandler for any other.
     void SetHandler(const QString& key, std::function<void(Int16 Index)> h);
 
     // How the map is built: the window's opener puts in mdlMap::Build_Map,
@@ -162,6 +168,7 @@ public:
     // Binds EventMonster to the monster (the clock, at every tick); no object
     // or a blank monster unbinds it.
     void Bind_EventMonster(const std::shared_ptr<clsMonster>& objMonster);
+    // Completes the interface: nothing in the game calls it.
     std::shared_ptr<clsMonster> EventMonster() const { return eventMonster_.lock(); }
     void Remove_Monster_From_List(Int32 MonsterNum);
     // A monster brought to 0 or below whose death no handler took (it was
@@ -240,6 +247,7 @@ private:
     class PlayerBinding;
     class MonsterBinding;
     void RegisterOwnHandlers();
+    void Run_Handler(const QString& key, Int16 Index);
     std::shared_ptr<clsMonster> Chosen_Room_Monster(const QString& busy, const QString& noChoice,
                                                     const QString& noneHere);
     void Clear_Target();

@@ -3,10 +3,10 @@
 #include "adventure/displayoptions.h"
 #include "model/globals.h"
 #include "shell/artwork.h"
+#include "shell/bgrcolor.h"
 #include "shell/formkit.h"
 #include "shell/listhelpers.h"
 #include "shell/modalrun.h"
-#include "shell/vbcolor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -221,14 +221,14 @@ void frmOptions::cmbFonts_Click() {
 void frmOptions::cmdColors_Click(int Index) {
     if (Index < 0 || Index >= displayoptions::kColorCount) return;
     Int32& slot = displayoptions::Color_Slot(Index);
-    QColorDialog dlgColors(VBColor(slot), this);
+    QColorDialog dlgColors(BgrColor(slot), this);
     dlgColors.setObjectName(QStringLiteral("dlgColors"));
     dlgColors.setOption(QColorDialog::DontUseNativeDialog);
     // Cancelled: nothing changes and nothing is said.
     if (formkit::Run_Modal(dlgColors) != QDialog::Accepted) return;
     const QColor chosen = dlgColors.selectedColor();
     if (!chosen.isValid()) return;
-    slot = ToVBColor(chosen);
+    slot = ToBgrColor(chosen);
     formkit::SetForeColor(samples[static_cast<size_t>(Index)], slot);
 }
 

@@ -7,13 +7,14 @@
 #include "adventure/openadventure.h"
 #include "adventure/ticktrace.h"
 #include "adventure/windowcontrols.h"
+#include "mapgen/frmmakemap.h"
 #include "mapgen/mdlmap.h"
 #include "model/globals.h"
 #include "model/modalloops.h"
 #include "model/msgbox.h"
+#include "shell/bgrcolor.h"
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
-#include "shell/vbcolor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,7 +62,7 @@ Int16 VirtualKey(const QKeyEvent* e) {
 
 void SetButtonFace(QWidget* w, Int32 bgr) {
     QPalette p = w->palette();
-    p.setColor(QPalette::Button, VBColor(bgr));
+    p.setColor(QPalette::Button, BgrColor(bgr));
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }
@@ -98,7 +99,7 @@ frmStart::frmStart(AdventureCore& core, QWidget* parent)
     listener_ = core_.Controls().AddListener([this](const QString& name, ControlModel::Change what) { Mirror(name, what); });
     for (const QString& name : core_.Controls().Names()) MirrorAll(name);
     core_.SetView(this);
-    core_.SetHandler(QStringLiteral("cmdOptions_Click"), [this](Int16) { frmOptions::ShowModal(this); });
+    core_.SetHandler(handler::cmdOptions_Click, [this](Int16) { frmOptions::ShowModal(this); });
     core_.SetLogListener({[this](const LogLine& line) { AppendLog(line); }, [this](int) { CutLog(); }});
     RedrawLog();
     formkit::CenterOnScreen(this);
@@ -108,7 +109,7 @@ frmStart::~frmStart() {
     End_Log_Batch();
     core_.Controls().RemoveListener(listener_);
     if (core_.View() == this) core_.SetView(nullptr);
-    core_.SetHandler(QStringLiteral("cmdOptions_Click"), {});
+    core_.SetHandler(handler::cmdOptions_Click, {});
     core_.SetLogListener({});
 }
 
@@ -227,13 +228,6 @@ QWidget* frmStart::Make(const ControlDesign& s) {
     return w;
 }
 
-void frmStart::AddControl(QWidget* widget, const ControlState& initial) {
-    if (!widget) return;
-    core_.Controls().Register(widget->objectName(), initial);
-    Wire(widget);
-    if (listener_) MirrorAll(widget->objectName());
-}
-
 void frmStart::Wire(QWidget* w) {
     const QString name = w->objectName();
     controls_[name] = w;
@@ -349,7 +343,7 @@ void frmStart::Mirror(const QString& name, ControlModel::Change what) {
             QTextCursor cur(te->document());
             for (const TextRun& r : s.runs) {
                 QTextCharFormat f;
-                f.setForeground(VBColor(r.color));
+                f.setForeground(BgrColor(r.color));
                 cur.insertText(QString(r.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), f);
             }
             te->moveCursor(QTextCursor::End);
@@ -363,7 +357,7 @@ void frmStart::Mirror(const QString& name, ControlModel::Change what) {
             if (qobject_cast<QAbstractButton*>(w)) SetButtonFace(w, s.backColor);
             else if (auto* te = qobject_cast<QTextEdit*>(w)) {
                 QPalette p = te->palette();
-                p.setColor(QPalette::Base, VBColor(s.backColor));
+                p.setColor(QPalette::Base, BgrColor(s.backColor));
                 te->setPalette(p);
             } else formkit::SetBackColor(w, s.backColor);
         }
@@ -408,7 +402,7 @@ void frmStart::AppendLog(const LogLine& line) {
     // leaves, about a tenth of an append.
     logBatch_.setPosition(log_->document()->characterCount() - 1);
     QTextCharFormat f;
-    f.setForeground(VBColor(line.color));
+    f.setForeground(BgrColor(line.color));
     f.setFontFamilies({line.font});
     // Plain text only: a name that holds markup shows as typed.
     const QTextBlock first = logBatch_.block();
@@ -503,7 +497,7 @@ void frmStart::RedrawLog() {
         QString piece = lines[i].text + QStringLiteral("\r\n");
         if (i == 0) piece = piece.mid(cutFront);
         QTextCharFormat f;
-        f.setForeground(VBColor(lines[i].color));
+        f.setForeground(BgrColor(lines[i].color));
         f.setFontFamilies({lines[i].font});
         cur.insertText(piece.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(QLatin1Char('\r')), f);
     }
@@ -618,7 +612,7 @@ QWidget* OpenAdventureWindow(Int32 dungeon) {
     CurrentDungeon = dungeon;
     AdventureCore& core = Adventure();
     // The map's build shows its progress window: the rules only call it.
-    if (!core.BuildMap) core.BuildMap = [](Int32 d) { mdlMap::Build_Map(d); };
+    if (!core.BuildMap) core.BuildMap = [](Int32 d) { mdlMap::Build_Map(d, frmMakeMap::Progress()); };
     core.ShowMainMenu = [] { frmMain::Instance()->Show(); };
     core.UnloadMenuCharacter = [] { frmMain::Instance()->cmdUnload_Click(); };
     auto* window = new frmStart(core);

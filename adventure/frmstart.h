@@ -19,8 +19,8 @@ class frmStart : public QWidget, public IAdventureView {
     Q_OBJECT
 public:
     // Panel builders of the other parts of the game: each is called with the
-    // new window once its own controls exist, and may add named widgets to a
-    // page or frame (Page()) with AddControl().
+    // new window once its own controls exist, and may adjust them (Control(),
+    // Page()).
     using PanelBuilder = std::function<void(frmStart& window)>;
     static void AddPanelBuilder(PanelBuilder builder);
     static void ClearPanelBuilders();
@@ -33,9 +33,6 @@ public:
     QWidget* Control(const QString& name) const;
     // A frame by name or a tab page as "TabMain:2"; nullptr when none.
     QWidget* Page(const QString& name) const;
-    // Takes a widget a panel builder made (its objectName set, parent set)
-    // into the mirror and the control model.
-    void AddControl(QWidget* widget, const ControlState& initial = {});
     QMenu* PopupMenu() const { return popup_; }
 
     // The window's Load: runs the core's Form_Load.

@@ -4,6 +4,7 @@
 // InstallStoryServices()); tests install fakes or leave hooks empty. A hook
 // that is not installed does nothing and is no error, so the adventure runs
 // on its own.
+#include "adventure/handlernames.h"
 #include "model/numeric.h"
 
 #include <QString>
@@ -13,6 +14,22 @@
 
 class clsItem;
 class clsMonster;
+
+// The handlers of controls, by handler name (adventure/handlernames.h); the
+// argument is the control array index (0 for a single control; for
+// MouseMove the row under the pointer). A name that is none of handler's
+// throws UnknownHandler, whether a handler is put under it or looked up.
+class HandlerTable {
+public:
+    using Handler = std::function<void(Int16 Index)>;
+    // The place of the handler of `key`, to install one.
+    Handler& operator[](const QString& key);
+    // The installed handler of `key`, nullptr when none is.
+    const Handler* Find(const QString& key) const;
+
+private:
+    std::map<QString, Handler> table_;
+};
 
 struct AdventureServices {
     // --- town: inventory, places, magic ---------------------------------------
@@ -36,11 +53,8 @@ struct AdventureServices {
     std::function<void(const std::shared_ptr<clsMonster>& objMonster)> Talk_To_NPC;
 
     // --- handlers of controls that town and story own ---------------------------
-    // Keyed by the control's base name and event, as "cmdEquip_Click",
-    // "cmdMantra_Click", "lstInv_DblClick", "lstShop_MouseMove"; the argument
-    // is the control array index (0 for a single control; for MouseMove the
-    // row under the pointer).
-    std::map<QString, std::function<void(Int16 Index)>> Handlers;
+    // Under the names of handler::, as handler::cmdEquip_Click.
+    HandlerTable Handlers;
 };
 
 // The one table the adventure calls through.

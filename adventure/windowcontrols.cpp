@@ -45,15 +45,15 @@ void Attach_Window_Controls(frmStart& window) {
     AdventureCore& core = window.Core();
     const QPointer<NotifyTray> tray = new NotifyTray(&window, window.PopupMenu());
 
-    core.SetHandler(QStringLiteral("mPopRestore_Click"), [tray](Int16) {
+    core.SetHandler(handler::mPopRestore_Click, [tray](Int16) {
         if (tray) tray->Restore();
     });
     // Ends the adventure without asking; the unload saves as closing does.
-    core.SetHandler(QStringLiteral("mPopExit_Click"), [tray, &core](Int16) {
+    core.SetHandler(handler::mPopExit_Click, [tray, &core](Int16) {
         if (tray) tray->Delete_Icon();
         core.Unload();
     });
-    core.SetHandler(QStringLiteral("txtWimpy_LostFocus"), [&core](Int16) { core.txtWimpy_LostFocus(); });
+    core.SetHandler(handler::txtWimpy_LostFocus, [&core](Int16) { core.txtWimpy_LostFocus(); });
 
     if (auto* box = qobject_cast<QLineEdit*>(window.Control(QStringLiteral("txtWimpy")))) {
         box->setAlignment(Qt::AlignCenter);

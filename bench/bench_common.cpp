@@ -43,11 +43,5 @@ double Time(const std::function<void()>& f) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-double MedianOf(int runs, const std::function<void()>& f) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) times.push_back(Time(f));
-    return Median(times);
-}
-
 // Passes every call on to the game's store and notes it, so that the same
 }  // namespace bench

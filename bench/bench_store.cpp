@@ -485,8 +485,8 @@ void Print(const char* what, const std::vector<SizeFigures>& all, Figure SizeFig
 // state of a loaded machine: how much of the store's work grows with the file.
 void FlatInTurns(const QString& small, const QString& large, int runs) {
     struct Side {
-        explicit Side(const QString& path) : path(path) {
-            db.SetDBPath(path);
+        explicit Side(const QString& file) : path(file) {
+            db.SetDBPath(file);
             db.DBOpen();
         }
         QString path;

@@ -12,7 +12,6 @@ namespace bench {
 double Median(std::vector<double> v);
 // Milliseconds of one run of f.
 double Time(const std::function<void()>& f);
-double MedianOf(int runs, const std::function<void()>& f);
 
 // The figures, one area each.
 void BenchMaps(clsBMDB& db, const char* title);

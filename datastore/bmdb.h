@@ -60,6 +60,7 @@ public:
     static void ReportError(const BMError& e, const QString& lead = QString());
 
     // ---- Dungeon and room lookups (bmdb_lookups.cpp)
+    // Completes the interface: nothing in the game calls it.
     std::shared_ptr<clsRoom> Room_Get(Int32 RoomNum);
     QString Room_Generate_Desc(Int32 DungeonNum, Int16 RoomType);
     // Element 0 holds the count n; elements 1 to n the numbers.
@@ -96,7 +97,9 @@ public:
     // "number|name|" for each category, "" when there is none.
     QString Get_All_Categories();
     QString Get_Category(Int16 CatNum);
+    // Completes the interface: nothing in the game calls it.
     void Add_Item_Player(Int32 PlayerNum, Int16 TypeNum, Int16 PrefixNum, Int16 SuffixNum, Int16 UseCharge);
+    // Completes the interface: nothing in the game calls it.
     void Submit_Trade(Int32 OnlineID, Int32 PlayerNum);
 
     // ---- Items offered to the trading post (bmdb_trade.cpp)
@@ -153,6 +156,7 @@ private:
     // to the item's worth.
     void Apply_Attribute(clsItem& objItem, Int32 AttNum);
     // The Item_Num of the last row in view, -1 when none; the current row is kept.
+    // Completes the interface: nothing in the game calls it.
     Int32 Get_Last_Item_Num();
 
 public:
@@ -170,6 +174,7 @@ public:
     double Exp_Modifier(Int16 Level);
 
 private:
+    // Completes the interface: nothing in the game calls it.
     QString Monster_Variant_Name(Int32 n);
     // Fills a monster from the current row of the Monsters record set.
     void Set_Monster_Fields(clsMonster& m, Int16 level, bool byNumber);
@@ -180,6 +185,7 @@ public:
     // ---- received characters (bmdb_players.cpp, bmdb_spells.cpp)
     std::shared_ptr<clsPlayer> Player_Get(Int32 Player_Num);
     Int32 Player_Update(const std::shared_ptr<clsPlayer>& objPlayer);
+    // Completes the interface: nothing in the game calls it.
     void Save_All_Items(const std::shared_ptr<clsPlayer>& objPlayer);
     bool Player_Delete(Int32 Player_Num);
     QString Get_All_Players();
@@ -211,9 +217,11 @@ public:
     };
 
     std::shared_ptr<clsSpell> Spell_Get(Int32 Spell_Num);
+    // Completes the interface: nothing in the game calls it.
     void Save_All_Spells(const std::shared_ptr<clsPlayer>& objPlayer);
     // Element 0 holds the count n; elements 2k-1 and 2k name and number spell k.
     QStringList Get_All_Spells(Int32 PlayerLevel);
+    // Completes the interface: nothing in the game calls it.
     bool Add_Spell(Int32 PlayerNum, Int32 SpellNum);
     void Player_Settings_Save(Int32 PlayerNum, Int32 Spell1, Int32 Spell2, Int32 Spell3, Int32 Spell4, Int32 Spell5,
                               Int32 Color0, Int32 Color1, Int32 Color2, Int32 Color3, Int32 Color4, Int32 Color5,

@@ -413,8 +413,8 @@ QVariant Checked(const QString& text, ColumnKind kind, const QString& what) {
     if (!ok || !std::isfinite(d)) throw Malformed(what + QStringLiteral(" is not a number"));
     try {
         switch (kind) {
-        case ColumnKind::Int16: return num::CInt(d);
-        case ColumnKind::Int32: return num::CLng(d);
+        case ColumnKind::Whole16: return num::CInt(d);
+        case ColumnKind::Whole32: return num::CLng(d);
         default: {
             const double r = num::RoundHalfEven(d);
             if (std::fabs(r) > 9.0e15) throw BMError::Overflow();
@@ -509,10 +509,10 @@ void clsBMDB::Add_Player(const QString& msgString) {
     std::vector<ReceivedItem> items;
     for (int i = 1; i <= N; ++i) {
         ReceivedItem it;
-        it.type = Checked(field(39 + 4 * i), ColumnKind::Int32, QStringLiteral("an item's template")).toInt();
-        it.prefix = Checked(field(40 + 4 * i), ColumnKind::Int32, QStringLiteral("an item's prefix")).toInt();
-        it.suffix = Checked(field(41 + 4 * i), ColumnKind::Int32, QStringLiteral("an item's suffix")).toInt();
-        it.charge = static_cast<Int16>(Checked(field(42 + 4 * i), ColumnKind::Int16, QStringLiteral("an item's charges")).toInt());
+        it.type = Checked(field(39 + 4 * i), ColumnKind::Whole32, QStringLiteral("an item's template")).toInt();
+        it.prefix = Checked(field(40 + 4 * i), ColumnKind::Whole32, QStringLiteral("an item's prefix")).toInt();
+        it.suffix = Checked(field(41 + 4 * i), ColumnKind::Whole32, QStringLiteral("an item's suffix")).toInt();
+        it.charge = static_cast<Int16>(Checked(field(42 + 4 * i), ColumnKind::Whole16, QStringLiteral("an item's charges")).toInt());
         if (!ContentHas(conn_, QStringLiteral("Item_Type"), QStringLiteral("Type_Num"), it.type))
             throw Malformed(QStringLiteral("item template %1 does not exist").arg(it.type));
         for (Int32 att : {it.prefix, it.suffix})
@@ -523,8 +523,8 @@ void clsBMDB::Add_Player(const QString& msgString) {
     std::vector<ReceivedSpell> spells;
     for (int j = 1; j <= M; ++j) {
         ReceivedSpell s;
-        s.spell = Checked(field(42 + 4 * N + 2 * j), ColumnKind::Int32, QStringLiteral("a spell number")).toInt();
-        s.level = Checked(field(43 + 4 * N + 2 * j), ColumnKind::Int32, QStringLiteral("a spell level")).toInt();
+        s.spell = Checked(field(42 + 4 * N + 2 * j), ColumnKind::Whole32, QStringLiteral("a spell number")).toInt();
+        s.level = Checked(field(43 + 4 * N + 2 * j), ColumnKind::Whole32, QStringLiteral("a spell level")).toInt();
         if (!ContentHas(conn_, QStringLiteral("Spells"), QStringLiteral("Spell_Num"), s.spell))
             throw Malformed(QStringLiteral("spell %1 does not exist").arg(s.spell));
         spells.push_back(s);

@@ -43,7 +43,6 @@ public:
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
-    int TransactionDepth() const { return depth_; }
 
     sqlite3* Handle() const { return db_; }
 

@@ -97,8 +97,6 @@ public:
     void Delete();
     int Mode() const { return mode_; }
 
-    Connection* ActiveConnection() const { return conn_; }
-
     // True when a row the set holds has the number in the column; reads
     // nothing and leaves the current row as it is. A keyed set answers for
     // the rows it has read so far.

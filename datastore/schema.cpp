@@ -4,9 +4,9 @@
 
 namespace {
 const QString kInt = QStringLiteral("INTEGER");
-ColumnDef W(const char* n) { return {QString::fromLatin1(n), kInt, false, ColumnKind::Int16}; }
-ColumnDef L(const char* n) { return {QString::fromLatin1(n), kInt, false, ColumnKind::Int32}; }
-ColumnDef LN(const char* n) { return {QString::fromLatin1(n), kInt, true, ColumnKind::Int32}; }
+ColumnDef W(const char* n) { return {QString::fromLatin1(n), kInt, false, ColumnKind::Whole16}; }
+ColumnDef L(const char* n) { return {QString::fromLatin1(n), kInt, false, ColumnKind::Whole32}; }
+ColumnDef LN(const char* n) { return {QString::fromLatin1(n), kInt, true, ColumnKind::Whole32}; }
 ColumnDef B(const char* n) { return {QString::fromLatin1(n), kInt, false, ColumnKind::Boolean}; }
 ColumnDef BN(const char* n) { return {QString::fromLatin1(n), kInt, true, ColumnKind::Boolean}; }
 ColumnDef T(const char* n) { return {QString::fromLatin1(n), QStringLiteral("TEXT"), false, ColumnKind::Text}; }

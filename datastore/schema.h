@@ -5,13 +5,13 @@
 #include <vector>
 
 // How the program reads a column.
-enum class ColumnKind { Int16, Int32, Boolean, Text, Number };
+enum class ColumnKind { Whole16, Whole32, Boolean, Text, Number };
 
 struct ColumnDef {
     QString name;
     QString type;  // SQL type: INTEGER (16/32-bit and yes/no), TEXT, NUMERIC (untyped numbers)
     bool nullable = false;
-    ColumnKind kind = ColumnKind::Int32;
+    ColumnKind kind = ColumnKind::Whole32;
 };
 
 struct TableDef {

@@ -1,7 +1,5 @@
 #include "mapgen/frmmakemap.h"
 
-#include "mapgen/mdlmap.h"  // the layer's reset of its program-wide state
-
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -28,6 +26,22 @@ void frmMakeMap::Unload() {
     frmMakeMap* w = g_makeMap.data();
     w->close();
     delete w;
+}
+
+mdlMap::MapProgress frmMakeMap::Progress() {
+    mdlMap::MapProgress progress;
+    progress.Start = [](int steps) {
+        frmMakeMap* window = Instance();
+        window->PBMap->setRange(0, steps);
+        window->PBMap->setValue(0);
+        if (window->isVisible()) window->repaint();
+    };
+    progress.Step = [] {
+        QProgressBar* bar = Instance()->PBMap;
+        bar->setValue(bar->value() + 1);
+    };
+    progress.Done = [] { Unload(); };
+    return progress;
 }
 
 frmMakeMap::frmMakeMap(QWidget* parent) : QWidget(parent) {
@@ -72,3 +86,5 @@ void frmMakeMap::Form_Load() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->objectName() == QLatin1String("frmMain")) w->hide();
 }
+
+void ResetMapProgressWindow() { frmMakeMap::Unload(); }

@@ -1,5 +1,8 @@
 #pragma once
 // The small window that shows while a dungeon's map is being built.
+#include "mapgen/mdlmap.h"
+#include "model/programstate.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -14,6 +17,9 @@ public:
     static bool Exists();
     // Closes and frees the window; nothing happens when it is not loaded.
     static void Unload();
+    // What a build reports to, for mdlMap::Build_Map: its steps move the
+    // one window's bar (loading the window when none is), its end closes it.
+    static mdlMap::MapProgress Progress();
 
     QLabel* lblStatus = nullptr;
     QProgressBar* PBMap = nullptr;
@@ -22,3 +28,6 @@ private:
     explicit frmMakeMap(QWidget* parent = nullptr);
     void Form_Load();
 };
+
+// The progress window goes with the other windows, above every layer's rules.
+BM_PROGRAM_STATE_RESET(9, "map progress window", ResetMapProgressWindow)

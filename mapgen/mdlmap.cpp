@@ -1,7 +1,6 @@
 // The map's frame: Build_Map, the room tree and the naming of its exits.
 #include "mapgen/mdlmap.h"
 
-#include "mapgen/frmmakemap.h"
 #include "mapgen/mapstore.h"
 #include "mapgen/mdlmap_internal.h"
 #include "model/exit.h"
@@ -9,7 +8,6 @@
 #include "model/random.h"
 #include "model/room.h"
 
-#include <QProgressBar>
 #include <array>
 #include <deque>
 
@@ -26,6 +24,8 @@ std::deque<Int16> g_queue;
 Int32 g_nextRoom = 2;
 
 std::function<void()> g_showAdventure;
+// The progress of the build under way; empty outside Build_Map.
+MapProgress g_progress;
 
 // A room has at most four slots and four names exist, so the redraw ends
 // almost at once with any fair source; the bound only keeps a broken source
@@ -70,15 +70,16 @@ void Build_Fixed_Map() {
 
 namespace detail {
 
-void Progress_Start(int maximum) {
-    QProgressBar* bar = frmMakeMap::Instance()->PBMap;
-    bar->setRange(0, maximum);
-    bar->setValue(0);
+void Progress_Start(int steps) {
+    if (g_progress.Start) g_progress.Start(steps);
 }
 
 void Progress_Step() {
-    QProgressBar* bar = frmMakeMap::Instance()->PBMap;
-    bar->setValue(bar->value() + 1);
+    if (g_progress.Step) g_progress.Step();
+}
+
+void Progress_Done() {
+    if (g_progress.Done) g_progress.Done();
 }
 
 const std::function<void()>& Show_Adventure_Window() { return g_showAdventure; }
@@ -87,7 +88,7 @@ const std::function<void()>& Show_Adventure_Window() { return g_showAdventure; }
 
 void SetShowAdventureWindow(std::function<void()> show) { g_showAdventure = std::move(show); }
 
-void Build_Map(Int32 dungeon) {
+void Build_Map(Int32 dungeon, const MapProgress& progress) {
     if (dungeon == 10) {
         Build_Fixed_Map();
         return;
@@ -95,9 +96,13 @@ void Build_Map(Int32 dungeon) {
 
     IMapStore& store = MapStore();
     store.Begin_Build();
+    g_progress = progress;
     struct EndBuild {
         IMapStore& store;
-        ~EndBuild() { store.End_Build(); }
+        ~EndBuild() {
+            g_progress = {};
+            store.End_Build();
+        }
     } endBuild{store};
 
     Int16 n = store.Dungeon_Get_Rooms(num::CInt(dungeon));
@@ -108,8 +113,6 @@ void Build_Map(Int32 dungeon) {
     MapRooms.assign(static_cast<std::size_t>(n) + 1, nullptr);
 
     detail::Progress_Start(2 * n);
-    frmMakeMap* window = frmMakeMap::Instance();
-    if (window->isVisible()) window->repaint();
 
     Start_Layout(n);
     Generate_Room_Tree();
@@ -229,5 +232,4 @@ void ResetMapgenState() {
     mdlMap::Start_Layout(0);
     mdlMap::SetShowAdventureWindow({});
     SetMapStore(nullptr);
-    frmMakeMap::Unload();
 }

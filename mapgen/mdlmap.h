@@ -18,10 +18,20 @@ namespace mdlMap {
 
 // --- The whole build ---------------------------------------------------------
 
-// Builds the map of the dungeon. Dungeon 10 is a fixed map of rooms 0 and 1;
-// every other dungeon is generated with the progress window's bar advancing,
-// and ends by closing the progress window and showing the adventure window.
-void Build_Map(Int32 dungeon);
+// What a build tells whoever shows its progress (the progress window,
+// mapgen/frmmakemap.h): the number of steps to come, each step as it is
+// made, and the end of the build, before the adventure window shows. Any of
+// them may be left empty.
+struct MapProgress {
+    std::function<void(int steps)> Start;
+    std::function<void()> Step;
+    std::function<void()> Done;
+};
+
+// Builds the map of the dungeon. Dungeon 10 is a fixed map of rooms 0 and 1,
+// built at once without progress; every other dungeon is generated in two
+// steps a room, then reports Done and shows the adventure window.
+void Build_Map(Int32 dungeon, const MapProgress& progress = {});
 
 // A watcher of the build's last act, after the progress window closed. The
 // game leaves it empty: the adventure window, opened through the main menu's
@@ -88,5 +98,5 @@ std::vector<Int32> Always_Placed(Int32 dungeon);
 }  // namespace mdlMap
 
 // Map generation's program-wide state: the layout being built, the build's
-// watcher, the installed map store and the progress window.
+// watcher and the installed map store.
 BM_PROGRAM_STATE_RESET(4, "mapgen", ResetMapgenState)

@@ -4,9 +4,11 @@
 
 namespace mdlMap::detail {
 
-// The progress window's bar: its maximum and value, and one step up.
-void Progress_Start(int maximum);
+// The progress of the build under way (nothing outside Build_Map): its
+// steps to come, one step further, and its end.
+void Progress_Start(int steps);
 void Progress_Step();
+void Progress_Done();
 
 // What Create_Rooms calls last to show the adventure window.
 const std::function<void()>& Show_Adventure_Window();

@@ -1,6 +1,5 @@
 // The rooms of a generated map: exits, descriptions, random monsters, the
 // guardian of the last room, and the way in.
-#include "mapgen/frmmakemap.h"
 #include "mapgen/mapstore.h"
 #include "mapgen/mdlmap.h"
 #include "mapgen/mdlmap_internal.h"
@@ -107,7 +106,7 @@ void Create_Rooms(Int32 dungeon) {
 
     CurrentPlayer()->SetRoom(outside);
 
-    frmMakeMap::Unload();
+    detail::Progress_Done();
     if (const auto& show = detail::Show_Adventure_Window()) show();
 }
 

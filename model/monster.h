@@ -7,6 +7,7 @@
 #include "model/bonus.h"
 #include "model/keyedcollection.h"
 #include "model/numeric.h"
+#include "model/timedeffects.h"
 
 #include <QString>
 #include <memory>
@@ -29,7 +30,7 @@ public:
     virtual void Move() {}
 };
 
-class clsMonster : public std::enable_shared_from_this<clsMonster> {
+class clsMonster : public std::enable_shared_from_this<clsMonster>, public TimedEffects<Int16> {
 public:
     static constexpr int MaxInventory = 20;
 
@@ -47,23 +48,11 @@ public:
     Int32 MonsterClass() const { return monsterClass_; }
     void SetMonsterClass(num::In32 v) { monsterClass_ = v; }
 
-    // --- Timed effects and the special attack --------------------------------
-    Int16 Damage_Shield_Length() const { return damageShieldLength_; }
-    void SetDamage_Shield_Length(num::In16 v) { damageShieldLength_ = v; }
-    Int16 Damage_Shield_Amount() const { return damageShieldAmount_; }
-    void SetDamage_Shield_Amount(num::In16 v) { damageShieldAmount_ = v; }
-    Int16 Haste_Amount() const { return hasteAmount_; }
-    void SetHaste_Amount(num::In16 v) { hasteAmount_ = v; }
-    Int16 Haste_Time() const { return hasteTime_; }
-    void SetHaste_Time(num::In16 v) { hasteTime_ = v; }
-    Int16 Slow() const { return slow_; }
-    void SetSlow(num::In16 v) { slow_ = v; }
+    // --- The special attack (the timed effects are TimedEffects') ------------
     const QString& Talk() const { return talk_; }
     void SetTalk(const QString& v) { talk_ = v; }
     Int16 NPC() const { return npc_; }
     void SetNPC(num::In16 v) { npc_ = v; }
-    Int16 Stun() const { return stun_; }
-    void SetStun(num::In16 v) { stun_ = v; }
     Int16 Amount() const { return amount_; }
     void SetAmount(num::In16 v) { amount_ = v; }
     const QString& Effect_Msg() const { return effectMsg_; }
@@ -78,10 +67,12 @@ public:
     // Returns the damage dealt (also what an absorb pool took), 0 for a miss.
     Int16 Attack_Player(const std::shared_ptr<clsPlayer>& objPlayer, Int16 AdjAc);
 
+    // Completes the interface: nothing in the game calls it.
     Int16 HateListCount() const { return hateListCount_; }
     void SetHateListCount(num::In16 v) { hateListCount_ = v; }
     // A player whose PlayerNum is already listed is not added again.
     void Add_HateList(const std::shared_ptr<clsPlayer>& objPlayer);
+    // Completes the interface: nothing in the game calls it.
     void Remove_HateList(Int32 PlayerNum);
     // The listed player with that number, or a new blank player numbered -1.
     std::shared_ptr<clsPlayer> Find_HateList(Int32 PlayerNum) const;
@@ -100,6 +91,7 @@ public:
     std::shared_ptr<clsRoom> Room() const { return room_.lock(); }
     void SetRoom(const std::shared_ptr<clsRoom>& v) { room_ = v; }
 
+    // Completes the interface: nothing in the game calls it.
     Int16 WeaponDamage() const { return weaponDamage_; }
     void SetWeaponDamage(num::In16 v) { weaponDamage_ = v; }
     Int16 Damage() const { return damage_; }
@@ -127,6 +119,7 @@ public:
     Int16 HP_Regen() const { return hpRegen_; }
     void SetHP_Regen(num::In16 v) { hpRegen_ = v; }
     Int16 Inventory_Count() const { return inventoryCount_; }
+    // Completes the interface: nothing in the game calls it.
     Int16 AttackedBy(Int16 AtkStr) const;
 
     // --- Statistics ----------------------------------------------------------
@@ -199,14 +192,8 @@ private:
     Int16 effect_ = 0;
     QString effectMsg_;
     Int16 amount_ = 0;
-    Int16 stun_ = 0;
     Int16 npc_ = 0;
     QString talk_;
-    Int16 slow_ = 0;
-    Int16 hasteTime_ = 0;
-    Int16 hasteAmount_ = 0;
-    Int16 damageShieldAmount_ = 0;
-    Int16 damageShieldLength_ = 0;
     Int32 monsterClass_ = 0;
     Int32 monsterVar_ = 0;
     Int32 itemCounter_ = 0;

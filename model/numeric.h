@@ -2,7 +2,7 @@
 // Whole numbers of fixed width. Statistics are computed in double precision
 // and stored into 16- or 32-bit fields; leaving a field's range is an
 // overflow error, never a wrap. Conversions round half to even; Int() is the
-// floor, Fix() truncates toward zero.
+// floor.
 #include "model/bmerror.h"
 
 #include <cmath>
@@ -20,7 +20,6 @@ namespace num {
 inline double RoundHalfEven(double v) { return std::nearbyint(v); }
 
 inline double Int(double v) { return std::floor(v); }
-inline double Fix(double v) { return std::trunc(v); }
 
 inline Int16 CInt(double v) {
     if (std::isnan(v)) throw BMError::Overflow();
@@ -48,14 +47,6 @@ inline Int32 Mul32(double a, double b) { return CLng(a * b); }
 inline double Div(double a, double b) {
     if (b == 0.0) throw BMError::DivisionByZero();
     return a / b;
-}
-
-// Integer division (the backslash operator): both sides rounded first, then
-// truncated toward zero.
-inline Int32 IDiv(double a, double b) {
-    const double ra = RoundHalfEven(a), rb = RoundHalfEven(b);
-    if (rb == 0.0) throw BMError::DivisionByZero();
-    return CLng(std::trunc(ra / rb));
 }
 
 inline Int32 Mod(double a, double b) {

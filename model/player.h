@@ -7,6 +7,7 @@
 #include "model/keyedcollection.h"
 #include "model/numeric.h"
 #include "model/spell.h"
+#include "model/timedeffects.h"
 
 #include <QString>
 #include <cstdint>
@@ -29,7 +30,9 @@ public:
     virtual void Attacking() {}
 };
 
-class clsPlayer : public std::enable_shared_from_this<clsPlayer> {
+// The damage shield, haste, slow and stun are TimedEffects'; the character's
+// own timed effects (weakness, the four auras, the damage absorb) are here.
+class clsPlayer : public std::enable_shared_from_this<clsPlayer>, public TimedEffects<Int32> {
 public:
     clsPlayer();
     ~clsPlayer();
@@ -77,10 +80,6 @@ public:
     void SetWeak_Time(num::In16 v) { weakTime_ = v; }
     Int16 Weak_Amount() const { return weakAmount_; }
     void SetWeak_Amount(num::In16 v) { weakAmount_ = v; }
-    Int16 Haste_Amount() const { return hasteAmount_; }
-    void SetHaste_Amount(num::In16 v) { hasteAmount_ = v; }
-    Int16 Haste_Time() const { return hasteTime_; }
-    void SetHaste_Time(num::In16 v) { hasteTime_ = v; }
     Int16 GuildExpGained() const { return guildExpGained_; }
     void SetGuildExpGained(num::In16 v) { guildExpGained_ = v; }
     // Kept within 0 .. Level x 50.
@@ -89,8 +88,6 @@ public:
     // A new empty collection is made whenever none is held.
     const std::shared_ptr< ::Spells>& Spells();
     void SetSpells(std::shared_ptr< ::Spells> v) { spells_ = std::move(v); }
-    Int32 Slow() const { return slow_; }
-    void SetSlow(num::In32 v) { slow_ = v; }
     // Capped at 1,000,000,000; no lower bound.
     Int32 GuildExp() const { return guildExp_; }
     void SetGuildExp(num::In32 v);
@@ -126,14 +123,8 @@ public:
     void SetDeaths(num::In32 v) { deaths_ = v; }
     Int16 Wimpy() const { return wimpy_; }
     void SetWimpy(num::In16 v) { wimpy_ = v; }
-    Int16 Stun() const { return stun_; }
-    void SetStun(num::In16 v) { stun_ = v; }
     Int32 Damage_Absorb() const { return damageAbsorb_; }
     void SetDamage_Absorb(num::In32 v) { damageAbsorb_ = v; }
-    Int16 Damage_Shield_Length() const { return damageShieldLength_; }
-    void SetDamage_Shield_Length(num::In16 v) { damageShieldLength_ = v; }
-    Int16 Damage_Shield_Amount() const { return damageShieldAmount_; }
-    void SetDamage_Shield_Amount(num::In16 v) { damageShieldAmount_ = v; }
     Int32 Drunk() const { return drunk_; }
     void SetDrunk(num::In32 v) { drunk_ = v; }
     Int16 DUNGEON() const { return dungeon_; }
@@ -158,6 +149,7 @@ public:
 
     Int32 BankGold() const { return bankGold_; }
     void SetBankGold(num::In32 v) { bankGold_ = v; }
+    // Completes the interface: nothing in the game calls it.
     Int16 WeaponDamage() const { return weaponDamage_; }
     void SetWeaponDamage(num::In16 v);  // recomputes Damage
     Int16 Dex() const { return dex_; }
@@ -238,6 +230,7 @@ public:
     Int16 AdjHPMax() const;
     Int16 AdjStr() const;
     Int16 AdjCon() const;
+    // Completes the interface: nothing in the game calls it.
     Int16 AdjWis() const;
     Int16 AdjInt() const;
 
@@ -288,10 +281,7 @@ private:
     std::weak_ptr<clsRoom> room_;
     Int16 dungeon_ = 0;
     Int32 drunk_ = 0;
-    Int16 damageShieldAmount_ = 0;
-    Int16 damageShieldLength_ = 0;
     Int32 damageAbsorb_ = 0;
-    Int16 stun_ = 0;
     Int16 wimpy_ = 0;
     Int32 deaths_ = 0;
     Int16 strAuraAmount_ = 0;
@@ -309,12 +299,9 @@ private:
     Int32 mantra5_ = 0;
     Int32 donations_ = 0;
     Int32 guildExp_ = 0;
-    Int32 slow_ = 0;
     std::shared_ptr< ::Spells> spells_;
     Int32 spellEnergy_ = 0;
     Int16 guildExpGained_ = 0;
-    Int16 hasteTime_ = 0;
-    Int16 hasteAmount_ = 0;
     Int16 weakAmount_ = 0;
     Int16 weakTime_ = 0;
     Int32 onlineID_ = 0;

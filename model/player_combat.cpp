@@ -87,10 +87,10 @@ void clsPlayer::Killed(const std::shared_ptr<clsRoom>& StartRoom) {
     mana_ = AdjManaMax();
 
     drunk_ = 0;
-    damageShieldLength_ = 0;
-    damageShieldAmount_ = 0;
+    SetDamage_Shield_Length(0);
+    SetDamage_Shield_Amount(0);
     damageAbsorb_ = 0;
-    stun_ = 0;
+    SetStun(0);
 
     monster_ = std::make_shared<clsMonster>();
 }

@@ -26,6 +26,7 @@ public:
     Int16 Visited() const { return visited_; }
     void SetVisited(num::In16 v) { visited_ = v; }
     Int16 MonsterCount() const { return monsterCount_; }
+    // Completes the interface: nothing in the game calls it.
     Int16 PlayerCount() const { return playerCount_; }
     Int16 ItemCount() const { return itemCount_; }
 
@@ -41,7 +42,9 @@ public:
 
     // --- Players: a collection the game itself never fills -------------------
     // Keyed by PlayerNum like a monster's hate list: a player already listed
-    // is not added twice. The room does not own its players.
+    // is not added twice. The room does not own its players. Player_Add,
+    // Player_Remove and Player_Get_All complete the interface: nothing in the
+    // game calls them.
     void Player_Add(const std::shared_ptr<clsPlayer>& objPlayer);
     void Player_Remove(Int32 PlayerNum);
     // The listed player with that number, or a new blank player numbered -1.

@@ -5,13 +5,13 @@
 #include "model/globals.h"
 #include "model/item.h"
 #include "model/msgbox.h"
+#include "model/onlinestate.h"
 #include "model/player.h"
 #include "model/ruletables.h"
 #include "model/spell.h"
-#include "online/onlinestate.h"
 #include "online/uploadcore.h"
 #include "online/uploadview.h"
-#include "shell/mdlmain.h"
+#include "shell/programfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -272,6 +272,8 @@ void CharactersCore::cmSearchPlayer_Click() {
 }
 
 namespace {
+// The shape of a list reply: its code, the list it fills, its lines, and
+// how many fields each entry takes and how they are shown.
 struct ListReply {
     int code;
     const char* list;
@@ -295,30 +297,30 @@ const ListReply kListReplies[] = {
 }  // namespace
 
 void CharactersCore::Fill_List(const wire::Fields& r, int code) {
-    const ListReply* spec = nullptr;
+    const ListReply* shape = nullptr;
     for (const ListReply& l : kListReplies)
-        if (l.code == code) spec = &l;
-    if (!spec) return;
+        if (l.code == code) shape = &l;
+    if (!shape) return;
     IUploadView* page = Online().View();
     if (r.Text(2) != QLatin1String("#S")) {
-        Print(QString::fromLatin1(spec->failure), Red);
+        Print(QString::fromLatin1(shape->failure), Red);
         if (code == 6 && page) page->Set_Buttons(6);
         return;
     }
     const Int16 n = Count16(r, 3);
     if (n < 0) Need(r, -1);
-    NeedFields(r, 3 + spec->stride * n);
-    Print(N(n) + QString::fromLatin1(spec->status), Yellow);
-    if (spec->title) {
-        if (view_) view_->SetPlayersCaption(QString::fromLatin1(spec->title));
+    NeedFields(r, 3 + shape->stride * n);
+    Print(N(n) + QString::fromLatin1(shape->status), Yellow);
+    if (shape->title) {
+        if (view_) view_->SetPlayersCaption(QString::fromLatin1(shape->title));
         if (page) page->Set_Buttons(6);
     }
     if (!view_) return;
-    const QString list = QString::fromLatin1(spec->list);
+    const QString list = QString::fromLatin1(shape->list);
     for (int i = 1; i <= n; ++i) {
-        const int at = 4 + spec->stride * (i - 1);
-        if (spec->players)
-            view_->AddListEntry(list, chars::PlayerEntry(r.Text(at), r.Text(at + 2), spec->lead), Number32(r, at + 1));
+        const int at = 4 + shape->stride * (i - 1);
+        if (shape->players)
+            view_->AddListEntry(list, chars::PlayerEntry(r.Text(at), r.Text(at + 2), shape->lead), Number32(r, at + 1));
         else
             view_->AddListEntry(list, r.Text(at), 0);
     }

@@ -7,11 +7,11 @@
 #include "online/onlinewidgets.h"
 #include "online/uploadcore.h"
 #include "online/winsock.h"
+#include "shell/bgrcolor.h"
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
 #include "shell/listhelpers.h"
 #include "shell/modalrun.h"
-#include "shell/vbcolor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -515,8 +515,8 @@ QListWidget* frmUpload::List(const QString& name) const {
 void frmUpload::ClearList(const QString& list) {
     if (QListWidget* l = List(list)) l->clear();
 }
-void frmUpload::AddListEntry(const QString& list, const QString& text, Int32 data) {
-    if (QListWidget* l = List(list)) mdlPublic::AddItem(l, text, data);
+void frmUpload::AddListEntry(const QString& list, const QString& text, Int32 itemData) {
+    if (QListWidget* l = List(list)) mdlPublic::AddItem(l, text, itemData);
 }
 int frmUpload::ListCount(const QString& list) const {
     QListWidget* l = List(list);

@@ -1,7 +1,7 @@
 #include "online/onlinewidgets.h"
 
 #include "model/globals.h"
-#include "shell/vbcolor.h"
+#include "shell/bgrcolor.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -28,7 +28,7 @@ void AppendStatus(QTextEdit* log, const QString& text, Int32 color, bool lineEnd
     c.movePosition(QTextCursor::End);
     QTextCharFormat format;
     format.setFontFamilies({DisplayFont});
-    format.setForeground(VBColor(color));
+    format.setForeground(BgrColor(color));
     // Plain text: whatever the server or another user sent is shown as it
     // is, never as markup.
     c.insertText(lineEnd ? text + QStringLiteral("\n") : text, format);

@@ -77,7 +77,8 @@ public:
     void Form_Load();
     void Form_Unload();
 
-    // Listings.
+    // Listings. The Create_ and Fill_ members complete the interface: nothing
+    // in the game calls them.
     void Create_MyItems(Int16 Count) { Create(MyItems, MyItemsCount, Count); }
     void Create_Weapons(Int16 Count) { Create(Weapons, WeaponsCount, Count); }
     void Create_Armor(Int16 Count) { Create(Armor, ArmorCount, Count); }

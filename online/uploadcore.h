@@ -123,6 +123,7 @@ namespace mdlPublic {
 // The wire's scrambling of a text with a key (its own inverse).
 QString Scramble_Text(const QString& key, const QString& text);
 bool Is_Connected();
+// Completes the interface: nothing in the game calls it.
 void Send_Data(const QString& message);
 }  // namespace mdlPublic
 

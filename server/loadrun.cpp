@@ -61,7 +61,8 @@ std::map<QString, qint64> ThreadTicks(qint64 pid) {
 std::pair<double, double> Percentiles(std::vector<qint64> us) {
     if (us.empty()) return {0, 0};
     std::sort(us.begin(), us.end());
-    return {us[us.size() / 2] / 1000.0, us[(us.size() * 99) / 100] / 1000.0};
+    const auto ms = [](qint64 v) { return static_cast<double>(v) / 1000.0; };
+    return {ms(us[us.size() / 2]), ms(us[(us.size() * 99) / 100])};
 }
 
 bool Pump(const std::function<bool()>& done, int ms) {
@@ -312,7 +313,7 @@ TalkFigures Talk(std::vector<std::unique_ptr<LoadPeer>>& peers, const LoadSettin
 }  // namespace
 
 QString TalkFigures::Report() const {
-    const double seconds = talkMs > 0 ? talkMs / 1000.0 : 1.0;
+    const double seconds = talkMs > 0 ? static_cast<double>(talkMs) / 1000.0 : 1.0;
     return QStringLiteral(
                "lines sent %1, deliveries %2 of %3, lost %4, duplicates %5, list requests %6 answered %7; "
                "%8 requests/s, %9 deliveries/s; list reply median %10 ms, p99 %11 ms; line delivery median %12 ms, "
@@ -324,8 +325,8 @@ QString TalkFigures::Report() const {
         .arg(duplicates)
         .arg(listRequests)
         .arg(listReplies)
-        .arg(qRound((linesSent + listRequests) / seconds))
-        .arg(qRound(deliveriesReceived / seconds))
+        .arg(qRound(static_cast<double>(linesSent + listRequests) / seconds))
+        .arg(qRound(static_cast<double>(deliveriesReceived) / seconds))
         .arg(listLatencyMs.first, 0, 'f', 2)
         .arg(listLatencyMs.second, 0, 'f', 2)
         .arg(lineLatencyMs.first, 0, 'f', 2)
@@ -338,7 +339,7 @@ QString LoadFigures::Report() const {
                  .arg(serverOwnProcess ? QStringLiteral("its own process (clients in another)")
                                        : QStringLiteral("the clients' process"))
                  .arg(hashThreads)
-                 .arg(serverPeakRssKb / 1024.0, 0, 'f', 1);
+                 .arg(static_cast<double>(serverPeakRssKb) / 1024.0, 0, 'f', 1);
     if (stormLogins > 0)
         lines << QStringLiteral("login storm: %1 simultaneous logins, %2 answered; median answer %3 ms, slowest "
                                 "answer %4 ms")
@@ -469,7 +470,7 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
             }
         if (!us.empty()) {
             fig.stormMedianMs = Percentiles(us).first;
-            fig.stormSlowestMs = *std::max_element(us.begin(), us.end()) / 1000.0;
+            fig.stormSlowestMs = static_cast<double>(*std::max_element(us.begin(), us.end())) / 1000.0;
         }
         for (auto& p : storm) p->socket->abort();
         storm.clear();

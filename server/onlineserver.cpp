@@ -388,18 +388,18 @@ QStringList OnlineServer::CharacterTriples(const std::vector<CharacterRow>& rows
 
 // ---- accounts ----
 
-void OnlineServer::Login(Client& c, const QStringList& f) {
-    if (f.size() != 6) return Drop(c, QStringLiteral("malformed login"));
+void OnlineServer::Login(Client& client, const QStringList& f) {
+    if (f.size() != 6) return Drop(client, QStringLiteral("malformed login"));
     const auto onlineId = ParseNumber(f[4], 0, kInt32Max);
-    if (!onlineId) return Drop(c, QStringLiteral("malformed login"));
-    if (c.userId) return Send(c, 1, {QStringLiteral("#F"), QStringLiteral("Already logged in.")});
+    if (!onlineId) return Drop(client, QStringLiteral("malformed login"));
+    if (client.userId) return Send(client, 1, {QStringLiteral("#F"), QStringLiteral("Already logged in.")});
     const QString name = f[1];
     const QString password = f[2];
     const QString character = f[5];
     const auto user = store_.UserByName(name);
     const QString stored = user ? user->hash : dummyHash_;
     auto ok = std::make_shared<bool>(false);
-    OffThread(c, [ok, stored, password] { *ok = VerifyPassword(stored, password); },
+    OffThread(client, [ok, stored, password] { *ok = VerifyPassword(stored, password); },
               [this, ok, user, onlineId, character, name](Client& c) {
         if (!*ok || !user) {
             Log(QStringLiteral("connection %1: login refused for %2").arg(c.id).arg(name));
@@ -453,8 +453,8 @@ bool FitsAccount(const QString& realName, const QString& email, const QString& a
 }
 }  // namespace
 
-void OnlineServer::NewUser(Client& c, const QStringList& f) {
-    if (f.size() != 9) return Drop(c, QStringLiteral("malformed new user"));
+void OnlineServer::NewUser(Client& client, const QStringList& f) {
+    if (f.size() != 9) return Drop(client, QStringLiteral("malformed new user"));
     UserRow u;
     u.name = f[1];
     const QString password = f[2];
@@ -466,10 +466,10 @@ void OnlineServer::NewUser(Client& c, const QStringList& f) {
     const bool valid = !u.name.trimmed().isEmpty() && u.name.size() <= choices::kUserNameMax &&
                        password.size() >= choices::kPasswordMin && password.size() <= choices::kPasswordMax &&
                        FitsAccount(u.realName, u.email, u.age, u.bio);
-    if (!valid || store_.UserByName(u.name)) return Send(c, 2, {QStringLiteral("#F")});
+    if (!valid || store_.UserByName(u.name)) return Send(client, 2, {QStringLiteral("#F")});
     auto hash = std::make_shared<QString>();
     const HashCost cost = options_.hashCost;
-    OffThread(c, [hash, password, cost] { *hash = HashPassword(password, cost); },
+    OffThread(client, [hash, password, cost] { *hash = HashPassword(password, cost); },
               [this, hash, u](Client& c) mutable {
         u.hash = *hash;
         if (u.hash.isEmpty() || !store_.CreateUser(u)) return Send(c, 2, {QStringLiteral("#F")});
@@ -486,19 +486,19 @@ void OnlineServer::OwnUserInfo(Client& c, const QStringList& f) {
                 u->lastLogin});
 }
 
-void OnlineServer::EditUser(Client& c, const QStringList& f) {
-    if (f.size() != 8) return Drop(c, QStringLiteral("malformed request 5"));
+void OnlineServer::EditUser(Client& client, const QStringList& f) {
+    if (f.size() != 8) return Drop(client, QStringLiteral("malformed request 5"));
     const QString oldPassword = f[1];
     const QString newPassword = f[2];
     if (!FitsAccount(f[3], f[4], f[5], f[7]) || newPassword.size() > choices::kPasswordMax)
-        return Send(c, 5, {QStringLiteral("#F")});
-    const auto user = store_.UserById(c.userId);
-    if (!user) return Send(c, 5, {QStringLiteral("#F")});
+        return Send(client, 5, {QStringLiteral("#F")});
+    const auto user = store_.UserById(client.userId);
+    if (!user) return Send(client, 5, {QStringLiteral("#F")});
     auto ok = std::make_shared<bool>(false);
     auto newHash = std::make_shared<QString>();
     const QString stored = user->hash;
     const HashCost cost = options_.hashCost;
-    OffThread(c, [=] {
+    OffThread(client, [=] {
         *ok = VerifyPassword(stored, oldPassword);
         if (*ok && newPassword.size() >= choices::kPasswordMin) *newHash = HashPassword(newPassword, cost);
     }, [this, ok, newHash, f](Client& c) {

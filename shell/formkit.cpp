@@ -1,6 +1,6 @@
 #include "shell/formkit.h"
 
-#include "shell/vbcolor.h"
+#include "shell/bgrcolor.h"
 
 #include <QApplication>
 #include <QFont>
@@ -20,8 +20,8 @@ namespace formkit {
 
 void SetBackColor(QWidget* w, Int32 bgr) {
     QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, VBColor(bgr));
-    pal.setColor(QPalette::Button, VBColor(bgr));
+    pal.setColor(QPalette::Window, BgrColor(bgr));
+    pal.setColor(QPalette::Button, BgrColor(bgr));
     w->setPalette(pal);
     w->setAutoFillBackground(true);
 }
@@ -29,8 +29,8 @@ void SetBackColor(QWidget* w, Int32 bgr) {
 void SetForeColor(QWidget* w, Int32 bgr) {
     QPalette pal = w->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::WindowText, VBColor(bgr));
-        pal.setColor(group, QPalette::Text, VBColor(bgr));
+        pal.setColor(group, QPalette::WindowText, BgrColor(bgr));
+        pal.setColor(group, QPalette::Text, BgrColor(bgr));
     }
     w->setPalette(pal);
 }

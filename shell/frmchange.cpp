@@ -4,10 +4,10 @@
 #include "model/msgbox.h"
 #include "model/player.h"
 #include "shell/artwork.h"
+#include "shell/bgrcolor.h"
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
 #include "shell/graphicalbutton.h"
-#include "shell/vbcolor.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -52,7 +52,7 @@ frmChange::frmChange(QWidget* parent)
     cmdClose = new GraphicalButton(QStringLiteral("Close"), frame);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     for (GraphicalButton* b : {cmdSave, cmdClose}) {
-        b->SetFaceColor(VBColor(kFace));
+        b->SetFaceColor(BgrColor(kFace));
         b->setFixedSize(90, 30);
         buttons->addWidget(b);
     }

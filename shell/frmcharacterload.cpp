@@ -5,11 +5,11 @@
 #include "model/msgbox.h"
 #include "model/player.h"
 #include "shell/artwork.h"
+#include "shell/bgrcolor.h"
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
 #include "shell/graphicalbutton.h"
 #include "shell/listhelpers.h"
-#include "shell/vbcolor.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -80,7 +80,7 @@ frmCharacterLoad::frmCharacterLoad(QWidget* parent)
     cmdClose = new GraphicalButton(QStringLiteral("Close"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     for (GraphicalButton* b : {cmdLoad, cmdDelete, cmdClose}) {
-        b->SetFaceColor(VBColor(kFace));
+        b->SetFaceColor(BgrColor(kFace));
         b->setFixedSize(90, 30);
         buttons->addWidget(b);
     }

@@ -6,6 +6,8 @@
 #include "model/player.h"
 #include "shell/appversion.h"
 #include "shell/artwork.h"
+#include "shell/bgrcolor.h"
+#include "shell/dungeonentry.h"
 #include "shell/formkit.h"
 #include "shell/frmabout.h"
 #include "shell/frmchange.h"
@@ -15,9 +17,8 @@
 #include "shell/graphicalbutton.h"
 #include "shell/helpviewer.h"
 #include "shell/listhelpers.h"
-#include "shell/modalrun.h"
 #include "shell/mdlmain.h"
-#include "shell/vbcolor.h"
+#include "shell/modalrun.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -238,8 +239,8 @@ QWidget* frmMain::BuildButtons() {
         b->setObjectName(QString::fromLatin1(d.name));
         if (d.tip) b->setToolTip(QString::fromLatin1(d.tip));
         b->setFont(formkit::Font(QStringLiteral("Arial"), 8.25));
-        b->SetFaceColor(VBColor(kButtonFace));
-        b->SetPressedLook(VBColor(kButtonPressed));
+        b->SetFaceColor(BgrColor(kButtonFace));
+        b->SetPressedLook(BgrColor(kButtonPressed));
         b->setFixedSize(70, 42);
         const auto click = d.click;
         connect(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
@@ -359,7 +360,8 @@ void frmMain::cmbDungeon_Click() {
     if (cmbDungeon->currentIndex() < 0) return;
     CurrentDungeon = cmbDungeon->currentData(Qt::UserRole).toInt();
     QString desc = GameDB ? GameDB->Dungeon_Get_Desc(CurrentDungeon) : QString();
-    if (CurrentPlayer()->DUNGEON() < CurrentDungeon) desc += QStringLiteral("\r\nYou cannot enter this dungeon yet.");
+    if (dungeonentry::Locked(CurrentPlayer()->DUNGEON(), CurrentDungeon))
+        desc += QStringLiteral("\r\nYou cannot enter this dungeon yet.");
     txtDungeonDesc->setPlainText(desc);
 }
 
@@ -369,22 +371,8 @@ void frmMain::cmdBegin_Click() {
         MsgBox(QStringLiteral("Please load or create a new character."));
         return;
     }
-    QString refusal;
-    if (cmbDungeon->currentIndex() < 0) {
-        refusal = QStringLiteral("Please select a dungeon before starting a game.");
-    } else if (CurrentDungeon < 1) {
-        // The "No dungeons available" entry: there is no map to build.
-        refusal = QStringLiteral("There is no dungeon to enter. The game data file holds no dungeons.");
-    } else if (p->DUNGEON() < CurrentDungeon) {
-        refusal = QStringLiteral("You must complete a previous Dungeon.");
-    } else if (CurrentDungeon > 10) {
-        refusal = QStringLiteral("This dungeon is currently unavailabe in this version. Please select another dungeon.");
-    } else if (CurrentDungeon != 10 && GameDB &&
-               GameDB->Dungeon_Get_Rooms(static_cast<Int16>(CurrentDungeon)) < 4) {
-        // A generated map needs the entrance, the village, the dungeon and
-        // its last room.
-        refusal = QStringLiteral("This dungeon has too few rooms to be entered. Please select another dungeon.");
-    }
+    const QString refusal =
+        dungeonentry::Refusal(cmbDungeon->currentIndex() >= 0, CurrentDungeon, p->DUNGEON(), GameDB);
     if (!refusal.isEmpty()) {
         MsgBox(refusal, vb::vbOKOnly, kSelectTitle);
         cmbDungeon->setFocus();

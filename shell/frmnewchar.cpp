@@ -1,15 +1,13 @@
 #include "shell/frmnewchar.h"
 
 #include "datastore/bmdb.h"
-#include "model/item.h"
-#include "model/msgbox.h"
 #include "model/player.h"
-#include "model/random.h"
 #include "shell/artwork.h"
+#include "shell/bgrcolor.h"
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
 #include "shell/graphicalbutton.h"
-#include "shell/vbcolor.h"
+#include "shell/newcharacter.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -31,34 +29,6 @@ constexpr Int32 kRed = 0x0000FF;
 constexpr int kMaxDesc = 254;
 
 const char* const kRaceCaptions[5] = {"Human", "Elf", "Troll", "Dwarf", "Gnome"};
-
-// The five draws of each race, in the order they are made: which statistic
-// and its range. Codes other than 1 to 4 roll as Human.
-enum Stat { Con, Int, Str, Wis, Dex };
-struct Draw {
-    Stat stat;
-    int range;
-};
-const Draw kHumanDraws[5] = {{Con, 15}, {Int, 15}, {Str, 15}, {Wis, 15}, {Dex, 15}};
-const Draw kRaceDraws[5][5] = {
-    {{Con, 15}, {Int, 15}, {Str, 15}, {Wis, 15}, {Dex, 15}},
-    {{Con, 11}, {Int, 19}, {Str, 11}, {Dex, 19}, {Wis, 15}},
-    {{Con, 23}, {Int, 7}, {Str, 23}, {Wis, 7}, {Dex, 11}},
-    {{Con, 19}, {Int, 11}, {Str, 19}, {Wis, 11}, {Dex, 15}},
-    {{Con, 11}, {Int, 23}, {Str, 11}, {Wis, 19}, {Dex, 11}},
-};
-
-Int16 ReadInt16(const QLabel* l) { return num::CInt(l->text().toDouble()); }
-Int32 ReadInt32(const QLabel* l) { return num::CLng(l->text().toDouble()); }
-
-// The character list of the data store separates its fields with "|", and
-// control characters cannot be shown or typed back: a name holding either
-// would make the list act on the wrong character.
-bool NameFitsList(const QString& name) {
-    for (QChar c : name)
-        if (c == QLatin1Char('|') || c.category() == QChar::Other_Control) return false;
-    return true;
-}
 }  // namespace
 
 QString frmNewChar::RaceText(int race) {
@@ -119,7 +89,7 @@ frmNewChar::frmNewChar(QWidget* parent)
     layout->addLayout(pages);
     cmdClose = new GraphicalButton(QStringLiteral("Close"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdClose->SetFaceColor(VBColor(kButtonFace));
+    cmdClose->SetFaceColor(BgrColor(kButtonFace));
     cmdClose->setFixedSize(90, 30);
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
     layout->addWidget(cmdClose, 0, Qt::AlignRight);
@@ -189,7 +159,7 @@ QWidget* frmNewChar::BuildDescPage() {
 
     Command1 = new GraphicalButton(QStringLiteral("Next --->"), frDesc);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->SetFaceColor(VBColor(kButtonFace));
+    Command1->SetFaceColor(BgrColor(kButtonFace));
     Command1->setFixedSize(110, 30);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     grid->addWidget(Command1, 4, 1, Qt::AlignRight);
@@ -247,7 +217,7 @@ QWidget* frmNewChar::BuildStatsPage() {
     v->addWidget(new QLabel(QStringLiteral("Click Roll to generate new stats for your character."), frStats));
     cmdReRoll = new GraphicalButton(QStringLiteral("Roll"), frStats);
     cmdReRoll->setObjectName(QStringLiteral("cmdReRoll"));
-    cmdReRoll->SetFaceColor(VBColor(kButtonFace));
+    cmdReRoll->SetFaceColor(BgrColor(kButtonFace));
     cmdReRoll->setToolTip(QStringLiteral("Reroll the randomized stats."));
     cmdReRoll->setFixedSize(90, 30);
     connect(cmdReRoll, &QPushButton::clicked, this, [this] { cmdReRoll_Click(); });
@@ -284,7 +254,7 @@ QWidget* frmNewChar::BuildStatsPage() {
     cmdKeep = new GraphicalButton(QStringLiteral("Finish"), frStats);
     cmdKeep->setObjectName(QStringLiteral("cmdKeep"));
     for (GraphicalButton* b : {Command2, cmdKeep}) {
-        b->SetFaceColor(VBColor(kButtonFace));
+        b->SetFaceColor(BgrColor(kButtonFace));
         b->setFixedSize(110, 30);
         buttons->addWidget(b);
     }
@@ -332,106 +302,21 @@ void frmNewChar::Command2_Click() {
 void frmNewChar::cmdReRoll_Click() { Roll_Stats(); }
 
 void frmNewChar::Roll_Stats() {
-    txtGold->setText(QStringLiteral("1000"));
-    const Int16 race = CurrentPlayer()->Race();
-    const Draw* draws = (race >= 1 && race <= 4) ? kRaceDraws[race] : kHumanDraws;
-    QLabel* labels[5] = {txtCon, txtInt, txtStr, txtWis, txtDex};
-    double con = 0, intel = 0;
-    for (int i = 0; i < 5; ++i) {
-        const double v = num::Int(static_cast<double>(Rnd()) * draws[i].range + 5);
-        labels[draws[i].stat]->setText(QString::number(static_cast<int>(v)));
-        if (draws[i].stat == Con) con = v;
-        if (draws[i].stat == Int) intel = v;
-    }
-    // One rounding per step: divide, add, multiply; then the whole part.
-    double hp = con / 100.0;
-    hp = hp + 1.0;
-    hp = hp * 50.0;
-    double mana = intel / 100.0;
-    mana = mana + 1.0;
-    mana = mana * 50.0;
-    txtHitpoints->setText(QString::number(static_cast<int>(num::Int(hp))));
-    txtMana->setText(QString::number(static_cast<int>(num::Int(mana))));
+    const newchar::RolledStats r = newchar::Roll_Stats(CurrentPlayer()->Race());
+    rolled_ = r;
+    const std::pair<QLabel*, qint64> shown[] = {{txtStr, r.Str}, {txtWis, r.Wis},   {txtDex, r.Dex},
+                                                {txtInt, r.Intel}, {txtCon, r.Con}, {txtHitpoints, r.Hitpoints},
+                                                {txtMana, r.Mana}, {txtGold, r.Gold}};
+    for (const auto& [label, value] : shown) label->setText(QString::number(value));
 }
 
-bool frmNewChar::Validate_Character() {
-    const QString name = txtName->text();
-    if (name.isEmpty()) {
-        MsgBox(QStringLiteral("Please enter a valid name."));
-        return false;
-    }
-    if (txtCon->text() == QStringLiteral("?")) {
-        MsgBox(QStringLiteral("Please roll first before saving."), vb::vbOKOnly, QStringLiteral("Roll"));
-        return false;
-    }
-    if (name == QStringLiteral("New Character")) {
-        MsgBox(QStringLiteral("You cannot have a character named that."), vb::vbOKOnly, QStringLiteral("Rename"));
-        return false;
-    }
-    if (!NameFitsList(name)) {
-        MsgBox(QStringLiteral("A name cannot contain the character | or control characters. Please choose another "
-                              "name."),
-               vb::vbOKOnly, QStringLiteral("Rename"));
-        return false;
-    }
-    return true;
-}
+bool frmNewChar::Validate_Character() { return newchar::Validate_Character(txtName->text(), rolled_.has_value()); }
 
 void frmNewChar::cmdKeep_Click() {
     if (!Validate_Character()) return;
     if (!GameDB) return;
-    const std::shared_ptr<clsPlayer> p = CurrentPlayer();
-
-    // Maximums before the current values, which they limit.
-    p->SetPlayerName(txtName->text());
-    p->SetPlayerDesc(formkit::TypedText(*txtDesc));
-    p->SetCon(ReadInt16(txtCon));
-    p->SetWisdom(ReadInt16(txtWis));
-    p->SetStren(ReadInt16(txtStr));
-    p->SetIntel(ReadInt16(txtInt));
-    p->SetDex(ReadInt16(txtDex));
-    p->SetAC(0);
-    p->SetExp(0);
-    p->SetHitPointsMax(ReadInt16(txtHitpoints));
-    p->SetHitpoints(ReadInt16(txtHitpoints));
-    p->SetManaMax(ReadInt16(txtMana));
-    p->SetMana(ReadInt16(txtMana));
-    p->SetGold(ReadInt32(txtGold));
-    p->SetLevel(1);
-    p->SetAttack_Speed(1);
-    p->SetHP_Regen(1);
-    p->SetMana_Regen(1);
-    p->SetDUNGEON(1);
-    p->SetDrunk(0);
-    p->SetHardcore(num::Flag(chkHardcore->isChecked()));
-
-    // The starting weapon. When nothing could be made (a blank item, or no
-    // object after an error) the character starts without one rather than
-    // with a blank item.
-    std::shared_ptr<clsItem> item = GameDB->Create_Item(1, 1, 0, 1);
-    if (item && item->ItemNum() == -2) item.reset();
-
-    const Int32 number = GameDB->Player_Update(p);
-    p->SetPlayerNum(number);
-    if (number == -1) {
-        MsgBox(QStringLiteral("Error saving."));
-        return;
-    }
-    if (item && GameDB->Item_Update(item, p) == -1) {
-        // Never leave a stored character without the item it was made with:
-        // take the row back and let the player try again.
-        GameDB->Player_Delete(number);
-        p->SetPlayerNum(-1);
-        MsgBox(QStringLiteral("Error saving."));
-        return;
-    }
-
-    // Read back as stored, with its item; when that fails no character is
-    // loaded.
-    auto stored = GameDB->Player_Get(number);
-    CurrentPlayer() = stored ? stored : std::make_shared<clsPlayer>();
-    MsgBox(QStringLiteral("Player Created."));
-    close();
+    const newchar::Choice choice{txtName->text(), formkit::TypedText(*txtDesc), *rolled_, chkHardcore->isChecked()};
+    if (newchar::Store_New_Character(*GameDB, CurrentPlayer(), choice)) close();
 }
 
 void frmNewChar::cmdClose_Click() { close(); }

@@ -2,8 +2,13 @@
 // Character creation: name, description, race and gender on the first page,
 // rolled statistics and the hardcore option on the second. Finish stores the
 // new character with its starting weapon and makes it the current character.
+// The rules (the draws, the checks, the store) are shell/newcharacter.h's:
+// the window shows what they give.
+#include "shell/newcharacter.h"
+
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -63,4 +68,6 @@ private:
     GraphicalButton* cmdReRoll = nullptr;
     GraphicalButton* cmdKeep = nullptr;
     GraphicalButton* cmdClose = nullptr;
+    // The last roll shown; none until the first.
+    std::optional<newchar::RolledStats> rolled_;
 };

@@ -1,6 +1,7 @@
 #include "shell/gameentry.h"
 
 #include "mapgen/frmmakemap.h"
+#include "shell/dungeonentry.h"
 #include "shell/frmmain.h"
 #include "shell/mdlmain.h"
 
@@ -35,7 +36,7 @@ void Reset() {
 QWidget* BeginAdventure(Int32 dungeon, const QString& dungeonName) {
     if (!g_adventure) return nullptr;  // nothing installed (tests): nothing opens
     HideMenu();
-    if (dungeon != 10) frmMakeMap::Instance()->show();
+    if (dungeon != dungeonentry::LastDungeon) frmMakeMap::Instance()->show();
     QWidget* adventure = nullptr;
     try {
         adventure = g_adventure(dungeon);

@@ -3,7 +3,7 @@
 #include "datastore/bmdb.h"
 #include "model/globals.h"
 #include "model/mdlpublic.h"
-#include "online/onlinestate.h"
+#include "model/onlinestate.h"
 #include "shell/artwork.h"
 #include "shell/bmapplication.h"
 #include "shell/frmabout.h"
@@ -21,13 +21,9 @@
 
 namespace mdlMain {
 namespace {
-QString g_folder;
 std::unique_ptr<clsBMDB> g_db;
 std::unique_ptr<SingleInstance> g_instance;
 }  // namespace
-
-QString ProgramFolder() { return g_folder.isEmpty() ? QCoreApplication::applicationDirPath() : g_folder; }
-void SetProgramFolder(const QString& folder) { g_folder = folder; }
 
 void Set_Default_Display() { ::Set_Default_Display(); }
 
@@ -77,7 +73,6 @@ int Run(int argc, char** argv) {
 void ResetShellState() {
     GameEntry::Reset();
     mdlMain::Shutdown();
-    mdlMain::SetProgramFolder(QString());
     formkit::Release_Window(HelpViewer::Current());
     formkit::Release_Window(frmAbout::Current());
 }

@@ -1,7 +1,6 @@
 #pragma once
 #include "model/programstate.h"
-
-#include <QString>
+#include "shell/programfolder.h"
 
 namespace mdlMain {
 // The whole program: makes the application object, runs Main and, when the
@@ -15,16 +14,11 @@ bool Main();
 // Writes the eleven default display settings.
 void Set_Default_Display();
 
-// The folder of the program file, where bmdat.tlm lives. Tests point it
-// at a folder of their own.
-QString ProgramFolder();
-void SetProgramFolder(const QString& folder);
-
 // Releases the data store and the single-instance lock (end of run, tests).
 void Shutdown();
 }  // namespace mdlMain
 
 // The shell's program-wide state: the main menu, the data store and lock
-// Main made, the program folder, the help window, the About box and the
-// installed windows of the main menu's entry.
+// Main made, the help window, the About box and the installed windows of
+// the main menu's entry.
 BM_PROGRAM_STATE_RESET(3, "shell", ResetShellState)

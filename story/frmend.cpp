@@ -1,9 +1,9 @@
 #include "story/frmend.h"
 
 #include "adventure/adventurecore.h"
+#include "shell/bgrcolor.h"
 #include "shell/formkit.h"
 #include "shell/modalrun.h"
-#include "shell/vbcolor.h"
 #include "story/storyservices.h"
 
 #include <QLabel>
@@ -165,7 +165,7 @@ void frmEnd::Mirror_Text(QTextEdit* box, const story::EndBox& model) {
     for (const story::EndBox::Span& s : model.spans) {
         QTextCharFormat format;
         format.setFontFamilies({s.font, QStringLiteral("Arial")});
-        format.setForeground(VBColor(s.color));
+        format.setForeground(BgrColor(s.color));
         QString part = model.text.mid(s.start, s.length);
         part.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         cursor.insertText(part, format);

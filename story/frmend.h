@@ -15,8 +15,6 @@ class frmEnd : public QDialog {
 public:
     explicit frmEnd(QWidget* parent = nullptr);
 
-    const story::EndSequence& Sequence() const { return seq_; }
-
     // Appends a line to both story columns (colour &H00BBGGRR).
     void Display(const QString& text, Int32 color);
 

@@ -43,13 +43,13 @@ QVariant Typed(const ColumnDef& c, const QVariant& raw, const QString& origin, i
         if (l == QStringLiteral("false") || l == QStringLiteral("no") || l == QStringLiteral("0")) return 0;
         throw Fail(origin, line, QStringLiteral("column %1 needs True or False, not '%2'").arg(c.name, s));
     }
-    case ColumnKind::Int16:
-    case ColumnKind::Int32: {
+    case ColumnKind::Whole16:
+    case ColumnKind::Whole32: {
         bool ok = false;
         const qlonglong v = s.toLongLong(&ok);
         if (!ok) throw Fail(origin, line, QStringLiteral("column %1 needs a whole number, not '%2'").arg(c.name, s));
-        const qlonglong lo = c.kind == ColumnKind::Int16 ? -32768 : -2147483648LL;
-        const qlonglong hi = c.kind == ColumnKind::Int16 ? 32767 : 2147483647LL;
+        const qlonglong lo = c.kind == ColumnKind::Whole16 ? -32768 : -2147483648LL;
+        const qlonglong hi = c.kind == ColumnKind::Whole16 ? 32767 : 2147483647LL;
         if (v < lo || v > hi) throw Fail(origin, line, QStringLiteral("column %1: %2 is out of range").arg(c.name, s));
         return v;
     }

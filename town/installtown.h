@@ -1,7 +1,7 @@
 #pragma once
-// Plugs the town's rules into the adventure: its hooks and the handlers of
-// the controls it owns. The program calls it once; tests call it with the
-// core they drive.
+// Plugs the town into the adventure: its rules (town/townservices.h) and the
+// bank's dialog with the village's look in the adventure window. The
+// program calls it once; window tests call it with the core they drive.
 class AdventureCore;
 
 void InstallTownServices();

@@ -180,21 +180,18 @@ void InstallVillageServices(AdventureCore& core) {
     s.Fill_Shop_Stock = [] { Village().Fill_Shop_Stock(); };
     s.Fill_Pub_Menu = [] { Village().Fill_Pub_Menu(); };
 
-    auto on = [&s](const char* key, void (VillageCore::*handler)()) {
-        s.Handlers[QString::fromLatin1(key)] = [handler](Int16) { (Village().*handler)(); };
-    };
-    on("cmdShop_Click", &VillageCore::cmdShop_Click);
-    on("cmdTemple_Click", &VillageCore::cmdTemple_Click);
-    on("cmdPub_Click", &VillageCore::cmdPub_Click);
-    on("cmdBuy_Click", &VillageCore::cmdBuy_Click);
-    on("cmdSell_Click", &VillageCore::cmdSell_Click);
-    on("cmdBuyPotion_Click", &VillageCore::cmdBuyPotion_Click);
-    on("cmbBuyDrink_Click", &VillageCore::cmbBuyDrink_Click);
-    on("cmdSkillTrain_Click", &VillageCore::cmdSkillTrain_Click);
-    on("cmdMantraTrain_Click", &VillageCore::cmdMantraTrain_Click);
-    on("cmdDonate_Click", &VillageCore::cmdDonate_Click);
-    on("cmdDeposit_Click", &VillageCore::cmdDeposit_Click);
-    on("cmdWithdraw_Click", &VillageCore::cmdWithdraw_Click);
-    s.Handlers[QStringLiteral("lstShop_MouseMove")] = [](Int16 row) { Village().lstShop_MouseMove(row); };
-    s.Handlers[QStringLiteral("lstPub_MouseMove")] = [](Int16 row) { Village().lstPub_MouseMove(row); };
+    town::Handle(handler::cmdShop_Click, &Village, &VillageCore::cmdShop_Click);
+    town::Handle(handler::cmdTemple_Click, &Village, &VillageCore::cmdTemple_Click);
+    town::Handle(handler::cmdPub_Click, &Village, &VillageCore::cmdPub_Click);
+    town::Handle(handler::cmdBuy_Click, &Village, &VillageCore::cmdBuy_Click);
+    town::Handle(handler::cmdSell_Click, &Village, &VillageCore::cmdSell_Click);
+    town::Handle(handler::cmdBuyPotion_Click, &Village, &VillageCore::cmdBuyPotion_Click);
+    town::Handle(handler::cmbBuyDrink_Click, &Village, &VillageCore::cmbBuyDrink_Click);
+    town::Handle(handler::cmdSkillTrain_Click, &Village, &VillageCore::cmdSkillTrain_Click);
+    town::Handle(handler::cmdMantraTrain_Click, &Village, &VillageCore::cmdMantraTrain_Click);
+    town::Handle(handler::cmdDonate_Click, &Village, &VillageCore::cmdDonate_Click);
+    town::Handle(handler::cmdDeposit_Click, &Village, &VillageCore::cmdDeposit_Click);
+    town::Handle(handler::cmdWithdraw_Click, &Village, &VillageCore::cmdWithdraw_Click);
+    town::Handle(handler::lstShop_MouseMove, &Village, &VillageCore::lstShop_MouseMove);
+    town::Handle(handler::lstPub_MouseMove, &Village, &VillageCore::lstPub_MouseMove);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // What the town's rules share among their sources: the data store and the
 // current character, either of which missing is "object not set", and the
-// rebuilding of a list that a pane describes.
+// rebuilding of a list that a pane describes, and the installing of a
+// control's handler.
 #include "adventure/controlmodel.h"
+#include "adventure/services.h"
 #include "datastore/bmdb.h"
 #include "model/bmerror.h"
 #include "model/player.h"
@@ -29,6 +31,17 @@ inline std::shared_ptr<clsPlayer> Player() {
 inline void Clear_List_And_Pane(ControlModel& c, const QString& list, const QString& pane) {
     c.Clear(list);
     c.SetText(pane, QString());
+}
+
+// Makes `run` of the core that `core` gives, as it is when the event comes,
+// the handler of `key`; the control's index goes to a member that takes one.
+template <typename Core>
+void Handle(QLatin1String key, Core& (*core)(), void (Core::*run)()) {
+    Services().Handlers[key] = [core, run](Int16) { (core().*run)(); };
+}
+template <typename Core>
+void Handle(QLatin1String key, Core& (*core)(), void (Core::*run)(Int16)) {
+    Services().Handlers[key] = [core, run](Int16 Index) { (core().*run)(Index); };
 }
 
 }  // namespace town

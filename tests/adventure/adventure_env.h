@@ -76,7 +76,7 @@ protected:
         Location = 0;
         player = std::make_shared<clsPlayer>();
         player->SetPlayerNum(1);
-        player->SetPlayerName(QStringLiteral("Arwen"));
+        player->SetPlayerName(QStringLiteral("Talvi"));
         player->SetLevel(5);
         player->SetStren(10);
         player->SetCon(10);

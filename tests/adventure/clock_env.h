@@ -6,7 +6,6 @@
 
 #include "adventure/services.h"
 #include "model/globals.h"
-#include "shell/mdlmain.h"
 
 #include <deque>
 #include <functional>
@@ -32,7 +31,7 @@ class ClockTest : public advtest::AdventureTest {
 protected:
     void SetUp() override {
         AdventureTest::SetUp();
-        mdlMain::Set_Default_Display();
+        ::Set_Default_Display();
         SetRandomSource(&dice);
         player->SetDex(14);
         player->SetIntel(12);
@@ -47,7 +46,7 @@ protected:
         };
     }
     void TearDown() override {
-        mdlMain::Set_Default_Display();
+        ::Set_Default_Display();
         SetRandomSource(nullptr);
         AdventureTest::TearDown();
     }

@@ -230,7 +230,7 @@ TEST_F(DeathTest, ANormalDeathLeavesTheCorpseAndGoldAndWakesInTheVillage) {
     Load(2);
     Die();
     ASSERT_EQ(Room(2)->ItemCount(), 1);
-    EXPECT_EQ(Room(2)->Item_Get_All().front()->LongName(), QStringLiteral("Arwen's corpse."));
+    EXPECT_EQ(Room(2)->Item_Get_All().front()->LongName(), QStringLiteral("Talvi's corpse."));
     EXPECT_EQ(Room(2)->Gold(), 50);
     EXPECT_EQ(player->Gold(), 0);
     EXPECT_EQ(player->Room(), Room(1));
@@ -288,7 +288,7 @@ TEST_F(DeathTest, DyingInTheLastDungeonEmptiesTheVillageAndStartsItsSequence) {
     EXPECT_EQ(Room(1)->MonsterCount(), 0);
     EXPECT_EQ(Room(2)->MonsterCount(), 1);
     EXPECT_EQ(ListTexts(QStringLiteral("cmbMonsters")), std::vector<QString>{QStringLiteral("No monsters")});
-    EXPECT_EQ(Room(2)->Item_Get_All().front()->LongName(), QStringLiteral("Arwen's corpse."));
+    EXPECT_EQ(Room(2)->Item_Get_All().front()->LongName(), QStringLiteral("Talvi's corpse."));
 }
 
 TEST(DeathWithoutCorpse, TheRestOfTheDeathGoesOn) {

@@ -66,7 +66,7 @@ TEST_F(KeyTest, EveryMappedKeyClicksItsButtonOnlyWhileTheButtonIsEnabled) {
 
 TEST_F(KeyTest, KeysOutsideTheMapComeBackUnchangedAndDoNothing) {
     RecordClicks();
-    for (Int16 code : {48, 54, 66, 97, 117, 13, 37}) EXPECT_EQ(core->Key_Press(code), code);
+    for (Int16 code : std::initializer_list<Int16>{48, 54, 66, 97, 117, 13, 37}) EXPECT_EQ(core->Key_Press(code), code);
     EXPECT_TRUE(clicks.empty());
 }
 

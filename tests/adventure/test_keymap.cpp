@@ -28,7 +28,7 @@ TEST(KeyMap, EachMappedKeyNamesItsButton) {
 TEST(KeyMap, KeysOutsideTheMapHaveNoTarget) {
     // 0 and 6 beside the spell digits, F6 beside the mantras, unmapped
     // letters, the keypad's 1, the backslash, Enter and Space.
-    for (Int16 code : {48, 54, 117, 111, 66, 90, 97, 220, 13, 32, 0, -1})
+    for (Int16 code : std::initializer_list<Int16>{48, 54, 117, 111, 66, 90, 97, 220, 13, 32, 0, -1})
         EXPECT_FALSE(keymap::Key_Target(code)) << code;
 }
 

@@ -27,7 +27,7 @@ TEST_F(AdventureTest, LoadPutsTheCharacterInTheVillageAndGreetsIt) {
     EXPECT_EQ(core->LogLines().front().text, QStringLiteral("Room 1."));
     EXPECT_EQ(c.Caption(QStringLiteral("lblBankMax")), QStringLiteral("1000000 MAX"));
     EXPECT_EQ(c.ForeColor(QStringLiteral("txtCrumb")), 0xFFFFFF);
-    EXPECT_EQ(c.Caption(QStringLiteral("txtCharName")), QStringLiteral("Arwen"));
+    EXPECT_EQ(c.Caption(QStringLiteral("txtCharName")), QStringLiteral("Talvi"));
     EXPECT_EQ(c.Caption(QStringLiteral("txtGender")), QStringLiteral("Female"));
     EXPECT_EQ(c.Caption(QStringLiteral("txtRace")), QStringLiteral("Human"));
     EXPECT_EQ(c.Text(QStringLiteral("txtDesc")), QStringLiteral("Tall."));

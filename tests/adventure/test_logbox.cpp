@@ -53,7 +53,7 @@ protected:
         for (std::size_t i = 0; i < lines.size(); ++i, b = b.next()) {
             for (auto f = b.begin(); !f.atEnd(); ++f) {
                 const QTextCharFormat fmt = f.fragment().charFormat();
-                ASSERT_EQ(fmt.foreground().color(), VBColorOf(lines[i].color)) << "line " << i;
+                ASSERT_EQ(fmt.foreground().color(), BgrColorOf(lines[i].color)) << "line " << i;
                 ASSERT_EQ(fmt.fontFamilies().toStringList(), QStringList{lines[i].font}) << "line " << i;
             }
         }
@@ -63,7 +63,7 @@ protected:
         EXPECT_GT(bar->maximum(), 0);
         EXPECT_EQ(bar->value(), bar->maximum());
     }
-    static QColor VBColorOf(Int32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+    static QColor BgrColorOf(Int32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
     frmStart* window = nullptr;
     QTextEdit* log = nullptr;

@@ -30,8 +30,8 @@ protected:
     }
     void Go(const char* moves) {
         for (const char* m = moves; *m; ++m) {
-            const int index = QStringLiteral("NESW").indexOf(QLatin1Char(*m));
-            core->Fire(QStringLiteral("cmdExits"), QStringLiteral("Click"), static_cast<Int16>(index));
+            const qsizetype index = QStringLiteral("NESW").indexOf(QLatin1Char(*m));
+            core->Fire(QStringLiteral("cmdExits"), QStringLiteral("Click"), num::Fit<Int16>(index));
         }
     }
     QString Trail() const { return core->Controls().Caption(QStringLiteral("txtCrumb")); }

@@ -4,8 +4,8 @@
 #include "datastore/bmdb.h"
 #include "model/globals.h"
 #include "model/player.h"
+#include "shell/bgrcolor.h"
 #include "shell/mdlmain.h"
-#include "shell/vbcolor.h"
 #include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
@@ -39,7 +39,7 @@ protected:
     static Int32 SampleColor(frmOptions& dlg, const char* row) {
         auto* l = FindControl<QLabel>(&dlg, QStringLiteral("%1(1)").arg(QLatin1String(row)));
         EXPECT_NE(l, nullptr) << row;
-        return l ? ToVBColor(l->palette().color(QPalette::WindowText)) : -1;
+        return l ? ToBgrColor(l->palette().color(QPalette::WindowText)) : -1;
     }
     // Answers the next colour dialog with a colour, or cancels it.
     static void AnswerColor(std::optional<Int32> colour) {
@@ -47,7 +47,7 @@ protected:
             auto* d = qobject_cast<QColorDialog*>(m);
             ASSERT_NE(d, nullptr);
             if (colour) {
-                d->setCurrentColor(VBColor(*colour));
+                d->setCurrentColor(BgrColor(*colour));
                 d->accept();
             } else {
                 d->reject();

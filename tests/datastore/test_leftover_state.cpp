@@ -103,7 +103,7 @@ protected:
         t << QStringLiteral("room ") + (room ? room->Description().left(20) : QStringLiteral("none"));
         t << QStringLiteral("desc ") + db->Room_Generate_Desc(1, 2).left(20);
         t << QStringLiteral("dungeons ") + Join(db->Get_All_Dungeon_Num());
-        for (Int16 d : {1, 2, 10})
+        for (Int16 d : std::initializer_list<Int16>{1, 2, 10})
             t << QStringLiteral("dungeon %1 %2 / %3 / %4")
                      .arg(d)
                      .arg(db->Dungeon_Get_Name(d), db->Dungeon_Get_Desc(d).left(20))

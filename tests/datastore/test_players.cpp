@@ -673,7 +673,7 @@ TEST_F(PlayerStoreTest, AReceivedRecordIsCheckedWhole) {
     };
     Int32 next = 1;
     for (const Case& c : cases) {
-        ScriptedBoxes boxes;
+        ScriptedBoxes caseBoxes;
         const int before = ReceivedRows(db());
         if (!c.stored) {
             EXPECT_THROW(db().Add_Player(c.record), BMError) << c.why;
@@ -686,7 +686,7 @@ TEST_F(PlayerStoreTest, AReceivedRecordIsCheckedWhole) {
             EXPECT_EQ(p->PlayerName(), c.record.split(QLatin1Char('|'))[2]) << c.why;
             ++next;
         }
-        EXPECT_EQ(boxes.Count(), 0u) << c.why << ": " << (boxes.Count() ? boxes.Last().text.toStdString() : "");
+        EXPECT_EQ(caseBoxes.Count(), 0u) << c.why << ": " << (caseBoxes.Count() ? caseBoxes.Last().text.toStdString() : "");
     }
 }
 
@@ -717,7 +717,7 @@ TEST_F(PlayerStoreTest, RandomlyDamagedRecordsAreStoredOnlyWhenTheyLoad) {
             }
         }
         const QString record = f.join(QLatin1Char('|')) + QLatin1Char('|');
-        ScriptedBoxes boxes;
+        ScriptedBoxes recordBoxes;
         const int before = ReceivedRows(db());
         const Int32 number = db().Next_Player_Num();
         try {
@@ -732,7 +732,7 @@ TEST_F(PlayerStoreTest, RandomlyDamagedRecordsAreStoredOnlyWhenTheyLoad) {
             ++refused;
             EXPECT_EQ(ReceivedRows(db()), before) << record.left(300).toStdString();
         }
-        EXPECT_EQ(boxes.Count(), 0u) << record.left(300).toStdString();
+        EXPECT_EQ(recordBoxes.Count(), 0u) << record.left(300).toStdString();
     }
     // Both outcomes were reached, so the damage is neither always fatal nor always harmless.
     EXPECT_GT(stored, 0);

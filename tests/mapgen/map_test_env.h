@@ -1,6 +1,5 @@
 #pragma once
 // Shared set-up of the map generation tests.
-#include "mapgen/frmmakemap.h"
 #include "mapgen/mdlmap.h"
 #include "model/clock.h"
 #include "model/mdlpublic.h"
@@ -8,18 +7,33 @@
 #include "model/random.h"
 #include "model/room.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
-// Puts the shared map, the character's room, the progress window and the
-// adventure hook back after each test.
+// Puts the shared map, the character's room and the adventure hook back
+// after each test.
 class MapTest : public ::testing::Test {
 protected:
     void TearDown() override {
         MapRooms.clear();
         RoomCount = 0;
         CurrentPlayer() = std::make_shared<clsPlayer>();
-        frmMakeMap::Unload();
         mdlMap::SetShowAdventureWindow({});
+    }
+};
+
+// What a build reported to its progress.
+struct RecordingProgress {
+    int steps = -1;  // the figure Start gave; -1 when it was not called
+    int made = 0;    // Step calls
+    int done = 0;    // Done calls
+    std::function<void()> onDone;
+    mdlMap::MapProgress Progress() {
+        return {[this](int n) { steps = n; }, [this] { ++made; },
+                [this] {
+                    ++done;
+                    if (onDone) onDone();
+                }};
     }
 };
 

@@ -2,11 +2,13 @@
 // closing when the map is done.
 #include "map_fakes.h"
 #include "map_test_env.h"
+#include "mapgen/frmmakemap.h"
 #include "support/qt_print.h"
 #include "support/widget_helpers.h"
 
 #include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
 
 namespace {
 
@@ -42,10 +44,33 @@ TEST_F(MapTest, TheBuildClosesTheShownProgressWindowThenShowsTheAdventure) {
     QObject::connect(frmMakeMap::Instance(), &QObject::destroyed, [&] { order.push_back("progress closed"); });
     mdlMap::SetShowAdventureWindow([&] { order.push_back("adventure shown"); });
 
-    mdlMap::Build_Map(3);
+    mdlMap::Build_Map(3, frmMakeMap::Progress());
 
     EXPECT_EQ(order, (std::vector<std::string>{"progress closed", "adventure shown"}));
     EXPECT_EQ(FindWindow("frmMakeMap"), nullptr);
+}
+
+TEST_F(MapTest, TheBuildMovesTheWindowsBarToItsEndOneStepAtATime) {
+    for (Int16 n : std::initializer_list<Int16>{2, 5, 21}) {
+        SCOPED_TRACE(n);
+        RecordingStore store;
+        store.rooms = n;
+        SeededRandom random(static_cast<uint64_t>(n) * 31);
+        QProgressBar* bar = frmMakeMap::Instance()->PBMap;
+        int highest = -1, maximum = -1, steps = 0;
+        QObject::connect(bar, &QProgressBar::valueChanged, [&, bar](int v) {
+            highest = std::max(highest, v);
+            maximum = bar->maximum();
+            ++steps;
+        });
+
+        mdlMap::Build_Map(1, frmMakeMap::Progress());
+
+        EXPECT_EQ(maximum, 2 * n);
+        EXPECT_EQ(highest, 2 * n);
+        EXPECT_EQ(steps, 2 * n);
+        EXPECT_FALSE(frmMakeMap::Exists());
+    }
 }
 
 }  // namespace

@@ -289,7 +289,7 @@ TEST_F(MapTest, RoomRulesKeepToTheirRangesAndToTheRoomsThatExist) {
         EXPECT_EQ(mdlMap::Special_Room(c.rule), c.lowest) << "N " << c.n << " rule " << static_cast<int>(c.rule);
         EXPECT_EQ(mdlMap::Special_Room(c.rule), c.highest) << "N " << c.n << " rule " << static_cast<int>(c.rule);
     }
-    for (Int16 n : {1, 2, 4, 21}) {
+    for (Int16 n : std::initializer_list<Int16>{1, 2, 4, 21}) {
         RoomCount = n;
         ScriptedRandomSource noDraws;
         SetRandomSource(&noDraws);

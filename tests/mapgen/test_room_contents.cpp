@@ -72,13 +72,15 @@ TEST_F(MapTest, ABuildAsksTheStoreInOrderAndSkipsWhatItCouldNotMake) {
     };
     SetRandomSource(&src);
     int shown = 0;
+    RecordingProgress progress;
     mdlMap::SetShowAdventureWindow([&] {
         ++shown;
-        EXPECT_FALSE(frmMakeMap::Exists());
+        // The build has ended its progress before the adventure shows.
+        EXPECT_EQ(progress.done, 1);
         EXPECT_EQ(CurrentPlayer()->Room(), MapRooms[0]);
     });
 
-    mdlMap::Build_Map(9);
+    mdlMap::Build_Map(9, progress.Progress());
 
     const std::vector<StoreCall> expected = {
         {"Dungeon_Get_Rooms", {9}},

@@ -7,7 +7,6 @@
 #include "model/monster.h"
 #include "support/qt_print.h"
 
-#include <QProgressBar>
 #include <algorithm>
 
 namespace {
@@ -15,35 +14,28 @@ namespace {
 using mdlMap::Room_Layout;
 
 TEST_F(MapTest, EveryGeneratedMapIsABreadthFirstTreeAndTheBarEndsFull) {
-    for (Int16 n : {2, 4, 5, 20, 21, 100}) {
+    for (Int16 n : std::initializer_list<Int16>{2, 4, 5, 20, 21, 100}) {
         for (uint64_t seed = 1; seed <= 60; ++seed) {
             const Int32 dungeon = static_cast<Int32>(1 + seed % 9);
             RecordingStore store;
             store.rooms = n;
             SeededRandom random(seed * 7919 + static_cast<uint64_t>(n));
-            QProgressBar* bar = frmMakeMap::Instance()->PBMap;
-            int highest = -1, maximum = -1, steps = 0;
-            QObject::connect(bar, &QProgressBar::valueChanged, [&, bar](int v) {
-                highest = std::max(highest, v);
-                maximum = bar->maximum();
-                ++steps;
-            });
+            RecordingProgress progress;
 
-            mdlMap::Build_Map(dungeon);
+            mdlMap::Build_Map(dungeon, progress.Progress());
 
             const auto fails = Check_Map(n, dungeon, true);
             ASSERT_TRUE(fails.empty()) << "N " << n << ", seed " << seed << ", dungeon " << dungeon << ": "
                                        << fails.front();
-            EXPECT_EQ(maximum, 2 * n);
-            EXPECT_EQ(highest, 2 * n);
-            EXPECT_EQ(steps, 2 * n);
-            EXPECT_FALSE(frmMakeMap::Exists());
+            EXPECT_EQ(progress.steps, 2 * n);
+            EXPECT_EQ(progress.made, 2 * n);
+            EXPECT_EQ(progress.done, 1);
         }
     }
 }
 
 TEST_F(MapTest, RoomCountsOutsideTheTreesRangeGiveTheVillageAlone) {
-    for (Int16 stored : {1, 0, -5}) {
+    for (Int16 stored : std::initializer_list<Int16>{1, 0, -5}) {
         RecordingStore store;
         store.rooms = stored;
         SeededRandom random(static_cast<uint64_t>(stored + 100));
@@ -165,8 +157,9 @@ TEST_F(MapTest, TheLastDungeonIsTwoFixedRoomsAndNothingElse) {
     SetRandomSource(&noDraws);
     int shown = 0;
     mdlMap::SetShowAdventureWindow([&] { ++shown; });
+    RecordingProgress progress;
 
-    mdlMap::Build_Map(10);
+    mdlMap::Build_Map(10, progress.Progress());
 
     ASSERT_EQ(MapRooms.size(), 2u);
     EXPECT_EQ(RoomCount, 1);
@@ -188,7 +181,10 @@ TEST_F(MapTest, TheLastDungeonIsTwoFixedRoomsAndNothingElse) {
 
     EXPECT_TRUE(store.calls.empty());
     EXPECT_EQ(noDraws.Draws(), 0);
-    EXPECT_FALSE(frmMakeMap::Exists());
+    // The fixed map is built at once, without progress.
+    EXPECT_EQ(progress.steps, -1);
+    EXPECT_EQ(progress.made, 0);
+    EXPECT_EQ(progress.done, 0);
     EXPECT_EQ(shown, 0);
 }
 

@@ -369,7 +369,7 @@ TEST(MonsterHateList, ListsEachPlayerNumberOnceFindsTheFirstAndAnswersAMissWithA
 // --- Attack_Player ---------------------------------------------------------------
 
 // r for a roll of 1..100 that comes out as `roll`.
-float RollOf(int roll) { return (roll - 1 + 0.5f) / 100.0f; }
+float RollOf(int roll) { return (static_cast<float>(roll) - 0.5f) / 100.0f; }
 
 TEST(MonsterAttack, TheBlowHitsOnlyWhenTheRollIsBelowTheChance) {
     struct Case {

@@ -1,9 +1,9 @@
 #pragma once
 // A socket and an online window that tests drive by hand, and the clean
 // slate every online test starts from.
+#include "model/onlinestate.h"
 #include "model/player.h"
 #include "online/onlinesettings.h"
-#include "online/onlinestate.h"
 #include "online/uploadcore.h"
 #include "online/uploadview.h"
 #include "online/winsock.h"

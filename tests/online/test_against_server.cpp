@@ -8,10 +8,10 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include "datastore/bmdb.h"
+#include "model/onlinestate.h"
 #include "model/player.h"
 #include "online/frmupload.h"
 #include "online/onlinesettings.h"
-#include "online/onlinestate.h"
 #include "online/uploadcore.h"
 #include "online/winsock.h"
 #include "online_fakes.h"
@@ -274,10 +274,10 @@ namespace {
 class CharactersServerTest : public AgainstServerTest {
 protected:
     void Shot(const char* name, QWidget* w = nullptr) {
-        const QString dir = qEnvironmentVariable("BM_SHOTS_DIR");
-        if (dir.isEmpty()) return;
+        const QString shots = qEnvironmentVariable("BM_SHOTS_DIR");
+        if (shots.isEmpty()) return;
         WaitUntil([] { return false; }, 150);
-        (w ? w : W())->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+        (w ? w : W())->grab().save(shots + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
     }
     QWidget* Window(const char* name) { return FindWindow(QString::fromLatin1(name)); }
     void LoggedInAs(const QString& user) {

@@ -9,7 +9,7 @@
 #include "model/programstate.h"
 #include "online/characters.h"
 #include "online/frmtrade.h"
-#include "online/onlinestate.h"
+#include "model/onlinestate.h"
 #include "online/uploadcore.h"
 #include "shell/frmmain.h"
 #include "shell/qtmessageboxes.h"

@@ -3,8 +3,8 @@
 #include "chars_fixture.h"
 
 #include "model/bmerror.h"
+#include "model/onlinestate.h"
 #include "model/ruletables.h"
-#include "online/onlinestate.h"
 #include "support/scripted_boxes.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "window_fixture.h"
 #include "model/programstate.h"
 #include "online/frmupload.h"
-#include "online/onlinestate.h"
+#include "model/onlinestate.h"
 #include "online/openonline.h"
 #include "online/uploadcore.h"
 #include "shell/frmmain.h"

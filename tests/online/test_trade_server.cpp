@@ -332,7 +332,7 @@ TEST_F(TradeEndsTest, EveryItemAndCoinIsAccountedForHoweverTheConnectionEnds) {
         {End::Broken, true, "broken, done"},          {End::Broken, false, "broken, never arrived"},
         {End::PostClosed, true, "post closed"},
     };
-    const QString sword = QStringLiteral("Sword"), capName = QStringLiteral("Cap"), flask = QStringLiteral("Flask"),
+    const QString swordName = QStringLiteral("Sword"), capName = QStringLiteral("Cap"), flask = QStringLiteral("Flask"),
                   crown = QStringLiteral("Crown");
     const QString swordNum = QString::number(tradefx::Sword), capNum = QString::number(tradefx::Cap);
     for (const Case& c : cases) {
@@ -348,11 +348,11 @@ TEST_F(TradeEndsTest, EveryItemAndCoinIsAccountedForHoweverTheConnectionEnds) {
 
         // The first round's answers are lost (but for the closed post's).
         Tab(1);
-        Pick("cmdRefreshWeapons", "lstWeapons", sword);
+        Pick("cmdRefreshWeapons", "lstWeapons", swordName);
         Tab(2);
         Pick("cmdRefresh_MyItems", "lstMyItems", flask);
         if (c.end != End::PostClosed) c.reached ? relay->DropToGame() : relay->DropToServer();
-        ClickRow(TC<QListWidget>("lstInv"), RowOf(TC<QListWidget>("lstInv"), sword));
+        ClickRow(TC<QListWidget>("lstInv"), RowOf(TC<QListWidget>("lstInv"), swordName));
         TC<QLineEdit>("txtValue")->setText(QStringLiteral("40"));
         LeftClick(TC<QPushButton>("cmdSubmit"));
         Tab(1);
@@ -363,7 +363,7 @@ TEST_F(TradeEndsTest, EveryItemAndCoinIsAccountedForHoweverTheConnectionEnds) {
             // Closed before the answers: they come to the closed post.
             LeftClick(TC<QPushButton>("cmdExit"));
             ASSERT_TRUE(WaitUntil([&] { return T() == nullptr; }));
-            ASSERT_TRUE(WaitUntil([&] { return Carried().count(flask) == 1 && Carried().count(sword) == 1; }))
+            ASSERT_TRUE(WaitUntil([&] { return Carried().count(flask) == 1 && Carried().count(swordName) == 1; }))
                 << Carried().join(',').toStdString();
             Click("cmdLogOff");
         } else {
@@ -394,7 +394,7 @@ TEST_F(TradeEndsTest, EveryItemAndCoinIsAccountedForHoweverTheConnectionEnds) {
         Click("cmdShop");
         ASSERT_NE(T(), nullptr);
         // The sword offered comes back unless it was listed.
-        ASSERT_TRUE(WaitUntil([&] { return Carried().count(flask) == 1 && Carried().count(sword) == (c.reached ? 1 : 2); }))
+        ASSERT_TRUE(WaitUntil([&] { return Carried().count(flask) == 1 && Carried().count(swordName) == (c.reached ? 1 : 2); }))
             << Carried().join(',').toStdString() << TradeLog().toStdString();
         TradeEachKind(capName, QStringLiteral("3"), false, crown, flask);
         ASSERT_TRUE(WaitUntil([&] { return TradeLog().contains(QStringLiteral("Item returned to player inventory.\n")) &&
@@ -408,8 +408,8 @@ TEST_F(TradeEndsTest, EveryItemAndCoinIsAccountedForHoweverTheConnectionEnds) {
         QStringList carried = Carried();
         const bool swordListed = OpenListings().contains(swordNum);
         EXPECT_EQ(swordListed, c.reached) << carried.join(',').toStdString();
-        QStringList expected = {crown, flask, flask, sword};
-        if (!swordListed) expected << sword;
+        QStringList expected = {crown, flask, flask, swordName};
+        if (!swordListed) expected << swordName;
         expected.sort();
         EXPECT_EQ(carried, expected);
         QStringList open = {capNum};
@@ -448,7 +448,7 @@ TEST_F(TradeEndsTest, APurchaseOrReclaimWhoseAnswerWasLostIsSettledAfterARestart
         {Kind::ReclaimPrice, true, false, "reclaim of a price done", 1, 0, 109},
         {Kind::ReclaimPrice, false, false, "reclaim of a price never arrived", 1, 0, 109},
     };
-    const QString sword = QStringLiteral("Sword"), flask = QStringLiteral("Flask");
+    const QString swordName = QStringLiteral("Sword"), flask = QStringLiteral("Flask");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const qint64 bromSword = List(brom, tradefx::Sword, 7, 1);
@@ -460,7 +460,7 @@ TEST_F(TradeEndsTest, APurchaseOrReclaimWhoseAnswerWasLostIsSettledAfterARestart
         const bool buy = c.kind == Kind::Buy;
         Tab(buy ? 1 : 2);
         if (buy)
-            Pick("cmdRefreshWeapons", "lstWeapons", sword);
+            Pick("cmdRefreshWeapons", "lstWeapons", swordName);
         else
             Pick("cmdRefresh_MyItems", "lstMyItems",
                  c.kind == Kind::ReclaimPrice ? QStringLiteral("SOLD Flask") : flask);
@@ -498,7 +498,7 @@ TEST_F(TradeEndsTest, APurchaseOrReclaimWhoseAnswerWasLostIsSettledAfterARestart
         ASSERT_NE(T(), nullptr);
         WaitUntil([] { return false; }, 50);
         const QStringList carried = Carried();
-        EXPECT_EQ(carried.count(sword), c.swords) << carried.join(',').toStdString() << TradeLog().toStdString();
+        EXPECT_EQ(carried.count(swordName), c.swords) << carried.join(',').toStdString() << TradeLog().toStdString();
         EXPECT_EQ(carried.count(flask), c.flasks) << carried.join(',').toStdString();
         EXPECT_EQ(carried.count(QStringLiteral("Cap")), 1);
         const auto stored = items.Db().Player_Get(num);

@@ -91,34 +91,20 @@ TEST_F(NewCharTest, RaceAndGenderAreWrittenAsSoonAsChosen) {
 // Draws 0.1, 0.3, 0.5, 0.7 and 0.999 go to each race's five statistics in
 // its own order and ranges.
 TEST_F(NewCharTest, RollStatsDrawsInEachRacesOrderAndRanges) {
-    struct Case {
-        Int16 race;
-        int str, wis, dex, intel, con, hp, mana;
-    };
-    const Case cases[] = {
-        {0, 12, 15, 19, 9, 6, 53, 54},   // Con Int Str Wis Dex, all 15
-        {1, 10, 19, 18, 10, 6, 53, 55},  // Con 11, Int 19, Str 11, Dex 19, Wis 15
-        {2, 16, 9, 15, 7, 7, 53, 53},    // Con 23, Int 7, Str 23, Wis 7, Dex 11
-        {3, 14, 12, 19, 8, 6, 53, 54},   // Con 19, Int 11, Str 19, Wis 11, Dex 15
-        {4, 10, 18, 15, 11, 6, 53, 55},  // Con 11, Int 23, Str 11, Wis 19, Dex 11
-        {5, 12, 15, 19, 9, 6, 53, 54},   // any other code rolls as Human
-    };
     Control<QPushButton>(QStringLiteral("Command1"))->click();  // to page 2 (a roll we replace)
-    for (const Case& c : cases) {
+    for (const RaceRoll& c : RaceRolls()) {
         CurrentPlayer()->SetRace(c.race);
         ScriptedRandomSource src{0.1f, 0.3f, 0.5f, 0.7f, 0.999f};
         SetRandomSource(&src);
         window->Roll_Stats();
         SetRandomSource(nullptr);
         EXPECT_EQ(src.Draws(), 5) << "race " << c.race;
-        EXPECT_EQ(Shown("txtStr"), QString::number(c.str)) << "race " << c.race;
-        EXPECT_EQ(Shown("txtWis"), QString::number(c.wis)) << "race " << c.race;
-        EXPECT_EQ(Shown("txtDex"), QString::number(c.dex)) << "race " << c.race;
-        EXPECT_EQ(Shown("txtInt"), QString::number(c.intel)) << "race " << c.race;
-        EXPECT_EQ(Shown("txtCon"), QString::number(c.con)) << "race " << c.race;
-        EXPECT_EQ(Shown("txtHitpoints"), QString::number(c.hp)) << "race " << c.race;
-        EXPECT_EQ(Shown("txtMana"), QString::number(c.mana)) << "race " << c.race;
-        EXPECT_EQ(Shown("txtGold"), QStringLiteral("1000"));
+        const std::pair<const char*, qint64> shown[] = {
+            {"txtStr", c.stats.Str},   {"txtWis", c.stats.Wis}, {"txtDex", c.stats.Dex},
+            {"txtInt", c.stats.Intel}, {"txtCon", c.stats.Con}, {"txtHitpoints", c.stats.Hitpoints},
+            {"txtMana", c.stats.Mana}, {"txtGold", c.stats.Gold}};
+        for (const auto& [label, value] : shown)
+            EXPECT_EQ(Shown(label), QString::number(value)) << "race " << c.race << " " << label;
     }
 }
 
@@ -168,34 +154,20 @@ TEST_F(NewCharTest, NextRollsWithTheChosenRaceAndBackKeepsTheValues) {
 }
 
 TEST_F(NewCharTest, ValidationRefusesInItsOrder) {
-    struct Case {
-        const char* name;
-        bool rolled;
-        const char* text;  // nullptr: accepted
-        const char* title;
-    };
-    const Case cases[] = {
-        {"", false, "Please enter a valid name.", "Brindlemoor"},
-        {"New Character", false, "Please roll first before saving.", "Roll"},
-        {"Bo", false, "Please roll first before saving.", "Roll"},
-        {"New Character", true, "You cannot have a character named that.", "Rename"},
-        {"A|B", true, "A name cannot contain the character | or control characters. Please choose another name.",
-         "Rename"},
-        {"Tab\tName", true,
-         "A name cannot contain the character | or control characters. Please choose another name.", "Rename"},
-        {"new character", true, nullptr, nullptr},
-        {"   ", true, nullptr, nullptr},
-        {"Bo", true, nullptr, nullptr},
-    };
-    auto* name = Control<QLineEdit>(QStringLiteral("txtName"));
-    for (const Case& c : cases) {
+    for (const NameCheck& c : NameChecks()) {
         SCOPED_TRACE(c.name);
         if (c.rolled) {
             Roll({0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
         } else {
-            Control<QLabel>(QStringLiteral("txtCon"))->setText(QStringLiteral("?"));
+            // A fresh window has no roll yet.
+            window->close();
+            FlushClosedWindows();
+            frmMain::Instance()->cmdCreate_Click();
+            window = qobject_cast<frmNewChar*>(FindWindow(QStringLiteral("frmNewChar")));
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(Shown("txtCon"), QStringLiteral("?"));
         }
-        name->setText(QString::fromLatin1(c.name));
+        Control<QLineEdit>(QStringLiteral("txtName"))->setText(QString::fromLatin1(c.name));
         boxes.Clear();
         const bool ok = window->Validate_Character();
         EXPECT_EQ(ok, c.text == nullptr);
@@ -250,27 +222,7 @@ TEST_F(NewCharTest, FinishStoresTheStartingCharacterWithOneLevelOneWeapon) {
         EXPECT_EQ(c->Race(), 3);
         EXPECT_EQ(c->Sex(), 1);
         // Dwarf draws: Con 19, Int 11, Str 19, Wis 11, Dex 15.
-        EXPECT_EQ(c->Con(), 6);
-        EXPECT_EQ(c->Intel(), 8);
-        EXPECT_EQ(c->Stren(), 14);
-        EXPECT_EQ(c->Wisdom(), 12);
-        EXPECT_EQ(c->Dex(), 19);
-        EXPECT_EQ(c->Hitpoints(), 53);
-        EXPECT_EQ(c->Mana(), 54);
-        EXPECT_EQ(c->Level(), 1);
-        EXPECT_EQ(c->Exp(), 0);
-        EXPECT_EQ(c->Gold(), 1000);
-        EXPECT_EQ(c->DUNGEON(), 1);
-        EXPECT_EQ(c->Drunk(), 0);
-        EXPECT_NE(c->Hardcore(), 0);
-        ASSERT_EQ(c->Inventory_Count(), 1);
-        const auto item = c->Get_All_Inventory_Item().front();
-        EXPECT_GT(item->ItemNum(), 0);
-        EXPECT_EQ(item->TypeNum(), 1);
-        EXPECT_EQ(item->CatNum(), 1);
-        EXPECT_EQ(item->Level(), 1);
-        EXPECT_EQ(item->PrefixNum(), 1);
-        EXPECT_EQ(item->SuffixNum(), 1);
+        ExpectStartingCharacter(*c, {14, 12, 19, 8, 6, 53, 54, 1000}, true);
     }
     EXPECT_EQ(fixture.Db().Get_All_Players(), QStringLiteral("1|Bo|1|"));
     // The menu shows the new character with its hardcore mark.

@@ -1,7 +1,7 @@
 #include "datastore/bmdb.h"
 #include "datastore/settings.h"
 #include "model/globals.h"
-#include "online/onlinestate.h"
+#include "model/onlinestate.h"
 #include "model/mdlpublic.h"
 #include "model/program.h"
 #include "shell/frmmain.h"

@@ -1,70 +1,19 @@
 #pragma once
 // Shared pieces of the main-menu and character-window tests: a data file
-// with dungeons, stored characters, and a clean slate of windows.
-#include "datastore/bmdb.h"
+// with dungeons, stored characters (shell_content.h), and a clean slate of
+// windows.
 #include "model/player.h"
 #include "shell/frmmain.h"
 #include "shell/gameentry.h"
-#include "support/fixture_db.h"
+#include "shell_content.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QMap>
 #include <QPointer>
-#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <vector>
-
-struct DungeonRow {
-    int number;
-    const char* name;
-    int rooms;
-    const char* description;
-};
-
-inline QString DungeonSource(const std::vector<DungeonRow>& rows) {
-    QStringList records;
-    for (const DungeonRow& r : rows)
-        records << QStringLiteral("Dungeon_Num: %1\nName: %2\nMAXROOMS: %3\nDescription: %4\n")
-                       .arg(r.number)
-                       .arg(QString::fromUtf8(r.name))
-                       .arg(r.rooms)
-                       .arg(QString::fromUtf8(r.description));
-    return records.join(QStringLiteral("\n"));
-}
-
-// One level-1 weapon template and the "no attribute" row, enough for the
-// starting weapon of a new character and for loading it back.
-inline QMap<QString, QString> WeaponContent() {
-    return {
-        {QStringLiteral("Item_Type"),
-         QStringLiteral("Type_Num: 1\nType_Name: Short Sword\nCat_Num: 1\nBase: 3\nWorth: 10\nAmount: 0\nEffect: 0\n"
-                        "Effect_Msg: ~\nPercent_Effect: 0\nUnique: False\nDesc: A plain blade.\nLevel: 1\n"
-                        "Useable: False\nUse_Amount: 0\nUse_Charge: 0\nUse_Effect: 0\nUse_Msg: ~\nPrefix: 1\n"
-                        "suffix: 1\n")},
-        {QStringLiteral("Item_Category"), QStringLiteral("Cat_Num: 1\nCat_Name: Weapon\n")},
-        {QStringLiteral("Attribute"),
-         QStringLiteral("Att_Num: 1\nAtt_Name: None\nAtt_Desc: plain\nLevel: 0\nWorth: 0\n")},
-    };
-}
-
-// Stores a character with the given name and level; returns its number.
-// The weapons plus one dungeon: enough for the character windows.
-inline QMap<QString, QString> CharacterWindowContent() {
-    auto c = WeaponContent();
-    c.insert(QStringLiteral("Dungeon"), DungeonSource({{1, "The Old Mine", 20, "Below the village."}}));
-    return c;
-}
-
-inline Int32 StoreCharacter(clsBMDB& db, const QString& name, Int16 level, Int16 dungeon = 1) {
-    auto p = std::make_shared<clsPlayer>();
-    p->SetPlayerName(name);
-    p->SetLevel(level);
-    p->SetDUNGEON(dungeon);
-    return db.Player_Update(p);
-}
 
 // Deletes every window of the game that a test left behind, without running
 // their close handlers (which would show the main menu again).

@@ -20,7 +20,7 @@
 #include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
-#include "town/installtown.h"
+#include "town/townservices.h"
 #include "town/inventory.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +121,7 @@ public:
         player->SetRoom(MapRooms[1]);
         core.Reset_Controls();
         ResetServices();
-        InstallTownServices(core);
+        InstallTownRules(core);
         story::InstallNpcScripts(core);
         Inventory().Fill_Inventory_Filter();
     }

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -136,10 +137,14 @@ TEST_F(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
         if (auto* own = ending->findChild<QTimer*>(QStringLiteral("Timer1"))) own->stop();
         // One character a step: about twenty seconds of the window's own pace.
         for (int step = 0; step < 700; ++step) ending->Timer1_Timer();
-        const int caret = ending->Sequence().txtEnd.caret;
+        // What the window shows: the first column's caret, then the second column.
+        auto* first = ending->findChild<QTextEdit*>(QStringLiteral("txtEnd"));
+        auto* second = ending->findChild<QTextEdit*>(QStringLiteral("txtEnd2"));
+        ASSERT_TRUE(first && second);
+        const int caret = first->textCursor().position();
         Shot(shots, QStringLiteral("07-ending-scrolling"));
         ++endingShots;
-        for (int step = 0; step < 20000 && !ending->Sequence().txtEnd2.visible; ++step) {
+        for (int step = 0; step < 20000 && second->isHidden(); ++step) {
             ending->Timer1_Timer();
             if (step % 100 == 0) {
                 const Int16 before = core.EventStep;
@@ -148,8 +153,8 @@ TEST_F(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
                 if (core.EventStep != before) ++ticksPlayed;
             }
         }
-        EXPECT_GT(ending->Sequence().txtEnd.caret, caret);
-        EXPECT_TRUE(ending->Sequence().txtEnd2.visible);
+        EXPECT_GT(first->textCursor().position(), caret);
+        EXPECT_FALSE(second->isHidden());
         Shot(shots, QStringLiteral("08-ending-swapped"));
         ++endingShots;
         ending->close();

@@ -226,7 +226,7 @@ TEST_F(Replacement, ReplacingTheFinalDungeonsReturnGivesBackOnlyTheTownButtons) 
 }
 
 TEST_F(Replacement, StartersOfOrdinaryEventsTouchNoButtons) {
-    for (Int16 running : {0, 11, 82, 999}) {
+    for (Int16 running : std::initializer_list<Int16>{0, 11, 82, 999}) {
         host = FakeHost{};
         host.state = running;
         Set_Story_Event(host, running == 999 ? Int16(999) : Int16(81), std::nullopt, 1);

@@ -1,30 +1,6 @@
-// Test entry: headless Qt, isolated settings, and every layer's program-wide
-// state (the injectable services included) put back between tests.
-#include "model/programstate.h"
+// The entry of the test programs whose tests open windows.
+#include "support/test_run.h"
 
 #include <QApplication>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
-namespace {
-// Each layer registers its own reset (model/programstate.h), so a new
-// layer's state is covered without a change here.
-class ResetProgramState : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo&) override { ProgramState::ResetAll(); }
-};
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Settings and runtime files of tests never reach the player's own.
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    app.setOrganizationName(QStringLiteral("BrindlemoorTests"));
-    app.setApplicationName(QStringLiteral("BrindlemoorTests"));
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetProgramState);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return testrun::Run<QApplication>(argc, argv); }

@@ -14,7 +14,7 @@ inline void Make_Test_Rooms(int Last) {
         r->SetDescription(QStringLiteral("Room %1.").arg(i));
         MapRooms.push_back(r);
     }
-    RoomCount = Last;
+    RoomCount = num::CInt(Last);
 }
 
 // Player 1 at level 10 with 10 in strength, constitution and intelligence,

@@ -101,8 +101,8 @@ void ExpectCaptionsWhole(QWidget* window) {
         } else if (auto* option = qobject_cast<QAbstractButton*>(w)) {
             // A box whose long caption a label beside it carries shows its square only.
             bool carried = false;
-            for (QLabel* l : option->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-                carried = carried || l->text() == option->text();
+            for (QLabel* beside : option->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                carried = carried || beside->text() == option->text();
             if (!carried) {
                 EXPECT_GE(option->width(), option->sizeHint().width()) << option->objectName().toStdString();
             }

@@ -7,7 +7,7 @@
 #include "model/globals.h"
 #include "model/spell.h"
 #include "support/fixture_db.h"
-#include "town/installtown.h"
+#include "town/townservices.h"
 #include "town/magic.h"
 #include "town_env.h"
 
@@ -48,7 +48,7 @@ protected:
         AdventureTest::SetUp();
         player->SetPlayerNum(-1);
         player->SetPlayerNum(db.Player_Update(player));
-        InstallTownServices(*core);
+        InstallTownRules(*core);
     }
     void TearDown() override {
         AdventureTest::TearDown();

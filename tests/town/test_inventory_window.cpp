@@ -2,6 +2,7 @@
 // widgets reach the rules, and the rules' changes show in the widgets.
 #include "adventure/frmstart.h"
 #include "support/widget_helpers.h"
+#include "town/frmbank.h"
 #include "town_env.h"
 
 #include <QListWidget>
@@ -14,6 +15,7 @@ using namespace townfx;
 
 TEST(InventoryWindow, ClicksOnThePageEquipAndTheLinesFollow) {
     World w;
+    Install_Village_Window();
     frmStart window(w.core);
     const Int32 sword = w.Give(Sword);
     w.Give(Flask);

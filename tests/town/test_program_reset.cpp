@@ -20,6 +20,7 @@ protected:
     void OpenBank() {
         Load();
         SetPurse(300, 0);
+        Install_Village_Window();
         window = new frmStart(core);
         window->show();
         FindControl<QPushButton>(window.data(), QStringLiteral("cmdDeposit"))->click();

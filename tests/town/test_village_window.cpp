@@ -27,6 +27,7 @@ void Type(QWidget* w, const QString& text) {
 }
 
 TEST_F(VillageTest, TheBankDialogTransfersFromItsBoxAndGoesWithTheWindow) {
+    Install_Village_Window();
     auto window = std::make_unique<frmStart>(core);
     Load();
     SetPurse(300, 0);
@@ -54,6 +55,7 @@ TEST_F(VillageTest, TheBankDialogTransfersFromItsBoxAndGoesWithTheWindow) {
 // Each place as the player enters it, on every page of its tabs: every
 // caption drawn whole.
 TEST_F(VillageTest, ThePlacesShowTheirCaptionsWhole) {
+    Install_Village_Window();
     auto window = std::make_unique<frmStart>(core);
     Load();
     window->show();
@@ -78,6 +80,7 @@ TEST_F(VillageTest, ThePlacesShowTheirCaptionsWhole) {
 }
 
 TEST_F(VillageTest, TheDonationBoxDropsWhatIsNoDigit) {
+    Install_Village_Window();
     frmStart window(core);
     auto* box = FindControl<QLineEdit>(&window, QStringLiteral("txtDonate"));
     ASSERT_TRUE(box);

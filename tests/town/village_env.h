@@ -17,7 +17,7 @@
 #include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
-#include "town/installtown.h"
+#include "town/townservices.h"
 #include "town/inventory.h"
 #include "town/village.h"
 
@@ -104,7 +104,7 @@ protected:
         db->Player_Update(player);
         core.Reset_Controls();
         ResetServices();
-        InstallTownServices(core);
+        InstallTownRules(core);
         core.BuildMap = [this](Int32) {
             Make_Test_Rooms(2);
             MapRooms[0]->Exits()->Add(QStringLiteral("Enter"), MapRooms[1]);

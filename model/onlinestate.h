@@ -1,8 +1,9 @@
 #pragma once
 // The online client's connection state: the receive queue, its indexes and
-// the flags every part of the client reads. Kept apart from the game model
-// so that nothing here needs it, and apart from the window so that program
-// start can reset it before any window exists.
+// the flags every part of the client reads. It lives at the bottom, beside
+// the game's shared globals, because program start (the shell, a lower
+// layer than the online client) resets it before any window exists; the
+// game objects themselves never read it.
 #include "model/numeric.h"
 #include "model/programstate.h"
 

@@ -5,8 +5,8 @@
 
 #include <QColor>
 
-inline QColor VBColor(Int32 bgr) {
+inline QColor BgrColor(Int32 bgr) {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
-inline Int32 ToVBColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+inline Int32 ToBgrColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }

@@ -1,4 +1,4 @@
-#include "online/onlinestate.h"
+#include "model/onlinestate.h"
 
 std::array<QString, RecvQueueSize> RecvQueue;
 Int16 QueueHead = 0;

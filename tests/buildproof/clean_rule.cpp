@@ -1,0 +1,3 @@
+#include <QString>
+
+QString CleanRule() { return QStringLiteral("rule"); }

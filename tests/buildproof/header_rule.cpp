@@ -1,0 +1,3 @@
+#include <QtWidgets/QWidget>
+
+bool HeaderRule(const QWidget& w) { return w.isVisible(); }

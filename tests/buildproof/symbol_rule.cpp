@@ -1,0 +1,8 @@
+#include "view.h"
+
+#include <QString>
+
+QString SymbolRule() {
+    ShowProofWindow();
+    return QStringLiteral("rule");
+}

@@ -1,0 +1,8 @@
+#include "view.h"
+
+#include <QWidget>
+
+void ShowProofWindow() {
+    QWidget w;
+    w.show();
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Names a window's function without including any widget header.
+void ShowProofWindow();
