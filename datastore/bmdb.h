@@ -36,7 +36,8 @@ public:
 
     // Opens the connection and the thirteen record sets. An empty path shows
     // the "Load failure" box and opens nothing; any failure after that shows
-    // "number - description" and ends the program.
+    // "number - description" and ends the program. A file without the game
+    // content is not written to.
     void DBOpen();
     bool IsOpen() const { return conn_.IsOpen(); }
 
@@ -150,8 +151,12 @@ private:
     // with: the filter is removed first, the record set stands on the row.
     bool Lookup(Recordset& rs, const QString& criteria);
     bool Lookup(Recordset& rs, const char* field, qlonglong key);
-    // The character tables and indexes an older file lacks (schema::UpgradeSql).
-    void AddIndexes();
+    // Checks that the open file holds the game content, then gives a file of
+    // an older build the character tables and indexes it lacks.
+    void PrepareFile();
+    // The error the failed open reports: in plain words where the file is
+    // missing, unreadable or without its content.
+    BMError OpenFailure(const BMError& e) const;
     // Adds one attribute's stat effects to the item's bonuses and its worth
     // to the item's worth.
     void Apply_Attribute(clsItem& objItem, Int32 AttNum);

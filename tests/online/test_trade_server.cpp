@@ -170,13 +170,17 @@ TEST_F(TradeServerTest, TheServersCloseClosesThePostAndKeepsAPendingSaleOnOffer)
 
 #include <QMouseEvent>
 #include <QTcpServer>
+#include <memory>
 #include <sys/socket.h>
 
 namespace {
 
 // Stands between the game and the server: passes on what each side sends
 // or drops it, and ends the game's side as a closing server or a broken
-// line would.
+// line would. Dropping is the current connection's: from the moment it is
+// asked, everything of that connection in that direction is dropped, also
+// what is still under way when the test goes on; the next connection
+// passes everything again.
 class Relay : public QObject {
 public:
     explicit Relay(quint16 serverPort) : target_(serverPort) {
@@ -185,13 +189,14 @@ public:
             game_ = listener_.nextPendingConnection();
             server_ = new QTcpSocket(this);
             server_->connectToHost(QHostAddress::LocalHost, target_);
-            connect(game_, &QTcpSocket::readyRead, this, [this, g = game_, s = server_] {
+            line_ = std::make_shared<Line>();
+            connect(game_, &QTcpSocket::readyRead, this, [g = game_, s = server_, line = line_] {
                 const QByteArray d = g->readAll();
-                if (!dropToServer) s->write(d);
+                if (!line->dropToServer) s->write(d);
             });
-            connect(server_, &QTcpSocket::readyRead, this, [this, g = game_, s = server_] {
+            connect(server_, &QTcpSocket::readyRead, this, [g = game_, s = server_, line = line_] {
                 const QByteArray d = s->readAll();
-                if (!dropToGame) g->write(d);
+                if (!line->dropToGame) g->write(d);
             });
             connect(game_, &QTcpSocket::disconnected, server_, &QTcpSocket::disconnectFromHost);
         });
@@ -210,9 +215,16 @@ public:
         server_->disconnectFromHost();
         game_ = nullptr;
     }
-    bool dropToServer = false, dropToGame = false;
+    // Drops what the game sends on the current connection, or what the
+    // server sends to it.
+    void DropToServer() { line_->dropToServer = true; }
+    void DropToGame() { line_->dropToGame = true; }
 
 private:
+    struct Line {
+        bool dropToServer = false, dropToGame = false;
+    };
+    std::shared_ptr<Line> line_ = std::make_shared<Line>();
     quint16 target_;
     QTcpServer listener_;
     QTcpSocket* game_ = nullptr;
@@ -355,7 +367,7 @@ TEST_F(TradeEndsTest, EveryItemAndCoinIsAccountedForHoweverTheConnectionEnds) {
         Pick("cmdRefreshWeapons", "lstWeapons", swordName);
         Tab(2);
         Pick("cmdRefresh_MyItems", "lstMyItems", flask);
-        if (c.end != End::PostClosed) (c.reached ? relay->dropToGame : relay->dropToServer) = true;
+        if (c.end != End::PostClosed) c.reached ? relay->DropToGame() : relay->DropToServer();
         ClickRow(TC<QListWidget>("lstInv"), RowOf(TC<QListWidget>("lstInv"), swordName));
         TC<QLineEdit>("txtValue")->setText(QStringLiteral("40"));
         LeftClick(TC<QPushButton>("cmdSubmit"));
@@ -389,7 +401,6 @@ TEST_F(TradeEndsTest, EveryItemAndCoinIsAccountedForHoweverTheConnectionEnds) {
                 relay->EndGameSide(c.end == End::Broken);
                 ASSERT_TRUE(WaitUntil([&] { return T() == nullptr && W()->VisiblePage() != 3; })) << Log().toStdString();
             }
-            relay->dropToGame = relay->dropToServer = false;
         }
         EXPECT_EQ(CurrentPlayer()->Gold(), 93);
 
@@ -469,7 +480,7 @@ TEST_F(TradeEndsTest, APurchaseOrReclaimWhoseAnswerWasLostIsSettledAfterARestart
         else
             Pick("cmdRefresh_MyItems", "lstMyItems",
                  c.kind == Kind::ReclaimPrice ? QStringLiteral("SOLD Flask") : flask);
-        (c.reached ? relay->dropToGame : relay->dropToServer) = true;
+        c.reached ? relay->DropToGame() : relay->DropToServer();
         LeftClick(TC<QPushButton>(buy ? "cmdBuyItem" : "cmdReturn"));
         if (c.reached)
             ASSERT_TRUE(WaitUntil([&] {
@@ -480,7 +491,6 @@ TEST_F(TradeEndsTest, APurchaseOrReclaimWhoseAnswerWasLostIsSettledAfterARestart
             WaitUntil([] { return false; }, 50);
         LeftClick(TC<QPushButton>("cmdExit"));
         Click("cmdLogOff");
-        relay->dropToGame = relay->dropToServer = false;
 
         // The program ends; the next run loads the character from the file.
         const Int32 num = CurrentPlayer()->PlayerNum();
