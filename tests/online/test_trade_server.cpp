@@ -546,7 +546,7 @@ TEST_F(TradeEndsTest, ASaleBesideAnAlikeListingIsNeverLostOrKeptTwice) {
                 Pick("cmdRefresh_MyItems", "lstMyItems", oldSold ? QStringLiteral("SOLD Sword") : swordName);
                 ClickRow(TC<QListWidget>("lstInv"), RowOf(TC<QListWidget>("lstInv"), swordName));
                 TC<QLineEdit>("txtValue")->setText(QStringLiteral("40"));
-                (stored ? relay->dropToGame : relay->dropToServer) = true;
+                stored ? relay->DropToGame() : relay->DropToServer();
                 LeftClick(TC<QPushButton>("cmdSubmit"));
                 if (stored)
                     ASSERT_TRUE(WaitUntil([&] { return store.OwnListings(aldric).size() == 2; }));
@@ -555,7 +555,6 @@ TEST_F(TradeEndsTest, ASaleBesideAnAlikeListingIsNeverLostOrKeptTwice) {
                 ASSERT_EQ(items.Db().Offered_Items(CurrentPlayer()).size(), 1u);
                 LeftClick(TC<QPushButton>("cmdExit"));
                 Click("cmdLogOff");
-                relay->dropToGame = relay->dropToServer = false;
                 if (restart) Restart();
                 if (HasFatalFailure()) return;
                 VisitAndSettle();
