@@ -1,5 +1,6 @@
 #include "datastore/bmdb.h"
 
+#include "datastore/datafile.h"
 #include "datastore/faultpoint.h"
 #include "datastore/schema.h"
 #include "datastore/settings.h"
@@ -7,6 +8,7 @@
 #include "model/program.h"
 #include "model/variantconv.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 clsBMDB* GameDB = nullptr;
@@ -30,7 +32,7 @@ void clsBMDB::DBOpen() {
     }
     try {
         conn_.Open(dbPath_, dbsettings::DatabasePassword());
-        AddIndexes();
+        PrepareFile();
         // Every character's items are in one table: only the rows of the
         // characters the game looks at are read.
         rsItem.OpenKeyed(&conn_, QStringLiteral("SELECT * FROM Item ORDER BY Item_Num"), QStringLiteral("Item"),
@@ -50,9 +52,26 @@ void clsBMDB::DBOpen() {
         rsPlayerSettings.Open(&conn_, QStringLiteral("SELECT * FROM [player_settings]"), QStringLiteral("player_settings"));
         rsTradeItems.Open(&conn_, QStringLiteral("SELECT * FROM [tradeitems]"), QStringLiteral("tradeitems"));
     } catch (const BMError& e) {
-        ErrorBox(e, ErrorText::NumberDashDescription);
+        ErrorBox(OpenFailure(e), ErrorText::NumberDashDescription);
         End_Program(1);
     }
+}
+
+BMError clsBMDB::OpenFailure(const BMError& e) const {
+    // Where the cause is the file itself, the player is told what is wrong
+    // with it and how to mend it; any other failure keeps its own words.
+    if (!QFileInfo::exists(dbPath_)) return datafile::MissingError(dbPath_);
+    if (datafile::IsDamageCode(conn_.FailureCode())) return datafile::UnreadableError(dbPath_);
+    try {
+        switch (datafile::Inspect(dbPath_, dbsettings::DatabasePassword())) {
+        case datafile::State::Missing: return datafile::MissingError(dbPath_);
+        case datafile::State::Unreadable: return datafile::UnreadableError(dbPath_);
+        case datafile::State::NoContent: return datafile::NoContentError(dbPath_);
+        case datafile::State::Usable: break;
+        }
+    } catch (const BMError&) {
+    }
+    return e;
 }
 
 void clsBMDB::ReportError(const BMError& e, const QString& lead) {
@@ -92,11 +111,24 @@ bool clsBMDB::Find_Record(Recordset& rs, const char* field, qlonglong key) {
     return FromFirst(rs, [&] { return rs.FindEqual(field, key, 0); });
 }
 
-void clsBMDB::AddIndexes() {
+void clsBMDB::PrepareFile() {
+    // Nothing is written to a file before it is known to hold the game
+    // content: an empty file, or one whose content tables are gone, is left
+    // as it was for the content build to mend.
+    if (!datafile::MissingContent(conn_).isEmpty()) throw datafile::NoContentError(dbPath_);
+    if (datafile::CutShort(conn_, dbPath_)) throw datafile::UnreadableError(dbPath_);
+    QStringList present;
+    for (const auto& r : conn_.Query(QStringLiteral("SELECT name FROM sqlite_master")).rows) present << r[0].toString();
+    const QStringList upgrade = schema::UpgradeSql(present);
+    if (upgrade.isEmpty()) return;
     // A file made by an older build gets the character tables and indexes
-    // it lacks; one that cannot be written to is read without them.
+    // it lacks, in one step, once its pages are found sound; one that cannot
+    // be written to is read without them.
+    if (!datafile::Intact(conn_)) throw datafile::UnreadableError(dbPath_);
     try {
-        for (const QString& ix : schema::UpgradeSql()) conn_.Execute(ix);
+        Transaction tx(conn_);
+        for (const QString& sql : upgrade) conn_.Execute(sql);
+        tx.Commit();
     } catch (const BMError&) {
     }
 }

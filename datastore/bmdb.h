@@ -36,7 +36,8 @@ public:
 
     // Opens the connection and the thirteen record sets. An empty path shows
     // the "Load failure" box and opens nothing; any failure after that shows
-    // "number - description" and ends the program.
+    // "number - description" and ends the program. A file without the game
+    // content is not written to.
     void DBOpen();
     bool IsOpen() const { return conn_.IsOpen(); }
 
@@ -108,10 +109,15 @@ public:
     struct OfferedItem {
         Int32 ItemNum = 0, TypeNum = 0, PrefixNum = 0, SuffixNum = 0;
         Int16 Use_Charge = 0;
+        // The own listings known when its request went out; unknown for an
+        // offer made by an older build.
+        bool Known = false;
+        std::vector<Int32> KnownListings;
     };
-    // The character's row becomes an offer (no longer equipped); false when
-    // the character has no such row or the file refuses.
-    bool Item_Offer(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer);
+    // The character's row becomes an offer (no longer equipped), kept with
+    // the own listings known before its request; false when the character
+    // has no such row or the file refuses.
+    bool Item_Offer(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer, const std::vector<Int32>& known);
     // The offer is the character's row again.
     bool Item_Offer_Return(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer);
     // The sale stands: the offered row goes.
@@ -145,8 +151,12 @@ private:
     // with: the filter is removed first, the record set stands on the row.
     bool Lookup(Recordset& rs, const QString& criteria);
     bool Lookup(Recordset& rs, const char* field, qlonglong key);
-    // The character tables and indexes an older file lacks (schema::UpgradeSql).
-    void AddIndexes();
+    // Checks that the open file holds the game content, then gives a file of
+    // an older build the character tables and indexes it lacks.
+    void PrepareFile();
+    // The error the failed open reports: in plain words where the file is
+    // missing, unreadable or without its content.
+    BMError OpenFailure(const BMError& e) const;
     // Adds one attribute's stat effects to the item's bonuses and its worth
     // to the item's worth.
     void Apply_Attribute(clsItem& objItem, Int32 AttNum);
@@ -256,15 +266,20 @@ private:
     Int32 Write_Player_Row(clsPlayer& p, bool* createdNew);
     // Every stored column of the character's row, into the row being edited.
     void Set_Player_Columns(const clsPlayer& p);
-    void Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum);
+    // The file's rows of playerNum made what the character carries; a
+    // character stored anew takes its carried items' rows from formerNum.
+    void Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum, Int32 formerNum = 0);
     void Save_All_Spells_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum);
     void Settings_Save(Int32 PlayerNum, const QStringList& columns, const QVariantList& values);
     // After a rolled-back or a bulk change: drops pending edits and reads
     // the record sets afresh, so they show what the file holds.
     static void Resync(std::initializer_list<Recordset*> sets);
-    // One statement on one offered row, then the item record set reads that
-    // key's rows afresh; true when exactly one row changed.
-    bool Offer_Step(const QString& sql, const QVariantList& params, qlonglong refreshKey);
+    // One statement on one offered row and the offer's own row (written, or
+    // taken away when `known` is null) in one transaction, then the item
+    // record set reads that key's rows afresh; true when exactly one item
+    // row changed.
+    bool Offer_Step(const char* point, const QString& sql, const QVariantList& params, qlonglong refreshKey,
+                    Int32 itemNum, const std::vector<Int32>* known, const std::shared_ptr<clsPlayer>& objPlayer);
     // `change`, then one statement that must change one row, as one owned
     // change; false (and the record sets read afresh) when either failed.
     bool Trade_Step(const std::function<bool()>& change, const char* point, const QString& sql,

@@ -283,7 +283,7 @@ Int32 clsBMDB::Item_Update(const std::shared_ptr<clsItem>& objItem, const std::s
             rsItem.SetValue(F_PlayerNum, objPlayer->PlayerNum());
             rsItem.SetValue(QStringLiteral("Equiped"), objItem->Equiped() != 0);
             rsItem.SetValue(QStringLiteral("Use_Charge"), objItem->Use_Charge());
-            rsItem.Update();
+            return rsItem.Update();
         };
         // Cleared first for the same reason as in Item_Get: a filter showing
         // nothing would make the character's own row look missing, and the
@@ -291,14 +291,18 @@ Int32 clsBMDB::Item_Update(const std::shared_ptr<clsItem>& objItem, const std::s
         rsItem.ClearFilter();
         if (mdlPublic::Filter_Recordset(rsItem, PlayerRows(*objPlayer)) &&
             Find_Record(rsItem, "Item_Num", objItem->ItemNum())) {
-            write();
-        } else {
-            rsItem.ClearFilter();
-            const Int32 next = Next_Item_Num();
-            rsItem.AddNew();
-            rsItem.SetValue(F_ItemNum, next);
-            write();
+            if (write() == 1) return conv::CLng(rsItem.Value(F_ItemNum));
+            // The row the set held is gone from the file: the set reads the
+            // character's rows again, and the item is stored as any other
+            // item without a row of the character's.
+            rsItem.RefreshRows(F_PlayerNum, objPlayer->PlayerNum());
         }
+        rsItem.ClearFilter();
+        const Int32 next = Next_Item_Num();
+        rsItem.AddNew();
+        rsItem.SetValue(F_ItemNum, next);
+        if (write() != 1) throw BMError(ErrNum::ProviderError, QStringLiteral("The item's row was not stored."),
+                                        QStringLiteral("Brindlemoor data file"));
         return conv::CLng(rsItem.Value(F_ItemNum));
     } catch (const BMError& e) {
         rsItem.CancelUpdate();
@@ -313,9 +317,11 @@ bool clsBMDB::Item_Delete(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objP
         rsItem.ClearFilter();
         if (!mdlPublic::Filter_Recordset(rsItem, PlayerRows(*objPlayer))) return false;
         if (!Find_Record(rsItem, "Item_Num", Item_Num)) return false;
-        rsItem.Delete();
-        rsItem.Update();
-        return true;
+        if (rsItem.Delete() == 1) return true;
+        // The file no longer held the row: the set reads the character's
+        // rows again, and nothing was deleted.
+        rsItem.RefreshRows(F_PlayerNum, objPlayer->PlayerNum());
+        return false;
     } catch (const BMError&) {
         rsItem.CancelUpdate();
         return false;

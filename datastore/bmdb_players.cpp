@@ -12,6 +12,8 @@
 #include "model/variantconv.h"
 
 #include <QRegularExpression>
+#include <unordered_map>
+#include <unordered_set>
 
 using bmdb::Num;
 
@@ -219,12 +221,13 @@ Int32 clsBMDB::Player_Update(const std::shared_ptr<clsPlayer>& objPlayer) {
         // at all; a failure anywhere is reported as a failed save.
         Transaction tx(conn_);
         bool createdNew = false;
+        const Int32 former = objPlayer->PlayerNum();
         const Int32 written = Write_Player_Row(*objPlayer, &createdNew);
         FaultPoint("Player_Update.row");
         // A character whose row had gone is stored anew: it takes the new
         // number, or every later save would add yet another row.
         if (createdNew && objPlayer->PlayerNum() != -1) objPlayer->SetPlayerNum(written);
-        Save_All_Items_As(objPlayer, written);
+        Save_All_Items_As(objPlayer, written, former);
         FaultPoint("Player_Update.items");
         Save_All_Spells_As(objPlayer, written);
         tx.Commit();
@@ -290,35 +293,76 @@ void clsBMDB::Save_All_Items(const std::shared_ptr<clsPlayer>& objPlayer) {
     }
 }
 
-void clsBMDB::Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum) {
-    if (objPlayer->Inventory_Count() >= 1) {
-        const auto items = objPlayer->Get_All_Inventory_Item();
-        rsItem.ClearFilter();
-        bool inserted = false;
-        for (const auto& item : items) {
-            if (!item) continue;
-            // A number the set holds is stored already (the character's rows
-            // were read when it loaded or last saved). Any other is asked of
-            // the file in the insert itself: a row of a character the set has
-            // not read may hold it, and then nothing is written, as before.
-            if (rsItem.Holds("Item_Num", item->ItemNum())) continue;
+void clsBMDB::Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum, Int32 formerNum) {
+    // The character's rows as the file holds them now, whatever changed them
+    // behind the store; only its own rows are read. Then the file is made to
+    // hold exactly what the character carries: a row missing is inserted
+    // under the item's own number, a row whose values differ is written
+    // again, and a row of an item no longer carried goes.
+    rsItem.RefreshRows(F_PlayerNum, playerNum);
+    struct Stored {
+        QVariant type, prefix, suffix, equiped, charge;
+    };
+    std::unordered_map<Int32, Stored> stored;
+    rsItem.SetFilter(QStringLiteral("Player_Num = ") + Num(playerNum));
+    for (rsItem.MoveFirst(); !rsItem.IsEOF(); rsItem.MoveNext())
+        stored.emplace(conv::CLng(rsItem.Value("Item_Num")),
+                       Stored{rsItem.Value("Type_Num"), rsItem.Value("Prefix_Num"), rsItem.Value("Suffix_Num"),
+                              rsItem.Value("Equiped"), rsItem.Value("Use_Charge")});
+    rsItem.ClearFilter();
+    const auto holds = [](const QVariant& v, qlonglong n) {
+        return v.typeId() == QMetaType::LongLong && v.toLongLong() == n;
+    };
+    const auto flag = [](const QVariant& v) { return v.typeId() == QMetaType::LongLong ? v.toLongLong() != 0 : v.toBool(); };
+    bool wrote = false, tookOver = false;
+    std::unordered_set<Int32> carried;
+    for (const auto& item : objPlayer->Get_All_Inventory_Item()) {
+        if (!item) continue;
+        const Int32 n = item->ItemNum();
+        carried.insert(n);
+        const QVariantList values{item->TypeNum(), item->PrefixNum(), item->SuffixNum(), item->Equiped() != 0,
+                                  item->Use_Charge(), n};
+        const auto row = stored.find(n);
+        if (row == stored.end()) {
             // The row keeps the item's own number and its charges, so that
-            // the item loads again.
-            if (conn_.Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
-                                             "Equiped, Use_Charge) SELECT ?, ?, ?, ?, ?, ?, ? "
+            // the item loads again. A number another row of the file holds
+            // is not written over; a character stored anew under another
+            // number takes its own rows with it.
+            if (conn_.Execute(QStringLiteral("INSERT INTO Item (Type_Num, Prefix_Num, Suffix_Num, Equiped, Use_Charge, "
+                                             "Item_Num, Player_Num) SELECT ?, ?, ?, ?, ?, ?, ? "
                                              "WHERE NOT EXISTS (SELECT 1 FROM Item WHERE Item_Num = ?)"),
-                              {item->ItemNum(), item->TypeNum(), item->PrefixNum(), item->SuffixNum(), playerNum,
-                               item->Equiped() != 0, item->Use_Charge(), item->ItemNum()}) > 0)
-                inserted = true;
+                              values + QVariantList{playerNum, n}) > 0) {
+                wrote = true;
+            } else if (formerNum > 0 && formerNum != playerNum &&
+                       conn_.Execute(QStringLiteral("UPDATE Item SET Type_Num = ?, Prefix_Num = ?, Suffix_Num = ?, "
+                                                    "Equiped = ?, Use_Charge = ?, Player_Num = ? "
+                                                    "WHERE Item_Num = ? AND Player_Num = ?"),
+                                     {item->TypeNum(), item->PrefixNum(), item->SuffixNum(), item->Equiped() != 0,
+                                      item->Use_Charge(), playerNum, n, formerNum}) == 1) {
+                wrote = tookOver = true;
+            }
+            continue;
         }
-        // Nothing was written: the set holds the character's rows as the
-        // file does.
-        if (!inserted) return;
-    } else {
-        conn_.Execute(QStringLiteral("DELETE FROM Item WHERE Player_Num = ?"), {playerNum});
+        const Stored& s = row->second;
+        if (holds(s.type, item->TypeNum()) && holds(s.prefix, item->PrefixNum()) &&
+            holds(s.suffix, item->SuffixNum()) && flag(s.equiped) == (item->Equiped() != 0) &&
+            holds(s.charge, item->Use_Charge()))
+            continue;
+        if (conn_.Execute(QStringLiteral("UPDATE Item SET Type_Num = ?, Prefix_Num = ?, Suffix_Num = ?, Equiped = ?, "
+                                         "Use_Charge = ? WHERE Item_Num = ? AND Player_Num = ?"),
+                          values + QVariantList{playerNum}) != 1)
+            throw BMError(ErrNum::ProviderError, QStringLiteral("Item %1 was not written again.").arg(n),
+                          QStringLiteral("Brindlemoor data file"));
+        wrote = true;
+    }
+    for (const auto& [n, s] : stored) {
+        if (carried.count(n)) continue;
+        conn_.Execute(QStringLiteral("DELETE FROM Item WHERE Item_Num = ? AND Player_Num = ?"), {n, playerNum});
+        wrote = true;
     }
     // Only the character's rows changed: only they are read again.
-    rsItem.RefreshRows(F_PlayerNum, playerNum);
+    if (wrote) rsItem.RefreshRows(F_PlayerNum, playerNum);
+    if (tookOver) rsItem.RefreshRows(F_PlayerNum, formerNum);
 }
 
 bool clsBMDB::Player_Delete(Int32 Player_Num) {
@@ -331,7 +375,8 @@ bool clsBMDB::Player_Delete(Int32 Player_Num) {
         rsPlayer.Delete();
         rsPlayer.Update();
         FaultPoint("Player_Delete.row");
-        for (const char* table : {"Item", "player_spells", "player_settings", "tradeitems", "pending_trades"})
+        for (const char* table :
+             {"Item", "player_spells", "player_settings", "tradeitems", "pending_trades", "pending_offers"})
             conn_.Execute(QStringLiteral("DELETE FROM [%1] WHERE Player_Num = ?").arg(QString::fromLatin1(table)),
                           {Player_Num});
         // Its items on offer go too: no later character can settle them.

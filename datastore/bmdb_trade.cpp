@@ -12,11 +12,29 @@ const QString kPlayerNum = QStringLiteral("Player_Num");
 qlonglong OfferOf(const clsPlayer& p) { return -static_cast<qlonglong>(p.PlayerNum()); }
 }  // namespace
 
-bool clsBMDB::Offer_Step(const QString& sql, const QVariantList& params, qlonglong refreshKey) {
+bool clsBMDB::Offer_Step(const char* point, const QString& sql, const QVariantList& params, qlonglong refreshKey,
+                        Int32 itemNum, const std::vector<Int32>* known, const std::shared_ptr<clsPlayer>& objPlayer) {
     try {
-        const int changed = conn_.Execute(sql, params);
+        bool changed = false;
+        {
+            Transaction tx(conn_);
+            changed = conn_.Execute(sql, params) == 1;
+            if (changed) {
+                FaultPoint(point);
+                if (known) {
+                    QStringList ids;
+                    for (Int32 id : *known) ids << QString::number(id);
+                    conn_.Execute(QStringLiteral("INSERT OR REPLACE INTO pending_offers (Item_Num, Player_Num, "
+                                                 "Known_Listings) VALUES (?, ?, ?)"),
+                                  {itemNum, objPlayer->PlayerNum(), ids.join(QLatin1Char(','))});
+                } else {
+                    conn_.Execute(QStringLiteral("DELETE FROM pending_offers WHERE Item_Num = ?"), {itemNum});
+                }
+                tx.Commit();
+            }
+        }
         rsItem.RefreshRows(kPlayerNum, refreshKey);
-        return changed == 1;
+        return changed;
     } catch (const BMError& e) {
         ReportError(e);
         Resync({&rsItem});
@@ -24,35 +42,56 @@ bool clsBMDB::Offer_Step(const QString& sql, const QVariantList& params, qlonglo
     }
 }
 
-bool clsBMDB::Item_Offer(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer) {
+bool clsBMDB::Item_Offer(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer, const std::vector<Int32>& known) {
     if (!objPlayer || objPlayer->PlayerNum() <= 0) return false;
     return Offer_Step(
-        QStringLiteral("UPDATE Item SET Player_Num = ?, Equiped = 0 WHERE Item_Num = ? AND Player_Num = ?"),
-        {OfferOf(*objPlayer), Item_Num, objPlayer->PlayerNum()}, OfferOf(*objPlayer));
+        "Item_Offer.row", QStringLiteral("UPDATE Item SET Player_Num = ?, Equiped = 0 WHERE Item_Num = ? AND Player_Num = ?"),
+        {OfferOf(*objPlayer), Item_Num, objPlayer->PlayerNum()}, OfferOf(*objPlayer), Item_Num, &known, objPlayer);
 }
 
 bool clsBMDB::Item_Offer_Return(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer) {
     if (!objPlayer || objPlayer->PlayerNum() <= 0) return false;
-    return Offer_Step(QStringLiteral("UPDATE Item SET Player_Num = ? WHERE Item_Num = ? AND Player_Num = ?"),
-                      {objPlayer->PlayerNum(), Item_Num, OfferOf(*objPlayer)}, objPlayer->PlayerNum());
+    return Offer_Step("Item_Offer_Return.row", QStringLiteral("UPDATE Item SET Player_Num = ? WHERE Item_Num = ? AND Player_Num = ?"),
+                      {objPlayer->PlayerNum(), Item_Num, OfferOf(*objPlayer)}, objPlayer->PlayerNum(), Item_Num,
+                      nullptr, objPlayer);
 }
 
 bool clsBMDB::Item_Offer_Close(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objPlayer) {
     if (!objPlayer || objPlayer->PlayerNum() <= 0) return false;
-    return Offer_Step(QStringLiteral("DELETE FROM Item WHERE Item_Num = ? AND Player_Num = ?"),
-                      {Item_Num, OfferOf(*objPlayer)}, OfferOf(*objPlayer));
+    return Offer_Step("Item_Offer_Close.row", QStringLiteral("DELETE FROM Item WHERE Item_Num = ? AND Player_Num = ?"),
+                      {Item_Num, OfferOf(*objPlayer)}, OfferOf(*objPlayer), Item_Num, nullptr, objPlayer);
 }
 
 std::vector<clsBMDB::OfferedItem> clsBMDB::Offered_Items(const std::shared_ptr<clsPlayer>& objPlayer) {
     std::vector<OfferedItem> out;
     if (!objPlayer || objPlayer->PlayerNum() <= 0) return out;
-    const QueryResult r = conn_.Query(QStringLiteral("SELECT Item_Num, Type_Num, Prefix_Num, Suffix_Num, Use_Charge "
-                                                     "FROM Item WHERE Player_Num = ? ORDER BY Item_Num"),
-                                      {OfferOf(*objPlayer)});
-    for (const auto& row : r.rows)
-        out.push_back({static_cast<Int32>(row[0].toLongLong()), static_cast<Int32>(row[1].toLongLong()),
-                       static_cast<Int32>(row[2].toLongLong()), static_cast<Int32>(row[3].toLongLong()),
-                       static_cast<Int16>(row[4].toInt())});
+    const QueryResult r = conn_.Query(
+        QStringLiteral("SELECT i.Item_Num, i.Type_Num, i.Prefix_Num, i.Suffix_Num, i.Use_Charge, o.Known_Listings "
+                       "FROM Item i LEFT JOIN pending_offers o ON o.Item_Num = i.Item_Num AND o.Player_Num = ? "
+                       "WHERE i.Player_Num = ? ORDER BY i.Item_Num"),
+        {objPlayer->PlayerNum(), OfferOf(*objPlayer)});
+    for (const auto& row : r.rows) {
+        OfferedItem o;
+        o.ItemNum = static_cast<Int32>(row[0].toLongLong());
+        o.TypeNum = static_cast<Int32>(row[1].toLongLong());
+        o.PrefixNum = static_cast<Int32>(row[2].toLongLong());
+        o.SuffixNum = static_cast<Int32>(row[3].toLongLong());
+        o.Use_Charge = static_cast<Int16>(row[4].toInt());
+        o.Known = !row[5].isNull();
+        if (o.Known)
+            for (const QString& id : row[5].toString().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                bool ok = false;
+                const int n = id.toInt(&ok);
+                // A number that does not read leaves the offer as one made without them.
+                if (!ok) {
+                    o.Known = false;
+                    o.KnownListings.clear();
+                    break;
+                }
+                o.KnownListings.push_back(n);
+            }
+        out.push_back(std::move(o));
+    }
     return out;
 }
 

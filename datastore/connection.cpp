@@ -71,6 +71,11 @@ BMError Connection::LastError(const QString& context) const {
     return BMError(ErrNum::ProviderError, msg, kSource);
 }
 
+BMError Connection::Failed(const QString& context) {
+    failureCode_ = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;
+    return LastError(context);
+}
+
 void Connection::Open(const QString& path, const QString& key, bool create) {
     if (key.isEmpty()) {
         Close();
@@ -83,29 +88,31 @@ void Connection::OpenUnkeyed(const QString& path, bool create) { OpenFile(path, 
 
 void Connection::OpenFile(const QString& path, const QString* key, bool create) {
     Close();
-    if (!create && !QFileInfo::exists(path))
+    failureCode_ = 0;
+    if (!create && !QFileInfo::exists(path)) {
+        failureCode_ = SQLITE_CANTOPEN;
         throw BMError(ErrNum::ProviderError, QStringLiteral("Could not find file '%1'.").arg(path), kSource);
+    }
     const QByteArray p = path.toUtf8();
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(p.constData(), &db_, flags, nullptr) != SQLITE_OK) {
-        BMError e = LastError(path);
+        BMError e = Failed(path);
         Close();
         throw e;
     }
     if (key) {
         const QByteArray k = key->toUtf8();
         if (sqlite3_key(db_, k.constData(), static_cast<int>(k.size())) != SQLITE_OK) {
-            BMError e = LastError();
+            BMError e = Failed();
             Close();
             throw e;
         }
     }
     // A wrong key only shows on the first read.
     if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const int code = sqlite3_errcode(db_);
-        BMError e = code == SQLITE_NOTADB
-                        ? BMError(ErrNum::ProviderError, QStringLiteral("Not a valid password, or the file is damaged."), kSource)
-                        : LastError();
+        BMError e = Failed();
+        if (failureCode_ == SQLITE_NOTADB)
+            e = BMError(ErrNum::ProviderError, QStringLiteral("Not a valid password, or the file is damaged."), kSource);
         Close();
         throw e;
     }
@@ -124,7 +131,7 @@ sqlite3_stmt* Connection::Prepared(const QString& sql) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, q.constData(), static_cast<int>(q.size()), &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
-        throw LastError();
+        throw Failed();
     }
     prepared_.emplace(sql, st);
     return st;
@@ -151,7 +158,7 @@ int Connection::Execute(const QString& sql, const QVariantList& params) {
     Bind(s.st, params);
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {}
-    if (rc != SQLITE_DONE) throw LastError();
+    if (rc != SQLITE_DONE) throw Failed();
     return sqlite3_changes(db_);
 }
 
@@ -169,7 +176,7 @@ QueryResult Connection::Query(const QString& sql, const QVariantList& params) {
         for (int i = 0; i < n; ++i) row[i] = Column(s.st, i);
         r.rows.push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE) throw LastError();
+    if (rc != SQLITE_DONE) throw Failed();
     return r;
 }
 

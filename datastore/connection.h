@@ -53,6 +53,10 @@ public:
 
     // The error for the connection's last failure.
     BMError LastError(const QString& context = QString()) const;
+    // The engine's result code of the last failed open or statement, kept
+    // after a failed open has closed the connection (0 when none failed):
+    // whether a file is damaged or only busy is told by it.
+    int FailureCode() const { return failureCode_; }
 
 private:
     void OpenFile(const QString& path, const QString* key, bool create);
@@ -60,8 +64,11 @@ private:
     // few texts run again and again.
     sqlite3_stmt* Prepared(const QString& sql);
     void FinalizeAll();
+    // Records the code of the failure at hand and returns its error.
+    BMError Failed(const QString& context = QString());
 
     sqlite3* db_ = nullptr;
+    int failureCode_ = 0;
     std::unordered_map<QString, sqlite3_stmt*> prepared_;
     int depth_ = 0;
     qint64 reads_ = 0;

@@ -146,6 +146,11 @@ void Recordset::Requery() {
     TakeColumns(conn_->Query(RowidSql() + QStringLiteral(" LIMIT 0")));
     keyField_ = FieldIndex(keyName_);
     if (keyField_ < 0) throw NotFound(keyName_);
+    // Rows read key by key are put in the place the query gives them: the
+    // set must know that place.
+    if (!orderKnown_)
+        throw BMError(ErrNum::ProviderError,
+                      QStringLiteral("The record set's order cannot be followed row by row: ") + sql_, kSource);
     whole_ = false;
     keysHeld_.clear();
     mode_ = EditNone;
@@ -166,7 +171,91 @@ int Recordset::TakeColumns(const QueryResult& r) {
     FreeRows();
     parsed_[0].clear();
     parsed_[1].clear();
+    TakeOrder();
     return rowidCol;
+}
+
+void Recordset::TakeOrder() {
+    order_.clear();
+    orderKnown_ = true;
+    if (table_.isEmpty()) return;
+    static const QRegularExpression orderBy(QStringLiteral("\\sORDER\\s+BY\\s+(.*)$"),
+                                            QRegularExpression::CaseInsensitiveOption |
+                                                QRegularExpression::DotMatchesEverythingOption);
+    const auto m = orderBy.match(sql_);
+    // Without an order of its own a table is read in the order of its rows.
+    if (!m.hasMatch()) return;
+    static const QRegularExpression term(
+        QStringLiteral("^\\s*(?:(?:\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_]*)\\.)?(\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_]*)"
+                       "\\s*(ASC|DESC)?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString& part : m.captured(1).split(QLatin1Char(','))) {
+        const auto t = term.match(part);
+        QString name = t.captured(1);
+        if (name.startsWith(QLatin1Char('['))) name = name.mid(1, name.size() - 2);
+        const bool rowid = name.compare(QStringLiteral("rowid"), Qt::CaseInsensitive) == 0 ||
+                           name.compare(QStringLiteral("oid"), Qt::CaseInsensitive) == 0 ||
+                           name.compare(QStringLiteral("_rowid_"), Qt::CaseInsensitive) == 0;
+        const int field = t.hasMatch() && !rowid ? FindField(name) : -1;
+        if (!t.hasMatch() || (field < 0 && !rowid)) {
+            order_.clear();
+            orderKnown_ = false;
+            return;
+        }
+        order_.push_back({field, t.captured(2).compare(QStringLiteral("DESC"), Qt::CaseInsensitive) == 0});
+    }
+}
+
+namespace {
+// The kinds of stored value in the order the file sorts them.
+int SortClass(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return 0;
+    switch (v.typeId()) {
+    case QMetaType::QString: return 2;
+    case QMetaType::QByteArray: return 3;
+    default: return 1;
+    }
+}
+
+int SortCompare(const QVariant& a, const QVariant& b) {
+    const int ca = SortClass(a), cb = SortClass(b);
+    if (ca != cb) return ca < cb ? -1 : 1;
+    switch (ca) {
+    case 0: return 0;
+    case 1: {
+        if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong) {
+            const qlonglong x = a.toLongLong(), y = b.toLongLong();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case 2: {
+        const int c = a.toString().compare(b.toString(), Qt::CaseSensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    default: {
+        const QByteArray x = a.toByteArray(), y = b.toByteArray();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    }
+}
+}  // namespace
+
+bool Recordset::TableLess(const Row* a, const Row* b) const {
+    for (const auto& [field, desc] : order_) {
+        const int c = field < 0 ? (a->rowid < b->rowid ? -1 : (a->rowid > b->rowid ? 1 : 0))
+                                : SortCompare(a->values[field], b->values[field]);
+        if (c != 0) return desc ? c > 0 : c < 0;
+    }
+    return a->rowid < b->rowid;
+}
+
+bool Recordset::SameOrder(const Row* a, const Row* b) const {
+    if (a->rowid != b->rowid) return false;
+    for (const auto& [field, desc] : order_)
+        if (field >= 0 && SortCompare(a->values[field], b->values[field]) != 0) return false;
+    return true;
 }
 
 void Recordset::ReadAll() {
@@ -190,6 +279,79 @@ void Recordset::ReadAll() {
     Rebuild();
 }
 
+bool Recordset::SameShape(const QueryResult& r) const {
+    return r.columns.size() == fields_.size() + 1 && std::equal(fields_.begin(), fields_.end(), r.columns.begin() + 1);
+}
+
+std::vector<Recordset::Row*> Recordset::TakeRows(QueryResult& r, bool skipHeld) {
+    std::vector<Row*> made;
+    made.reserve(r.rows.size());
+    for (auto& raw : r.rows) {
+        const qint64 id = raw[0].toLongLong();
+        // A row the set holds stays the row it holds: its place, its
+        // bookmark and any edit of it are kept.
+        if (skipHeld && id <= maxRowid_ && ByRowid(id)) continue;
+        Row* row = new Row;
+        row->bookmark = nextBookmark_++;
+        row->rowid = id;
+        raw.removeAt(0);
+        row->values = std::move(raw);
+        made.push_back(row);
+    }
+    return made;
+}
+
+void Recordset::Place(std::vector<Row*>& made) {
+    if (made.empty()) return;
+    const auto less = [this](const Row* a, const Row* b) { return TableLess(a, b); };
+    std::stable_sort(made.begin(), made.end(), less);
+    const auto lo = std::lower_bound(rows_.begin(), rows_.end(), made.front(), less);
+    bool renumber = false;
+    if (std::lower_bound(lo, rows_.end(), made.back(), less) == lo) {
+        // All between the same two neighbours: numbered between them.
+        const std::size_t at = static_cast<std::size_t>(lo - rows_.begin());
+        const quint64 before = at > 0 ? rows_[at - 1]->seq : 0;
+        if (at == rows_.size()) {
+            for (std::size_t i = 0; i < made.size(); ++i) made[i]->seq = before + kSeqGap * (i + 1);
+        } else if (rows_[at]->seq - before > made.size()) {
+            const quint64 step = (rows_[at]->seq - before) / (made.size() + 1);
+            for (std::size_t i = 0; i < made.size(); ++i) made[i]->seq = before + step * (i + 1);
+        } else {
+            renumber = true;
+        }
+        rows_.insert(lo, made.begin(), made.end());
+    } else {
+        std::vector<Row*> merged;
+        merged.reserve(rows_.size() + made.size());
+        std::merge(rows_.begin(), rows_.end(), made.begin(), made.end(), std::back_inserter(merged), less);
+        rows_.swap(merged);
+        renumber = true;
+    }
+    if (renumber) {
+        // Every row numbered afresh in its order: the indexes and views,
+        // kept in that order, stay as they are.
+        quint64 seq = 0;
+        for (Row* row : rows_) row->seq = seq += kSeqGap;
+    }
+    for (Row* row : made) {
+        maxRowid_ = std::max(maxRowid_, row->rowid);
+        IndexRow(row);
+    }
+}
+
+void Recordset::Unplace(const std::vector<Row*>& gone) {
+    if (gone.size() <= 8) {
+        for (const Row* row : gone) {
+            const auto at = SeqPlace(rows_, row->seq);
+            if (at != rows_.end() && *at == row) rows_.erase(at);
+        }
+        return;
+    }
+    const std::unordered_set<const Row*> out(gone.begin(), gone.end());
+    rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [&out](const Row* r) { return out.count(r) > 0; }),
+                rows_.end());
+}
+
 void Recordset::Need(const std::vector<Term>& terms) {
     if (keyField_ < 0 || whole_ || terms.empty()) return;
     for (const Term& t : terms)
@@ -200,23 +362,63 @@ void Recordset::Need(const std::vector<Term>& terms) {
     NeedWhole();
 }
 
+const QString& Recordset::KeySql(int field) {
+    auto sql = refreshSql_.find(field);
+    if (sql == refreshSql_.end()) {
+        // In the record set's own order, as a Requery would bring them.
+        static const QRegularExpression orderBy(QStringLiteral("\\sORDER\\s+BY\\s+.*$"),
+                                                QRegularExpression::CaseInsensitiveOption |
+                                                    QRegularExpression::DotMatchesEverythingOption);
+        const auto order = orderBy.match(sql_);
+        sql = refreshSql_
+                  .emplace(field, QStringLiteral("SELECT rowid AS %1, * FROM %2 WHERE %3 = ?%4")
+                                      .arg(kRowId, Quote(table_), Quote(fields_[field]),
+                                           order.hasMatch() ? order.captured(0) : QString()))
+                  .first;
+    }
+    return sql->second;
+}
+
+BMError Recordset::ShapeChanged() const {
+    return BMError(ErrNum::ProviderError, QStringLiteral("The columns of %1 changed while it was open.").arg(table_),
+                   kSource);
+}
+
 void Recordset::NeedKey(double key) {
     if (keysHeld_.count(key + 0.0)) return;
     const double whole = std::floor(key);
-    RefreshRows(fields_[keyField_], whole == key && std::abs(key) < 9.0e15
-                                        ? QVariant(static_cast<qlonglong>(key))
-                                        : QVariant(key));
+    QueryResult r = conn_->Query(KeySql(keyField_), {whole == key && std::abs(key) < 9.0e15
+                                                         ? QVariant(static_cast<qlonglong>(key))
+                                                         : QVariant(key)});
+    if (!SameShape(r)) throw ShapeChanged();
+    // Only rows the set has not read join it, each in its place: what it
+    // holds, changed or not, stays as it is.
+    std::vector<Row*> made = TakeRows(r, true);
+    keysHeld_.insert(key + 0.0);
+    Place(made);
 }
 
 void Recordset::NeedWhole() {
     if (whole_) return;
-    CommitPendingEdit();
+    QueryResult r = conn_->Query(RowidSql());
+    if (!SameShape(r)) throw ShapeChanged();
+    // The rows not read yet join the ones held, as NeedKey adds them: the
+    // current row, an edit in progress and every bookmark stay. Standing
+    // before any row was read, the set stands on the table's first row.
+    Row* here = pos_ >= 0 && pos_ < ViewSize() ? ViewAt(pos_) : nullptr;
+    std::vector<Row*> made = TakeRows(r, true);
     whole_ = true;
     keysHeld_.clear();
-    // The column numbers stay as they were: the filter's terms keep meaning
-    // the same columns. The rows held, deleted ones included, go with the
-    // reading.
-    ReadAll();
+    Place(made);
+    if (Unfiltered()) pos_ = here ? VisibleAt(here) : 0;
+}
+
+bool Recordset::HasRows() const {
+    if (!AwaitsKey()) return RecordCount() > 0;
+    if (rows_.size() > pending_.size()) return true;
+    // Every row the set deleted is gone from the file too: a row the file
+    // has is one the set would show.
+    return !conn_->Query(QStringLiteral("SELECT 1 FROM (%1) LIMIT 1").arg(sql_)).rows.empty();
 }
 
 bool Recordset::Holds(const char* field, qlonglong number) {
@@ -240,13 +442,11 @@ Recordset::Row* Recordset::ByRowid(qint64 rowid) {
 
 bool Recordset::Unchanged(const std::vector<Row*>& gone, const std::vector<QVector<QVariant>>& fresh) const {
     if (gone.size() != fresh.size()) return false;
-    if (gone.empty()) return true;
-    // Side by side in rows_, in the order the file gives them, value for value.
-    auto at = SeqPlace(rows_, gone.front()->seq);
-    for (std::size_t i = 0; i < gone.size(); ++i, ++at) {
-        if (at == rows_.end() || *at != gone[i]) return false;
+    // In the set's order, as the file gives them, value for value.
+    for (std::size_t i = 0; i < gone.size(); ++i) {
         const QVector<QVariant>& raw = fresh[i];
-        if (raw[0].toLongLong() != gone[i]->rowid || raw.size() != gone[i]->values.size() + 1) return false;
+        if (raw[0].toLongLong() != gone[i]->rowid || raw.size() != gone[i]->values.size() + 1)
+            return false;
         for (qsizetype c = 1; c < raw.size(); ++c) {
             const QVariant& a = raw[c];
             const QVariant& b = gone[i]->values[c - 1];
@@ -264,21 +464,8 @@ void Recordset::RefreshRows(const QString& field, const QVariant& key) {
     if (f < 0) throw NotFound(field);
     CommitPendingEdit();
     DropPending();
-    auto sql = refreshSql_.find(f);
-    if (sql == refreshSql_.end()) {
-        // In the record set's own order, as a Requery would bring them.
-        static const QRegularExpression orderBy(QStringLiteral("\\sORDER\\s+BY\\s+.*$"),
-                                                QRegularExpression::CaseInsensitiveOption);
-        const auto order = orderBy.match(sql_);
-        sql = refreshSql_
-                  .emplace(f, QStringLiteral("SELECT rowid AS %1, * FROM %2 WHERE %3 = ?%4")
-                                  .arg(kRowId, Quote(table_), Quote(fields_[f]),
-                                       order.hasMatch() ? order.captured(0) : QString()))
-                  .first;
-    }
-    QueryResult r = conn_->Query(sql->second, {key});
-    if (r.columns.size() != fields_.size() + 1 ||
-        !std::equal(fields_.begin(), fields_.end(), r.columns.begin() + 1)) {
+    QueryResult r = conn_->Query(KeySql(f), {key});
+    if (!SameShape(r)) {
         // Not the shape the record set holds: read it all.
         Requery();
         return;
@@ -312,75 +499,24 @@ void Recordset::RefreshRows(const QString& field, const QVariant& key) {
         return;
     }
 
-    // The fresh rows take the place of the first row they replace (the end
-    // when they replace none), so the others keep their order around them.
-    const std::size_t at = gone.empty() ? rows_.size() : static_cast<std::size_t>(SeqPlace(rows_, gone.front()->seq) - rows_.begin());
-    std::vector<Row*> made;
-    made.reserve(r.rows.size());
-    for (auto& raw : r.rows) {
-        Row* row = new Row;
-        row->bookmark = nextBookmark_++;
-        row->rowid = raw[0].toLongLong();
-        raw.removeAt(0);
-        row->values = std::move(raw);
-        made.push_back(row);
-    }
+    std::vector<Row*> made = TakeRows(r, false);
+    std::stable_sort(made.begin(), made.end(), [this](const Row* a, const Row* b) { return TableLess(a, b); });
     for (Row* row : gone) Unindex(row);
-    // The rows from the place on, without the gone ones: a block that is
-    // replaced by as many rows, as a save of the same items is, stays put.
-    std::size_t end = at;
-    {
-        std::size_t j = 0;
-        while (end < rows_.size() && j < gone.size() && rows_[end] == gone[j]) {
-            ++end;
-            ++j;
+    bool inPlace = made.size() == gone.size();
+    for (std::size_t i = 0; inPlace && i < made.size(); ++i) inPlace = SameOrder(made[i], gone[i]);
+    if (inPlace) {
+        // The same rows with other values, as a save of the same items
+        // gives: each fresh row takes the place of the one it replaces.
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            *SeqPlace(rows_, gone[i]->seq) = made[i];
+            made[i]->seq = gone[i]->seq;
+            IndexRow(made[i]);
         }
-        if (j < gone.size()) end = rows_.size();  // scattered: the tail is rebuilt
-    }
-    std::vector<Row*> tail;
-    {
-        std::size_t j = 0;
-        for (std::size_t i = at; i < end; ++i) {
-            if (j < gone.size() && rows_[i] == gone[j]) {
-                ++j;
-                continue;
-            }
-            tail.push_back(rows_[i]);
-        }
+    } else {
+        Unplace(gone);
     }
     for (Row* row : gone) delete row;
-    const quint64 before = at > 0 ? rows_[at - 1]->seq : 0;
-    const Row* next = !tail.empty() ? tail.front() : (end < rows_.size() ? rows_[end] : nullptr);
-    // Seq numbers for the fresh rows between their neighbours; when there is
-    // no room left every row is numbered afresh (their order is kept).
-    bool renumber = false;
-    if (!next) {
-        for (std::size_t i = 0; i < made.size(); ++i) made[i]->seq = before + kSeqGap * (i + 1);
-    } else if (next->seq - before > made.size()) {
-        const quint64 step = (next->seq - before) / (made.size() + 1);
-        for (std::size_t i = 0; i < made.size(); ++i) made[i]->seq = before + step * (i + 1);
-    } else {
-        renumber = true;
-    }
-    if (end - at == made.size() + tail.size()) {
-        std::copy(made.begin(), made.end(), rows_.begin() + static_cast<std::ptrdiff_t>(at));
-        std::copy(tail.begin(), tail.end(), rows_.begin() + static_cast<std::ptrdiff_t>(at + made.size()));
-    } else {
-        std::vector<Row*> rest;
-        rest.assign(rows_.begin() + static_cast<std::ptrdiff_t>(end), rows_.end());
-        rows_.resize(at);
-        rows_.insert(rows_.end(), made.begin(), made.end());
-        rows_.insert(rows_.end(), tail.begin(), tail.end());
-        rows_.insert(rows_.end(), rest.begin(), rest.end());
-    }
-    if (renumber) {
-        quint64 seq = 0;
-        for (Row* row : rows_) row->seq = seq += kSeqGap;
-    }
-    for (Row* row : made) {
-        maxRowid_ = std::max(maxRowid_, row->rowid);
-        IndexRow(row);
-    }
+    if (!inPlace) Place(made);
     mode_ = EditNone;
     Rebuild();
 }
@@ -825,6 +961,9 @@ const Recordset::Row* Recordset::Current() const {
 }
 
 void Recordset::RequireCurrent() const {
+    // Before a keyed set has read a row it stands on the table's first row,
+    // as a set read whole at once does: that row is read when asked for.
+    if (AwaitsKey() && pos_ < 0) NeedView();
     const Row* r = Current();
     if (!r || r->deleted) throw NoCurrent();
 }
@@ -955,18 +1094,19 @@ void Recordset::CommitPendingEdit() {
     if (mode_ != EditNone) Update();
 }
 
-void Recordset::Delete() {
+int Recordset::Delete() {
     if (table_.isEmpty()) throw ReadOnly();
     if (mode_ == EditAdd) {
         CancelUpdate();
-        return;
+        return 0;
     }
     CancelUpdate();
     RequireCurrent();
     Row* cur = Current();
-    conn_->Execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Quote(table_)), {cur->rowid});
+    const int took = conn_->Execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Quote(table_)), {cur->rowid});
     cur->deleted = true;
     pending_.push_back(cur);
+    return took;
 }
 
 void Show_Unexpected_Error(const BMError& e) {
@@ -984,10 +1124,10 @@ bool Filter_Recordset(Recordset& rs, const QString& filter) {
         if (e.Number() == ErrNum::ProviderItemNotFound) throw;
     }
     try {
-        // A keyed set that shows no filter is not counted or moved: that
-        // would read every row, and its filter brings the rows it shows (none
-        // when the table is empty, as the count would have said).
-        if (!rs.AwaitsKey() && rs.RecordCount() <= 0) return false;
+        // A set that shows no row is left as it is. A keyed set that shows
+        // no filter is not counted or moved: that would read every row, and
+        // its filter brings the rows it shows.
+        if (!rs.HasRows()) return false;
         rs.ClearFilter();
         if (!rs.AwaitsKey()) rs.MoveFirst();
         rs.SetFilter(filter);

@@ -38,15 +38,20 @@ public:
     // RefreshRows on keyField) first asks for them, so opening, loading and
     // saving cost the same however many rows the table holds. Anything else
     // that reads or moves over the rows (a count, a move or a search without
-    // such a filter, any other filter) reads the whole table first, and from
-    // then on the set is whole until the next Requery.
+    // such a filter, any other filter, the current row before any was read)
+    // reads the rows not read yet, and from then on the set is whole until
+    // the next Requery. Whatever it reads, the set answers as one read whole
+    // at once: rows read later take their place in the query's order (which
+    // must be by columns, or none), and the rows it holds, the current row,
+    // an edit in progress and every bookmark stay as they were.
     void OpenKeyed(Connection* connection, const QString& sql, const QString& baseTable, const QString& keyField);
     void Close();
     bool IsOpen() const { return open_; }
     void Requery();
     // Reads afresh only the rows of the base table whose column holds the
-    // key, as a Requery would show them; the other rows stay as they are.
-    // The filter stays; the record set stands on its first row.
+    // key, as a Requery would show them, each in its place in the query's
+    // order; the other rows stay as they are. An edit in progress is
+    // written first. The filter stays; the record set stands on its first row.
     void RefreshRows(const QString& field, const QVariant& key);
 
     const QStringList& Fields() const { return fields_; }
@@ -94,7 +99,10 @@ public:
     // that set no column answers 1; with no edit in progress, 0.
     int Update();
     void CancelUpdate();
-    void Delete();
+    // Deletes the current row (it stays current until a move); answers the
+    // rows the file took: 0 when it no longer held the row. An add in
+    // progress is cancelled instead (0).
+    int Delete();
     int Mode() const { return mode_; }
 
     // True when a row the set holds has the number in the column; reads
@@ -104,6 +112,9 @@ public:
     // True while a keyed set shows no filter and has not read every row: its
     // rows are not counted or moved over until a filter asks for some.
     bool AwaitsKey() const { return keyField_ >= 0 && !whole_ && Unfiltered(); }
+    // RecordCount() > 0, answered for a keyed set that awaits its key
+    // without reading its rows.
+    bool HasRows() const;
 
     // Filters applied and searches run so far (the bench program counts them).
     qint64 Searches() const { return searches_; }
@@ -136,6 +147,24 @@ private:
     // The query with the rowid in front, as the base table's rows are read.
     QString RowidSql() const;
     void ReadAll();
+    // The columns the query orders by (-1 the rowid), each with its
+    // direction; orderKnown_ false when the order is not by columns.
+    void TakeOrder();
+    // True when a comes before b in the query's order.
+    bool TableLess(const Row* a, const Row* b) const;
+    // The same row (by rowid) at the same place in that order.
+    bool SameOrder(const Row* a, const Row* b) const;
+    bool SameShape(const QueryResult& r) const;
+    BMError ShapeChanged() const;
+    // The rows of a result with the rowid in front; with skipHeld, only
+    // those the set does not hold.
+    std::vector<Row*> TakeRows(QueryResult& r, bool skipHeld);
+    // Rows new to the set join it, each at its place in the query's order.
+    void Place(std::vector<Row*>& made);
+    // Rows leave rows_ (nothing else).
+    void Unplace(const std::vector<Row*>& gone);
+    // The statement that reads one key's rows of a column.
+    const QString& KeySql(int field);
     // The columns of a result become the set's, with no rows held; answers
     // the rowid's column in the result (-1 without one).
     int TakeColumns(const QueryResult& r);
@@ -201,6 +230,8 @@ private:
     // Literal names by their address, each with its text to check it by.
     mutable std::unordered_map<const char*, std::pair<std::string, int>> literalNames_;
     std::unordered_map<int, QString> refreshSql_;  // RefreshRows' statement by column
+    std::vector<std::pair<int, bool>> order_;  // TakeOrder
+    bool orderKnown_ = true;
     std::unordered_map<QByteArray, QString> writeSql_;  // Update's statement by the columns set
     qint64 searches_ = 0;  // searches and filters run, counted for the bench
     // A keyed set: the key column (-1 for a set read whole at open), its

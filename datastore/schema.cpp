@@ -1,5 +1,7 @@
 #include "datastore/schema.h"
 
+#include <QSet>
+
 namespace {
 const QString kInt = QStringLiteral("INTEGER");
 ColumnDef W(const char* n) { return {QString::fromLatin1(n), kInt, false, ColumnKind::Whole16}; }
@@ -35,6 +37,11 @@ std::vector<TableDef> Build() {
     // Kind is the request's code, Gold and BankGold what a purchase took.
     t.push_back({QStringLiteral("pending_trades"), true, QStringLiteral("Trade_Num"),
                  {L("Trade_Num"), L("Player_Num"), L("Kind"), L("Listing_ID"), L("Gold"), L("BankGold")}});
+    // Items on offer whose sale's answer is awaited: the numbers of the
+    // character's own listings known when the request went out ("1,5,9"),
+    // so that the listing the sale made is told from alike ones made before.
+    t.push_back({QStringLiteral("pending_offers"), true, QStringLiteral("Item_Num"),
+                 {L("Item_Num"), L("Player_Num"), T("Known_Listings")}});
 
     t.push_back({QStringLiteral("Item_Type"), false, QStringLiteral("Type_Num"),
                  {L("Type_Num"), T("Type_Name"), L("Cat_Num"), W("Base"), L("Worth"), W("Amount"), W("Effect"),
@@ -74,23 +81,45 @@ const TableDef* Find(const QString& table) {
     return nullptr;
 }
 
+namespace {
+struct IndexDef {
+    QString table, column;
+    QString Name() const { return QStringLiteral("ix_%1_%2").arg(table, column); }
+};
+
+const std::vector<IndexDef>& Indexes() {
+    static const std::vector<IndexDef> ix = [] {
+        static const char* const kIndexed[][2] = {
+            {"Item", "Player_Num"},           {"player_spells", "Player_Num"}, {"player_settings", "Player_Num"},
+            {"tradeitems", "Player_Num"},     {"pending_trades", "Player_Num"}, {"Dungeon_Room", "Dungeon_Num"},
+            {"Monster_Dungeon", "Dungeon_Num"}, {"Effects", "Att_Num"}};
+        std::vector<IndexDef> out;
+        for (const auto& i : kIndexed) out.push_back({QString::fromLatin1(i[0]), QString::fromLatin1(i[1])});
+        return out;
+    }();
+    return ix;
+}
+
+QString IndexSql(const IndexDef& ix) {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS [%1] ON [%2] ([%3])").arg(ix.Name(), ix.table, ix.column);
+}
+}  // namespace
+
 QStringList IndexSql() {
-    static const char* const kIndexed[][2] = {
-        {"Item", "Player_Num"},           {"player_spells", "Player_Num"}, {"player_settings", "Player_Num"},
-        {"tradeitems", "Player_Num"},     {"pending_trades", "Player_Num"}, {"Dungeon_Room", "Dungeon_Num"},
-        {"Monster_Dungeon", "Dungeon_Num"}, {"Effects", "Att_Num"}};
     QStringList out;
-    for (const auto& ix : kIndexed)
-        out << QStringLiteral("CREATE INDEX IF NOT EXISTS [ix_%1_%2] ON [%1] ([%2])")
-                   .arg(QString::fromLatin1(ix[0]), QString::fromLatin1(ix[1]));
+    for (const IndexDef& ix : Indexes()) out << IndexSql(ix);
     return out;
 }
 
-QStringList UpgradeSql() {
+QStringList UpgradeSql(const QStringList& present) {
+    QSet<QString> have;
+    for (const QString& name : present) have.insert(name.toLower());
     QStringList out;
     for (const auto& t : Tables())
-        if (t.characterTable) out << CreateSql(t, true);
-    return out + IndexSql();
+        if (t.characterTable && !have.contains(t.name.toLower())) out << CreateSql(t, true);
+    for (const IndexDef& ix : Indexes())
+        if (!have.contains(ix.Name().toLower())) out << IndexSql(ix);
+    return out;
 }
 
 QString CreateSql(const TableDef& t, bool ifMissing) {

@@ -29,8 +29,8 @@ QString CreateSql(const TableDef& t, bool ifMissing = false);
 // The indexes of the columns the data store looks rows up by, other than
 // the primary keys (CREATE INDEX IF NOT EXISTS statements).
 QStringList IndexSql();
-// What a file made by an older build lacks: the character tables it does
-// not hold yet, then the indexes (statements that change nothing when the
-// file has them).
-QStringList UpgradeSql();
+// What a file made by an older build lacks, given the names of the tables
+// and indexes it holds: the character tables it does not hold yet, then the
+// indexes it does not hold. Empty for a file of this build.
+QStringList UpgradeSql(const QStringList& present);
 }  // namespace schema

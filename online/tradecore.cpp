@@ -62,6 +62,10 @@ void TradeCore::Reset() {
     reclaims_.clear();
     delivered_.clear();
     settle_ = false;
+    knownListings_.reset();
+    listingAsks_.clear();
+    salesSent_ = 0;
+    waitingSale_.reset();
 }
 
 void TradeCore::InstallHandlers() {
@@ -78,7 +82,7 @@ void TradeCore::PrintStatus(const QString& text, Int32 color) {
     if (view_) view_->PrintStatus(text, color);
 }
 
-void TradeCore::Save() { Db().Player_Update(Player()); }
+bool TradeCore::Save() { return Db().Player_Update(Player()) != -1; }
 
 // --- life cycle ------------------------------------------------------------------
 
@@ -92,6 +96,8 @@ void TradeCore::Form_Load() {
     Refresh_Gold();
     Reload_All();
     Forget_Ended(0);
+    knownListings_.reset();
+    waitingSale_.reset();
     // Offers a closed window or an ended program left unanswered are
     // settled by the character's own listings; those still awaited on this
     // connection are left to their answers.
@@ -116,6 +122,7 @@ void TradeCore::Forget_Ended(int answering) {
     while (offers_.size() > live(30)) offers_.pop_front();
     while (purchases_.size() > live(35)) purchases_.pop_front();
     while (reclaims_.size() > live(34)) reclaims_.pop_front();
+    while (listingAsks_.size() > live(31)) listingAsks_.pop_front();
 }
 
 void TradeCore::Ask_Again() {
@@ -180,6 +187,7 @@ void TradeCore::Form_Unload() {
     // A pending sale stays on offer in the data file: its answer, or the
     // next opening, decides whether the item comes back.
     view_ = nullptr;
+    waitingSale_.reset();
     Chat().SetTradeLog(nullptr);
 }
 
@@ -264,12 +272,41 @@ void TradeCore::Reply_Listings(const wire::Fields& r, Int16 selection) {
 }
 
 void TradeCore::Reply_Trade_My_Items(const wire::Fields& r) {
+    Forget_Ended(31);
     const bool settle = std::exchange(settle_, false);
-    Reply_Listings(r, 1);
+    // Asked before the last sale went out, the list may lack that sale's listing.
+    const bool current = !listingAsks_.empty() && listingAsks_.front() == salesSent_;
+    if (!listingAsks_.empty()) listingAsks_.pop_front();
+    knownListings_.reset();
+    const bool listed = r.Text(2) == QLatin1String("#S");
+    // A Submit waiting for its list gives up when none is on its way any more.
+    const auto giveUp = [this] {
+        if (!waitingSale_ || (!listingAsks_.empty() && listingAsks_.back() == salesSent_)) return;
+        waitingSale_.reset();
+        PrintStatus(QStringLiteral("Your listings could not be read: nothing was sold."), Red);
+        if (view_) view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
+    };
+    try {
+        Reply_Listings(r, 1);
+    } catch (...) {
+        giveUp();
+        throw;
+    }
+    if (listed && current) {
+        std::vector<Int32> known;
+        for (Int16 i = 1; i <= MyItemsCount; ++i) known.push_back(MyItems[static_cast<std::size_t>(i)].ListingID);
+        knownListings_ = std::move(known);
+    }
     // Only a list says which offers are listed: a refusal says nothing of
     // them, and an offer given back while still listed could be sold too.
     // They wait for the next opening.
-    if (settle && r.Text(2) == QLatin1String("#S")) Settle_Offers();
+    if (settle && listed) Settle_Offers();
+    if (waitingSale_ && knownListings_) {
+        const Sale sale = *std::exchange(waitingSale_, std::nullopt);
+        Sell(sale);
+        return;
+    }
+    giveUp();
 }
 void TradeCore::Reply_Trade_Weapons(const wire::Fields& r) { Reply_Listings(r, 2); }
 void TradeCore::Reply_Trade_Armor(const wire::Fields& r) { Reply_Listings(r, 3); }
@@ -292,7 +329,9 @@ void TradeCore::Refresh_Gold() {
     view_->SetText(QStringLiteral("lblBankGold"), QString::number(Player()->BankGold()));
 }
 
-void TradeCore::cmdRefresh_MyItems_Click() { Online().Send_Request(31, {Id()}); }
+void TradeCore::cmdRefresh_MyItems_Click() {
+    if (Online().Send_Request(31, {Id()})) listingAsks_.push_back(salesSent_);
+}
 void TradeCore::cmdRefreshWeapons_Click() { Online().Send_Request(32, {QString::number(WeaponPage), Id()}); }
 void TradeCore::cmdRefreshArmor_Click() { Online().Send_Request(33, {QString::number(ArmorPage), Id()}); }
 
@@ -443,31 +482,54 @@ void TradeCore::cmdSubmit_Click() {
         return;
     }
     view_->SetEnabled(QStringLiteral("cmdSubmit"), false);
-    if (!Remove_From_Inventory(*data)) {
+    const Sale sale{*data, price, notes};
+    if (knownListings_) {
+        Sell(sale);
+        return;
+    }
+    // The sale waits for the own listings as the server holds them now:
+    // should its answer be lost, they tell its listing from alike ones.
+    waitingSale_ = sale;
+    if (listingAsks_.empty() || listingAsks_.back() != salesSent_) cmdRefresh_MyItems_Click();
+    if (listingAsks_.empty() || listingAsks_.back() != salesSent_) {
+        waitingSale_.reset();
+        PrintStatus(QStringLiteral("Not connected to the server: nothing was sent."), Red);
+        view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
+    }
+}
+
+void TradeCore::Sell(const Sale& sale) {
+    const auto item = Player()->Find_Inventory_Item(sale.item);
+    const std::vector<Int32> known = knownListings_ ? *knownListings_ : std::vector<Int32>{};
+    if (item->ItemNum() == -1 || !knownListings_ || !Remove_From_Inventory(sale.item, known)) {
         // Nothing left the character: the sale can be tried again.
         PrintStatus(QStringLiteral("There error removing item from inventory, submission failed."), Red);
-        view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
+        if (view_) view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
         return;
     }
     TempItem = item;
-    Save();
     Forget_Ended(0);
-    if (!Online().Send_Request(30, {Id(), QString::number(item->TypeNum()), QString::number(item->PrefixNum()),
+    // From here a listing may come of it: the next sale reads the own
+    // listings again first.
+    knownListings_.reset();
+    ++salesSent_;
+    if (!Save() ||
+        !Online().Send_Request(30, {Id(), QString::number(item->TypeNum()), QString::number(item->PrefixNum()),
                                     QString::number(item->SuffixNum()), QString::number(item->Use_Charge()),
-                                    QString::number(price), QString::number(item->CatNum()), notes})) {
+                                    QString::number(sale.price), QString::number(item->CatNum()), sale.notes})) {
         // Nothing went out: the item is the character's again.
         Return_Offer(item->ItemNum());
-        view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
+        if (view_) view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
         return;
     }
     offers_.push_back(item->ItemNum());
 }
 
-bool TradeCore::Remove_From_Inventory(Int32 ItemNum) {
+bool TradeCore::Remove_From_Inventory(Int32 ItemNum, const std::vector<Int32>& known) {
     // The row becomes an offer first: until the server answers, the file
     // holds the item exactly once.
     if (Player()->Find_Inventory_Item(ItemNum)->ItemNum() == -1) return false;
-    if (!Db().Item_Offer(ItemNum, Player())) return false;
+    if (!Db().Item_Offer(ItemNum, Player(), known)) return false;
     Player()->Remove_Inventory_Item(ItemNum);
     if (!view_ || !view_->RemoveLineWithData(TradeList::Inv, ItemNum)) return true;
     if (view_->LineCount(TradeList::Inv) == 0) {
@@ -478,13 +540,22 @@ bool TradeCore::Remove_From_Inventory(Int32 ItemNum) {
 }
 
 void TradeCore::Return_Offer(Int32 ItemNum) {
-    if (Db().Item_Offer_Return(ItemNum, Player())) {
-        if (auto item = Db().Item_Get(ItemNum, Player())) {
-            if (Player()->Find_Inventory_Item(ItemNum)->ItemNum() == -1) Player()->Add_Inventory_Item(item, true);
-            Save();
-            Reload_All();
-        }
+    // The row, the item carried and the character's save together: a step
+    // that fails leaves the item on offer, for a later visit to settle.
+    const Holdings before = Held();
+    bool back = false;
+    {
+        clsBMDB::OwnedChange owned(Db());
+        if (Db().Item_Offer_Return(ItemNum, Player()))
+            if (auto item = Db().Item_Get(ItemNum, Player())) {
+                if (Player()->Find_Inventory_Item(ItemNum)->ItemNum() == -1) Player()->Add_Inventory_Item(item, true);
+                back = owned.Save(Player());
+            }
     }
+    if (back)
+        Reload_All();
+    else
+        Put_Back(before);
     if (TempItem->ItemNum() == ItemNum) TempItem = std::make_shared<clsItem>();
 }
 
@@ -506,20 +577,48 @@ void TradeCore::Reply_Trade_Submit(const wire::Fields& r) {
 }
 
 void TradeCore::Settle_Offers() {
-    std::vector<bool> used(MyItems.size(), false);
+    // Each offer's listing can only be one of its kind that was not among
+    // the listings known when its request went out. Those of the offers
+    // whose requests went out later are fewer (each later list knows the
+    // earlier listings), so they choose first; each listing is one offer's.
+    struct Open {
+        clsBMDB::OfferedItem offer;
+        std::vector<std::size_t> listings;  // indexes into MyItems, by listing number
+    };
+    std::vector<Open> open;
     for (const auto& offer : Db().Offered_Items(Player())) {
         if (std::find(offers_.begin(), offers_.end(), offer.ItemNum) != offers_.end()) continue;
-        bool listed = false;
-        for (Int16 i = 1; i <= MyItemsCount && !listed; ++i) {
+        Open o{offer, {}};
+        for (Int16 i = 1; i <= MyItemsCount; ++i) {
             const TradeListing& e = MyItems[static_cast<std::size_t>(i)];
-            if (!used[static_cast<std::size_t>(i)] && e.TypeNum == offer.TypeNum && e.PrefixNum == offer.PrefixNum &&
-                e.SuffixNum == offer.SuffixNum && e.Use_Charge == offer.Use_Charge)
-                used[static_cast<std::size_t>(i)] = listed = true;
+            const bool alike = e.TypeNum == offer.TypeNum && e.PrefixNum == offer.PrefixNum &&
+                               e.SuffixNum == offer.SuffixNum && e.Use_Charge == offer.Use_Charge;
+            const bool before = offer.Known && std::find(offer.KnownListings.begin(), offer.KnownListings.end(),
+                                                         e.ListingID) != offer.KnownListings.end();
+            if (alike && !before) o.listings.push_back(static_cast<std::size_t>(i));
         }
-        if (listed)
-            Db().Item_Offer_Close(offer.ItemNum, Player());
-        else
-            Return_Offer(offer.ItemNum);
+        open.push_back(std::move(o));
+    }
+    // An offer made without its known listings (by an older build) is
+    // told apart only when no alike listing is left for it: last.
+    std::stable_sort(open.begin(), open.end(), [](const Open& a, const Open& b) {
+        if (a.offer.Known != b.offer.Known) return a.offer.Known;
+        return a.listings.size() < b.listings.size();
+    });
+    std::vector<bool> used(MyItems.size(), false);
+    for (const Open& o : open) {
+        const auto free = std::find_if(o.listings.begin(), o.listings.end(), [&used](std::size_t i) { return !used[i]; });
+        if (free == o.listings.end()) {
+            // No listing is its: it was never listed.
+            Return_Offer(o.offer.ItemNum);
+        } else if (o.offer.Known) {
+            used[*free] = true;
+            Db().Item_Offer_Close(o.offer.ItemNum, Player());
+        } else {
+            PrintStatus(QStringLiteral("An item offered earlier cannot be told apart from your listings of its kind; "
+                                       "it stays on offer until a later visit can tell."),
+                        White);
+        }
     }
 }
 
@@ -533,11 +632,13 @@ bool TradeCore::Restore_Item(const std::shared_ptr<clsItem>& NewItem) {
     const Int32 n = Db().Item_Update(NewItem, Player());
     if (n == -1) return false;
     // From here the row is the character's: it loads with the character.
-    if (auto stored = Db().Item_Get(n, Player())) {
-        Player()->Add_Inventory_Item(stored, true);
-        Save();
-        Reload_All();
-    }
+    // Not carried and saved with it, it is not delivered (the settlement
+    // around it undoes the row).
+    auto stored = Db().Item_Get(n, Player());
+    if (!stored) return false;
+    Player()->Add_Inventory_Item(stored, true);
+    if (!Save()) return false;
+    Reload_All();
     return true;
 }
 

@@ -150,15 +150,25 @@ private:
     void Reply_Listings(const wire::Fields& r, Int16 selection);
     void Show_Listing(TradeList which);
     void Show_Info(const QString& text);
-    bool Remove_From_Inventory(Int32 ItemNum);
+    // `known`: the own listings known before the sale's request goes out.
+    bool Remove_From_Inventory(Int32 ItemNum, const std::vector<Int32>& known);
+    // A sale chosen by Submit, its price and notes taken at the click.
+    struct Sale {
+        Int32 item = 0;
+        Int32 price = 0;
+        QString notes;
+    };
+    // Offers the item and sends the request, the own listings known.
+    void Sell(const Sale& sale);
     void Buy(TradeList which);
     // The item of a reply whose item fields start at `first`; nothing (and
     // a line saying why) when none can be made of them.
     std::shared_ptr<clsItem> Build_Reply_Item(const wire::Fields& r, int first, Int32 listingID);
     // An offered item back to the character (the offer row is its own again).
     void Return_Offer(Int32 ItemNum);
-    // Offers left by an earlier session: each listed one is done, the rest
-    // come back.
+    // Offers left by an earlier session: each whose own listing is named is
+    // done, each the list shows was never listed comes back, and one that
+    // cannot be told from alike listings waits for a later visit.
     void Settle_Offers();
     // Requests sent on a connection that has ended are never answered: they
     // leave the queues, so that each answer meets its own request.
@@ -185,7 +195,8 @@ private:
     void Refund(const Purchase& paid);
     void Claim(const Reclaim& asked, const wire::Fields& r, int first);
     bool Mine(Int32 playerNum) const;
-    void Save();
+    // The character's save; false after a failure (the store's box said why).
+    bool Save();
 
     ITradeView* view_ = nullptr;
     std::deque<Int32> offers_;        // items of requests 30 awaiting their answers
@@ -197,6 +208,17 @@ private:
     // is never handed over twice.
     std::set<Int32> delivered_;
     bool settle_ = false;             // the next own-listings reply settles left-over offers
+    // The character's own listings as the last own-listings reply named
+    // them, while no sale went out since (nothing else makes one of its
+    // listings): a sale's listing is the one of its kind that is not among
+    // them. Unknown, a sale first asks for them.
+    std::optional<std::vector<Int32>> knownListings_;
+    // For each own-listings request awaiting its answer, how many sales had
+    // gone out when it was sent: an answer to one sent before a sale does
+    // not know that sale's listing.
+    std::deque<qint64> listingAsks_;
+    qint64 salesSent_ = 0;
+    std::optional<Sale> waitingSale_;  // a Submit waiting for the own listings
 };
 
 TradeCore& Trade();

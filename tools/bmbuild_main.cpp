@@ -13,15 +13,23 @@ int main(int argc, char** argv) {
     p.addHelpOption();
     p.addOption({QStringLiteral("content"), QStringLiteral("Folder of content sources."), QStringLiteral("dir")});
     p.addOption({QStringLiteral("out"), QStringLiteral("Data file to write."), QStringLiteral("file")});
+    p.addOption({QStringLiteral("when-lacking"),
+                 QStringLiteral("Write the content only when the file lacks it (missing, empty, damaged or short of rows).")});
     p.process(app);
     if (!p.isSet(QStringLiteral("content")) || !p.isSet(QStringLiteral("out"))) {
-        std::fprintf(stderr, "usage: bmbuild --content DIR --out FILE\n");
+        std::fprintf(stderr, "usage: bmbuild --content DIR --out FILE [--when-lacking]\n");
         return 2;
     }
+    const QString out = p.value(QStringLiteral("out"));
     try {
-        const int rows = contentbuild::BuildDataFile(p.value(QStringLiteral("content")), p.value(QStringLiteral("out")),
-                                                     dbsettings::DatabasePassword());
-        std::printf("bmbuild: %d content rows written to %s\n", rows, qPrintable(p.value(QStringLiteral("out"))));
+        const auto outcome = contentbuild::Build(
+            contentbuild::ReadFolder(p.value(QStringLiteral("content"))), out, dbsettings::DatabasePassword(),
+            p.isSet(QStringLiteral("when-lacking")) ? contentbuild::When::Lacking : contentbuild::When::Always);
+        if (!outcome.setAside.isEmpty())
+            std::printf("bmbuild: %s could not be read; it is kept as %s\n", qPrintable(out),
+                        qPrintable(outcome.setAside));
+        if (outcome.written)
+            std::printf("bmbuild: %d content rows written to %s\n", outcome.rows, qPrintable(out));
         return 0;
     } catch (const BMError& e) {
         std::fprintf(stderr, "bmbuild: %s\n", qPrintable(e.Description()));

@@ -1,6 +1,7 @@
 #include "tools/contentbuild.h"
 
 #include "datastore/connection.h"
+#include "datastore/datafile.h"
 #include "datastore/schema.h"
 
 #include <QDir>
@@ -182,9 +183,30 @@ std::vector<ParsedTable> ReadFolder(const QString& dir) {
     return out;
 }
 
-int BuildDataFile(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password) {
+namespace {
+const ParsedTable* SourceOf(const std::vector<ParsedTable>& content, const QString& table) {
+    const ParsedTable* src = nullptr;
+    for (const auto& p : content)
+        if (p.table.compare(table, Qt::CaseInsensitive) == 0) src = &p;
+    return src;
+}
+
+// True when every content table of the file holds as many rows as its source.
+bool HoldsTheContent(const std::vector<ParsedTable>& content, const QString& path, const QString& password) {
     Connection c;
-    const bool existed = QFileInfo::exists(outPath);
+    c.Open(path, password);
+    for (const TableDef& t : schema::Tables()) {
+        if (t.characterTable) continue;
+        const ParsedTable* src = SourceOf(content, t.name);
+        const auto rows = src ? src->rows.size() : 0u;
+        const QueryResult n = c.Query(QStringLiteral("SELECT count(*) FROM [%1]").arg(t.name));
+        if (n.rows.empty() || n.rows[0][0].toULongLong() != rows) return false;
+    }
+    return true;
+}
+
+int WriteContent(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password) {
+    Connection c;
     c.Open(outPath, password, true);
     Transaction tx(c);
     const QueryResult have = c.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
@@ -200,9 +222,7 @@ int BuildDataFile(const std::vector<ParsedTable>& content, const QString& outPat
         }
         if (tables.contains(t.name.toLower())) c.Execute(QStringLiteral("DROP TABLE [%1]").arg(t.name));
         c.Execute(schema::CreateSql(t));
-        const ParsedTable* src = nullptr;
-        for (const auto& p : content)
-            if (p.table.compare(t.name, Qt::CaseInsensitive) == 0) src = &p;
+        const ParsedTable* src = SourceOf(content, t.name);
         if (!src) continue;
         QStringList names, marks;
         for (const auto& col : t.columns) {
@@ -249,8 +269,30 @@ int BuildDataFile(const std::vector<ParsedTable>& content, const QString& outPat
     }
     for (const QString& ix : schema::IndexSql()) c.Execute(ix);
     tx.Commit();
-    Q_UNUSED(existed);
     return written;
+}
+}  // namespace
+
+BuildOutcome Build(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password,
+                   When when) {
+    BuildOutcome out;
+    const datafile::State state = datafile::Inspect(outPath, password);
+    if (when == When::Lacking && state == datafile::State::Usable && HoldsTheContent(content, outPath, password))
+        return out;
+    if (state == datafile::State::Unreadable) {
+        // Its characters cannot be read, so they cannot be carried over: the
+        // file is kept as it was, under another name, and a new one made.
+        out.setAside = datafile::SetAsidePath(outPath);
+        if (!QFile::rename(outPath, out.setAside))
+            throw Fail(outPath, 0, QStringLiteral("cannot be read, and cannot be moved aside to %1").arg(out.setAside));
+    }
+    out.rows = WriteContent(content, outPath, password);
+    out.written = true;
+    return out;
+}
+
+int BuildDataFile(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password) {
+    return Build(content, outPath, password, When::Always).rows;
 }
 
 int BuildDataFile(const QString& contentDir, const QString& outPath, const QString& password) {

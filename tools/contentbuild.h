@@ -12,7 +12,8 @@
 //   - A file whose first line is "@columns A B C" holds one row per line,
 //     values separated by blanks (for the join tables).
 // Rebuilding an existing file replaces the content tables and keeps the
-// character tables as they are.
+// character tables as they are. A file that cannot be read is moved aside
+// (kept, never overwritten) and a new one made in its place.
 #include "model/bmerror.h"
 
 #include <QMap>
@@ -33,8 +34,23 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
 // Reads every <Table>.txt of a folder.
 std::vector<ParsedTable> ReadFolder(const QString& dir);
 
+enum class When {
+    Always,   // the sources changed: write the content
+    Lacking,  // write it only when the file lacks it (missing, empty, damaged,
+              // or a content table short of its source's rows)
+};
+
+struct BuildOutcome {
+    bool written = false;
+    int rows = 0;      // content rows written
+    QString setAside;  // where an unreadable file was moved, if it was
+};
+
 // Writes the content tables into the data file at outPath (created when
-// missing), keyed with the password; returns the number of rows written.
+// missing), keyed with the password, as `when` says.
+BuildOutcome Build(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password,
+                   When when);
+// Always writes; returns the number of rows written.
 int BuildDataFile(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password);
 int BuildDataFile(const QString& contentDir, const QString& outPath, const QString& password);
 

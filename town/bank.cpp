@@ -4,6 +4,7 @@
 #include "model/globals.h"
 #include "model/msgbox.h"
 #include "model/player.h"
+#include "town/inventory.h"
 #include "town/town_internal.h"
 #include "town/village.h"
 
@@ -100,9 +101,13 @@ void VillageCore::cmdOK_Click() {
         bank = village::BankLimit;
     }
     const Int32 newGold = num::CLng(gold);
-    p->SetBankGold(num::CLng(bank));
+    const Int32 newBank = num::CLng(bank);
+    // Stored, or not moved at all: a save the file refused (its box said
+    // why) leaves both purses as they were.
+    OwnedAction move(p);
+    p->SetBankGold(newBank);
     p->SetGold(newGold);
-    if (GameDB) GameDB->Player_Update(p);
+    if (!move.Save()) return;
     ControlModel& c = core_->Controls();
     c.SetText(QStringLiteral("txtGold"), QString::number(p->Gold()));
     c.SetText(QStringLiteral("txtBankGold"), QString::number(p->BankGold()));

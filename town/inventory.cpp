@@ -50,7 +50,8 @@ OwnedAction::OwnedAction(const std::shared_ptr<clsPlayer>& player) : player_(pla
     exp_ = player_->Exp();
     guildExp_ = player_->GuildExp();
     level_ = player_->Level();
-    for (const auto& item : player_->Get_All_Inventory_Item()) items_.emplace_back(item, item->Equiped());
+    for (const auto& item : player_->Get_All_Inventory_Item())
+        items_.push_back({item, item->Equiped(), item->Use_Charge()});
     if (GameDB) change_ = std::make_unique<clsBMDB::OwnedChange>(*GameDB);
 }
 
@@ -83,7 +84,7 @@ bool OwnedAction::Commit() {
 
 void OwnedAction::Restore() {
     const auto held = [this](const std::shared_ptr<clsItem>& item) {
-        return std::any_of(items_.begin(), items_.end(), [&item](const auto& e) { return e.first == item; });
+        return std::any_of(items_.begin(), items_.end(), [&item](const Held& e) { return e.item == item; });
     };
     bool changed = false;
     for (const auto& item : player_->Get_All_Inventory_Item()) {
@@ -91,11 +92,15 @@ void OwnedAction::Restore() {
         player_->Remove_Inventory_Item(item->ItemNum());
         changed = true;
     }
-    for (const auto& [item, equiped] : items_) {
-        if (player_->Find_Inventory_Item(item->ItemNum()) == item) continue;
+    for (const Held& h : items_) {
+        if (h.item->Use_Charge() != h.charge) {
+            h.item->SetUse_Charge(h.charge);
+            changed = true;
+        }
+        if (player_->Find_Inventory_Item(h.item->ItemNum()) == h.item) continue;
         // Taken out, it was unequipped: worn again as it was.
-        item->SetEquiped(equiped);
-        player_->Add_Inventory_Item(item, true);
+        h.item->SetEquiped(h.equiped);
+        player_->Add_Inventory_Item(h.item, true);
         changed = true;
     }
     if (player_->Level() != level_ || player_->Exp() != exp_) {
@@ -177,13 +182,28 @@ Int32 InventoryCore::Add_Player_Item(const std::shared_ptr<clsItem>& item) {
 
 bool InventoryCore::Remove_Player_Item(Int32 ItemNum) {
     const std::shared_ptr<clsPlayer> player = Player();
-    const std::shared_ptr<clsItem> item = player->Remove_Inventory_Item(ItemNum);
+    const std::shared_ptr<clsItem> item = player->Find_Inventory_Item(ItemNum);
     if (item->ItemNum() == -1) return false;
-    Db().Item_Delete(ItemNum, player);
+    // The row goes first: a delete the file refuses leaves the item carried,
+    // as it was, and the action that wanted it gone fails.
+    if (!Db().Item_Delete(ItemNum, player)) {
+        Refused(item->LongName());
+        return false;
+    }
     FaultPoint("Remove_Player_Item.deleted");
+    player->Remove_Inventory_Item(ItemNum);
     Remove_From_List(kInv, ItemNum);
     Remove_From_List(kUseable, ItemNum);
     return true;
+}
+
+void InventoryCore::Refused(const QString& itemName) {
+    const QString line = QStringLiteral("The data file refused the change: your ") + itemName +
+                         QStringLiteral(" stays with you and nothing happened.");
+    if (core_)
+        Print(line, inv::Red);
+    else
+        MsgBox(line);
 }
 
 void InventoryCore::Remove_From_List(const QString& list, Int32 ItemNum) {
@@ -196,6 +216,16 @@ void InventoryCore::Remove_From_List(const QString& list, Int32 ItemNum) {
         c.AddItem(list, QStringLiteral("Nothing"), -1);
         c.SetListIndex(list, 0);
     }
+}
+
+bool InventoryCore::Stored(const std::shared_ptr<clsItem>& item) {
+    // A carried item is written over its own row. When that row had gone
+    // from the file the item was stored under a new number: the character's
+    // save puts every carried item back under its own number (and drops the
+    // new row).
+    const Int32 n = Db().Item_Update(item, Player());
+    if (n == -1) return false;
+    return n == item->ItemNum() || Db().Player_Update(Player()) != -1;
 }
 
 // ---- inventory page -----------------------------------------------------
@@ -287,7 +317,12 @@ void InventoryCore::cmdEquip_Click() {
     if (v.Caption(kEquip) == QStringLiteral("Equip")) {
         switch (player->Equip_Item(data)) {
         case 1:
-            Db().Item_Update(player->Find_Inventory_Item(data), player);
+            // Not stored, the item is taken off again (the store's box told why).
+            if (!Stored(player->Find_Inventory_Item(data))) {
+                player->UnEquip_Item(data);
+                core_->Show_Character_Stats();
+                return;
+            }
             v.SetList(kInv, index, v.List(kInv, index) + kEquipedMark);
             v.SetText(kEquip, QStringLiteral("Unequip"));
             core_->Show_Character_Stats();
@@ -303,7 +338,11 @@ void InventoryCore::cmdEquip_Click() {
     }
     if (player->UnEquip_Item(data)) {
         const std::shared_ptr<clsItem> item = player->Find_Inventory_Item(data);
-        Db().Item_Update(item, player);
+        if (!Stored(item)) {
+            player->Equip_Item(data);
+            core_->Show_Character_Stats();
+            return;
+        }
         v.SetList(kInv, index, item->LongName());
         v.SetText(kEquip, QStringLiteral("Equip"));
         core_->Show_Character_Stats();

@@ -23,6 +23,7 @@ class clsPlayer;
 namespace inv {
 constexpr Int32 White = 0xFFFFFF;
 constexpr Int32 Green = 0xFF00;
+constexpr Int32 Red = 0xFF;
 constexpr Int32 FilterAll = 999;
 constexpr Int32 FilterUseable = 998;
 constexpr Int32 UnlimitedCharges = 999;
@@ -45,7 +46,9 @@ public:
     // stored); -1 when storing fails (a box tells why, nothing is kept).
     Int32 Add_Player_Item(const std::shared_ptr<clsItem>& item);
     // True when the item was carried: it is then gone from the inventory,
-    // the data file and both item lists.
+    // the data file and both item lists. False when it was not carried, or
+    // when the file refused to let its row go (the item stays carried and
+    // the player is told).
     bool Remove_Player_Item(Int32 ItemNum);
 
     // ---- inventory page
@@ -71,12 +74,21 @@ public:
 
 private:
     void Print(const QString& text, Int32 color);
+    // The one line a refused removal gives.
+    void Refused(const QString& itemName);
+    // Writes a carried item over its own row; false when the file did not
+    // take it (the store's box told why).
+    bool Stored(const std::shared_ptr<clsItem>& item);
     // Removes the line with that item data from a list, keeping a neighbour
     // selected; an emptied list shows "Nothing".
     void Remove_From_List(const QString& list, Int32 ItemNum);
     Int32 SelectedFilter() const;
-    // Spends one charge of a limited item and stores its row again.
-    void Spend_Charge(const std::shared_ptr<clsItem>& item);
+    // Spends one charge of a limited item and stores its row again; false
+    // (the charge kept) when the file did not take it.
+    bool Spend_Charge(const std::shared_ptr<clsItem>& item);
+    // Takes out an item that its use spends whole, before the use does
+    // anything; false when the file refused.
+    bool Use_Up(const std::shared_ptr<clsItem>& item);
     // False (after the refusal line) when the aura is already that strong.
     bool Apply_Aura(const std::shared_ptr<clsItem>& item, AttributeAura aura, const QString& refusal);
     // True when an item given for `removed` carried ones still fits.
@@ -85,13 +97,15 @@ private:
 
     AdventureCore* core_ = nullptr;
     GiveHook giveHook_;
+    // Set when a write of the item being used was refused: the use is undone.
+    bool writeRefused_ = false;
 };
 
 // The one inventory core of the running game.
 InventoryCore& Inventory();
 
-// One action that changes what the character owns (its items, gold, bank
-// gold and experience): the rows written while it is open and the
+// One action that changes what the character owns (its items and their
+// charges, gold, bank gold and experience): the rows written while it is open and the
 // character's save reach the data file in one transaction, so a crash leaves
 // the action undone or done. Left without a successful Save, the file keeps
 // what it held before and the character gets back what it owned then (the
@@ -115,7 +129,11 @@ private:
     std::unique_ptr<clsBMDB::OwnedChange> change_;
     Int32 gold_ = 0, bankGold_ = 0, exp_ = 0, guildExp_ = 0;
     Int16 level_ = 0;
-    std::vector<std::pair<std::shared_ptr<clsItem>, Int16>> items_;  // with their Equiped flags
+    struct Held {
+        std::shared_ptr<clsItem> item;
+        Int16 equiped, charge;
+    };
+    std::vector<Held> items_;
     bool saved_ = false;
 };
 

@@ -93,15 +93,36 @@ void InventoryCore::cmdUse_Click() {
     // that become the book, the locker that becomes a page, the spent item
     // itself) reaches the file together.
     OwnedAction use(player);
+    writeRefused_ = false;
     Use_Item_Effect(item);
-    if (item->Use_Charge() == 0) Remove_Player_Item(item->ItemNum());
-    use.Commit();
+    if (!writeRefused_ && item->Use_Charge() == 0 && player->Find_Inventory_Item(item->ItemNum()) == item &&
+        !Remove_Player_Item(item->ItemNum()))
+        writeRefused_ = true;
+    // A write the file refused undoes the whole use: the file keeps what it
+    // held, the character what it carried (its charges too).
+    if (!writeRefused_) use.Commit();
 }
 
-void InventoryCore::Spend_Charge(const std::shared_ptr<clsItem>& item) {
-    if (item->Use_Charge() == inv::UnlimitedCharges) return;
-    item->SetUse_Charge(num::Sub16(item->Use_Charge(), 1));
-    Db().Item_Update(item, Player());
+bool InventoryCore::Spend_Charge(const std::shared_ptr<clsItem>& item) {
+    if (item->Use_Charge() == inv::UnlimitedCharges) return true;
+    const Int16 before = item->Use_Charge();
+    const Int16 after = num::Sub16(before, 1);
+    // The last charge takes the item with it, before it takes effect.
+    if (after == 0) return Use_Up(item);
+    item->SetUse_Charge(after);
+    if (Stored(item)) return true;
+    item->SetUse_Charge(before);
+    writeRefused_ = true;
+    return false;
+}
+
+bool InventoryCore::Use_Up(const std::shared_ptr<clsItem>& item) {
+    if (!Remove_Player_Item(item->ItemNum())) {
+        writeRefused_ = true;
+        return false;
+    }
+    item->SetUse_Charge(0);
+    return true;
 }
 
 bool InventoryCore::Apply_Aura(const std::shared_ptr<clsItem>& item, AttributeAura aura, const QString& refusal) {
@@ -110,8 +131,9 @@ bool InventoryCore::Apply_Aura(const std::shared_ptr<clsItem>& item, AttributeAu
         Print(refusal, inv::Green);
         return false;
     }
-    Replace_Aura(*Player(), aura, num::CInt(item->Use_Amount()), AuraTicks);
-    Spend_Charge(item);
+    const Int16 amount = num::CInt(item->Use_Amount());
+    if (!Spend_Charge(item)) return false;
+    Replace_Aura(*Player(), aura, amount, AuraTicks);
     return true;
 }
 
@@ -127,41 +149,57 @@ void InventoryCore::Use_Item_Effect(const std::shared_ptr<clsItem>& item) {
     const Int32 amount = item->Use_Amount();
     bool refused = false;
     switch (item->Use_Effect()) {
-    case 1:
-        p.SetHitpoints(num::CInt(static_cast<double>(p.Hitpoints()) + amount));
-        Spend_Charge(item);
+    // Each effect that spends a charge reckons its values first, then
+    // spends (a refused write leaves it unused), then takes effect.
+    case 1: {
+        const Int16 hp = num::CInt(static_cast<double>(p.Hitpoints()) + amount);
+        refused = !Spend_Charge(item);
+        if (!refused) p.SetHitpoints(hp);
         break;
+    }
     case 2: refused = !Apply_Aura(item, AttributeAura::Strength, QStringLiteral("You already feel strong.")); break;
     case 3: refused = !Apply_Aura(item, AttributeAura::Intelligence, QStringLiteral("Your Mind is clear already.")); break;
     case 4: refused = !Apply_Aura(item, AttributeAura::Dexterity, QStringLiteral("You already feel fast.")); break;
     case 5: refused = !Apply_Aura(item, AttributeAura::Wisdom, QStringLiteral("You already feel Wise.")); break;
-    case 6:
-        p.SetMana(num::CInt(static_cast<double>(p.Mana()) + amount));
-        Spend_Charge(item);
+    case 6: {
+        const Int16 mana = num::CInt(static_cast<double>(p.Mana()) + amount);
+        refused = !Spend_Charge(item);
+        if (!refused) p.SetMana(mana);
         break;
-    case 7:
-        p.SetSpell_Energy(num::Add32(p.Spell_Energy(), amount));
-        Spend_Charge(item);
+    }
+    case 7: {
+        const Int32 energy = num::Add32(p.Spell_Energy(), amount);
+        refused = !Spend_Charge(item);
+        if (!refused) p.SetSpell_Energy(energy);
         break;
-    case 8:
-        p.SetSpell_Energy(num::Add32(p.Spell_Energy(), num::Int(static_cast<double>(Rnd()) * amount + 1)));
-        Spend_Charge(item);
+    }
+    case 8: {
+        const Int32 energy = num::Add32(p.Spell_Energy(), num::Int(static_cast<double>(Rnd()) * amount + 1));
+        refused = !Spend_Charge(item);
+        if (!refused) p.SetSpell_Energy(energy);
         break;
+    }
     case 9:
         if (static_cast<double>(p.Drunk()) + amount > p.Level() * 10.0) {
             Print(QStringLiteral("Drinking that much would kill you!"), inv::White);
             refused = true;
             break;
         }
-        p.SetDrunk(num::Add32(p.Drunk(), amount));
-        p.SetHitpoints(num::CInt(p.Hitpoints() + 2.0 * amount));
-        p.SetMana(num::CInt(p.Mana() + 2.0 * amount));
+        {
+            const Int32 drunk = num::Add32(p.Drunk(), amount);
+            const Int16 hp = num::CInt(p.Hitpoints() + 2.0 * amount);
+            const Int16 mana = num::CInt(p.Mana() + 2.0 * amount);
+            refused = !Spend_Charge(item);
+            if (refused) break;
+            p.SetDrunk(drunk);
+            p.SetHitpoints(hp);
+            p.SetMana(mana);
+        }
         Print(QStringLiteral("You wolf down your ") + item->LongName() + QStringLiteral("."), inv::White);
-        Spend_Charge(item);
         break;
     case 10:
-        p.SetSlow(0);
-        Spend_Charge(item);
+        refused = !Spend_Charge(item);
+        if (!refused) p.SetSlow(0);
         break;
     case 101:
         if (!HasTarget(p)) {
@@ -169,8 +207,11 @@ void InventoryCore::Use_Item_Effect(const std::shared_ptr<clsItem>& item) {
             refused = true;
             break;
         }
-        p.Monster()->SetStun(num::Add16(p.Monster()->Stun(), 5));
-        Spend_Charge(item);
+        {
+            const Int16 stun = num::Add16(p.Monster()->Stun(), 5);
+            refused = !Spend_Charge(item);
+            if (!refused) p.Monster()->SetStun(stun);
+        }
         break;
     case 999:
         if (HasTarget(p))
@@ -238,18 +279,30 @@ void InventoryCore::Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& r
             return;
         }
         const std::shared_ptr<clsItem> book = Make(CompletedBook);
-        for (int k = 2; k >= 0; --k) Remove_Player_Item(pages[k]->ItemNum());
+        // A page or the book the file refused: the use fails whole.
+        for (int k = 2; k >= 0; --k)
+            if (!Remove_Player_Item(pages[k]->ItemNum())) {
+                writeRefused_ = refused = true;
+                return;
+            }
+        if (Add_Player_Item(book) <= 0) {
+            writeRefused_ = refused = true;
+            return;
+        }
         item->SetUse_Charge(0);
-        Add_Player_Item(book);
         Print(QStringLiteral("You add the pages to the Book."), inv::Green);
         return;
     }
     case 103:  // recite the book before the portal
         if (InLastRoom(p)) {
+            // The book is used up before anything it does.
+            if (!Use_Up(item)) {
+                refused = true;
+                return;
+            }
             Print(QStringLiteral("You begin to recite passages from the book. As you read the ancient script and "
                                  "shimmering blue portal begins to form. You have opened the passage to Ethreality."),
                   inv::Green);
-            item->SetUse_Charge(0);
             if (p.DUNGEON() < 9) p.SetDUNGEON(9);
         } else {
             // Not a refusal: the use message follows, nothing is spent.
@@ -267,9 +320,11 @@ void InventoryCore::Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& r
             return;
         }
         const std::shared_ptr<clsItem> page = Make(PageOne);
-        Remove_Player_Item(locker->ItemNum());
+        if (!Remove_Player_Item(locker->ItemNum()) || Add_Player_Item(page) <= 0) {
+            writeRefused_ = refused = true;
+            return;
+        }
         item->SetUse_Charge(0);
-        Add_Player_Item(page);
         Print(QStringLiteral("You open the locker and take out an old worn page."), inv::Green);
         return;
     }
@@ -285,6 +340,11 @@ void InventoryCore::Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& r
             return;
         }
         const std::shared_ptr<clsRoom> room = RoomOf(p);
+        // The horn shatters before the worm comes: refused, nothing comes.
+        if (!Use_Up(item)) {
+            refused = true;
+            return;
+        }
         Print(QStringLiteral("You begin to inhale from the horn. You suck up an enormous ") +
                   QStringLiteral("cloud of the thick grey mist until your chest burns. ") +
                   QStringLiteral("With a sharp crack the horn shatters in your hands. ") +
@@ -295,7 +355,6 @@ void InventoryCore::Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& r
         worm->Add_HateList(player);
         Place(worm, room);
         if (core_) core_->Fill_Room_Monsters(room);
-        item->SetUse_Charge(0);
         return;
     }
     case 106: {  // the triangle cracks the horn's case
@@ -317,6 +376,10 @@ void InventoryCore::Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& r
     case 107: {  // the glasses show what hides in the mist
         const std::shared_ptr<clsRoom> room = RoomOf(p);
         if (room->Monster_Get_Class(WhisperingMist)->MonsterNum() == -1) return;
+        if (!Use_Up(item)) {
+            refused = true;
+            return;
+        }
         Print(QStringLiteral("As you wear Nelda's Glasses, you feel momentarily disoriented ") +
                   QStringLiteral("as the world around you blurs and sharpens again. ") +
                   QStringLiteral("Through the lenses the drifting mist gathers into a shape: ") +
@@ -328,7 +391,6 @@ void InventoryCore::Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& r
         for (Int32 type : DeathVisionLoot) figure->Add_Inventory_Item(Make(type));
         Place(figure, room);
         if (core_) core_->Fill_Room_Monsters(room);
-        item->SetUse_Charge(0);
         return;
     }
     default: Print(QStringLiteral("Effect Bombed!"), inv::Green); return;

@@ -7,6 +7,7 @@
 #include "datastore/bmdb.h"
 #include "model/player.h"
 #include "model/spell.h"
+#include "town/inventory.h"
 #include "town/town_internal.h"
 
 namespace {
@@ -59,14 +60,23 @@ void MagicCore::cmdLearnSpell_Click() {
         Print(QStringLiteral("You dont have enough guild experience to learn this spell"), magic::White);
         return;
     }
-    p->SetGuildExp(num::Sub32(p->GuildExp(), price));
-
+    const Int32 left = num::Sub32(p->GuildExp(), price);
+    const QString key = QString::number(row->SpellNum());
+    {
+        // The price and the spell are stored together or not at all:
+        // refused by the file (its box says why), nothing was learnt.
+        OwnedAction learn(p);
+        p->SetGuildExp(left);
+        p->Spells()->Add(row->Effect_Msg(), row->Amount(), row->Effect(), row->SpellNum(), row->Desc(), row->Delay(), 0,
+                         row->Spell_Name(), row->Cost(), row->Difficulty(), key);
+        if (!learn.Save()) {
+            p->Spells()->Remove(key);
+            return;
+        }
+    }
     Int32 slot[5];
     for (Int16 i = 0; i <= 4; ++i) slot[i] = c.SelectedData(Ctl(QStringLiteral("cmbSpell"), i), -1);
     db.Player_Spell_Settings_Save(p->PlayerNum(), slot[0], slot[1], slot[2], slot[3], slot[4]);
-    p->Spells()->Add(row->Effect_Msg(), row->Amount(), row->Effect(), row->SpellNum(), row->Desc(), row->Delay(), 0,
-                     row->Spell_Name(), row->Cost(), row->Difficulty(), QString::number(row->SpellNum()));
-    db.Player_Update(p);
 
     Fill_Spell_Combos();
     Fill_Learnable_Spells();

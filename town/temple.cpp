@@ -3,10 +3,12 @@
 #include "datastore/bmdb.h"
 #include "model/player.h"
 #include "model/random.h"
+#include "town/inventory.h"
 #include "town/town_internal.h"
 #include "town/village.h"
 
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -172,8 +174,35 @@ void VillageCore::cmdDonate_Click() {
     // Everything that can overflow is reckoned before anything changes.
     const Int32 total = num::CLng(p->Donations() + a);
     const Int16 tiers = static_cast<Int16>(village::Donation_Tier(total) - village::Donation_Tier(p->Donations()));
-    village::Pay(*p, a);
-    p->SetDonations(total);
+    std::vector<const Reward*> rewards;
+    for (Int16 k = 0; k < tiers; ++k) rewards.push_back(&kRewards[static_cast<std::size_t>(Roll(4) - 1)]);
+    // The gift, the donations and the rewards are stored together or not
+    // at all: refused by the file (its box says why), nothing was given.
+    const Int16 str = p->Stren(), intel = p->Intel(), wis = p->Wisdom(), dex = p->Dex();
+    const Int32 donations = p->Donations();
+    const auto undo = [&] {
+        p->SetStren(str);
+        p->SetIntel(intel);
+        p->SetWisdom(wis);
+        p->SetDex(dex);
+        p->SetDonations(donations);
+        core.Show_Character_Stats();
+    };
+    {
+        OwnedAction gift(p);
+        try {
+            village::Pay(*p, a);
+            p->SetDonations(total);
+            for (const Reward* r : rewards) r->raise(*p);
+        } catch (...) {
+            undo();
+            throw;
+        }
+        if (!gift.Save()) {
+            undo();
+            return;
+        }
+    }
     Print(QStringLiteral("You donate ") + QString::number(a, 'g', 15) + QStringLiteral(" gold to the Temple."));
     if (tiers == 0) {
         Print(QStringLiteral("The temple thanks you for your donation."));
@@ -182,17 +211,13 @@ void VillageCore::cmdDonate_Click() {
             "The local priest is amazed at your generous donation. He leads you before the altar, where you "
             "meditate with the priests for hours. Strange visions pass before your eyes, and when your spirit "
             "returns to your body you feel refreshed."));
-        for (Int16 k = 0; k < tiers; ++k) {
-            const Int32 d = Roll(4);
-            const Reward& r = kRewards[static_cast<std::size_t>(d - 1)];
-            const QString stars(r.stars, QLatin1Char('*'));
+        for (const Reward* r : rewards) {
+            const QString stars(r->stars, QLatin1Char('*'));
             Print(stars, village::Green);
-            Print(QString::fromLatin1(r.line), village::Green);
+            Print(QString::fromLatin1(r->line), village::Green);
             Print(stars, village::Green);
-            r.raise(*p);
         }
     }
     core.Show_Character_Stats();
     core.Controls().SetText(QStringLiteral("txtDonate"), QString());
-    if (GameDB) GameDB->Player_Update(p);
 }

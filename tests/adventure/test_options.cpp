@@ -85,7 +85,7 @@ TEST_F(OptionsTest, OpensOnTheFontColoursAndFiltersInForce) {
 void ClickFont(QComboBox* fonts, int row) {
     QTest::mouseClick(fonts, Qt::LeftButton);
     QAbstractItemView* view = fonts->view();
-    ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, kHangLimitMs));
     const QModelIndex index = view->model()->index(row, fonts->modelColumn());
     view->scrollTo(index);
     const QPoint at = view->visualRect(index).center();

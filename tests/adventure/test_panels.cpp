@@ -8,6 +8,7 @@
 #include "model/ruletables.h"
 #include "model/msgbox.h"
 #include "support/fixture_db.h"
+#include "support/hang_limit.h"
 
 #include <QEventLoop>
 #include <QCoreApplication>
@@ -254,7 +255,7 @@ TEST_F(ClockTest, TheWindowsTimerDropsTicksUnderAModalBoxAndGoesOnAfterIt) {
     };
     window.Form_Load();
     core->Controls().SetValue(QStringLiteral("Timer"), 20);
-    ASSERT_TRUE(WaitFor([&] { return steps >= 3; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return steps >= 3; }, kHangLimitMs));
     // No tick ran while the box waited (Qt also holds back a timer whose own
     // handler is still running; the guard covers every other way in).
     EXPECT_EQ(stepsDuringBox, 1);

@@ -56,6 +56,7 @@ TEST(StoredItems, UpdateChangesTheOwnRowInPlaceAndStoresEverythingElseAnew) {
         const char* what;
         Int32 player, itemNum, returned;
         std::vector<Row> rows;
+        const char* behind = nullptr;  // run on the file behind the store first
     };
     const std::vector<Case> cases = {
         {"a random item (-1)", 1, -1, 4, {{1, 1, 10, 0}, {2, 2, 13, 0}, {3, 1, 14, 0}, {4, 1, 11, 5}}},
@@ -64,6 +65,10 @@ TEST(StoredItems, UpdateChangesTheOwnRowInPlaceAndStoresEverythingElseAnew) {
         {"another character's number", 1, 2, 4, {{1, 1, 10, 0}, {2, 2, 13, 0}, {3, 1, 14, 0}, {4, 1, 11, 5}}},
         {"a character without rows", 7, 1, 4, {{1, 1, 10, 0}, {2, 2, 13, 0}, {3, 1, 14, 0}, {4, 7, 11, 5}}},
         {"the character's own number", 1, 3, 3, {{1, 1, 10, 0}, {2, 2, 13, 0}, {3, 1, 11, 5}}},
+        // The set still holds the row; the write changes nothing, so the
+        // item is stored like any other the character has no row for.
+        {"its own number, the row gone from the file", 1, 1, 4, {{2, 2, 13, 0}, {3, 1, 14, 0}, {4, 1, 11, 5}},
+         "DELETE FROM Item WHERE Item_Num = 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -71,6 +76,10 @@ TEST(StoredItems, UpdateChangesTheOwnRowInPlaceAndStoresEverythingElseAnew) {
         clsBMDB& db = fx.Open();
         ScriptedBoxes boxes;
         Seed(db, kSeed);
+        if (c.behind) {
+            ASSERT_TRUE(db.Item_Get(3, Character(c.player)));  // the store holds the character's rows
+            db.Conn().Execute(QString::fromLatin1(c.behind));
+        }
         auto item = db.Item_Make(11, 1, 2);
         ASSERT_TRUE(item);
         item->SetItemNum(c.itemNum);
@@ -243,15 +252,18 @@ TEST(StoredItems, DeleteRespectsOwnership) {
     ScriptedBoxes boxes;
     Seed(db, {{1, 1, 10, 0}, {2, 2, 13, 0}, {3, 1, 14, 0}});
     auto p1 = Character(1);
-    struct Case { const char* what; Int32 num; bool deleted; std::vector<Row> left; };
+    struct Case { const char* what; Int32 num; bool deleted; std::vector<Row> left; const char* behind = nullptr; };
     const Case cases[] = {
         {"another character's row", 2, false, {{1, 1, 10, 0}, {2, 2, 13, 0}, {3, 1, 14, 0}}},
         {"no such row", 7, false, {{1, 1, 10, 0}, {2, 2, 13, 0}, {3, 1, 14, 0}}},
         {"its own row", 1, true, {{2, 2, 13, 0}, {3, 1, 14, 0}}},
         {"a row it no longer has", 1, false, {{2, 2, 13, 0}, {3, 1, 14, 0}}},
+        // The set still holds the row the file lost: nothing was deleted.
+        {"its own row, gone from the file", 3, false, {{2, 2, 13, 0}}, "DELETE FROM Item WHERE Item_Num = 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.behind) db.Conn().Execute(QString::fromLatin1(c.behind));
         EXPECT_EQ(db.Item_Delete(c.num, p1), c.deleted);
         EXPECT_EQ(FileRows(db), c.left);
         EXPECT_EQ(DataStorePeek(db).rsItem.Filter(), QStringLiteral("Player_Num = 1"));

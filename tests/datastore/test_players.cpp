@@ -89,6 +89,19 @@ protected:
                             {db().Next_Item_Num(), type, p->PlayerNum(), equipped, charge});
         DataStorePeek(db()).rsItem.Requery();
     }
+    // Character 1 carrying a wand of 4 charges and a worn buckler, and
+    // character 2 a club, both stored; character 1 as it loads.
+    std::shared_ptr<clsPlayer> LoadedWithAnother(std::shared_ptr<clsPlayer>* otherOut = nullptr) {
+        auto p = NewHero();
+        p->SetPlayerNum(db().Player_Update(p));
+        GiveItem(p, 12, false, 4);
+        GiveItem(p, 11, true);
+        auto other = NewHero(QStringLiteral("Other"));
+        other->SetPlayerNum(db().Player_Update(other));
+        GiveItem(other, 10);
+        if (otherOut) *otherOut = other;
+        return db().Player_Get(p->PlayerNum());
+    }
     ScriptedBoxes boxes;
     FixtureDb fixture;
 };
@@ -267,18 +280,74 @@ TEST_F(PlayerStoreTest, InventorySaveInsertsMissingRowsWithChargesAndClearsAnEmp
     EXPECT_EQ(Count("Item", 1), 0);
 }
 
+// Whatever changed a character's item rows behind the store after it was
+// loaded, the next save leaves the file holding exactly the items it
+// carries, each with its values, under its number; the other characters'
+// rows stay as they were.
+TEST_F(PlayerStoreTest, ASaveLeavesTheFileHoldingExactlyWhatTheCharacterCarries) {
+    struct Case {
+        const char* what;
+        const char* behind;  // run on the file after the load; ?1 the character's number
+    };
+    const Case cases[] = {
+        {"a carried item's row deleted", "DELETE FROM Item WHERE Item_Num = 2"},
+        {"every carried item's row deleted", "DELETE FROM Item WHERE Player_Num = ?1"},
+        {"a carried item's row changed", "UPDATE Item SET Equiped = 0, Use_Charge = 1, Type_Num = 10 WHERE Item_Num = 1"},
+        {"a row the character does not carry added",
+         "INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, Equiped, Use_Charge) "
+         "VALUES (9, 11, 1, 1, ?1, 0, 0)"},
+        {"the character's own row deleted: it is stored anew with its items", "DELETE FROM Player WHERE Player_Num = ?1"},
+    };
+    // Item, type, equipped, charges: what the file holds for a number.
+    const auto fileItems = [this](Int32 num) {
+        QStringList rows;
+        for (const auto& r : db().Conn()
+                                 .Query(QStringLiteral("SELECT Item_Num, Type_Num, Equiped <> 0, Use_Charge FROM Item "
+                                                       "WHERE Player_Num = ? ORDER BY Item_Num"),
+                                        {num})
+                                 .rows)
+            rows << QStringLiteral("%1 t%2 e%3 c%4").arg(r[0].toInt()).arg(r[1].toInt()).arg(r[2].toInt()).arg(r[3].toInt());
+        return rows.join(QStringLiteral(", "));
+    };
+    const auto carried = [](const clsPlayer& p) {
+        QStringList rows;
+        for (const auto& i : p.Get_All_Inventory_Item())
+            rows << QStringLiteral("%1 t%2 e%3 c%4").arg(i->ItemNum()).arg(i->TypeNum()).arg(int(i->Equiped() != 0)).arg(i->Use_Charge());
+        return rows.join(QStringLiteral(", "));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transaction tx(db().Conn());  // each case starts from the same file
+        DataStorePeek(db()).rsItem.Requery();
+        DataStorePeek(db()).rsPlayer.Requery();
+        std::shared_ptr<clsPlayer> other;
+        auto q = LoadedWithAnother(&other);
+        ASSERT_TRUE(q);
+        const QString othersRows = fileItems(other->PlayerNum());
+        ASSERT_EQ(q->Inventory_Count(), 2);
+        QString behind = QString::fromLatin1(c.behind);
+        behind.replace(QStringLiteral("?1"), QString::number(q->PlayerNum()));
+        db().Conn().Execute(behind);
+        const Int32 saved = db().Player_Update(q);
+        ASSERT_GT(saved, 0);
+        EXPECT_EQ(fileItems(saved), carried(*q));
+        EXPECT_EQ(fileItems(other->PlayerNum()), othersRows);
+        auto again = db().Player_Get(saved);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(carried(*again), carried(*q));
+        // Saved again, nothing changes.
+        EXPECT_EQ(db().Player_Update(again), saved);
+        EXPECT_EQ(fileItems(saved), carried(*q));
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+        DataStorePeek(db()).rsItem.CancelUpdate();
+    }
+}
+
 // After every save, whether it wrote item rows or none, the item rows the
 // store holds are the file's, value for value and of the same kind, and the
 // set stands unfiltered on its first row.
 TEST_F(PlayerStoreTest, AfterASaveTheItemRowsHeldAreTheFilesWhetherAnyWereWrittenOrNot) {
-    auto p = NewHero();
-    p->SetPlayerNum(db().Player_Update(p));
-    GiveItem(p, 12, false, 4);
-    GiveItem(p, 11, true);
-    auto other = NewHero(QStringLiteral("Other"));
-    other->SetPlayerNum(db().Player_Update(other));
-    GiveItem(other, 10);
-    auto q = db().Player_Get(1);
+    auto q = LoadedWithAnother();
     ASSERT_TRUE(q);
     Recordset& rs = DataStorePeek(db()).rsItem;
     const auto agree = [&](const char* step) {
@@ -555,14 +624,20 @@ TEST_F(PlayerStoreTest, ItemsOnOfferGoWithTheirCharacterAndTheirNumberIsNeverGiv
     auto offerOne = [this](const std::shared_ptr<clsPlayer>& p) {
         GiveItem(p, 10);
         const Int32 n = db().Next_Item_Num() - 1;
-        ASSERT_TRUE(db().Item_Offer(n, p));
+        ASSERT_TRUE(db().Item_Offer(n, p, {4, 9}));
         ASSERT_EQ(Count("Item", -p->PlayerNum()), 1);
+        ASSERT_EQ(Count("pending_offers", p->PlayerNum()), 1);
+        const auto offers = db().Offered_Items(p);
+        ASSERT_EQ(offers.size(), 1u);
+        EXPECT_TRUE(offers[0].Known);
+        EXPECT_EQ(offers[0].KnownListings, (std::vector<Int32>{4, 9}));
     };
     auto b = NewHero(QStringLiteral("B"));
     b->SetPlayerNum(db().Player_Update(b));
     offerOne(b);
     ASSERT_TRUE(db().Player_Delete(2));
     EXPECT_EQ(Count("Item", -2), 0);
+    EXPECT_EQ(Count("pending_offers", 2), 0);
 
     // A file from an earlier version kept the offers of a deleted character:
     // their number is not given to a newcomer, stored or received.

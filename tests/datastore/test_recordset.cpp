@@ -1,4 +1,5 @@
 #include "datastore/bmdb.h"
+#include "datastore/schema.h"
 #include "datastore/settings.h"
 #include "model/program.h"
 #include "model/variantconv.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
@@ -584,6 +586,9 @@ TEST_F(RecordSetTest, AKeyedSetReadsOneKeysRowsUnlessAskedForMore) {
          false},
         {"Holds", [](Recordset& rs) { EXPECT_FALSE(rs.Holds("Item_Num", 1)); }, false},
         {"a count", [](Recordset& rs) { EXPECT_EQ(rs.RecordCount(), 5); }, true},
+        // Before anything is read the set stands on the table's first row, as
+        // a set read whole does.
+        {"the first row", [](Recordset& rs) { EXPECT_EQ(conv::CLng(rs.Value(QStringLiteral("Item_Num"))), 1); }, true},
         {"a move", [](Recordset& rs) { rs.MoveLast(); }, true},
         {"a search", [](Recordset& rs) { EXPECT_TRUE(rs.Find(QStringLiteral("Item_Num = 4"))); }, true},
         {"a filter on another column", [](Recordset& rs) { rs.SetFilter(QStringLiteral("Type_Num = 1")); }, true},
@@ -594,8 +599,6 @@ TEST_F(RecordSetTest, AKeyedSetReadsOneKeysRowsUnlessAskedForMore) {
         Transaction tx(c);  // each case sees the seeded rows alone
         KeyedItems keyed(c);
         ASSERT_TRUE(keyed.Partial());
-        // Before anything is read no row is current: nothing stands for "the first row".
-        EXPECT_THROW(keyed.rs.Value(QStringLiteral("Item_Num")), BMError);
         k.act(keyed.rs);
         EXPECT_EQ(!keyed.Partial(), k.whole);
         // Whatever it read, each key shows the file's rows in the file's order.
@@ -679,6 +682,253 @@ TEST_F(RecordSetTest, AKeyedSetFollowsTheFileKeyByKeyWithoutReadingItAll) {
     // Read whole at last, it holds the file's rows.
     EXPECT_EQ(rs.RecordCount(), c.Query(QStringLiteral("SELECT count(*) FROM Item")).rows[0][0].toInt());
     EXPECT_FALSE(keyed.Partial());
+}
+
+}  // namespace
+
+namespace {
+
+// Two tables alike to Item in one file, each under its own record set: one
+// read whole at opening, one keyed by character. Whatever is asked of them
+// in the same order, they answer alike and leave alike rows in the file.
+struct TwinSets {
+    explicit TwinSets(Connection& conn) : c(conn) {
+        for (const char* name : {"TwinPlain", "TwinKeyed"}) {
+            TableDef t = *schema::Find(QStringLiteral("Item"));
+            t.name = QString::fromLatin1(name);
+            c.Execute(schema::CreateSql(t));
+            c.Execute(QStringLiteral("CREATE INDEX [ix_%1] ON [%1] (Player_Num)").arg(t.name));
+        }
+    }
+    void Seed(const std::vector<std::array<int, 3>>& rows) {  // item, player, type
+        for (const char* name : {"TwinPlain", "TwinKeyed"})
+            for (const auto& [item, player, type] : rows)
+                c.Execute(QStringLiteral("INSERT INTO [%1] (Item_Num, Player_Num, Type_Num, Equiped) VALUES (?, ?, ?, 0)")
+                              .arg(QString::fromLatin1(name)),
+                          {item, player, type});
+    }
+    void Open() {
+        plain.Open(&c, QStringLiteral("SELECT * FROM TwinPlain ORDER BY Item_Num"), QStringLiteral("TwinPlain"));
+        keyed.OpenKeyed(&c, QStringLiteral("SELECT * FROM TwinKeyed ORDER BY Item_Num"), QStringLiteral("TwinKeyed"),
+                        QStringLiteral("Player_Num"));
+    }
+    QString File(const char* table) const {
+        QStringList rows;
+        for (const auto& r : c.Query(QStringLiteral("SELECT Item_Num, Player_Num, Type_Num FROM [%1] ORDER BY Item_Num")
+                                         .arg(QString::fromLatin1(table)))
+                                 .rows)
+            rows << QStringLiteral("%1/%2/%3").arg(r[0].toInt()).arg(r[1].toInt()).arg(r[2].toInt());
+        return rows.join(QLatin1Char(' '));
+    }
+    Connection& c;
+    Recordset plain, keyed;
+};
+
+// One step asked of a record set; its bookmarks so far beside it. The
+// answer is what the step saw, or the number of the error it raised.
+using TwinStep = std::function<QString(Recordset&, std::vector<Recordset::Bookmark>&)>;
+
+QString Answer(Recordset& rs, std::vector<Recordset::Bookmark>& marks, const TwinStep& step) {
+    try {
+        return step(rs, marks);
+    } catch (const BMError& e) {
+        return QStringLiteral("error %1").arg(e.Number());
+    }
+}
+
+QString Num(const QVariant& v) { return QString::number(conv::CLng(v)); }
+
+// The steps by name, each with a number that picks its row, key or value.
+TwinStep Step(const QString& name, int n) {
+    const QString item = QStringLiteral("Item_Num");
+    if (name == QLatin1String("count")) return [](Recordset& rs, auto&) { return QString::number(rs.RecordCount()); };
+    if (name == QLatin1String("ends"))
+        return [](Recordset& rs, auto&) { return QStringLiteral("%1%2").arg(int(rs.IsBOF())).arg(int(rs.IsEOF())); };
+    if (name == QLatin1String("position"))
+        return [](Recordset& rs, auto&) { return QString::number(rs.AbsolutePosition()); };
+    if (name == QLatin1String("go")) return [n](Recordset& rs, auto&) { rs.SetAbsolutePosition(n); return QString(); };
+    if (name == QLatin1String("first")) return [](Recordset& rs, auto&) { rs.MoveFirst(); return QString(); };
+    if (name == QLatin1String("last")) return [](Recordset& rs, auto&) { rs.MoveLast(); return QString(); };
+    if (name == QLatin1String("next")) return [](Recordset& rs, auto&) { rs.MoveNext(); return QString(); };
+    if (name == QLatin1String("previous")) return [](Recordset& rs, auto&) { rs.MovePrevious(); return QString(); };
+    if (name == QLatin1String("value")) return [item](Recordset& rs, auto&) { return Num(rs.Value(item)); };
+    if (name == QLatin1String("type"))
+        return [](Recordset& rs, auto&) { return Num(rs.Value(QStringLiteral("Type_Num"))); };
+    if (name == QLatin1String("find type"))
+        return [n](Recordset& rs, auto&) {
+            return QString::number(rs.Find(QStringLiteral("Type_Num = %1").arg(n)));
+        };
+    if (name == QLatin1String("find item"))
+        return [n](Recordset& rs, auto&) { return QString::number(rs.FindEqual("Item_Num", n)); };
+    const auto filter = [](const QString& text) -> TwinStep {
+        return [text](Recordset& rs, auto&) {
+            rs.SetFilter(text);
+            return QString();
+        };
+    };
+    if (name == QLatin1String("filter key")) return filter(QStringLiteral("Player_Num = %1").arg(n));
+    if (name == QLatin1String("filter type")) return filter(QStringLiteral("[Type_Num] = %1").arg(n));
+    if (name == QLatin1String("filter both"))
+        return filter(QStringLiteral("Player_Num = %1 AND Type_Num = %2").arg(n % 4).arg(n % 3));
+    if (name == QLatin1String("filter range")) return filter(QStringLiteral("Player_Num > %1").arg(n));
+    if (name == QLatin1String("filter procedure"))
+        return [n](Recordset& rs, auto&) {
+            const bool shows = mdlPublic::Filter_Recordset(rs, QStringLiteral("Player_Num = %1").arg(n));
+            return QStringLiteral("%1 %2").arg(shows).arg(rs.Filter());
+        };
+    if (name == QLatin1String("clear")) return [](Recordset& rs, auto&) { rs.ClearFilter(); return QString(); };
+    if (name == QLatin1String("owner"))
+        return [n](Recordset& rs, auto&) {
+            rs.SetValue(QStringLiteral("Player_Num"), n);
+            return QString();
+        };
+    if (name == QLatin1String("retype"))
+        return [n](Recordset& rs, auto&) {
+            rs.SetValue(QStringLiteral("Type_Num"), n);
+            return QString();
+        };
+    if (name == QLatin1String("add"))
+        return [n, item](Recordset& rs, auto&) {
+            rs.AddNew();
+            rs.SetValue(item, n);
+            rs.SetValue(QStringLiteral("Player_Num"), n % 4);
+            rs.SetValue(QStringLiteral("Type_Num"), n % 3);
+            rs.SetValue(QStringLiteral("Equiped"), false);
+            return QString();
+        };
+    if (name == QLatin1String("update")) return [](Recordset& rs, auto&) { return QString::number(rs.Update()); };
+    if (name == QLatin1String("cancel")) return [](Recordset& rs, auto&) { rs.CancelUpdate(); return QString(); };
+    if (name == QLatin1String("mode")) return [](Recordset& rs, auto&) { return QString::number(rs.Mode()); };
+    if (name == QLatin1String("delete")) return [](Recordset& rs, auto&) { rs.Delete(); return QString(); };
+    if (name == QLatin1String("mark"))
+        return [](Recordset& rs, std::vector<Recordset::Bookmark>& marks) {
+            marks.push_back(rs.GetBookmark());
+            return QString::number(marks.size());
+        };
+    if (name == QLatin1String("back"))
+        return [n](Recordset& rs, std::vector<Recordset::Bookmark>& marks) {
+            if (marks.empty()) return QStringLiteral("no mark");
+            rs.SetBookmark(marks[static_cast<std::size_t>(n) % marks.size()]);
+            return QString();
+        };
+    if (name == QLatin1String("list"))
+        return [item](Recordset& rs, auto&) {
+            QStringList shown;
+            for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) shown << Num(rs.Value(item));
+            return shown.join(QLatin1Char(','));
+        };
+    if (name == QLatin1String("refresh"))
+        return [n](Recordset& rs, auto&) {
+            rs.RefreshRows(QStringLiteral("Player_Num"), n);
+            return QString();
+        };
+    if (name == QLatin1String("requery")) return [](Recordset& rs, auto&) { rs.Requery(); return QString(); };
+    ADD_FAILURE() << "no step " << name.toStdString();
+    return {};
+}
+
+// A script of steps given to both sets: every answer and the file after
+// every step must agree.
+class KeyedTwinTest : public RecordSetTest {
+protected:
+    void Run(TwinSets& twin, const std::vector<std::pair<QString, int>>& script) {
+        std::vector<Recordset::Bookmark> plainMarks, keyedMarks;
+        for (std::size_t i = 0; i < script.size(); ++i) {
+            const auto& [name, n] = script[i];
+            SCOPED_TRACE(QStringLiteral("step %1: %2 %3").arg(i).arg(name).arg(n).toStdString());
+            const TwinStep step = Step(name, n);
+            const QString plain = Answer(twin.plain, plainMarks, step);
+            const QString keyed = Answer(twin.keyed, keyedMarks, step);
+            ASSERT_EQ(keyed, plain);
+            ASSERT_EQ(twin.File("TwinKeyed"), twin.File("TwinPlain"));
+            ++steps;
+        }
+    }
+    int steps = 0;
+};
+
+// The answers a keyed set gave wrongly when it read more rows: each
+// script starts on freshly opened sets over items 1 to 6 of characters
+// 7 and 8.
+TEST_F(KeyedTwinTest, ReadingMoreRowsKeepsTheRowTheEditAndTheBookmarks) {
+    const std::vector<std::pair<const char*, std::vector<std::pair<QString, int>>>> scripts{
+        {"a row added, counted and cancelled is not stored",
+         {{"add", 9}, {"count", 0}, {"cancel", 0}, {"mode", 0}, {"count", 0}, {"list", 0}}},
+        {"an edit counted stays open",
+         {{"filter key", 7}, {"retype", 5}, {"clear", 0}, {"retype", 4}, {"position", 0}, {"ends", 0}, {"mode", 0},
+          {"cancel", 0}, {"type", 0}, {"list", 0}}},
+        {"a bookmark holds across a count",
+         {{"filter key", 8}, {"last", 0}, {"mark", 0}, {"clear", 0}, {"count", 0}, {"back", 0}, {"value", 0}}},
+        {"the current row holds across a search on another column",
+         {{"filter key", 7}, {"next", 0}, {"clear", 0}, {"filter key", 8}, {"next", 0}, {"mark", 0}, {"clear", 0},
+          {"back", 0}, {"find type", 2}, {"value", 0}, {"back", 0}, {"value", 0}}},
+        {"a row added before its key is read",
+         {{"add", 9}, {"update", 0}, {"value", 0}, {"mark", 0}, {"filter key", 1}, {"list", 0}, {"clear", 0},
+          {"back", 0}, {"value", 0}, {"ends", 0}, {"list", 0}}},
+        {"the first row before any is read",
+         {{"value", 0}, {"mark", 0}, {"last", 0}, {"back", 0}, {"value", 0}}},
+        {"the first row edited before any is read",
+         {{"owner", 3}, {"count", 0}, {"update", 0}, {"filter key", 3}, {"list", 0}}},
+        {"a row whose owner changed keeps the table's order",
+         {{"filter key", 8}, {"filter key", 7}, {"filter key", 8}, {"last", 0}, {"owner", 7}, {"update", 0},
+          {"filter key", 7}, {"list", 0}, {"filter key", 8}, {"list", 0}, {"clear", 0}, {"list", 0}}},
+        {"a key read again keeps the table's order",
+         {{"filter key", 8}, {"filter key", 7}, {"refresh", 8}, {"clear", 0}, {"list", 0}, {"refresh", 7},
+          {"list", 0}}},
+        {"a deleted row counted",
+         {{"filter key", 7}, {"delete", 0}, {"clear", 0}, {"count", 0}, {"ends", 0}, {"next", 0}, {"value", 0},
+          {"list", 0}}},
+        {"a filter procedure over a key, then a count",
+         {{"filter procedure", 8}, {"next", 0}, {"mark", 0}, {"filter procedure", 5}, {"filter procedure", 7},
+          {"clear", 0}, {"back", 0}, {"value", 0}}},
+    };
+    for (const auto& [what, script] : scripts) {
+        SCOPED_TRACE(what);
+        Transaction tx(db().Conn());  // each script sees the seeded rows alone
+        TwinSets twin(db().Conn());
+        twin.Seed({{1, 7, 1}, {2, 8, 2}, {3, 7, 2}, {4, 8, 1}, {5, 7, 1}, {6, 8, 2}});
+        twin.Open();
+        Run(twin, script);
+    }
+}
+
+// A set that shows no row is left as it is by the filter procedure, keyed
+// or not: a later call finds the rows that came since.
+TEST_F(KeyedTwinTest, TheFilterProcedureChangesNothingOnASetThatShowsNoRow) {
+    Transaction tx(db().Conn());
+    TwinSets twin(db().Conn());
+    twin.Open();
+    Run(twin, {{"filter procedure", 7}, {"ends", 0}});
+    twin.Seed({{1, 8, 1}, {2, 8, 2}});
+    Run(twin, {{"refresh", 8}, {"filter procedure", 8}, {"list", 0}});
+}
+
+// A seeded random run of every step on twin sets, read again now and then.
+TEST_F(KeyedTwinTest, AKeyedSetAnswersAsASetReadWholeThroughAnyScript) {
+    static const char* const kSteps[] = {
+        "count", "ends", "position", "go", "first", "last", "next", "previous", "value", "type", "find type",
+        "find item", "filter key", "filter key", "filter key", "filter type", "filter both", "filter range",
+        "filter procedure", "clear", "clear", "owner", "retype", "add", "update", "update", "cancel", "mode",
+        "delete", "mark", "back", "back", "list", "refresh", "requery"};
+    std::mt19937 gen(35);
+    auto pick = [&gen](int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen); };
+    Transaction tx(db().Conn());
+    TwinSets twin(db().Conn());
+    std::vector<std::array<int, 3>> seed;
+    for (int item = 1; item <= 24; ++item) seed.push_back({item, pick(4), pick(3)});
+    twin.Seed(seed);
+    twin.Open();
+    int nextItem = 25;
+    std::vector<std::pair<QString, int>> script;
+    for (int i = 0; i < 1500; ++i) {
+        const QString name = QString::fromLatin1(kSteps[pick(static_cast<int>(std::size(kSteps)))]);
+        // Requeries are rare: most of the run the keyed set reads as it goes.
+        if (name == QLatin1String("requery") && pick(4) != 0) continue;
+        const int n = name == QLatin1String("add") ? nextItem++ : name == QLatin1String("go") ? pick(26) : pick(4);
+        script.emplace_back(name, n);
+    }
+    Run(twin, script);
+    EXPECT_GT(steps, 1000);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ protected:
     server::Store store;
     std::unique_ptr<server::OnlineServer> srv;
     WirePeer peer;
+    int timeOut = 0;
 
     void SetUp() override {
         ASSERT_TRUE(server::InitPasswords());
@@ -31,9 +32,14 @@ protected:
         onlinesettings::SetServerAddress(QStringLiteral("127.0.0.1"));
         onlinesettings::SetServerPort(srv->Port());
         onlinesettings::SetDefaultKey(QString());
+        // The connection's wait ends by what the socket reports, however slow
+        // the machine: its time-out is one that only a hang reaches.
+        timeOut = Online().Timer1.interval();
+        Online().Timer1.setInterval(kHangLimitMs);
         W()->show();
     }
     void TearDown() override {
+        Online().Timer1.setInterval(timeOut);
         if (frmUpload::Exists()) W()->close();
         srv.reset();
         store.Close();

@@ -211,10 +211,8 @@ TEST_F(AgainstServerTest, NoServerOnThePortEndsTheWaitAtOnce) {
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     onlinesettings::SetServerPort(probe.serverPort());
     probe.close();
-    QElapsedTimer t;
-    t.start();
     LogIn(QStringLiteral("wren"), QStringLiteral("secret1"));
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_FALSE(Online().TimedOut);  // the fixture's time-out is out of reach
     EXPECT_TRUE(Log().endsWith(QStringLiteral("Please try again later.\nDisconnected.\n")));
 }
 
@@ -236,22 +234,33 @@ TEST(OnlineLoopback, MessagesThatArriveWhileAHandlerWaitsAreDispatchedAfterItInO
     const QString key = onlinesettings::DefaultKey();
 
     QStringList order;
+    bool arrivedDuringTheWait = false;
     Online().SetReplyHandler(0, [&](const wire::Fields& r) {
         order << QStringLiteral("start ") + r.Text(2);
         if (r.Text(2) == QLatin1String("one")) {
-            // As a message box would: events run while the handler waits.
+            // As a message box would: events run while the handler waits,
+            // here until the later messages have come in (the socket holds
+            // them: it tells nothing new while its own handler still runs).
             peer->write(Scrambled(key, "0|two|EOF|") + Scrambled(key, "0|three|EOF|"));
             peer->flush();
             QEventLoop box;
-            QTimer::singleShot(300, &box, &QEventLoop::quit);
+            QTimer arrived, hang;
+            QObject::connect(&arrived, &QTimer::timeout, &box, [&] {
+                if (socket.HasData()) box.quit();
+            });
+            QObject::connect(&hang, &QTimer::timeout, &box, &QEventLoop::quit);
+            arrived.start(5);
+            hang.start(kHangLimitMs);
             box.exec();
+            arrivedDuringTheWait = socket.HasData();
         }
         order << QStringLiteral("end ") + r.Text(2);
     });
     peer->write(Scrambled(key, "0|one|EOF|"));
     peer->flush();
     // No more traffic comes: what arrived during the wait must still be read.
-    ASSERT_TRUE(WaitUntil([&] { return order.size() == 6; }, 3000)) << order.join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return order.size() == 6; })) << order.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(arrivedDuringTheWait);
     EXPECT_EQ(order, QStringList({QStringLiteral("start one"), QStringLiteral("end one"), QStringLiteral("start two"),
                                   QStringLiteral("end two"), QStringLiteral("start three"), QStringLiteral("end three")}));
     Online().Reset();

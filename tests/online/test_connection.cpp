@@ -4,7 +4,6 @@
 
 #include "support/scripted_boxes.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 namespace {
@@ -78,10 +77,11 @@ TEST_F(ConnectionTest, TheWaitEndsOnEveryOutcome) {
 
 TEST_F(ConnectionTest, AnAddressRefusedInsideConnectEndsTheWaitAtOnce) {
     socket.refuseAtOnce = true;
-    QElapsedTimer t;
-    t.start();
     Online().cmdSubmitLogin_Click();
-    EXPECT_LT(t.elapsed(), 5000);
+    // Ended by the refusal: the time-out, which would print the same lines,
+    // never came.
+    EXPECT_FALSE(Online().TimedOut);
+    EXPECT_FALSE(Online().Timer1.isActive());
     EXPECT_EQ(view.Texts(), QStringList({QStringLiteral("Attempting Connection...."), kCannot, QStringLiteral("Disconnected.")}));
 }
 

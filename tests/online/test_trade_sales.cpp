@@ -1,6 +1,7 @@
 // Selling, buying and reclaiming at the trading post: the refusals, what
 // the data file holds at each step, every reply's outcome, and a sale whose
 // answer never came.
+#include "support/crash_child.h"
 #include "trade_fixture.h"
 
 #include <gtest/gtest.h>
@@ -10,19 +11,36 @@ using namespace tradefx;
 
 class SaleTest : public TradeTest {
 protected:
-    // The item chosen in the inventory list with a price typed.
-    void Offer(Int32 item, const QString& price, const QString& notes = QString()) {
+    // The item chosen in the inventory list with a price typed. A sale that
+    // first asks for the own listings gets `listings` as their answer.
+    void Offer(Int32 item, const QString& price, const QString& notes = QString(),
+               const QByteArray& listings = "31|#S|0|EOF|") {
         Trade().Reload_All();
         tv.Choose(TradeList::Inv, item);
         Trade().lstInv_Click();
         tv.texts[QStringLiteral("txtValue")] = price;
         tv.texts[QStringLiteral("txtNotes")] = notes;
+        const std::size_t sent = socket.sent.size();
         Trade().cmdSubmit_Click();
+        if (socket.sent.size() > sent && LastSent() == QStringLiteral("31|57|EOF|")) Arrive(listings);
     }
     std::vector<Int32> Offered() {
         std::vector<Int32> out;
         for (const auto& o : fixture.Db().Offered_Items(player)) out.push_back(o.ItemNum);
         return out;
+    }
+    // The program ends and starts again: everything in memory is gone, the
+    // character is loaded from the file and the trading post opens anew.
+    void Restart() {
+        Trade().Reset();
+        Online().Reset();
+        Trade().InstallHandlers();
+        Online().SetView(&view);
+        Online().SetWinsock(&socket);
+        socket.state = IWinsock::sckConnected;
+        player = fixture.Db().Player_Get(player->PlayerNum());
+        CurrentPlayer() = player;
+        Trade().SetView(&tv);
     }
 };
 
@@ -144,18 +162,8 @@ TEST_F(SaleTest, ASaleLeftUnansweredIsSettledByTheOwnListingsAtTheNextOpening) {
         const Int32 sword = Carry(Sword);
         Offer(sword, QStringLiteral("20"));
         ASSERT_EQ(Offered(), std::vector<Int32>{sword});
-        // The program ends: everything in memory is gone.
-        Trade().Reset();
-        Online().Reset();
-        Trade().InstallHandlers();
-        Online().SetView(&view);
-        Online().SetWinsock(&socket);
-        socket.state = IWinsock::sckConnected;
-        player = fixture.Db().Player_Get(player->PlayerNum());
-        CurrentPlayer() = player;
+        Restart();
         EXPECT_EQ(player->Find_Inventory_Item(sword)->ItemNum(), -1);
-
-        Trade().SetView(&tv);
         Trade().Form_Load();
         EXPECT_EQ(LastSent(), QStringLiteral("31|57|EOF|"));
         Arrive(c.reply);
@@ -182,6 +190,144 @@ TEST_F(SaleTest, ASaleLeftUnansweredIsSettledByTheOwnListingsAtTheNextOpening) {
             fixture.Db().Item_Delete(sword, player);
         }
     }
+}
+
+// A sale of an item alike to one the character has listed already (unsold,
+// or sold with its price waiting), its answer lost before or after the
+// server stored it; the next visit, in the same run or after a restart,
+// tells its listing from the older one: the item is listed or back, once.
+TEST_F(SaleTest, ASaleBesideAnAlikeListingIsSettledByItsOwnListing) {
+    const QByteArray older[] = {"10|1|1|0|30|d0|3|#NS||", "10|1|1|0|30|d0|3|d1||"};  // the sword listed before
+    const QByteArray made = "10|1|1|0|20|d2|5|#NS||";                                // the sale's own listing
+    for (const QByteArray& old : older)
+        for (const bool stored : {false, true})
+            for (const bool restart : {false, true}) {
+                SCOPED_TRACE(std::string(old.constData()) + (stored ? " stored" : " not stored") +
+                             (restart ? ", after a restart" : ", in the same run"));
+                const Int32 sword = Carry(Sword);
+                Offer(sword, QStringLiteral("20"), {}, "31|#S|1|" + old + "EOF|");
+                ASSERT_EQ(LastSent().left(3), QStringLiteral("30|"));
+                ASSERT_EQ(Offered(), std::vector<Int32>{sword});
+                // The answer never comes.
+                Online().Disconnect();
+                socket.state = IWinsock::sckConnected;
+                if (restart) Restart();
+                socket.sent.clear();
+                Trade().Form_Load();
+                ASSERT_EQ(LastSent(), QStringLiteral("31|57|EOF|"));
+                Arrive("31|#S|" + QByteArray(stored ? "2|" : "1|") + old + (stored ? made : QByteArray()) + "EOF|");
+                EXPECT_TRUE(Offered().empty());
+                const bool carried = player->Find_Inventory_Item(sword)->ItemNum() == sword;
+                EXPECT_EQ(carried, !stored);
+                EXPECT_EQ(StoredItems().count(sword), stored ? 0 : 1);
+                // Nothing is left to settle.
+                socket.sent.clear();
+                Trade().Form_Load();
+                EXPECT_TRUE(socket.sent.empty());
+                if (carried) {
+                    player->Remove_Inventory_Item(sword);
+                    fixture.Db().Item_Delete(sword, player);
+                }
+            }
+}
+
+// The program killed at any moment of a sale beside an alike listing: the
+// next start finds the item carried, or on offer with the listings known
+// before its request; its visit gives it back or finds it listed, once.
+TEST_F(SaleTest, ASaleKilledAtAnyMomentIsSettledByItsOwnListing) {
+    const QByteArray older = "10|1|1|0|30|d0|3|#NS||";
+    const struct {
+        const char* point;
+        bool answered;  // the server stored it and said so before the kill
+    } cases[] = {
+        {"Item_Offer.row", false},
+        {"Player_Update.row", false},
+        {"Player_Update.items", false},
+        {"Item_Offer_Close.row", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.point);
+        const Int32 sword = Carry(Sword);
+        const int status = crashfx::Crash_At(c.point, [&] {
+            Offer(sword, QStringLiteral("20"), {}, "31|#S|1|" + older + "EOF|");
+            if (c.answered) Arrive("30|#S|EOF|");
+        });
+        ASSERT_EQ(status, crashfx::Crashed);
+        Restart();
+        const auto offers = fixture.Db().Offered_Items(player);
+        const bool carried = player->Find_Inventory_Item(sword)->ItemNum() == sword;
+        ASSERT_NE(carried, !offers.empty());
+        if (!offers.empty()) {
+            EXPECT_TRUE(offers[0].Known);
+            EXPECT_EQ(offers[0].KnownListings, std::vector<Int32>{3});
+        }
+        if (!offers.empty()) {
+            socket.sent.clear();
+            Trade().Form_Load();
+            ASSERT_EQ(LastSent(), QStringLiteral("31|57|EOF|"));
+            Arrive("31|#S|" + QByteArray(c.answered ? "2|" : "1|") + older +
+                   (c.answered ? QByteArray("10|1|1|0|20|d2|5|#NS||") : QByteArray()) + "EOF|");
+        }
+        EXPECT_TRUE(Offered().empty());
+        EXPECT_EQ(player->Find_Inventory_Item(sword)->ItemNum() == sword, !c.answered);
+        EXPECT_EQ(StoredItems().count(sword), c.answered ? 0 : 1);
+        if (!c.answered) {
+            player->Remove_Inventory_Item(sword);
+            fixture.Db().Item_Delete(sword, player);
+        }
+    }
+}
+
+// The own listings a sale is told apart by are those answered after every
+// earlier sale went out: a list asked for before a sale does not know that
+// sale's listing, so the next sale asks again.
+TEST_F(SaleTest, ASaleKnowsTheListingsOfEverySaleBeforeIt) {
+    const Int32 sword = Carry(Sword), cap = Carry(Cap);
+    Trade().cmdRefresh_MyItems_Click();
+    Arrive("31|#S|0|EOF|");
+    Trade().cmdRefresh_MyItems_Click();  // answered after the sale below went out
+    socket.sent.clear();
+    Offer(sword, QStringLiteral("20"));
+    ASSERT_EQ(socket.sent.size(), 1u);
+    EXPECT_EQ(LastSent().left(3), QStringLiteral("30|"));  // the list known is current: at once
+    Arrive("31|#S|0|EOF|");
+    Arrive("30|#S|EOF|");
+    socket.sent.clear();
+    Offer(cap, QStringLiteral("3"), {}, "31|#S|1|10|1|1|0|20|d2|5|#NS||EOF|");
+    ASSERT_EQ(socket.sent.size(), 2u);
+    EXPECT_EQ(socket.Sent(0, key), QStringLiteral("31|57|EOF|"));
+    EXPECT_EQ(socket.Sent(1, key).left(3), QStringLiteral("30|"));
+    ASSERT_EQ(fixture.Db().Offered_Items(player).size(), 1u);
+    EXPECT_EQ(fixture.Db().Offered_Items(player)[0].KnownListings, std::vector<Int32>{5});
+    // A refused list sells nothing.
+    Arrive("30|#S|EOF|");
+    const Int32 again = Carry(Cap);
+    Offer(again, QStringLiteral("3"), {}, "31|#F|EOF|");
+    EXPECT_TRUE(tv.Has(QStringLiteral("Your listings could not be read: nothing was sold."), online::Red));
+    EXPECT_EQ(player->Find_Inventory_Item(again)->ItemNum(), again);
+    EXPECT_TRUE(Offered().empty());
+    EXPECT_TRUE(tv.enabled.value(QStringLiteral("cmdSubmit")));
+}
+
+// An offer left by an older build knows no listings: beside an alike
+// listing it cannot be told apart and stays on offer; once none is left,
+// it comes back.
+TEST_F(SaleTest, AnOfferThatKnowsNoListingsWaitsWhileAlikeListingsRemain) {
+    const Int32 sword = Carry(Sword);
+    Offer(sword, QStringLiteral("20"));
+    fixture.Db().Conn().Execute(QStringLiteral("DELETE FROM pending_offers"));
+    Online().Disconnect();
+    socket.state = IWinsock::sckConnected;
+    Trade().Form_Load();
+    Arrive("31|#S|1|10|1|1|0|30|d0|3|#NS||EOF|");
+    EXPECT_EQ(Offered(), std::vector<Int32>{sword});
+    EXPECT_TRUE(tv.Has(QStringLiteral("An item offered earlier cannot be told apart from your listings of its kind; it "
+                                      "stays on offer until a later visit can tell."),
+                       online::White));
+    Trade().Form_Load();
+    Arrive("31|#S|1|12|1|1|0|3|d0|4|#NS||EOF|");
+    EXPECT_TRUE(Offered().empty());
+    EXPECT_EQ(player->Find_Inventory_Item(sword)->ItemNum(), sword);
 }
 
 TEST_F(SaleTest, ABoughtOrReclaimedItemLeavesAPendingSaleAlone) {

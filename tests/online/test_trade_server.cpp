@@ -50,6 +50,22 @@ protected:
         return FindControl<W>(T(), QString::fromLatin1(name));
     }
     QString TradeLog() { return T() ? TC<QTextEdit>("lblStatus")->toPlainText() : QString(); }
+    // Logs in and opens the post, which settles what earlier sales left on offer.
+    void VisitAndSettle() {
+        LogIn();
+        Click("cmdShop");
+        ASSERT_NE(T(), nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return items.Db().Offered_Items(CurrentPlayer()).empty(); }))
+            << TradeLog().toStdString();
+    }
+    // The program ends and the next run loads the character from the file.
+    void Restart() {
+        const Int32 num = CurrentPlayer()->PlayerNum();
+        Trade().Reset();
+        items.Open();
+        CurrentPlayer() = items.Db().Player_Get(num);
+        ASSERT_TRUE(CurrentPlayer());
+    }
     bool TradeLogHas(const QString& line) {
         return WaitUntil([&] { return TradeLog().contains(line + QStringLiteral("\n")); });
     }
@@ -154,13 +170,17 @@ TEST_F(TradeServerTest, TheServersCloseClosesThePostAndKeepsAPendingSaleOnOffer)
 
 #include <QMouseEvent>
 #include <QTcpServer>
+#include <memory>
 #include <sys/socket.h>
 
 namespace {
 
 // Stands between the game and the server: passes on what each side sends
 // or drops it, and ends the game's side as a closing server or a broken
-// line would.
+// line would. Dropping is the current connection's: from the moment it is
+// asked, everything of that connection in that direction is dropped, also
+// what is still under way when the test goes on; the next connection
+// passes everything again.
 class Relay : public QObject {
 public:
     explicit Relay(quint16 serverPort) : target_(serverPort) {
@@ -169,13 +189,14 @@ public:
             game_ = listener_.nextPendingConnection();
             server_ = new QTcpSocket(this);
             server_->connectToHost(QHostAddress::LocalHost, target_);
-            connect(game_, &QTcpSocket::readyRead, this, [this, g = game_, s = server_] {
+            line_ = std::make_shared<Line>();
+            connect(game_, &QTcpSocket::readyRead, this, [g = game_, s = server_, line = line_] {
                 const QByteArray d = g->readAll();
-                if (!dropToServer) s->write(d);
+                if (!line->dropToServer) s->write(d);
             });
-            connect(server_, &QTcpSocket::readyRead, this, [this, g = game_, s = server_] {
+            connect(server_, &QTcpSocket::readyRead, this, [g = game_, s = server_, line = line_] {
                 const QByteArray d = s->readAll();
-                if (!dropToGame) g->write(d);
+                if (!line->dropToGame) g->write(d);
             });
             connect(game_, &QTcpSocket::disconnected, server_, &QTcpSocket::disconnectFromHost);
         });
@@ -194,9 +215,16 @@ public:
         server_->disconnectFromHost();
         game_ = nullptr;
     }
-    bool dropToServer = false, dropToGame = false;
+    // Drops what the game sends on the current connection, or what the
+    // server sends to it.
+    void DropToServer() { line_->dropToServer = true; }
+    void DropToGame() { line_->dropToGame = true; }
 
 private:
+    struct Line {
+        bool dropToServer = false, dropToGame = false;
+    };
+    std::shared_ptr<Line> line_ = std::make_shared<Line>();
     quint16 target_;
     QTcpServer listener_;
     QTcpSocket* game_ = nullptr;
@@ -339,7 +367,7 @@ TEST_F(TradeEndsTest, EveryItemAndCoinIsAccountedForHoweverTheConnectionEnds) {
         Pick("cmdRefreshWeapons", "lstWeapons", swordName);
         Tab(2);
         Pick("cmdRefresh_MyItems", "lstMyItems", flask);
-        if (c.end != End::PostClosed) (c.reached ? relay->dropToGame : relay->dropToServer) = true;
+        if (c.end != End::PostClosed) c.reached ? relay->DropToGame() : relay->DropToServer();
         ClickRow(TC<QListWidget>("lstInv"), RowOf(TC<QListWidget>("lstInv"), swordName));
         TC<QLineEdit>("txtValue")->setText(QStringLiteral("40"));
         LeftClick(TC<QPushButton>("cmdSubmit"));
@@ -373,7 +401,6 @@ TEST_F(TradeEndsTest, EveryItemAndCoinIsAccountedForHoweverTheConnectionEnds) {
                 relay->EndGameSide(c.end == End::Broken);
                 ASSERT_TRUE(WaitUntil([&] { return T() == nullptr && W()->VisiblePage() != 3; })) << Log().toStdString();
             }
-            relay->dropToGame = relay->dropToServer = false;
         }
         EXPECT_EQ(CurrentPlayer()->Gold(), 93);
 
@@ -453,7 +480,7 @@ TEST_F(TradeEndsTest, APurchaseOrReclaimWhoseAnswerWasLostIsSettledAfterARestart
         else
             Pick("cmdRefresh_MyItems", "lstMyItems",
                  c.kind == Kind::ReclaimPrice ? QStringLiteral("SOLD Flask") : flask);
-        (c.reached ? relay->dropToGame : relay->dropToServer) = true;
+        c.reached ? relay->DropToGame() : relay->DropToServer();
         LeftClick(TC<QPushButton>(buy ? "cmdBuyItem" : "cmdReturn"));
         if (c.reached)
             ASSERT_TRUE(WaitUntil([&] {
@@ -464,14 +491,11 @@ TEST_F(TradeEndsTest, APurchaseOrReclaimWhoseAnswerWasLostIsSettledAfterARestart
             WaitUntil([] { return false; }, 50);
         LeftClick(TC<QPushButton>("cmdExit"));
         Click("cmdLogOff");
-        relay->dropToGame = relay->dropToServer = false;
 
         // The program ends; the next run loads the character from the file.
         const Int32 num = CurrentPlayer()->PlayerNum();
-        Trade().Reset();
-        items.Open();
-        CurrentPlayer() = items.Db().Player_Get(num);
-        ASSERT_TRUE(CurrentPlayer());
+        Restart();
+        if (HasFatalFailure()) return;
         EXPECT_EQ(CurrentPlayer()->Gold(), buy ? 93 : 100);  // the price paid stays paid
         EXPECT_EQ(items.Db().Trades_Waiting(CurrentPlayer()).size(), 1u);
         if (c.goneMeanwhile) store.MarkSold(bromSword, 999, QStringLiteral("2026-01-02 10:00 UTC"));
@@ -498,6 +522,55 @@ TEST_F(TradeEndsTest, APurchaseOrReclaimWhoseAnswerWasLostIsSettledAfterARestart
 
         StartOver();
     }
+}
+
+// A sale of a sword beside a sword the character listed before (unsold, or
+// sold with its price waiting), on the real server: its request lost before
+// the server stored it or its answer lost after; the next visit, after a
+// new login or a restart, finds the sword carried or listed, exactly once,
+// and the older listing as it was.
+TEST_F(TradeEndsTest, ASaleBesideAnAlikeListingIsNeverLostOrKeptTwice) {
+    const QString swordName = QStringLiteral("Sword");
+    for (const bool oldSold : {false, true})
+        for (const bool stored : {false, true})
+            for (const bool restart : {false, true}) {
+                SCOPED_TRACE(std::string(oldSold ? "sold" : "unsold") + (stored ? ", stored" : ", not stored") +
+                             (restart ? ", restart" : ", new login"));
+                const qint64 older = List(aldric, tradefx::Sword, 30, 1);
+                if (oldSold) store.MarkSold(older, brom, QStringLiteral("2026-01-02 10:00 UTC"));
+                const server::ListingRow before = *store.Listing(older);
+                LogIn();
+                Click("cmdShop");
+                ASSERT_NE(T(), nullptr);
+                Tab(2);
+                Pick("cmdRefresh_MyItems", "lstMyItems", oldSold ? QStringLiteral("SOLD Sword") : swordName);
+                ClickRow(TC<QListWidget>("lstInv"), RowOf(TC<QListWidget>("lstInv"), swordName));
+                TC<QLineEdit>("txtValue")->setText(QStringLiteral("40"));
+                stored ? relay->DropToGame() : relay->DropToServer();
+                LeftClick(TC<QPushButton>("cmdSubmit"));
+                if (stored)
+                    ASSERT_TRUE(WaitUntil([&] { return store.OwnListings(aldric).size() == 2; }));
+                else
+                    WaitUntil([] { return false; }, 50);
+                ASSERT_EQ(items.Db().Offered_Items(CurrentPlayer()).size(), 1u);
+                LeftClick(TC<QPushButton>("cmdExit"));
+                Click("cmdLogOff");
+                if (restart) Restart();
+                if (HasFatalFailure()) return;
+                VisitAndSettle();
+                if (HasFatalFailure()) return;
+                int newListings = 0;
+                for (const auto& l : store.OwnListings(aldric))
+                    if (l.id != older && l.typeNum == tradefx::Sword) ++newListings;
+                EXPECT_EQ(newListings, stored ? 1 : 0);
+                EXPECT_EQ(Carried().count(swordName), stored ? 0 : 1) << Carried().join(',').toStdString();
+                EXPECT_EQ(CurrentPlayer()->Find_Inventory_Item_Type(tradefx::Sword)->TypeNum() == tradefx::Sword,
+                          !stored);
+                const server::ListingRow after = *store.Listing(older);
+                EXPECT_EQ(after.state, before.state);
+                EXPECT_EQ(after.sold, before.sold);
+                StartOver();
+            }
 }
 
 TEST_F(TradeEndsTest, ClickingTheCurrentRowOfEachListShowsItsDetails) {
@@ -550,6 +623,130 @@ TEST_F(TradeEndsTest, ClickingTheCurrentRowOfEachListShowsItsDetails) {
     LeftClick(TC<QPushButton>("cmdSubmit"));
     EXPECT_TRUE(TradeLogHas(QStringLiteral("Please Select at Item")));
     EXPECT_TRUE(items.Db().Offered_Items(CurrentPlayer()).empty());
+}
+
+}  // namespace
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <csignal>
+
+namespace {
+
+// The server program itself on the test's store, killed with -9 in the
+// middle of sales.
+class TradeKillTest : public TradeServerTest {
+protected:
+    QProcess proc;
+
+    void SetUp() override {
+        TradeServerTest::SetUp();
+        // The store the in-process server made is the program's from here.
+        srv.reset();
+        store.Close();
+    }
+    void TearDown() override {
+        Stop(SIGTERM);
+        TradeServerTest::TearDown();
+    }
+    QString Data() { return dir.filePath(QStringLiteral("server.db")); }
+    void Start() {
+        proc.setProcessChannelMode(QProcess::MergedChannels);
+        proc.start(QStringLiteral(BM_BINARY_DIR "/brindlemoor-server"),
+                   {"--listen", "127.0.0.1", "--port", "0", "--data", Data()});
+        ASSERT_TRUE(proc.waitForStarted(10000));
+        static const QRegularExpression re(QStringLiteral("Listening on \\S+ port (\\d+)"));
+        QByteArray out;
+        ASSERT_TRUE(WaitUntil([&] {
+            out += proc.readAll();
+            return re.match(QString::fromLocal8Bit(out)).hasMatch();
+        }, 20000));
+        onlinesettings::SetServerPort(static_cast<quint16>(re.match(QString::fromLocal8Bit(out)).captured(1).toUInt()));
+    }
+    void Stop(int sig) {
+        if (proc.state() == QProcess::NotRunning) return;
+        ::kill(static_cast<pid_t>(proc.processId()), sig);
+        proc.waitForFinished(10000);
+    }
+    // Reads the program's store while it is stopped.
+    template <typename F>
+    void WithStore(F f) {
+        server::Store s;
+        s.Open(Data());
+        f(s);
+        s.Close();
+    }
+};
+
+// Sales of a sword beside a sword listed before, the server killed in the
+// middle of each: after it starts again, and after the game starts again on
+// half the rounds, the sword is carried or listed, exactly once.
+TEST_F(TradeKillTest, ASaleBesideAnAlikeListingSurvivesTheServerKilledAtAnyMoment) {
+    const QString swordName = QStringLiteral("Sword");
+    qint64 older = 0;
+    const qint64 aldric = CurrentPlayer()->OnlineID();
+    WithStore([&](server::Store& s) {
+        server::ListingRow l;
+        l.sellerId = aldric;
+        l.typeNum = tradefx::Sword;
+        l.prefixNum = l.suffixNum = 1;
+        l.price = 30;
+        l.catNum = 1;
+        l.posted = QStringLiteral("2026-01-01 10:00 UTC");
+        older = s.AddListing(l);
+    });
+    QRandomGenerator rng(35);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        Start();
+        if (HasFatalFailure()) return;
+        LogIn();
+        Click("cmdShop");
+        ASSERT_NE(T(), nullptr);
+        TC<QTabWidget>("SSTTrade")->setCurrentIndex(2);
+        LeftClick(TC<QPushButton>("cmdRefresh_MyItems"));
+        ASSERT_TRUE(WaitUntil([&] { return TC<QListWidget>("lstMyItems")->count() >= 1 &&
+                                           TC<QListWidget>("lstMyItems")->item(0)->text() == swordName; }));
+        Choose("lstInv", swordName);
+        TC<QLineEdit>("txtValue")->setText(QStringLiteral("40"));
+        // Every other round the server is held before the request comes and
+        // never reads it; the others kill it at any moment: while the
+        // request is stored, or after the answer went.
+        const bool held = round % 2 == 0;
+        if (held) ::kill(static_cast<pid_t>(proc.processId()), SIGSTOP);
+        LeftClick(TC<QPushButton>("cmdSubmit"));
+        WaitUntil([] { return false; }, held ? 20 : static_cast<int>(rng.bounded(30)));
+        Stop(SIGKILL);
+        ASSERT_TRUE(WaitUntil([&] { return T() == nullptr && W()->VisiblePage() != 3; })) << Log().toStdString();
+        if (round % 4 >= 2) Restart();
+        if (HasFatalFailure()) return;
+
+        Start();
+        if (HasFatalFailure()) return;
+        VisitAndSettle();
+        if (HasFatalFailure()) return;
+        LeftClick(TC<QPushButton>("cmdExit"));
+        Click("cmdLogOff");
+        Stop(SIGTERM);
+        const bool carried = CurrentPlayer()->Find_Inventory_Item_Type(tradefx::Sword)->TypeNum() == tradefx::Sword;
+        EXPECT_EQ(items.Db().Player_Get(CurrentPlayer()->PlayerNum())->Inventory_Count(), carried ? 1 : 0);
+        WithStore([&](server::Store& s) {
+            int listed = 0;
+            for (const auto& l : s.OwnListings(aldric))
+                if (l.id != older) ++listed;
+            EXPECT_EQ(listed + (carried ? 1 : 0), 1);
+            EXPECT_EQ(s.Listing(older)->state, server::ListingState::Unsold);
+            // The next round sells a carried sword again.
+            s.Conn().Execute(QStringLiteral("DELETE FROM listings WHERE id <> ?"), {older});
+        });
+        if (!carried) {
+            auto p = CurrentPlayer();
+            const Int32 n = items.Db().Item_Update(items.Db().Item_Make(tradefx::Sword, 1, 1), p);
+            p->Add_Inventory_Item(items.Db().Item_Get(n, p), true);
+            items.Db().Player_Update(p);
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "online/onlinesettings.h"
 #include "protocol/wire.h"
 #include "shell/appversion.h"
+#include "support/hang_limit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
+inline bool WaitUntil(const std::function<bool()>& done, int ms = kHangLimitMs) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) {
@@ -33,7 +34,7 @@ public:
         rx_.SetKey(key_);
         QObject::connect(&socket_, &QTcpSocket::readyRead, [this] { Read(); });
         socket_.connectToHost(QStringLiteral("127.0.0.1"), port);
-        return socket_.waitForConnected(5000);
+        return socket_.waitForConnected(kHangLimitMs);
     }
     void Send(int code, const QStringList& fields) {
         socket_.write(wire::Scramble(key_, *wire::Frame(code, fields)));
@@ -50,7 +51,7 @@ public:
         return Await(15) != nullptr;
     }
     // The first message of a code not yet taken, waiting for it.
-    const wire::Fields* Await(int code, int ms = 5000) {
+    const wire::Fields* Await(int code, int ms = kHangLimitMs) {
         const wire::Fields* found = nullptr;
         WaitUntil([&] {
             for (std::size_t i = taken_; i < received.size(); ++i)

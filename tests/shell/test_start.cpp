@@ -13,6 +13,7 @@
 #include "support/widget_helpers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -23,6 +24,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <random>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -133,10 +135,14 @@ TEST_F(StartTest, WithTheStartupReportTheLicenceIsShownReportedAndTheProgramEnds
     const int saved = dup(1);
     dup2(out.handle(), 1);
     qputenv("BM_REPORT_STARTUP", "1");
-    // A report that never comes closes the licence instead of hanging.
-    QTimer::singleShot(10000, [] {
+    // A report that never comes closes the licence instead of hanging; the
+    // timer goes with the test.
+    QTimer hang;
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] {
         if (QWidget* m = QApplication::activeModalWidget()) m->close();
     });
+    hang.start(kHangLimitMs);
     const bool accepted = mdlMain::Main();
     qunsetenv("BM_REPORT_STARTUP");
     std::fflush(stdout);
@@ -162,6 +168,79 @@ TEST_F(StartTest, AnUnreadableDataFileEndsBeforeAnyWindow) {
     EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral(" - ")));
     EXPECT_FALSE(AnyWindowVisible());
     EXPECT_FALSE(frmMain::Exists());
+}
+
+// A data file the game cannot use ends the start with a box that says what
+// is wrong in words a player can act on, and leaves the file's bytes (and
+// the folder) as they were: nothing is made, upgraded or written in it.
+TEST_F(StartTest, ADataFileThatCannotServeIsLeftAsItWasAndTheBoxSaysHowToMendIt) {
+    FixtureDb shipped{FixtureDb::ShippedContent{}};
+    QFile whole(shipped.Path());
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray good = whole.readAll();
+    QByteArray noise(64 * 1024, '\0');
+    std::mt19937 gen(36);
+    for (char& b : noise) b = static_cast<char>(gen() & 0xff);
+    QTemporaryDir scratch;
+    const QString charactersOnly = QDir(scratch.path()).filePath(QStringLiteral("old.tlm"));
+    WriteCharactersOnlyFile(charactersOnly);
+    QFile old(charactersOnly);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+
+    struct Case {
+        const char* name;
+        bool present;
+        QByteArray bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"empty", true, QByteArray(), "is missing its game content"},
+        {"truncated", true, good.left(good.size() / 2), "cannot be read"},
+        {"its last bytes cut", true, good.left(good.size() - 100), "cannot be read"},
+        {"random bytes", true, noise, "cannot be read"},
+        {"characters without content", true, old.readAll(), "is missing its game content"},
+        {"missing", false, QByteArray(), "was not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("bmdat.tlm"));
+        if (c.present) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(c.bytes), c.bytes.size());
+        }
+        const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        mdlMain::SetProgramFolder(folder.path());
+        boxes.Clear();
+        endedWith = -100;
+        // A start that goes through to the licence fails the case instead of
+        // waiting there.
+        QTimer licence;
+        QObject::connect(&licence, &QTimer::timeout, [] {
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        licence.start(10);
+
+        EXPECT_THROW(mdlMain::Main(), ProgramEnded);
+        EXPECT_EQ(endedWith, 1);
+        EXPECT_FALSE(AnyWindowVisible());
+        ASSERT_EQ(boxes.Count(), 1u);
+        const QString text = boxes.Last().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("-2147467259 - The game's data file "))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\"bash build.sh play\""))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("gamedata target"))) << text.toStdString();
+        mdlMain::Shutdown();
+
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before);
+        if (c.present) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll() == c.bytes);
+        }
+    }
 }
 
 TEST_F(StartTest, ASecondInstanceEndsAtOnceAndLeavesTheFirstAlone) {
@@ -193,17 +272,22 @@ TEST(ProgramProcess, StartedTwiceTheSecondEndsAtOnce) {
     first.setProcessEnvironment(env);
     second.setProcessEnvironment(env);
     first.start(copy, {});
-    ASSERT_TRUE(first.waitForStarted(5000));
-    // Wait until the first run holds its lock.
-    for (int i = 0; i < 100 && !QFile::exists(QDir(runtime.path()).filePath(QStringLiteral("brindlemoor.lock"))); ++i)
-        QThread::msleep(50);
+    ASSERT_TRUE(first.waitForStarted(kHangLimitMs));
+    // Wait until the first run holds its lock, however long its start takes.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(QDir(runtime.path()).filePath(QStringLiteral("brindlemoor.lock"))) &&
+           first.state() == QProcess::Running && waited.elapsed() < kHangLimitMs)
+        QThread::msleep(20);
+    ASSERT_EQ(first.state(), QProcess::Running);
+    ASSERT_TRUE(QFile::exists(QDir(runtime.path()).filePath(QStringLiteral("brindlemoor.lock"))));
     second.start(copy, {});
-    ASSERT_TRUE(second.waitForFinished(5000));
+    ASSERT_TRUE(second.waitForFinished(kHangLimitMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
-    first.waitForFinished(5000);
+    first.waitForFinished(kHangLimitMs);
 }
 
 }  // namespace

@@ -112,6 +112,11 @@ class World {
 public:
     explicit World(bool shipped = false, Int16 rooms = 6)
         : fx(shipped ? FixtureDb(FixtureDb::ShippedContent{}) : FixtureDb(SmallContent())), db(fx.Open()) {
+        Start(rooms);
+    }
+    // A content of the test's own.
+    World(const QMap<QString, QString>& content, Int16 rooms) : fx(content), db(fx.Open()) { Start(rooms); }
+    void Start(Int16 rooms) {
         SetRandomSource(&random);
         Color_MonsterDrop = DropCol;
         Color_GetItem = GetCol;

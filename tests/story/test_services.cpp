@@ -12,6 +12,7 @@
 #include "model/room.h"
 #include "story/frmend.h"
 #include "story/storyservices.h"
+#include "support/hang_limit.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -92,9 +93,14 @@ TEST_F(StoryHooks, TheEndingWindowOpensOnceWhileTheClockTicksOnAndClosesAtAnyPoi
             modal->close();
     });
     clock.start();
-    QTimer::singleShot(5000, [] {
+    // A window that stays open is closed in the end, so that the test fails
+    // instead of hanging; the timer goes with the test.
+    QTimer hang;
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] {
         if (QWidget* m = QApplication::activeModalWidget()) m->close();
     });
+    hang.start(kHangLimitMs);
     Tick();
     clock.stop();
     ASSERT_EQ(seen.size(), 1u);

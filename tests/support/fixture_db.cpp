@@ -1,6 +1,8 @@
 #include "support/fixture_db.h"
 
 #include "datastore/bmdb.h"
+#include "datastore/connection.h"
+#include "datastore/schema.h"
 #include "datastore/settings.h"
 #include "tools/contentbuild.h"
 
@@ -31,4 +33,12 @@ clsBMDB& FixtureDb::Open() {
 void FixtureDb::Close() {
     if (GameDB == db_.get()) GameDB = nullptr;
     db_.reset();
+}
+
+void WriteCharactersOnlyFile(const QString& path) {
+    Connection c;
+    c.Open(path, dbsettings::DatabasePassword(), true);
+    for (const TableDef& t : schema::Tables())
+        if (t.characterTable && t.name != QStringLiteral("pending_trades")) c.Execute(schema::CreateSql(t));
+    c.Execute(QStringLiteral("INSERT INTO Player (Player_Num, Player_Name, Level) VALUES (1, 'Aldric', 12)"));
 }

@@ -7,6 +7,11 @@
 
 class clsBMDB;
 
+// A keyed data file that holds a character but none of the game content:
+// the character tables of an older build (no table of waiting trades), with
+// one Player row, number 1, named "Aldric".
+void WriteCharactersOnlyFile(const QString& path);
+
 class FixtureDb {
 public:
     // tables: table name -> content source text (the data/ format).

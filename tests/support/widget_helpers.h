@@ -1,5 +1,7 @@
 #pragma once
 // Finding controls by name and answering modal windows in offscreen tests.
+#include "support/hang_limit.h"
+
 #include <QApplication>
 #include <QWidget>
 #include <functional>
@@ -15,9 +17,9 @@ T* FindControl(QWidget* root, const QString& name) {
 QWidget* FindWindow(const QString& name);
 
 // Before an exec() opens a modal window, schedule what to do with it: the
-// action runs once a modal widget is active; after timeoutMs the modal is
-// closed so that a broken test fails instead of hanging.
-void WhenModal(std::function<void(QWidget* modal)> action, int timeoutMs = 5000);
+// action runs once a modal widget is active, however long the machine takes
+// to get there; a wait that reaches timeoutMs without one gives up.
+void WhenModal(std::function<void(QWidget* modal)> action, int timeoutMs = kHangLimitMs);
 
 // Text as a player types it: one key press and release per character, a
 // line break as the Return key.

@@ -1,5 +1,6 @@
 // What the set-up script builds before each of its modes, run on a copy of
 // the script with stand-ins for cmake, ctest and the programs it starts.
+#include "support/hang_limit.h"
 #include "support/qt_print.h"
 
 #include <QDir>
@@ -48,7 +49,7 @@ protected:
                                                env.value(QStringLiteral("PATH")));
         sh.setProcessEnvironment(env);
         sh.start(QStringLiteral("bash"), {tree.filePath(QStringLiteral("build.sh")), mode});
-        EXPECT_TRUE(sh.waitForFinished(30000));
+        EXPECT_TRUE(sh.waitForFinished(kHangLimitMs));
         EXPECT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
         QFile f(Log());
         if (!f.open(QIODevice::ReadOnly)) return {};

@@ -1,12 +1,18 @@
 #include "datastore/connection.h"
 #include "datastore/schema.h"
 #include "datastore/settings.h"
+#include "support/fixture_db.h"
+#include "support/hang_limit.h"
 #include "support/qt_print.h"
 #include "tools/contentbuild.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace {
@@ -152,6 +158,176 @@ TEST_F(BuildTest, RebuildingReplacesContentAndKeepsCharacters) {
     EXPECT_EQ(c.Query(QStringLiteral("SELECT count(*) FROM Item")).rows[0][0].toInt(), 1);
     EXPECT_EQ(c.Query(QStringLiteral("SELECT Color_0 FROM player_settings")).rows[0][0].toInt(), 255);
     EXPECT_EQ(c.Query(QStringLiteral("SELECT Gold FROM pending_trades WHERE Listing_ID = 8")).rows[0][0].toInt(), 40);
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Put(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// What a built file holds: its Stat rows and the name of character 1 ("" when
+// there is none).
+struct Held {
+    int stats = -1;
+    QString character;
+    bool waitingTrades = false;
+};
+
+Held Read(const QString& path) {
+    Connection c;
+    Held h;
+    try {
+        c.Open(path, dbsettings::DatabasePassword());
+    } catch (const BMError& e) {
+        ADD_FAILURE() << path.toStdString() << ": " << e.Description().toStdString();
+        return h;
+    }
+    if (c.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'Stat'")).rows.empty()) return h;
+    h.stats = c.Query(QStringLiteral("SELECT count(*) FROM Stat")).rows[0][0].toInt();
+    const auto p = c.Query(QStringLiteral("SELECT Player_Name FROM Player WHERE Player_Num = 1"));
+    if (!p.rows.empty()) h.character = p.rows[0][0].toString();
+    h.waitingTrades =
+        !c.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'pending_trades'")).rows.empty();
+    return h;
+}
+
+QByteArray Noise(int size) {
+    QByteArray b(size, '\0');
+    std::mt19937 gen(36);
+    for (char& c : b) c = static_cast<char>(gen() & 0xff);
+    return b;
+}
+
+// Built when the file lacks the content, whatever its time: a file without
+// it gets it and keeps its characters; one that cannot be read is kept under
+// a name of its own, beside a new one; a file that holds it is not written.
+TEST_F(BuildTest, TheContentIsWrittenWheneverTheFileLacksIt) {
+    Write(QStringLiteral("Stat.txt"), QStringLiteral("Stat_Num: 1\nStat_Name: STR\n\nStat_Num: 2\nStat_Name: INT\n"));
+    const auto sources = contentbuild::ReadFolder(content.path());
+    const QString pw = dbsettings::DatabasePassword();
+    QTemporaryDir scratch;
+    const QString goodPath = QDir(scratch.path()).filePath(QStringLiteral("good.tlm"));
+    contentbuild::BuildDataFile(sources, goodPath, pw);
+    const QByteArray good = Bytes(goodPath);
+
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        bool written;
+        bool setAside;
+        const char* character;
+    };
+    const Case cases[] = {
+        {"missing", [](const QString&) {}, true, false, ""},
+        {"empty", [](const QString& p) { Put(p, QByteArray()); }, true, false, ""},
+        {"characters without content", [](const QString& p) { WriteCharactersOnlyFile(p); }, true, false, "Aldric"},
+        {"a content table short of rows",
+         [&](const QString& p) {
+             Put(p, good);
+             Connection c;
+             c.Open(p, pw);
+             c.Execute(QStringLiteral("DELETE FROM Stat WHERE Stat_Num = 2"));
+             c.Execute(QStringLiteral("INSERT INTO Player (Player_Num, Player_Name) VALUES (1, 'Aldric')"));
+         },
+         true, false, "Aldric"},
+        {"truncated", [&](const QString& p) { Put(p, good.left(good.size() / 2)); }, true, true, ""},
+        {"its last bytes cut", [&](const QString& p) { Put(p, good.left(good.size() - 100)); }, true, true, ""},
+        {"random bytes, a damaged file kept already",
+         [](const QString& p) {
+             Put(p + QStringLiteral(".damaged"), "an earlier one");
+             Put(p, Noise(64 * 1024));
+         },
+         true, true, ""},
+        {"holding the content", [&](const QString& p) { Put(p, good); }, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("bmdat.tlm"));
+        c.make(path);
+        const QByteArray before = Bytes(path);
+        const QByteArray earlier = Bytes(path + QStringLiteral(".damaged"));
+
+        const auto outcome = contentbuild::Build(sources, path, pw, contentbuild::When::Lacking);
+        EXPECT_EQ(outcome.written, c.written);
+        EXPECT_EQ(outcome.rows, c.written ? 2 : 0);
+        const Held held = Read(path);
+        EXPECT_EQ(held.stats, 2);
+        EXPECT_EQ(held.character, QString::fromUtf8(c.character));
+        EXPECT_TRUE(held.waitingTrades);
+        if (!c.written) {
+            EXPECT_TRUE(Bytes(path) == before);
+        }
+        if (c.setAside) {
+            ASSERT_FALSE(outcome.setAside.isEmpty());
+            EXPECT_TRUE(Bytes(outcome.setAside) == before) << outcome.setAside.toStdString();
+            EXPECT_EQ(QFileInfo(outcome.setAside).absolutePath(), QFileInfo(path).absolutePath());
+            if (!earlier.isEmpty()) {
+                EXPECT_TRUE(Bytes(path + QStringLiteral(".damaged")) == earlier);
+            }
+        } else {
+            EXPECT_TRUE(outcome.setAside.isEmpty());
+        }
+    }
+}
+
+// The data file's build target, tried in a project of its own with the real
+// content tool: it mends a file emptied or stripped after its last build,
+// though the file is newer than every source, and keeps its characters.
+TEST_F(BuildTest, TheGameDataTargetMendsAFileNewerThanItsSources) {
+    const QString tool = QStringLiteral(BM_BINARY_DIR "/bmbuild");
+    ASSERT_TRUE(QFile::exists(tool));
+    Write(QStringLiteral("Stat.txt"), QStringLiteral("Stat_Num: 1\nStat_Name: STR\n\nStat_Num: 2\nStat_Name: INT\n"));
+    QTemporaryDir project;
+    const QString data = QDir(project.path()).filePath(QStringLiteral("build/bmdat.tlm"));
+    QFile lists(QDir(project.path()).filePath(QStringLiteral("CMakeLists.txt")));
+    ASSERT_TRUE(lists.open(QIODevice::WriteOnly));
+    lists.write(QStringLiteral("cmake_minimum_required(VERSION 3.21)\n"
+                               "project(GameDataRule NONE)\n"
+                               "add_executable(bmbuild IMPORTED)\n"
+                               "set_target_properties(bmbuild PROPERTIES IMPORTED_LOCATION \"%1\")\n"
+                               "include(\"%2/cmake/gamedata.cmake\")\n"
+                               "bm_game_data(gamedata ALL TOOL bmbuild CONTENT \"%3\" OUT \"%4\")\n")
+                    .arg(tool, QStringLiteral(BM_SOURCE_DIR), content.path(), data)
+                    .toUtf8());
+    lists.close();
+    const auto cmake = [&](const QStringList& args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(BM_CMAKE_COMMAND), args);
+        EXPECT_TRUE(p.waitForFinished(kHangLimitMs));
+        const QString said = QString::fromUtf8(p.readAll());
+        EXPECT_EQ(p.exitCode(), 0) << said.toStdString();
+        return said;
+    };
+    const QString build = QDir(project.path()).filePath(QStringLiteral("build"));
+    cmake({QStringLiteral("-S"), project.path(), QStringLiteral("-B"), build});
+    cmake({QStringLiteral("--build"), build, QStringLiteral("--target"), QStringLiteral("gamedata")});
+    EXPECT_EQ(Read(data).stats, 2);
+
+    QFile::remove(data);
+    WriteCharactersOnlyFile(data);
+    cmake({QStringLiteral("--build"), build, QStringLiteral("--target"), QStringLiteral("gamedata")});
+    Held held = Read(data);
+    EXPECT_EQ(held.stats, 2);
+    EXPECT_EQ(held.character, QStringLiteral("Aldric"));
+
+    Put(data, QByteArray());
+    cmake({QStringLiteral("--build"), build, QStringLiteral("--target"), QStringLiteral("gamedata")});
+    EXPECT_EQ(Read(data).stats, 2);
+
+    // A file that holds the content is left as it is.
+    const QByteArray built = Bytes(data);
+    const QString quiet =
+        cmake({QStringLiteral("--build"), build, QStringLiteral("--target"), QStringLiteral("gamedata")});
+    EXPECT_TRUE(Bytes(data) == built);
+    EXPECT_FALSE(quiet.contains(QStringLiteral("rows written"))) << quiet.toStdString();
 }
 
 TEST_F(BuildTest, AFailedRebuildLeavesTheFileAsItWas) {

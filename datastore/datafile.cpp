@@ -1,0 +1,103 @@
+#include "datastore/datafile.h"
+
+#include "datastore/connection.h"
+#include "datastore/schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <sqlcipher/sqlite3.h>
+
+namespace datafile {
+namespace {
+const QString kSource = QStringLiteral("Brindlemoor data file");
+
+QString Shown(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
+
+// How the content is made again: the set-up script's command, or the build
+// of the data file's own target.
+const QString kHowToBuild = QStringLiteral(
+    "run \"bash build.sh play\" in the game's source folder, or build its gamedata target "
+    "(cmake --build build --target gamedata)");
+}  // namespace
+
+QStringList MissingContent(Connection& c) {
+    QSet<QString> have;
+    for (const auto& r : c.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")).rows)
+        have.insert(r[0].toString().toLower());
+    QStringList missing;
+    for (const TableDef& t : schema::Tables())
+        if (!t.characterTable && !have.contains(t.name.toLower())) missing << t.name;
+    return missing;
+}
+
+bool Intact(Connection& c) {
+    try {
+        const QueryResult r = c.Query(QStringLiteral("PRAGMA quick_check"));
+        return r.rows.size() == 1 && r.rows[0][0].toString() == QStringLiteral("ok");
+    } catch (const BMError&) {
+        if (IsDamageCode(c.FailureCode())) return false;
+        throw;
+    }
+}
+
+bool CutShort(Connection& c, const QString& path) {
+    const auto pragma = [&c](const char* name) {
+        const QueryResult r = c.Query(QStringLiteral("PRAGMA %1").arg(QLatin1String(name)));
+        return r.rows.empty() ? 0 : r.rows[0][0].toLongLong();
+    };
+    return QFileInfo(path).size() < pragma("page_count") * pragma("page_size");
+}
+
+bool IsDamageCode(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+State Inspect(const QString& path, const QString& password) {
+    if (!QFileInfo::exists(path)) return State::Missing;
+    Connection c;
+    try {
+        c.Open(path, password);
+        if (!MissingContent(c).isEmpty()) return State::NoContent;
+        return !CutShort(c, path) && Intact(c) ? State::Usable : State::Unreadable;
+    } catch (const BMError&) {
+        if (IsDamageCode(c.FailureCode())) return State::Unreadable;
+        throw;
+    }
+}
+
+BMError MissingError(const QString& path) {
+    return BMError(ErrNum::ProviderError,
+                   QStringLiteral("The game's data file %1 was not found. To make it, %2, then start the game again.")
+                       .arg(Shown(path), kHowToBuild),
+                   kSource);
+}
+
+BMError UnreadableError(const QString& path) {
+    return BMError(ErrNum::ProviderError,
+                   QStringLiteral("The game's data file %1 cannot be read: it is damaged, or it is not a Brindlemoor "
+                                  "data file, or the data file password setting does not match it. It has been left "
+                                  "as it is. To make a new data file, %2: the unreadable file is then kept beside it "
+                                  "as %3.")
+                       .arg(Shown(path), kHowToBuild, QFileInfo(SetAsidePath(path)).fileName()),
+                   kSource);
+}
+
+BMError NoContentError(const QString& path) {
+    return BMError(ErrNum::ProviderError,
+                   QStringLiteral("The game's data file %1 is missing its game content. It has been left as it is. To "
+                                  "build the game content again, %2, then start the game again; the characters "
+                                  "the file holds are kept.")
+                       .arg(Shown(path), kHowToBuild),
+                   kSource);
+}
+
+QString SetAsidePath(const QString& path) {
+    const QString first = path + QStringLiteral(".damaged");
+    QString candidate = first;
+    for (int n = 2; QFileInfo::exists(candidate); ++n) candidate = first + QStringLiteral("-%1").arg(n);
+    return candidate;
+}
+
+}  // namespace datafile

@@ -1,0 +1,268 @@
+// Actions whose writes the data file refuses fail whole: nothing is paid,
+// given or taken, the character in memory is the character in the file, and
+// the player reads one message that says so. With the file willing again,
+// the same action goes through.
+#include "model/exit.h"
+#include "model/spell.h"
+#include "npc_env.h"
+#include "support/crash_child.h"
+#include "town/magic.h"
+#include "town/village.h"
+
+#include <functional>
+
+namespace {
+
+using namespace npcfx;
+
+enum : Int32 {
+    Club = 101, Parcel = 100071, Book = 100250, Page1 = 100251, Page2 = 100252, Page3 = 100253, FullBook = 100254,
+    Key = 100256, Locker = 100257, Flask = 30
+};
+constexpr Int32 Tessaly = 100047;
+
+QMap<QString, QString> Content() {
+    QMap<QString, QString> c = SmallContent();
+    const auto type = [](Int32 num, const char* name, int cat, int worth, int effect = 0, int amount = 0) {
+        contenttext::ItemType t{};
+        t.type = num;
+        t.name = QString::fromLatin1(name);
+        t.cat = cat;
+        t.level = cat == 1 ? 1 : 999;
+        t.worth = worth;
+        t.base = cat == 1 ? 8 : 0;
+        t.prefix = t.suffix = 1;
+        t.useEffect = effect;
+        t.useAmount = amount;
+        t.useCharge = effect != 0 ? 1 : 0;
+        if (effect != 0) t.useMsg = QStringLiteral("Used %1.").arg(t.name);
+        return contenttext::ItemTypeText(t) + QLatin1Char('\n');
+    };
+    c.insert(QStringLiteral("Item_Type"),
+             type(Club, "Club", 1, 8) + type(Parcel, "Parcel", 0, 0) + type(Book, "Book of Eternals", 0, 0, 102) +
+                 type(Page1, "Old Worn Page", 0, 0) + type(Page2, "Crowned Page", 0, 0) +
+                 type(Page3, "Stained Page", 0, 0) + type(FullBook, "Completed Book", 0, 0, 103) +
+                 type(Key, "Locker Key", 0, 0, 104) + type(Locker, "Large Locker", 0, 0) +
+                 type(Flask, "Flask", 0, 4, 1, 10));
+    c.insert(QStringLiteral("Spells"), QStringLiteral("Spell_Num: 2\nSpell_Name: Bolt\nEffect: 3\nAmount: 20\nCost: 10\n"
+                                                      "Delay: 2000\nDifficulty: 2\nDesc: About Bolt.\n"
+                                                      "Effect_Msg: Bolt is cast.\n"));
+    return c;
+}
+
+// The adventure loaded in the village, the character stored with some gold.
+struct Fixture {
+    Fixture() {
+        CurrentDungeon = 2;
+        w.core.BuildMap = [this](Int32) {
+            MapRooms[0]->Exits()->Add(QStringLiteral("Enter"), MapRooms[1]);
+            w.player->SetRoom(MapRooms[0]);
+        };
+        w.player->SetGold(5);
+        w.player->SetBankGold(70);
+        w.db.Player_Update(w.player);
+        w.core.Form_Load();
+    }
+    ~Fixture() {
+        Refuse(false);
+        if (w.core.Loaded()) w.core.Form_Unload();
+    }
+    // The file refuses one kind of write ("DELETE ON Item", "UPDATE ON Player") until told otherwise.
+    void Refuse(bool on, const char* write = "DELETE ON Item") {
+        w.db.Conn().Execute(QStringLiteral("DROP TRIGGER IF EXISTS refuse_writes"));
+        if (on)
+            w.db.Conn().Execute(QStringLiteral("CREATE TRIGGER refuse_writes BEFORE %1 BEGIN "
+                                               "SELECT RAISE(ABORT, 'database is locked'); END")
+                                    .arg(QString::fromLatin1(write)));
+    }
+    void Use(Int32 num) {
+        w.Select(QStringLiteral("lstUseable"), num);
+        w.core.FireControl(QStringLiteral("cmdUse"), QStringLiteral("Click"));
+    }
+    crashfx::Owned InMemory() const {
+        crashfx::Owned o{{}, w.player->Gold(), w.player->BankGold()};
+        for (const auto& it : w.player->Get_All_Inventory_Item()) o.items.emplace_back(it->ItemNum(), it->TypeNum());
+        std::sort(o.items.begin(), o.items.end());
+        return o;
+    }
+    std::vector<Int32> Listed() {
+        std::vector<Int32> out;
+        for (int i = 0; i < w.core.Controls().ListCount(QStringLiteral("lstInv")); ++i)
+            out.push_back(w.core.Controls().ItemData(QStringLiteral("lstInv"), i));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    World w{Content(), 3};
+};
+
+struct Case {
+    const char* what;
+    std::vector<Int32> carried;  // the first is the one the action takes
+    std::function<void(Fixture&, Int32)> act;
+    QString done;  // the action's own line when it goes through
+};
+
+TEST(RefusedRemoval, AnActionWhoseItemRowTheFileKeepsFailsWhole) {
+    const Case cases[] = {
+        {"a sale at the shop", {Club},
+         [](Fixture& f, Int32 num) {
+             Location = 1;
+             f.w.Select(QStringLiteral("lstInv"), num);
+             f.w.core.FireControl(QStringLiteral("cmdSell"), QStringLiteral("Click"));
+         },
+         QStringLiteral("You receive 4 gold for a Club.")},
+        {"a give that pays", {Parcel},
+         [](Fixture& f, Int32 num) { f.w.Give(num, f.w.Npc(Tessaly)); },
+         QStringLiteral("Tessaly gives you 10000 gold coins.")},
+        {"the book takes its pages", {Book, Page1, Page2, Page3}, [](Fixture& f, Int32 num) { f.Use(num); },
+         QStringLiteral("Used Book of Eternals.")},
+        {"the key opens the locker", {Key, Locker}, [](Fixture& f, Int32 num) { f.Use(num); },
+         QStringLiteral("Used Locker Key.")},
+        {"the last charge of a flask", {Flask}, [](Fixture& f, Int32 num) { f.Use(num); },
+         QStringLiteral("Used Flask.")},
+        {"a drop", {Club},
+         [](Fixture& f, Int32 num) {
+             f.w.Select(QStringLiteral("lstInv"), num);
+             f.w.core.FireControl(QStringLiteral("cmdDrop"), QStringLiteral("Click"));
+         },
+         QStringLiteral("You drop a Club on the ground.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        std::vector<Int32> nums;
+        for (Int32 type : c.carried) nums.push_back(f.w.Carry(type));
+        f.w.db.Player_Update(f.w.player);
+        const crashfx::Owned before = f.InMemory();
+        const std::vector<Int32> listed = f.Listed();
+        const Int16 hp = f.w.player->Hitpoints();
+        ASSERT_EQ(crashfx::Stored(f.w.fx.Path(), 1), before);
+        const std::size_t boxes = f.w.boxes.Count();
+
+        f.Refuse(true);
+        f.w.ClearLog();
+        c.act(f, nums[0]);
+        const QStringList lines = f.w.NewLines();
+        EXPECT_EQ(lines.filter(QStringLiteral("The data file refused the change")).size(), 1) << lines.join('\n').toStdString();
+        EXPECT_FALSE(lines.contains(c.done));
+        // The sale's question is the only box.
+        EXPECT_EQ(f.w.boxes.Count() - boxes, Location == 1 ? 1u : 0u);
+        EXPECT_EQ(f.InMemory(), before);
+        EXPECT_EQ(crashfx::Stored(f.w.fx.Path(), 1), before);
+        EXPECT_EQ(f.Listed(), listed);
+        EXPECT_EQ(f.w.player->Hitpoints(), hp);
+        EXPECT_EQ(f.w.player->Find_Inventory_Item(nums[0])->Use_Charge(), f.w.db.Item_Get(nums[0], f.w.player)->Use_Charge());
+
+        f.Refuse(false);
+        f.w.ClearLog();
+        c.act(f, nums[0]);
+        EXPECT_TRUE(f.w.NewLines().contains(c.done)) << f.w.NewLines().join('\n').toStdString();
+        EXPECT_EQ(f.w.player->Find_Inventory_Item(nums[0])->ItemNum(), -1);
+        EXPECT_EQ(crashfx::Stored(f.w.fx.Path(), 1), f.InMemory());
+        Location = 0;
+    }
+}
+
+// What a character holds that an action may change, as one text.
+QString Holdings(clsPlayer& p) {
+    QString t = QStringLiteral("gold %1 bank %2 donations %3 guild %4 stats %5/%6/%7/%8 spells %9 items")
+                    .arg(p.Gold())
+                    .arg(p.BankGold())
+                    .arg(p.Donations())
+                    .arg(p.GuildExp())
+                    .arg(p.Stren())
+                    .arg(p.Intel())
+                    .arg(p.Wisdom())
+                    .arg(p.Dex())
+                    .arg(p.Spells()->Count());
+    for (const auto& i : p.Get_All_Inventory_Item())
+        t += QStringLiteral(" %1:%2 e%3 c%4").arg(i->ItemNum()).arg(i->TypeNum()).arg(i->Equiped()).arg(i->Use_Charge());
+    return t;
+}
+
+class FakeBank : public IBankView {
+public:
+    void ShowBank(const QString&, const QString&) override {}
+    void CloseBank() override {}
+};
+
+struct SaveCase {
+    const char* what;
+    const char* refused;  // the write the file refuses
+    std::function<void(Fixture&)> act;
+    QString done;  // the action's own line when it goes through ("" when it prints none)
+    std::function<void(Fixture&)> prepare = nullptr;
+};
+
+TEST(RefusedWrites, AnActionWhoseSaveTheFileRefusesChangesNothing) {
+    const auto equip = [](Fixture& f) {
+        f.w.Select(QStringLiteral("lstInv"), f.w.player->Find_Inventory_Item_Type(Club)->ItemNum());
+        f.w.core.FireControl(QStringLiteral("cmdEquip"), QStringLiteral("Click"));
+    };
+    const SaveCase cases[] = {
+        {"equipping a weapon", "UPDATE ON Item", equip, QString()},
+        {"taking a weapon off", "UPDATE ON Item", equip, QString(), equip},
+        {"a charge of a flask", "UPDATE ON Item",
+         [](Fixture& f) { f.Use(f.w.player->Find_Inventory_Item_Type(Flask)->ItemNum()); }, QStringLiteral("Used Flask.")},
+        {"a deposit at the bank", "UPDATE ON Player",
+         [](Fixture& f) {
+             f.w.core.FireControl(QStringLiteral("cmdDeposit"), QStringLiteral("Click"));
+             Village().BankText = QStringLiteral("4");
+             Village().cmdOK_Click();
+         },
+         QString()},
+        {"a donation to the temple", "UPDATE ON Player",
+         [](Fixture& f) {
+             f.w.core.Controls().SetText(QStringLiteral("txtDonate"), QStringLiteral("1000"));
+             f.w.core.FireControl(QStringLiteral("cmdDonate"), QStringLiteral("Click"));
+         },
+         QStringLiteral("You donate 1000 gold to the Temple.")},
+        {"learning a spell", "UPDATE ON Player",
+         [](Fixture& f) {
+             Magic().Fill_Learnable_Spells();
+             f.w.Select(QStringLiteral("lstSpellTrain"), 2);
+             f.w.core.FireControl(QStringLiteral("cmdLearnSpell"), QStringLiteral("Click"));
+         },
+         QStringLiteral("You have learned Bolt")},
+    };
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        FakeBank bank;
+        Village().SetBankView(&bank);
+        f.w.Carry(Club);
+        const Int32 flask = f.w.Carry(Flask);
+        f.w.player->Find_Inventory_Item(flask)->SetUse_Charge(3);
+        f.w.player->SetGold(5000);
+        f.w.player->SetGuildExp(50000);
+        f.w.player->SetLevel(5);
+        ASSERT_NE(f.w.db.Player_Update(f.w.player), -1);
+        ASSERT_NE(f.w.db.Item_Update(f.w.player->Find_Inventory_Item(flask), f.w.player), -1);
+        if (c.prepare) c.prepare(f);
+        const QString before = Holdings(*f.w.player);
+        ASSERT_EQ(Holdings(*f.w.db.Player_Get(1)), before);
+
+        f.Refuse(true, c.refused);
+        f.w.ClearLog();
+        const std::size_t boxes = f.w.boxes.Count();
+        c.act(f);
+        EXPECT_EQ(f.w.boxes.Count() - boxes, 1u);  // the store's own box
+        if (!c.done.isEmpty()) {
+            EXPECT_FALSE(f.w.NewLines().contains(c.done));
+        }
+        EXPECT_EQ(Holdings(*f.w.player), before);
+        f.Refuse(false);
+        EXPECT_EQ(Holdings(*f.w.db.Player_Get(1)), before);
+
+        f.w.ClearLog();
+        c.act(f);
+        if (!c.done.isEmpty()) {
+            EXPECT_TRUE(f.w.NewLines().contains(c.done)) << f.w.NewLines().join('\n').toStdString();
+        }
+        EXPECT_NE(Holdings(*f.w.player), before);
+        EXPECT_EQ(Holdings(*f.w.db.Player_Get(1)), Holdings(*f.w.player));
+        Village().SetBankView(nullptr);
+    }
+}
+
+}  // namespace
