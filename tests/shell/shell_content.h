@@ -6,6 +6,7 @@
 #include "model/player.h"
 #include "shell/newcharacter.h"
 #include "support/fixture_db.h"
+#include "support/scripted_boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -136,4 +137,15 @@ inline const std::vector<NameCheck>& NameChecks() {
         {"Bo", true, nullptr, nullptr},
     };
     return checks;
+}
+
+// The one box a refused name shows, or none for an accepted one.
+inline void ExpectTheNameCheckBox(const NameCheck& c, const ScriptedBoxes& boxes) {
+    if (c.text) {
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, QString::fromLatin1(c.text));
+        EXPECT_EQ(boxes.Last().title, QString::fromLatin1(c.title));
+    } else {
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
 }

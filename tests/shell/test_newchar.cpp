@@ -171,13 +171,7 @@ TEST_F(NewCharTest, ValidationRefusesInItsOrder) {
         boxes.Clear();
         const bool ok = window->Validate_Character();
         EXPECT_EQ(ok, c.text == nullptr);
-        if (c.text) {
-            ASSERT_EQ(boxes.Count(), 1u);
-            EXPECT_EQ(boxes.Last().text, QString::fromLatin1(c.text));
-            EXPECT_EQ(boxes.Last().title, QString::fromLatin1(c.title));
-        } else {
-            EXPECT_EQ(boxes.Count(), 0u);
-        }
+        ExpectTheNameCheckBox(c, boxes);
     }
 }
 

@@ -51,13 +51,7 @@ TEST(NewCharacterRules, ValidationRefusesInItsOrder) {
         SCOPED_TRACE(c.name);
         boxes.Clear();
         EXPECT_EQ(newchar::Validate_Character(QString::fromLatin1(c.name), c.rolled), c.text == nullptr);
-        if (c.text) {
-            ASSERT_EQ(boxes.Count(), 1u);
-            EXPECT_EQ(boxes.Last().text, QString::fromLatin1(c.text));
-            EXPECT_EQ(boxes.Last().title, QString::fromLatin1(c.title));
-        } else {
-            EXPECT_EQ(boxes.Count(), 0u);
-        }
+        ExpectTheNameCheckBox(c, boxes);
     }
 }
 
