@@ -151,14 +151,13 @@ TEST(Unauthenticated, SilentConnectionsMakeRoomOldestFirstForAPlayerBehindTheSam
         silent.push_back(std::make_unique<Peer>(fx.Port()));
         ASSERT_TRUE(silent.back()->Connected()) << i;
         if ((i + 1) % kGroup != 0) continue;
-        // Every one but the newest few has made room for a newer one.
-        const int open = std::min(i + 1, kPlaces);
+        // Each group seen by the server leaves as many open as it has places.
         ASSERT_TRUE(WaitFor([&] {
             count();
-            for (int j = 0; j + open <= i; ++j)
-                if (silent[j]->Connected()) return false;
-            return Accepted(fx) == i + 1;
+            const auto open = std::count_if(silent.begin(), silent.end(), [](const auto& p) { return p->Connected(); });
+            return Accepted(fx) == i + 1 && open == std::min(i + 1, kPlaces);
         })) << i;
+        for (int j = 0; j + kPlaces <= i; ++j) ASSERT_FALSE(silent[j]->Connected()) << "the oldest make room: " << j;
     }
     EXPECT_EQ(count(), kPlaces);
     for (int i = 0; i < kSilent; ++i) {
