@@ -31,8 +31,8 @@ struct LoadSettings {
     // Connections that never log in, opened in waves during a second talk;
     // every other one is closed by the peer, the rest are left to the server.
     int idleConnections = 0;
-    // The server's login deadline and its places per address for
-    // connections not logged in.
+    // The server's login deadline and its places per address for silent
+    // connections.
     int loginDeadlineMs = 5000;
     int unauthenticatedPerAddress = 100;
     // A server in this process only: its login deadline runs on a clock of
