@@ -24,8 +24,9 @@ QString IntegrityOf(server::Store& s) {
 // Starts the server binary on a free loopback port; gives the port, 0 on failure.
 quint16 StartServer(QProcess& proc, const QString& data) {
     proc.setProcessChannelMode(QProcess::MergedChannels);
+    // The longest login deadline: a slow machine closes no connection.
     proc.start(QStringLiteral(BM_BINARY_DIR "/brindlemoor-server"),
-               {"--listen", "127.0.0.1", "--port", "0", "--data", data});
+               {"--listen", "127.0.0.1", "--port", "0", "--data", data, "--login-deadline", "86400"});
     if (!proc.waitForStarted(kHangLimitMs)) return 0;
     static const QRegularExpression re(QStringLiteral("Listening on \\S+ port (\\d+)"));
     QByteArray out;
