@@ -216,8 +216,9 @@ void OnlineServer::Settle(Client& c) {
 void OnlineServer::LoginDeadline(quint64 id) {
     Client* c = ClientById(id);
     if (!c || c->userId || c->closing) return;
-    // A login being checked is not cut off: its answer comes first.
-    if (c->busy) {
+    // A login being checked, or come and not yet read, is not cut off: its
+    // answer comes first.
+    if (c->busy || HasUnread(*c)) {
         c->deadlinePassed = true;
         return;
     }

@@ -80,23 +80,35 @@ TEST(Unauthenticated, ALoginBeingCheckedWhenItsDeadlineFallsDueIsAnsweredFirst) 
     ServerFixture fx;
     Accounts(fx, QStringLiteral("wren"), 1);
     const struct {
+        const char* why;
         const char* password;
+        bool read;  // the server has read the login and checks it
         const char* answer;
         bool closedLate;  // then closed with the deadline's notice
     } cases[] = {
-        {"secret1", "#S", false},
-        {"wrong12", "#F", true},
+        {"being checked", "secret1", true, "#S", false},
+        {"being checked, wrong", "wrong12", true, "#F", true},
+        {"come, not yet read", "secret1", false, "#S", false},
+        {"come, not yet read, wrong", "wrong12", false, "#F", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.password);
+        SCOPED_TRACE(c.why);
         Peer p(fx.Port());
-        p.Send(1, LoginFields(QStringLiteral("wren0"), QString::fromLatin1(c.password)));
-        // Its answer can only go out from this thread, so the check is still
-        // running when the clock passes the deadline.
-        ASSERT_TRUE(WaitFor([&] { return fx.server->CheckingCount() == 1; }));
+        if (c.read) {
+            p.Send(1, LoginFields(QStringLiteral("wren0"), QString::fromLatin1(c.password)));
+            // Its answer can only go out from this thread, so the check is
+            // still running when the clock passes the deadline.
+            ASSERT_TRUE(WaitFor([&] { return fx.server->CheckingCount() == 1; }));
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return fx.server->UnauthenticatedCount() == 1; }));
+            // The server runs on this thread: it cannot read the login
+            // before the clock passes the deadline.
+            p.Send(1, LoginFields(QStringLiteral("wren0"), QString::fromLatin1(c.password)));
+            ASSERT_TRUE(p.Delivered());
+        }
         fx.clock->Advance(kDeadlineMs);
         const auto r = p.Wait(1);
-        ASSERT_TRUE(r);
+        ASSERT_TRUE(r) << "closed unanswered";
         EXPECT_EQ(r->Text(2), QString::fromLatin1(c.answer));
         if (c.closedLate) {
             EXPECT_EQ(NoticeAtClose(p), QString::fromLatin1(choices::kLoginTooLate));
