@@ -362,7 +362,8 @@ QString LoadFigures::Report() const {
     if (withIdle) {
         lines << QStringLiteral("talk with idle peers: ") + busy.Report();
         lines << QStringLiteral("idle peers: %1 opened; %2 closed by the peer, %3 closed to make room for newer "
-                                "ones (places of the address full), %4 closed by the login deadline, %5 closed otherwise, %6 left open")
+                                "ones (places of the address full), %4 closed by the login deadline, %5 closed "
+                                "otherwise, %6 left open")
                      .arg(idleOpened)
                      .arg(idleClosedByPeer)
                      .arg(idleRefused)

@@ -21,7 +21,7 @@ struct OnlineServer::Client {
     QString peer;
     QString address;             // the peer's address, as its place is counted
     bool unauthenticated = false;  // silent: holds a place of its address
-    bool deadlinePassed = false;   // while its login was being checked
+    bool deadlinePassed = false;   // while its login was being checked or read
     wire::Receiver rx;
     QByteArray sendKey;
     bool busy = false;     // a password job runs for this connection
