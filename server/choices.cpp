@@ -27,9 +27,11 @@ QString Describe() {
                "  A transfer keeps one character per user; it is handed out once, to the first\n"
                "  retrieval. Removing a character removes its listings.\n"
                "  Dates look like %14. A malformed request closes its connection.\n"
-               "  Connections: one that has not logged in within %15 s is closed (--login-deadline);\n"
-               "  one address may hold %16 connections not logged in at once, a further one is\n"
-               "  refused with a notice (--max-unauthenticated); a login or a close frees a place.\n"
+               "  Connections: one that has not logged in within %15 s is closed (--login-deadline),\n"
+               "  a login being checked then answered first. One address may hold %16 silent\n"
+               "  connections at once (not logged in, no login or registration being checked);\n"
+               "  one more closes the oldest of them with a notice, and is never refused\n"
+               "  (--max-unauthenticated). A login, a check or a close frees a place.\n"
                "  Password hashes are checked on worker threads, one per core by default (--hash-threads).\n")
         .arg(QLatin1String(kDefaultKey))
         .arg(kPasswordMin)

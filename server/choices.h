@@ -50,8 +50,9 @@ inline constexpr qint64 kSendBacklogMax = 1 << 20;  // a peer that reads nothing
 // A connection must log in this soon after it came, or it is closed
 // (--login-deadline).
 inline constexpr int kLoginDeadlineSeconds = 30;
-// Connections not logged in that one address may hold at once; one more is
-// refused (--max-unauthenticated). A login or a close frees its place.
+// Silent connections (not logged in, no login or registration being
+// checked) that one address may hold at once; one more closes the oldest of
+// them (--max-unauthenticated). A login, a check or a close frees a place.
 inline constexpr int kUnauthenticatedPerAddress = 8;
 
 // Texts of the server's own.

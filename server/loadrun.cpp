@@ -23,6 +23,9 @@
 namespace server {
 
 namespace {
+// How long the run waits for what must come: only a hang reaches it.
+constexpr int kHangMs = 120000;
+
 // Peak resident memory of a process (this one when pid is 0), in KiB.
 qint64 PeakRssKb(qint64 pid = 0) {
     QFile f(pid ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
@@ -264,7 +267,7 @@ TalkFigures Talk(std::vector<std::unique_ptr<LoadPeer>>& peers, const LoadSettin
     const qint64 endUs = startUs + static_cast<qint64>(settings.durationMs) * 1000;
     for (auto& p : peers) p->nextDueUs = startUs + intervalUs * p->index / settings.connections;
     QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
+    auto step = [&] {
         const qint64 now = qMin(run.NowUs(), endUs);
         if (during) during((run.NowUs() - startUs) / 1000);
         for (auto& p : peers) {
@@ -285,12 +288,14 @@ TalkFigures Talk(std::vector<std::unique_ptr<LoadPeer>>& peers, const LoadSettin
                 }
             }
         }
-    });
+    };
+    QObject::connect(&tick, &QTimer::timeout, step);
     tick.start(10);
     QElapsedTimer talking;
     talking.start();
     Pump([] { return false; }, settings.durationMs);
     tick.stop();
+    step();  // what fell due since the last tick: a busy machine changes no count
     auto received = [&] {
         qint64 n = 0, lists = 0;
         for (const auto& p : peers) {
@@ -301,7 +306,7 @@ TalkFigures Talk(std::vector<std::unique_ptr<LoadPeer>>& peers, const LoadSettin
         fig.listReplies = lists;
         return n >= fig.deliveriesExpected && lists >= fig.listRequests;
     };
-    Pump(received, 15000);
+    Pump(received, kHangMs);
     received();
     for (const auto& p : peers) fig.duplicates += p->duplicates;
     fig.talkMs = talking.elapsed();
@@ -356,8 +361,9 @@ QString LoadFigures::Report() const {
     lines << QStringLiteral("talk: ") + quiet.Report();
     if (withIdle) {
         lines << QStringLiteral("talk with idle peers: ") + busy.Report();
-        lines << QStringLiteral("idle peers: %1 opened; %2 closed by the peer, %3 refused at once (places of the "
-                                "address full), %4 closed by the login deadline, %5 closed otherwise, %6 left open")
+        lines << QStringLiteral("idle peers: %1 opened; %2 closed by the peer, %3 closed to make room for newer "
+                                "ones (places of the address full), %4 closed by the login deadline, %5 closed "
+                                "otherwise, %6 left open")
                      .arg(idleOpened)
                      .arg(idleClosedByPeer)
                      .arg(idleRefused)
@@ -405,6 +411,11 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
     options.loginDeadlineMs = settings.loginDeadlineMs;
     options.unauthenticatedPerAddress = settings.unauthenticatedPerAddress;
     options.log = [](const QString&) {};
+    std::shared_ptr<SteppedTimers> deadlines;
+    if (settings.steppedDeadlines && settings.serverProgram.isEmpty()) {
+        deadlines = std::make_shared<SteppedTimers>();
+        options.timers = deadlines;
+    }
     std::unique_ptr<OnlineServer> inProcess;
     ServerProcess own;
     quint16 port = 0;
@@ -454,7 +465,7 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
         const qint64 cpuBefore = serverCpu();
         const auto threadsBefore = own.Threads();
         for (auto& p : storm) p->Start(port, options.defaultKey);
-        if (!Pump([&] { return all(storm, [](const LoadPeer& p) { return p.answered; }); }, 120000))
+        if (!Pump([&] { return all(storm, [](const LoadPeer& p) { return p.answered; }); }, kHangMs))
             fig.failure = QStringLiteral("the storm's logins did not finish");
         fig.stormWallMs = (run.NowUs() - startUs) / 1000;
         fig.stormServerCpuMs = serverCpu() - cpuBefore;
@@ -496,7 +507,7 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
         }
     };
     startMore();
-    if (!Pump([&] { return next == peers.size() && all(peers, [](const LoadPeer& p) { return p.answered; }); }, 120000) &&
+    if (!Pump([&] { return next == peers.size() && all(peers, [](const LoadPeer& p) { return p.answered; }); }, kHangMs) &&
         fig.failure.isEmpty())
         fig.failure = QStringLiteral("logins did not finish");
     for (auto& p : peers) p->onAnswer = nullptr;
@@ -509,13 +520,13 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
         for (int r = 0; r < rooms; ++r)
             if (!peers[r * settings.roomSize]->inRoom && !peers[r * settings.roomSize]->closed) return false;
         return true;
-    }, 10000);
+    }, kHangMs);
     for (auto& p : peers)
         if (p->index % settings.roomSize != 0) {
             p->room = peers[(p->index / settings.roomSize) * settings.roomSize]->room;
             p->Send(17, {QString::number(p->room)});
         }
-    if (!Pump([&] { return all(peers, [](const LoadPeer& p) { return p.inRoom || p.closed; }); }, 10000) &&
+    if (!Pump([&] { return all(peers, [](const LoadPeer& p) { return p.inRoom || p.closed; }); }, kHangMs) &&
         fig.failure.isEmpty())
         fig.failure = QStringLiteral("joins did not finish");
 
@@ -529,7 +540,12 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
         std::vector<std::unique_ptr<IdlePeer>> idle;
         const int waves = qMax(1, settings.durationMs / 2 / 50);
         int wave = 0;
+        qint64 moved = 0;
         auto open = [&](qint64 elapsedMs) {
+            if (deadlines && elapsedMs > moved) {
+                deadlines->Advance(elapsedMs - moved);
+                moved = elapsedMs;
+            }
             for (; wave < waves && elapsedMs >= wave * 50; ++wave) {
                 const int from = settings.idleConnections * wave / waves;
                 const int to = settings.idleConnections * (wave + 1) / waves;
@@ -559,18 +575,22 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
         };
         fig.busy = Talk(peers, settings, run, open);
         fig.idleOpened = static_cast<int>(idle.size());
+        // Every idle connection ends: closed by its peer, to make room, or by
+        // its deadline; a stepped clock passes the deadline of each, also of
+        // one the server takes only now.
         Pump([&] {
+            if (deadlines) deadlines->Advance(settings.loginDeadlineMs);
             for (const auto& q : idle)
                 if (!q->closed) return false;
             return true;
-        }, settings.loginDeadlineMs + 10000);
+        }, deadlines ? kHangMs : settings.loginDeadlineMs + 10000);
         for (auto& q : idle) {
             if (!q->closed) {
                 ++fig.idleLeftOpen;
                 q->socket->abort();
             } else if (q->byUs) {
                 ++fig.idleClosedByPeer;
-            } else if (q->notice == QLatin1String(choices::kTooManyUnauthenticated)) {
+            } else if (q->notice == QLatin1String(choices::kTooManyUnauthenticated)) {  // made room
                 ++fig.idleRefused;
             } else if (q->notice == QLatin1String(choices::kLoginTooLate)) {
                 ++fig.idleTimedOut;

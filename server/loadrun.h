@@ -31,10 +31,16 @@ struct LoadSettings {
     // Connections that never log in, opened in waves during a second talk;
     // every other one is closed by the peer, the rest are left to the server.
     int idleConnections = 0;
-    // The server's login deadline and its places per address for
-    // connections not logged in.
+    // The server's login deadline and its places per address for silent
+    // connections.
     int loginDeadlineMs = 5000;
     int unauthenticatedPerAddress = 100;
+    // A server in this process only: its login deadline runs on a clock of
+    // the run's own, which stands still while the users log in (no deadline
+    // can cut a login however busy the machine), goes with the second talk
+    // while the idle connections come and go, and passes every deadline
+    // after it.
+    bool steppedDeadlines = false;
     // The users' logins that may wait for their answer at once.
     int loginsInFlight = 25;
 };
@@ -73,7 +79,7 @@ struct LoadFigures {
     TalkFigures busy;
     int idleOpened = 0;
     int idleClosedByPeer = 0;
-    int idleRefused = 0;   // closed at once: the address held all its places
+    int idleRefused = 0;   // closed to make room for a newer one of the address
     int idleTimedOut = 0;  // closed by the login deadline
     int idleOtherClose = 0;  // closed by the server without either notice
     int idleLeftOpen = 0;  // still open when the run ended (aborted then)

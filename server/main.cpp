@@ -61,8 +61,9 @@ int main(int argc, char** argv) {
                                           .arg(choices::kLoginDeadlineSeconds),
                                       QStringLiteral("seconds"), QString::number(choices::kLoginDeadlineSeconds));
     const QCommandLineOption perAddress(QStringLiteral("max-unauthenticated"),
-                                        QStringLiteral("Connections not logged in that one address may hold at once; "
-                                                       "a further one is refused (default %1).")
+                                        QStringLiteral("Silent connections (not logged in, no login being checked) that "
+                                                       "one address may hold at once; a further one closes the "
+                                                       "oldest (default %1).")
                                             .arg(choices::kUnauthenticatedPerAddress),
                                         QStringLiteral("n"), QString::number(choices::kUnauthenticatedPerAddress));
     const QCommandLineOption hashThreads(QStringLiteral("hash-threads"),
@@ -159,8 +160,8 @@ int main(int argc, char** argv) {
         }
         const QString where = address == QHostAddress::Any ? QStringLiteral("every-address") : address.toString();
         Print(QStringLiteral("Listening on %1 port %2, store %3").arg(where).arg(srv.Port()).arg(dataFile));
-        Print(QStringLiteral("Password hashing on %1 threads; login within %2 s; at most %3 connections not logged "
-                             "in per address")
+        Print(QStringLiteral("Password hashing on %1 threads; login within %2 s; at most %3 silent connections per "
+                             "address")
                   .arg(srv.HashThreads())
                   .arg(deadlineSeconds)
                   .arg(perAddressValue));

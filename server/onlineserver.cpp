@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <algorithm>
 #include <cstdio>
+#include <sys/ioctl.h>
 #include <utility>
 
 namespace server {
@@ -19,7 +20,8 @@ struct OnlineServer::Client {
     QTcpSocket* socket = nullptr;
     QString peer;
     QString address;             // the peer's address, as its place is counted
-    bool unauthenticated = false;  // holds a place of its address
+    bool unauthenticated = false;  // silent: holds a place of its address
+    bool deadlinePassed = false;   // while its login was being checked or read
     wire::Receiver rx;
     QByteArray sendKey;
     bool busy = false;     // a password job runs for this connection
@@ -50,6 +52,7 @@ QString Num(qint64 v) { return QString::number(v); }
 OnlineServer::OnlineServer(Store& store, ServerOptions options, QObject* parent)
     : QObject(parent), store_(store), options_(std::move(options)) {
     pool_.setMaxThreadCount(qMax(1, options_.hashThreads));
+    if (!options_.timers) options_.timers = std::make_shared<SystemTimers>();
     dummyHash_ = HashPassword(QStringLiteral("no such user"), options_.hashCost);
 }
 
@@ -119,24 +122,20 @@ void OnlineServer::Accept() {
             if (Client* cl = ClientById(id)) Log(QStringLiteral("connection %1: %2").arg(id).arg(cl->socket->errorString()));
         });
         Log(QStringLiteral("connection %1 from %2").arg(id).arg(c->peer));
-        Client& added = *c;
         clients_[id] = std::move(c);
         if (s->state() != QAbstractSocket::ConnectedState) {
             Gone(id);
             continue;
         }
         // Peers that never log in must not fill the server: each address
-        // holds a few places for connections not logged in, and each such
-        // connection has a deadline.
-        int& waiting = unauthenticated_[added.address];
-        if (waiting >= qMax(1, options_.unauthenticatedPerAddress)) {
-            Send(added, 0, {QString::fromLatin1(choices::kTooManyUnauthenticated)});
-            Drop(added, QStringLiteral("too many connections not logged in from %1").arg(added.address));
-            continue;
-        }
-        ++waiting;
-        added.unauthenticated = true;
-        QTimer::singleShot(qMax(1, options_.loginDeadlineMs), this, [this, id] { LoginDeadline(id); });
+        // holds a few places for silent connections, and each connection
+        // has a deadline to log in. Whether it is silent is seen once what
+        // came with it has been read: a burst of logins accepted together
+        // must not push each other out.
+        QMetaObject::invokeMethod(this, [this, id] {
+            if (Client* cl = ClientById(id)) FirstLook(*cl);
+        }, Qt::QueuedConnection);
+        options_.timers->After(qMax(1, options_.loginDeadlineMs), this, [this, id] { LoginDeadline(id); });
     }
 }
 
@@ -149,7 +148,13 @@ QString OnlineServer::PlaceOf(const QHostAddress& address) {
 
 int OnlineServer::UnauthenticatedCount() const {
     int n = 0;
-    for (const auto& [address, count] : unauthenticated_) n += count;
+    for (const auto& [address, held] : unauthenticated_) n += static_cast<int>(held.size());
+    return n;
+}
+
+int OnlineServer::CheckingCount() const {
+    int n = 0;
+    for (const auto& [id, c] : clients_) n += c->busy && !c->userId ? 1 : 0;
     return n;
 }
 
@@ -157,12 +162,66 @@ void OnlineServer::Authenticated(Client& c) {
     if (!c.unauthenticated) return;
     c.unauthenticated = false;
     auto it = unauthenticated_.find(c.address);
-    if (it != unauthenticated_.end() && --it->second <= 0) unauthenticated_.erase(it);
+    if (it == unauthenticated_.end()) return;
+    it->second.erase(c.id);
+    if (it->second.empty()) unauthenticated_.erase(it);
+}
+
+void OnlineServer::TakePlace(Client& c) {
+    if (c.unauthenticated || c.closing) return;
+    const auto bound = static_cast<std::size_t>(qMax(1, options_.unauthenticatedPerAddress));
+    // A newcomer is never refused for the places its address's other peers
+    // hold: behind one address (a shared router, a carrier's NAT) honest
+    // players share them with whatever sits there silent.
+    for (;;) {
+        auto it = unauthenticated_.find(c.address);
+        if (it == unauthenticated_.end() || it->second.size() < bound) break;
+        Client* oldest = ClientById(*it->second.begin());
+        if (!oldest) {
+            it->second.erase(it->second.begin());
+            continue;
+        }
+        Authenticated(*oldest);
+        if (HasUnread(*oldest)) continue;  // it has spoken meanwhile: Process settles it
+        Send(*oldest, 0, {QString::fromLatin1(choices::kTooManyUnauthenticated)});
+        Drop(*oldest, QStringLiteral("a newer connection from %1 takes its place").arg(c.address));
+    }
+    unauthenticated_[c.address].insert(c.id);
+    c.unauthenticated = true;
+}
+
+bool OnlineServer::HasUnread(const Client& c) {
+    if (c.socket->bytesAvailable() > 0) return true;
+    // Bytes the kernel holds and the socket has not fetched yet.
+    int inKernel = 0;
+    return ioctl(static_cast<int>(c.socket->socketDescriptor()), FIONREAD, &inKernel) == 0 && inKernel > 0;
+}
+
+void OnlineServer::FirstLook(Client& c) {
+    // Bytes already here are read soon, and Process settles the connection
+    // then; only a connection that brought nothing is silent now.
+    if (!HasUnread(c)) Settle(c);
+}
+
+void OnlineServer::Settle(Client& c) {
+    if (c.userId || c.closing || c.busy || c.unauthenticated) return;
+    if (c.deadlinePassed) {
+        Send(c, 0, {QString::fromLatin1(choices::kLoginTooLate)});
+        Drop(c, QStringLiteral("no login within the deadline"));
+        return;
+    }
+    TakePlace(c);
 }
 
 void OnlineServer::LoginDeadline(quint64 id) {
     Client* c = ClientById(id);
-    if (!c || !c->unauthenticated || c->closing) return;
+    if (!c || c->userId || c->closing) return;
+    // A login being checked, or come and not yet read, is not cut off: its
+    // answer comes first.
+    if (c->busy || HasUnread(*c)) {
+        c->deadlinePassed = true;
+        return;
+    }
     Send(*c, 0, {QString::fromLatin1(choices::kLoginTooLate)});
     Drop(*c, QStringLiteral("no login within the deadline"));
 }
@@ -199,7 +258,7 @@ void OnlineServer::Process(Client& c) {
             Drop(*cl, QStringLiteral("message over the size limit"));
             return;
         }
-        if (cl->socket->bytesAvailable() <= 0) return;
+        if (cl->socket->bytesAvailable() <= 0) return Settle(*cl);
         cl->rx.Feed(cl->socket->read(kReadChunk));
     }
 }
@@ -315,6 +374,7 @@ void OnlineServer::Drop(Client& c, const QString& why) {
     if (c.closing) return;
     Log(QStringLiteral("connection %1: closing (%2)").arg(c.id).arg(why));
     c.closing = true;
+    Authenticated(c);  // going, it is no silent peer of its address
     const quint64 id = c.id;
     c.socket->disconnectFromHost();  // what was written still goes out
     if (Client* cl = ClientById(id); cl && cl->socket->state() == QAbstractSocket::UnconnectedState) {
@@ -349,6 +409,7 @@ void OnlineServer::Gone(quint64 id) {
 
 void OnlineServer::OffThread(Client& c, std::function<void()> work, std::function<void(Client&)> done) {
     c.busy = true;
+    Authenticated(c);  // a login waiting for its hash is not a silent peer
     const quint64 id = c.id;
     pool_.start([this, id, work = std::move(work), done = std::move(done)]() mutable {
         work();

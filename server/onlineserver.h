@@ -6,6 +6,7 @@
 #include "server/choices.h"
 #include "server/passwords.h"
 #include "server/store.h"
+#include "server/timersource.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QTcpServer;
@@ -26,10 +28,13 @@ struct ServerOptions {
     HashCost hashCost = DefaultHashCost();
     // Password hashing runs on this many threads: every core by default.
     int hashThreads = QThread::idealThreadCount();
-    // A connection that has not logged in this long after it came is closed.
+    // A connection that has not logged in this long after it came is closed;
+    // one whose login is being checked then hears its answer first.
     int loginDeadlineMs = choices::kLoginDeadlineSeconds * 1000;
-    // Connections not logged in that one address may hold at once; a further
-    // one is refused.
+    // The login deadline's time; the system's timers when empty.
+    std::shared_ptr<TimerSource> timers;
+    // Silent connections (not logged in, no login being checked) that one
+    // address may hold at once; a further one takes the place of the oldest.
     int unauthenticatedPerAddress = choices::kUnauthenticatedPerAddress;
     // Where log lines go; standard output when empty.
     std::function<void(const QString&)> log;
@@ -48,9 +53,12 @@ public:
 
     int ConnectionCount() const { return static_cast<int>(clients_.size()); }
     int LoggedInCount() const { return static_cast<int>(online_.size()); }
-    // Connections open and not logged in, of every address.
+    // Silent connections of every address: open, not logged in, and no login
+    // being checked.
     int UnauthenticatedCount() const;
     int HashThreads() const { return pool_.maxThreadCount(); }
+    // Connections whose login or registration is being checked.
+    int CheckingCount() const;
 
 private:
     struct Client;
@@ -68,9 +76,19 @@ private:
     // Aborts the connection from the event loop, unread output and all.
     void CloseSoon(Client& c, const QString& why);
     void Gone(quint64 id);
-    // The connection no longer counts against its address's place for
-    // connections that have not logged in.
+    // The connection no longer holds one of its address's places for silent
+    // connections: it logged in, its login is being checked, or it goes.
     void Authenticated(Client& c);
+    // The connection holds one of its address's places, the oldest holder
+    // making room when they are taken.
+    void TakePlace(Client& c);
+    // Right after the accept: a connection that brought no bytes is silent.
+    void FirstLook(Client& c);
+    static bool HasUnread(const Client& c);
+    // All the connection sent is read: one not logged in and with no login
+    // being checked is silent, and takes a place; or is closed, when its
+    // deadline passed while its login was checked.
+    void Settle(Client& c);
     void LoginDeadline(quint64 id);
     static QString PlaceOf(const QHostAddress& address);
     void Log(const QString& line) const;
@@ -131,7 +149,7 @@ private:
     qint64 nextRoom_ = 1;
     std::map<quint64, std::unique_ptr<Client>> clients_;
     std::map<qint64, quint64> online_;  // user id -> connection
-    std::map<QString, int> unauthenticated_;  // peer address -> connections not logged in
+    std::map<QString, std::set<quint64>> unauthenticated_;  // peer address -> its silent connections, oldest first
     std::map<qint64, Room> rooms_;
     QThreadPool pool_;  // last: its jobs finish before the rest goes
 };

@@ -27,6 +27,9 @@ protected:
         server::ServerOptions o;
         o.hashCost = server::TestHashCost();
         o.log = [](const QString&) {};
+        // A login deadline on a clock nobody moves: however slow the machine,
+        // no connection of the test is closed for being late.
+        o.timers = std::make_shared<server::SteppedTimers>();
         srv = std::make_unique<server::OnlineServer>(store, o);
         ASSERT_TRUE(srv->Listen(QHostAddress::LocalHost, 0));
         onlinesettings::SetServerAddress(QStringLiteral("127.0.0.1"));

@@ -653,21 +653,22 @@ protected:
     QString Data() { return dir.filePath(QStringLiteral("server.db")); }
     void Start() {
         proc.setProcessChannelMode(QProcess::MergedChannels);
+        // The longest login deadline: a slow machine closes no connection.
         proc.start(QStringLiteral(BM_BINARY_DIR "/brindlemoor-server"),
-                   {"--listen", "127.0.0.1", "--port", "0", "--data", Data()});
-        ASSERT_TRUE(proc.waitForStarted(10000));
+                   {"--listen", "127.0.0.1", "--port", "0", "--data", Data(), "--login-deadline", "86400"});
+        ASSERT_TRUE(proc.waitForStarted(kHangLimitMs));
         static const QRegularExpression re(QStringLiteral("Listening on \\S+ port (\\d+)"));
         QByteArray out;
         ASSERT_TRUE(WaitUntil([&] {
             out += proc.readAll();
             return re.match(QString::fromLocal8Bit(out)).hasMatch();
-        }, 20000));
+        }));
         onlinesettings::SetServerPort(static_cast<quint16>(re.match(QString::fromLocal8Bit(out)).captured(1).toUInt()));
     }
     void Stop(int sig) {
         if (proc.state() == QProcess::NotRunning) return;
         ::kill(static_cast<pid_t>(proc.processId()), sig);
-        proc.waitForFinished(10000);
+        proc.waitForFinished(kHangLimitMs);
     }
     // Reads the program's store while it is stopped.
     template <typename F>

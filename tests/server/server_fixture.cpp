@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 namespace srvtest {
 
@@ -25,6 +27,7 @@ ServerFixture::ServerFixture(const std::function<void(server::ServerOptions&)>& 
     server::ServerOptions o;
     o.hashCost = server::TestHashCost();
     o.log = [this](const QString& line) { log << line; };
+    o.timers = clock;
     if (tune) tune(o);
     server = std::make_unique<server::OnlineServer>(store, o);
     EXPECT_TRUE(server->Listen(QHostAddress::LocalHost, 0));
@@ -48,7 +51,7 @@ void ServerFixture::CreateUser(const QString& name, const QString& password, boo
 Peer::Peer(quint16 port) {
     rx_.SetKey(key_);
     sock_.connectToHost(QHostAddress::LocalHost, port);
-    sock_.waitForConnected(3000);
+    sock_.waitForConnected(kHangLimitMs);
     reading_ = QObject::connect(&sock_, &QTcpSocket::readyRead, [this] { rx_.Feed(sock_.readAll()); });
 }
 
@@ -68,9 +71,36 @@ std::optional<QByteArray> Peer::NextMessage(int ms) {
     std::optional<QByteArray> got;
     WaitFor([&] {
         if (auto item = rx_.Next()) got = item->text;
-        return got.has_value();
+        if (got || sock_.state() != QAbstractSocket::UnconnectedState) return got.has_value();
+        // Closed: what it still holds is all that will come.
+        rx_.Feed(sock_.readAll());
+        if (auto item = rx_.Next()) got = item->text;
+        return true;
     }, ms);
     return got;
+}
+
+std::optional<wire::Fields> Peer::Take(int code) {
+    while (auto item = rx_.Next()) others_.push_back(item->text);
+    for (auto it = others_.begin(); it != others_.end(); ++it) {
+        wire::Fields f(*it);
+        if (f.Code() == code) {
+            others_.erase(it);
+            return f;
+        }
+    }
+    return std::nullopt;
+}
+
+bool Peer::Delivered() {
+    QElapsedTimer t;
+    t.start();
+    int unacknowledged = 0;
+    while (ioctl(static_cast<int>(sock_.socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) {
+        if (t.elapsed() > kHangLimitMs) return false;
+        QThread::usleep(100);
+    }
+    return sock_.bytesToWrite() == 0;
 }
 
 std::optional<wire::Fields> Peer::Wait(int code, int ms) {

@@ -4,6 +4,8 @@
 #include "protocol/wire.h"
 #include "server/onlineserver.h"
 #include "server/store.h"
+#include "server/timersource.h"
+#include "support/hang_limit.h"
 
 #include <QStringList>
 #include <QTcpSocket>
@@ -15,7 +17,7 @@
 namespace srvtest {
 
 // Pumps the event loop until pred() holds or ms pass; gives pred().
-bool WaitFor(const std::function<bool()>& pred, int ms = 3000);
+bool WaitFor(const std::function<bool()>& pred, int ms = kHangLimitMs);
 
 struct ServerFixture {
     // tune changes the test server's options before it starts.
@@ -28,6 +30,9 @@ struct ServerFixture {
 
     QTemporaryDir dir;
     server::Store store;
+    // The server's login deadlines run on this clock, which only the test
+    // moves: no deadline falls due because the machine is slow.
+    std::shared_ptr<server::SteppedTimers> clock = std::make_shared<server::SteppedTimers>();
     QStringList log;
     std::unique_ptr<server::OnlineServer> server;
 };
@@ -36,16 +41,24 @@ class Peer {
 public:
     explicit Peer(quint16 port);
     bool Connected() const { return sock_.state() == QAbstractSocket::ConnectedState; }
-    bool WaitClosed(int ms = 3000);
+    bool WaitClosed(int ms = kHangLimitMs);
 
     void Send(int code, const QStringList& fields = {});
     void SendRaw(const QByteArray& bytes) { sock_.write(bytes); sock_.flush(); }
     QByteArray Scrambled(int code, const QStringList& fields) const;
 
     // The next message with this code (others are kept for later); nothing
-    // when none comes within ms.
-    std::optional<wire::Fields> Wait(int code, int ms = 3000);
-    // True when no message at all arrives within ms.
+    // when none comes within ms or the connection closes without it.
+    std::optional<wire::Fields> Wait(int code, int ms = kHangLimitMs);
+    // The next message with this code among those already received; never
+    // waits.
+    std::optional<wire::Fields> Take(int code);
+    // Waits, without running the event loop, until the other end's kernel
+    // holds all that was written: a server in this thread finds it there
+    // when it next looks.
+    bool Delivered();
+    // True when no message at all arrives within ms: a wait for what must
+    // not come, which a slow machine can only make pass.
     bool Silent(int ms = 200);
     // Request 1; on "#S" the session key is put in force both ways.
     std::optional<wire::Fields> Login(const QString& name, const QString& password = QStringLiteral("secret1"),

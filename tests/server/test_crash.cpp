@@ -24,15 +24,16 @@ QString IntegrityOf(server::Store& s) {
 // Starts the server binary on a free loopback port; gives the port, 0 on failure.
 quint16 StartServer(QProcess& proc, const QString& data) {
     proc.setProcessChannelMode(QProcess::MergedChannels);
+    // The longest login deadline: a slow machine closes no connection.
     proc.start(QStringLiteral(BM_BINARY_DIR "/brindlemoor-server"),
-               {"--listen", "127.0.0.1", "--port", "0", "--data", data});
-    if (!proc.waitForStarted(5000)) return 0;
+               {"--listen", "127.0.0.1", "--port", "0", "--data", data, "--login-deadline", "86400"});
+    if (!proc.waitForStarted(kHangLimitMs)) return 0;
     static const QRegularExpression re(QStringLiteral("Listening on \\S+ port (\\d+)"));
     QByteArray out;
     WaitFor([&] {
         out += proc.readAll();
         return re.match(QString::fromLocal8Bit(out)).hasMatch();
-    }, 10000);
+    });
     return static_cast<quint16>(re.match(QString::fromLocal8Bit(out)).captured(1).toUInt());
 }
 }  // namespace
@@ -53,17 +54,19 @@ TEST(ServerCrash, KillNineDuringTrafficLosesNothingAnswered) {
             for (const char* name : {"ann", "away"}) {
                 Peer p(port);
                 p.Send(2, {QString::fromLatin1(name), "secret1", "", "", "", "True", "", "1.1.5"});
-                ASSERT_EQ(p.Wait(2, 10000)->Text(2), QStringLiteral("#S"));
+                ASSERT_EQ(p.Wait(2)->Text(2), QStringLiteral("#S"));
             }
         }
         Peer p(port);
         ASSERT_EQ(p.Login("ann", "secret1", charId)->Text(2), QStringLiteral("#S"));
-        // Requests one after the other until the kill; at most one is unanswered.
+        // Requests one after the other until the kill; at most one is
+        // unanswered. A few requests come first however slow the machine, so
+        // that every round changes the store.
         const qint64 killAt = 30 + rng.bounded(120);
         QElapsedTimer t;
         t.start();
         int step = 0;
-        while (t.elapsed() < killAt) {
+        while (t.elapsed() < killAt || step < 4) {
             if (step++ % 2 == 0) {
                 p.Send(3, UploadRecord(charId, "Crasher", answeredLevel + 1));
                 const auto r = p.Wait(3);
@@ -82,7 +85,7 @@ TEST(ServerCrash, KillNineDuringTrafficLosesNothingAnswered) {
         p.Send(3, UploadRecord(charId, "Crasher", answeredLevel + 1));
         p.Send(14, {"away", "in flight"});
         ::kill(static_cast<pid_t>(proc.processId()), SIGKILL);
-        ASSERT_TRUE(proc.waitForFinished(5000));
+        ASSERT_TRUE(proc.waitForFinished(kHangLimitMs));
 
         server::Store s;
         s.Open(data);
@@ -172,7 +175,7 @@ TEST(ServerCrash, ACrashInsideAMultiRowChangeLeavesItUndone) {
 TEST(ServerProgram, HelpListsTheOptionsAndSignalsEndItCleanly) {
     QProcess help;
     help.start(QStringLiteral(BM_BINARY_DIR "/brindlemoor-server"), {"--help"});
-    ASSERT_TRUE(help.waitForFinished(5000));
+    ASSERT_TRUE(help.waitForFinished(kHangLimitMs));
     const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
     for (const char* want : {"--port", "--listen", "--data", "--default-key", "Rk7qZ", "obfuscation, not encryption",
                              "Argon2id", "pages of 25"})
@@ -183,13 +186,13 @@ TEST(ServerProgram, HelpListsTheOptionsAndSignalsEndItCleanly) {
         QProcess proc;
         ASSERT_NE(StartServer(proc, dir.filePath(QStringLiteral("s.db"))), 0);
         ::kill(static_cast<pid_t>(proc.processId()), sig);
-        ASSERT_TRUE(proc.waitForFinished(5000)) << sig;
+        ASSERT_TRUE(proc.waitForFinished(kHangLimitMs)) << sig;
         EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit) << sig;
         EXPECT_EQ(proc.exitCode(), 0) << sig;
         EXPECT_TRUE(proc.readAll().contains("Stopped.")) << sig;
     }
     QProcess bad;
     bad.start(QStringLiteral(BM_BINARY_DIR "/brindlemoor-server"), {"--default-key", "a|bcd", "--port", "0"});
-    ASSERT_TRUE(bad.waitForFinished(5000));
+    ASSERT_TRUE(bad.waitForFinished(kHangLimitMs));
     EXPECT_EQ(bad.exitCode(), 2);
 }

@@ -1,7 +1,10 @@
 // A bounded load run on loopback: a storm of simultaneous logins, then a few
 // hundred connections log in, chat and ask for lists, and talk again while
 // idle connections come and go; no line is lost or doubled, no user is
-// dropped, and every idle connection ends.
+// dropped, and every idle connection ends. The login deadline runs on the
+// run's own clock, which stands still while the users log in: a busy
+// machine slows the run, it changes no count. Figures of speed are the
+// bench's.
 #include "server/loadrun.h"
 
 #include <QTemporaryDir>
@@ -15,6 +18,7 @@ TEST(ServerLoad, EveryLineReachesEveryMemberOnceWhileIdlePeersComeAndGo) {
     s.stormLogins = 50;
     s.idleConnections = 150;
     s.loginDeadlineMs = 300;
+    s.steppedDeadlines = true;
     s.unauthenticatedPerAddress = 50;
     QTemporaryDir dir;
     const server::LoadFigures f = server::RunLoad(s, dir.path());

@@ -243,6 +243,8 @@ TEST(ServerChat, AMemberThatReadsNothingIsClosedAndTheRoomGoesOn) {
         carlGone = fx.server->ConnectionCount() < 3;
         while (bob.Wait(20, 1)) {}
     }
+    // The server may still be working through what was sent.
+    if (!carlGone) carlGone = WaitFor([&] { return fx.server->ConnectionCount() < 3; });
     EXPECT_TRUE(carlGone) << sent;
     const auto left = ann.Wait(22);
     ASSERT_TRUE(left);

@@ -1,0 +1,46 @@
+#pragma once
+// Where the server's login deadlines get their time: the system's timers in
+// service, or a clock that the caller moves by hand, so that what a deadline
+// closes follows the caller's steps and never how busy the machine is.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <utility>
+
+namespace server {
+
+class TimerSource {
+public:
+    virtual ~TimerSource() = default;
+    // Calls fn once, on owner's thread, ms from now; never once owner is gone.
+    virtual void After(int ms, QObject* owner, std::function<void()> fn) = 0;
+};
+
+class SystemTimers : public TimerSource {
+public:
+    void After(int ms, QObject* owner, std::function<void()> fn) override;
+};
+
+// Time stands still until Advance moves it; what falls due then runs in the
+// order of its moment, the earlier started first among equals.
+class SteppedTimers : public TimerSource {
+public:
+    void After(int ms, QObject* owner, std::function<void()> fn) override;
+    // Moves the clock on by ms, running everything that falls due on the way,
+    // also what those calls start within the same span.
+    void Advance(qint64 ms);
+    qint64 Now() const { return now_; }
+    int Waiting() const { return static_cast<int>(due_.size()); }
+
+private:
+    struct Entry {
+        QPointer<QObject> owner;
+        std::function<void()> fn;
+    };
+    qint64 now_ = 0;
+    quint64 started_ = 0;
+    std::map<std::pair<qint64, quint64>, Entry> due_;  // (moment, order started)
+};
+
+}  // namespace server
