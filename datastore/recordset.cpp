@@ -406,11 +406,13 @@ void Recordset::NeedWhole() {
     // current row, an edit in progress and every bookmark stay. Standing
     // before any row was read, the set stands on the table's first row.
     Row* here = pos_ >= 0 && pos_ < ViewSize() ? ViewAt(pos_) : nullptr;
+    // A search that found nothing left the set at its end, and there it stays.
+    const bool atEnd = !here && pos_ >= 0;
     std::vector<Row*> made = TakeRows(r, true);
     whole_ = true;
     keysHeld_.clear();
     Place(made);
-    if (Unfiltered()) pos_ = here ? VisibleAt(here) : 0;
+    if (Unfiltered()) pos_ = here ? VisibleAt(here) : (atEnd ? ViewSize() : 0);
 }
 
 bool Recordset::HasRows() const {
@@ -916,6 +918,28 @@ bool Recordset::FindEqual(const char* field, qlonglong number, int skipRows) {
     const int f = FieldIndex(field);
     if (f < 0) throw NotFound(QString::fromLatin1(field));
     return FindTerms({Term{f, 0, QVariant(static_cast<double>(number))}}, skipRows);
+}
+
+bool Recordset::FindFirst(const char* field, qlonglong number) {
+    const int f = FieldIndex(field);
+    if (f < 0) throw NotFound(QString::fromLatin1(field));
+    if (!AwaitsKey() || f != keyField_) {
+        if (RecordCount() <= 0) return false;
+        MoveFirst();
+        return FindEqual(field, number, 0);
+    }
+    // Only the key's rows can hold the number: they are read, and no other.
+    // Found, the set stands on the first of them; not found, at its end,
+    // where a search through every row would have left it.
+    ++searches_;
+    if (!HasRows()) return false;
+    CommitPendingEdit();
+    const double key = static_cast<double>(number);
+    NeedKey(key);
+    DropPending();
+    const Bucket* b = Rows(f, key);
+    pos_ = b && !b->empty() ? VisibleAt(b->front()) : ViewSize();
+    return b && !b->empty();
 }
 
 bool Recordset::FindTerms(const std::vector<Term>& terms, int skipRows) {

@@ -86,6 +86,11 @@ public:
     bool Find(const QString& criteria, int skipRows = 0);
     // Find("[field] = number") without the text: the same search.
     bool FindEqual(const char* field, qlonglong number, int skipRows = 0);
+    // The row search from the first row within the filter: false without
+    // moving when the set shows no row, otherwise MoveFirst and FindEqual.
+    // A keyed set that awaits its key reads only that key's rows when the
+    // field is its key, and answers as a set read whole would.
+    bool FindFirst(const char* field, qlonglong number);
 
     QVariant Value(const QString& field) const;
     QVariant Value(const char* field) const;

@@ -456,6 +456,65 @@ TEST_F(PlayerStoreTest, ACharactersLoadsAndSavesReadOnlyItsOwnItemRows) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// The open reads no character's rows, and the members that serve one
+// character read only that character's, however many the file holds; the
+// character list reads them all, once. Every answer is the file's.
+TEST_F(PlayerStoreTest, TheOpenReadsNoCharactersRowsAndAMemberOnlyItsOwn) {
+    for (int i = 1; i <= 12; ++i) {
+        const Int32 num = db().Player_Update(NewHero(QStringLiteral("Hero %1").arg(i)));
+        ASSERT_EQ(num, i);
+        db().Add_Item_Player(num, 10, 1, 1, 0);
+        db().Add_Item_Player(num, 11, 2, 1, 0);
+        db().Conn().Execute(QStringLiteral("INSERT INTO player_spells (Player_Num, Spell_Num, Level) VALUES (?, ?, ?)"),
+                            {num, i % 2 ? 3 : 5, i});
+        db().Player_Mantra_Settings_Save(num, i, 0, 0, 0, 0);
+        db().Submit_Trade(100 + i, num);
+    }
+    fixture.Open();
+    DataStorePeek peek(db());
+    const auto unread = [&](const char* step) {
+        for (const auto& [name, rs] : peek.All()) {
+            if (rs != &peek.rsItem && rs != &peek.rsPlayer && rs != &peek.rsPlayerSpells &&
+                rs != &peek.rsPlayerSettings && rs != &peek.rsTradeItems)
+                continue;
+            rs->ClearFilter();
+            EXPECT_TRUE(rs->AwaitsKey()) << step << ": " << name;
+        }
+    };
+    unread("opened");
+    auto q = db().Player_Get(7);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->PlayerName(), QStringLiteral("Hero 7"));
+    EXPECT_EQ(q->Inventory_Count(), 2);
+    ASSERT_EQ(q->Spells()->Count(), 1);
+    EXPECT_EQ(q->Spells()->Item(1)->SpellNum(), 3);
+    EXPECT_EQ(q->Spells()->Item(1)->Level(), 7);
+    EXPECT_EQ(db().Player_Settings_Load(7)[16], 7);
+    EXPECT_EQ(db().Player_Settings_Load(13)[1], -999);
+    unread("loaded");
+    q->SetGold(99);
+    EXPECT_EQ(db().Player_Update(q), 7);
+    db().Player_Mantra_Settings_Save(7, 70, 0, 0, 0, 0);
+    db().Submit_Trade(500, 7);
+    EXPECT_EQ(db().Player_Update(NewHero(QStringLiteral("New"))), 13);
+    unread("saved");
+    EXPECT_TRUE(db().Player_Delete(3));
+    EXPECT_FALSE(db().Player_Delete(3));
+    EXPECT_EQ(db().Player_Get(3), nullptr);
+    unread("deleted");
+    auto r = db().Player_Get(7);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Gold(), 99);
+    EXPECT_EQ(db().Player_Settings_Load(7)[16], 70);
+    EXPECT_EQ(Count("tradeitems", 7), 2);
+    EXPECT_EQ(Count("tradeitems", 3), 0);
+    QString list;
+    for (int i = 1; i <= 12; ++i)
+        if (i != 3) list += QStringLiteral("%1|Hero %1|12|").arg(i);
+    EXPECT_EQ(db().Get_All_Players(), list + QStringLiteral("13|New|12|"));
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+}
+
 TEST_F(PlayerStoreTest, ACharacterBeyondTheCarryLimitLoadsWhole) {
     auto p = NewHero();
     p->SetStren(1);
