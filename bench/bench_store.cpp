@@ -410,7 +410,7 @@ struct Figure {
 
 struct SizeFigures {
     int characters = 0;
-    Figure open, save, resave, saveOff, resaveOff, load;
+    Figure open, save, resave, saveOff, resaveOff, load, firstLoad;
     qint64 saveWrites = 0, saveRaw = 0, resaveWrites = 0, resaveRaw = 0, loadReads = 0;
     double firstSave = 0;  // the first after opening: it makes the indexes the later ones use
 };
@@ -527,6 +527,25 @@ SizeFigures MeasureSize(const QString& path, int characters, int runs) {
             f.loadReads = c.Reads() - r0;
         }
         f.load = InTurns(runs, [&] { db.Player_Get(num); }, [&] { load.Run(num); });
+        // The first load after opening, beside the joined read prepared and
+        // run first on a connection just opened: nothing read before.
+        {
+            std::vector<double> first, firstRaw;
+            for (int run = 0; run < 11; ++run) {
+                {
+                    clsBMDB fresh;
+                    fresh.SetDBPath(path);
+                    fresh.DBOpen();
+                    GameDB = &fresh;
+                    first.push_back(Time([&] { fresh.Player_Get(num); }));
+                }
+                Connection fresh;
+                fresh.Open(path, dbsettings::DatabasePassword());
+                firstRaw.push_back(Time([&] { JoinedLoad(fresh.Handle()).Run(num); }));
+            }
+            GameDB = &db;
+            f.firstLoad = {Median(first), Median(firstRaw)};
+        }
         Forget(db, num);
     }
     c.Execute(QStringLiteral("PRAGMA synchronous = FULL"));
@@ -631,6 +650,7 @@ void BenchSave(clsBMDB& shipped) {
     Print("save new", all, &SizeFigures::save);
     Print("re-save", all, &SizeFigures::resave);
     Print("load", all, &SizeFigures::load);
+    Print("1st load", all, &SizeFigures::firstLoad);
     std::printf("  the same saves with the synchronous mode OFF (no wait for the disk: the work of the store alone)\n");
     Print("save new", all, &SizeFigures::saveOff);
     Print("re-save", all, &SizeFigures::resaveOff);
@@ -644,11 +664,12 @@ void BenchSave(clsBMDB& shipped) {
                 static_cast<long long>(most.resaveWrites), static_cast<long long>(most.resaveRaw),
                 static_cast<long long>(most.loadReads));
     double loadWorst = 0;
-    for (const auto& s : all) loadWorst = std::max(loadWorst, s.load.Ratio());
+    for (const auto& s : all) loadWorst = std::max({loadWorst, s.load.Ratio(), s.firstLoad.Ratio()});
     std::printf("  goal: the open with %d characters within %.2fx of the careful open: %.2fx, %s\n", most.characters,
                 kOpenGoal, most.open.Ratio(), Verdict(most.open.Ratio() <= kOpenGoal));
-    std::printf("  goal: each load within %.2fx of the careful load: the farthest %.2fx, %s\n", kLoadGoal, loadWorst,
-                Verdict(loadWorst <= kLoadGoal));
+    std::printf("  goal: each load (the first after opening too) within %.2fx of the careful load: the farthest %.2fx, "
+                "%s\n",
+                kLoadGoal, loadWorst, Verdict(loadWorst <= kLoadGoal));
     if (all.size() >= 2) {
         const double flat = FlatInTurns(smallest, all.front().characters, path, most.characters, 51);
         std::printf("  goal: the open with %d characters within %.2fx of the open with %d: %.2fx, %s\n",

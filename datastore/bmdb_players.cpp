@@ -94,10 +94,17 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
 
         rsItem.ClearFilter();
         if (mdlPublic::Filter_Recordset(rsItem, QStringLiteral("Player_Num = ") + Num(Player_Num))) {
+            // Each item is built from the row the walk stands on: searching
+            // the character's rows again for each would cost as much as the
+            // rest of the load.
             rsItem.MoveFirst();
             while (!rsItem.IsEOF()) {
-                const Int32 itemNum = conv::CLng(rsItem.Value("Item_Num"));
-                auto item = Item_Get(itemNum, p);
+                std::shared_ptr<clsItem> item;
+                try {
+                    item = Item_From_Row();
+                } catch (const BMError& e) {
+                    ReportError(e);
+                }
                 if (item) p->Add_Inventory_Item(item, true);
                 rsItem.MoveNext();
             }

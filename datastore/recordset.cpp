@@ -159,6 +159,7 @@ void Recordset::Requery() {
 }
 
 int Recordset::TakeColumns(const QueryResult& r) {
+    ++changes_;
     const int rowidCol = static_cast<int>(r.columns.indexOf(kRowId));
     fields_.clear();
     for (int i = 0; i < r.columns.size(); ++i)
@@ -303,6 +304,7 @@ std::vector<Recordset::Row*> Recordset::TakeRows(QueryResult& r, bool skipHeld) 
 
 void Recordset::Place(std::vector<Row*>& made) {
     if (made.empty()) return;
+    ++changes_;
     const auto less = [this](const Row* a, const Row* b) { return TableLess(a, b); };
     std::stable_sort(made.begin(), made.end(), less);
     const auto lo = std::lower_bound(rows_.begin(), rows_.end(), made.front(), less);
@@ -501,6 +503,7 @@ void Recordset::RefreshRows(const QString& field, const QVariant& key) {
         return;
     }
 
+    ++changes_;
     std::vector<Row*> made = TakeRows(r, false);
     std::stable_sort(made.begin(), made.end(), [this](const Row* a, const Row* b) { return TableLess(a, b); });
     for (Row* row : gone) Unindex(row);
@@ -1076,6 +1079,7 @@ const QString& Recordset::WriteSql() {
 
 int Recordset::Update() {
     if (mode_ == EditNone) return 0;
+    ++changes_;
     QVariantList params;
     for (int i = 0; i < fields_.size(); ++i)
         if (touched_[static_cast<std::size_t>(i)]) params << buffer_[i];
@@ -1127,6 +1131,7 @@ int Recordset::Delete() {
     CancelUpdate();
     RequireCurrent();
     Row* cur = Current();
+    ++changes_;
     const int took = conn_->Execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Quote(table_)), {cur->rowid});
     cur->deleted = true;
     pending_.push_back(cur);

@@ -123,6 +123,9 @@ public:
 
     // Filters applied and searches run so far (the bench program counts them).
     qint64 Searches() const { return searches_; }
+    // Grows with every change of the rows the set holds (read, written,
+    // deleted): what was worked out from them holds while it stays the same.
+    quint64 Changes() const { return changes_; }
 
 private:
     struct Row {
@@ -239,6 +242,7 @@ private:
     bool orderKnown_ = true;
     std::unordered_map<QByteArray, QString> writeSql_;  // Update's statement by the columns set
     qint64 searches_ = 0;  // searches and filters run, counted for the bench
+    quint64 changes_ = 0;
     // A keyed set: the key column (-1 for a set read whole at open), its
     // name until the columns are known, whether every row has been read
     // since the last Requery, and the keys whose rows it holds.
