@@ -290,6 +290,12 @@ private:
     bool Trade_Step(const std::function<bool()>& change, const char* point, const QString& sql,
                     const QVariantList& params);
 
+    // The item rows of each loaded character that its load could not read,
+    // by the character's number: they are not in its inventory, and a save
+    // leaves them in the file as they are instead of taking them for items
+    // no longer carried.
+    std::map<Int32, std::vector<Int32>> unreadItems_;
+
     // Stored items rebuilt from their templates, by type, prefix and
     // suffix: what a build takes from the content tables, which no member
     // changes, is taken once. Kept while those record sets hold the rows

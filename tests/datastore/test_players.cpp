@@ -515,6 +515,77 @@ TEST_F(PlayerStoreTest, TheOpenReadsNoCharactersRowsAndAMemberOnlyItsOwn) {
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
 }
 
+// An item row the load cannot read (a Null, a text or a number out of range
+// where a number is due) is not carried, and no save takes it for an item
+// dropped: it stays in the file as it is, while the readable rows are saved
+// as usual, down to an empty inventory.
+TEST_F(PlayerStoreTest, ARowTheLoadCannotReadStaysInTheFileThroughEverySave) {
+    struct Case {
+        const char* what;
+        const char* type;    // as SQL
+        const char* charge;  // as SQL
+    };
+    const Case cases[] = {
+        {"a Null where charges are due", "10", "NULL"},
+        {"a text where a template is due", "'club'", "0"},
+        {"charges beyond 16 bits", "10", "70000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = NewHero();
+        const Int32 num = db().Player_Update(p);
+        ASSERT_GT(num, 0);
+        p->SetPlayerNum(num);
+        GiveItem(p, 10);
+        const Int32 bad = db().Next_Item_Num();
+        db().Conn().Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
+                                           "Equiped, Use_Charge) VALUES (?, %1, 1, 1, ?, 0, %2)")
+                                .arg(QLatin1String(c.type), QLatin1String(c.charge)),
+                            {bad, num});
+        GiveItem(p, 11);
+        const auto row = [&](Int32 item) {
+            const QueryResult r = db().Conn().Query(
+                QStringLiteral("SELECT quote(Type_Num), quote(Prefix_Num), quote(Suffix_Num), quote(Player_Num), "
+                               "quote(Equiped), quote(Use_Charge) FROM Item WHERE Item_Num = ?"),
+                {item});
+            QStringList v;
+            for (const auto& rowValues : r.rows)
+                for (const QVariant& x : rowValues) v << x.toString();
+            return v.join(QLatin1Char(','));
+        };
+        const QString badRow = row(bad);
+        ASSERT_FALSE(badRow.isEmpty());
+
+        boxes.Clear();
+        auto q = db().Player_Get(num);
+        ASSERT_TRUE(q);
+        EXPECT_EQ(q->Inventory_Count(), 2);
+        for (const auto& item : q->Get_All_Inventory_Item()) EXPECT_NE(item->ItemNum(), bad);
+        EXPECT_EQ(boxes.Count(), 1u);  // the row's error, as before
+        // One item dropped, one worn: the save writes both as usual.
+        const Int32 club = q->Get_All_Inventory_Item()[0]->ItemNum();
+        const Int32 cap = q->Get_All_Inventory_Item()[1]->ItemNum();
+        q->Remove_Inventory_Item(club);
+        q->Find_Inventory_Item(cap)->SetEquiped(num::True);
+        boxes.Clear();
+        EXPECT_EQ(db().Player_Update(q), num);
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+        EXPECT_EQ(row(bad), badRow);
+        EXPECT_TRUE(row(club).isEmpty());
+        EXPECT_TRUE(row(cap).contains(QStringLiteral(",-1,"))) << row(cap).toStdString();
+
+        // Loaded and saved again with nothing carried.
+        auto r = db().Player_Get(num);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Inventory_Count(), 1);
+        r->Remove_Inventory_Item(cap);
+        EXPECT_EQ(db().Player_Update(r), num);
+        EXPECT_EQ(row(bad), badRow);
+        EXPECT_TRUE(row(cap).isEmpty());
+        EXPECT_EQ(Count("Item", num), 1);
+    }
+}
+
 TEST_F(PlayerStoreTest, ACharacterBeyondTheCarryLimitLoadsWhole) {
     auto p = NewHero();
     p->SetStren(1);
