@@ -244,6 +244,8 @@ Int32 clsBMDB::Player_Update(const std::shared_ptr<clsPlayer>& objPlayer) {
         // A character whose row had gone is stored anew: it takes the new
         // number, or every later save would add yet another row.
         if (createdNew && objPlayer->PlayerNum() != -1) objPlayer->SetPlayerNum(written);
+        // A row stored anew has no rows a load of it could not read.
+        if (createdNew) unreadItems_.erase(written);
         Save_All_Items_As(objPlayer, written, former);
         FaultPoint("Player_Update.items");
         Save_All_Spells_As(objPlayer, written);
