@@ -1,6 +1,6 @@
 // Map builds beside the same reads written by hand, and a character's save,
-// load and the store's opening beside raw SQL doing the same work, as the
-// file grows.
+// load and the store's opening beside what a careful hand would write, as the
+// file holds more characters.
 #include "bench/benchkit.h"
 #include "datastore/bmdb.h"
 #include "datastore/settings.h"
@@ -272,22 +272,28 @@ const char* const kPlayerColumns[] = {
     "Dodge",       "Parry",       "CriticalStrike", "IronSkin", "IronBreaker", "TimeCount", "Hardcore"};
 constexpr int kPlayerColumnCount = sizeof(kPlayerColumns) / sizeof(kPlayerColumns[0]);
 
+// What every character of the bench carries and knows.
+constexpr int kItemsEach = 40;
+constexpr int kSpellsEach = 10;
+
 QString Marks(int n) {
     QStringList m;
     for (int i = 0; i < n; ++i) m << QStringLiteral("?");
     return m.join(QStringLiteral(", "));
 }
 
+QString InsertPlayerSql() {
+    QStringList cols{QStringLiteral("Player_Num")};
+    for (const char* c : kPlayerColumns) cols << QString::fromLatin1(c);
+    return QStringLiteral("INSERT INTO Player (%1) VALUES (%2)")
+        .arg(cols.join(QStringLiteral(", ")), Marks(kPlayerColumnCount + 1));
+}
+
 // The statements the store writes for a character, prepared once: the row,
 // its new item rows and its spells, inserted or updated.
 struct CharacterWrites {
     explicit CharacterWrites(sqlite3* db)
-        : insertPlayer(db, [] {
-              QStringList cols{QStringLiteral("Player_Num")};
-              for (const char* c : kPlayerColumns) cols << QString::fromLatin1(c);
-              return QStringLiteral("INSERT INTO Player (%1) VALUES (%2)")
-                  .arg(cols.join(QStringLiteral(", ")), Marks(kPlayerColumnCount + 1));
-          }()),
+        : insertPlayer(db, InsertPlayerSql()),
           updatePlayer(db, [] {
               QStringList sets;
               for (const char* c : kPlayerColumns) sets << QString::fromLatin1(c) + QStringLiteral(" = ?");
@@ -303,24 +309,30 @@ struct CharacterWrites {
     RawStatement insertPlayer, updatePlayer, insertItem, insertSpell, updateSpell;
 };
 
-QVariantList PlayerValues(const clsPlayer& p) {
+QVariantList PlayerValues(const QString& name, Int16 level) {
     QVariantList v;
-    v << p.PlayerName() << p.PlayerDesc();
-    for (int i = 2; i < kPlayerColumnCount; ++i) v << p.Level();
+    v << name << QStringLiteral("A character of the bench.");
+    for (int i = 2; i < kPlayerColumnCount; ++i) v << level;
     return v;
 }
+
+// The item templates and the attributes the bench's items carry: the
+// shipped weapons, one in four without a prefix, one in two without a suffix.
+Int32 BenchType(int i) { return 101 + i % 5; }
+Int32 BenchPrefix(int i) { return i % 4 == 0 ? 1 : 2 + i % 30; }
+Int32 BenchSuffix(int i) { return i % 2 == 0 ? 1 : 40 + i % 20; }
 
 std::shared_ptr<clsPlayer> MakeCharacter(clsBMDB& db, Int32 firstItem) {
     auto p = std::make_shared<clsPlayer>();
     p->SetPlayerName(QStringLiteral("Bench"));
     p->SetLevel(20);
-    for (int i = 0; i < 40; ++i) {
-        auto item = db.Item_Make(101 + i % 5, 1, 1);
+    for (int i = 0; i < kItemsEach; ++i) {
+        auto item = db.Item_Make(BenchType(i), BenchSuffix(i), BenchPrefix(i));
         if (!item) continue;
         item->SetItemNum(firstItem + i);
         p->Add_Inventory_Item(item, true);
     }
-    for (Int32 n = 1; n <= 10; ++n) {
+    for (Int32 n = 1; n <= kSpellsEach; ++n) {
         auto s = db.Spell_Get(n);
         if (s)
             p->Spells()->Add(s->Effect_Msg(), s->Amount(), s->Effect(), s->SpellNum(), s->Desc(), s->Delay(), 1,
@@ -329,55 +341,66 @@ std::shared_ptr<clsPlayer> MakeCharacter(clsBMDB& db, Int32 firstItem) {
     return p;
 }
 
-// The reads a load needs: the character's three row sets, each item's
-// template and attributes, each spell.
-struct LoadReads {
-    explicit LoadReads(sqlite3* db)
-        : player(db, QStringLiteral("SELECT rowid, * FROM Player WHERE Player_Num = ?")),
-          items(db, QStringLiteral("SELECT rowid, * FROM Item WHERE Player_Num = ? ORDER BY Item_Num")),
-          spells(db, QStringLiteral("SELECT rowid, * FROM player_spells WHERE Player_Num = ?")),
-          spell(db, QStringLiteral("SELECT * FROM Spells WHERE Spell_Num = ?")),
-          map(db),
-          handle(db) {}
-    void Run(clsPlayer& p) {
-        RawTransaction tx(db());
-        player.Run({p.PlayerNum()});
-        items.Run({p.PlayerNum()});
-        spells.Run({p.PlayerNum()});
-        for (const auto& item : p.Get_All_Inventory_Item()) {
-            map.type.Run({item->TypeNum()});
-            map.Attribute(item->PrefixNum());
-            map.Attribute(item->SuffixNum());
-        }
-        for (Int32 k = 1; k <= p.Spells()->Count(); ++k) spell.Run({p.Spells()->Item(k)->SpellNum()});
+// Characters from..to-1 (numbers from 1) as the game stores them: a Player
+// row, 40 items with their attributes and 10 known spells each.
+void SeedCharacters(const QString& path, int from, int to) {
+    Connection c;
+    c.Open(path, dbsettings::DatabasePassword());
+    Transaction tx(c);
+    RawStatement player(c.Handle(), InsertPlayerSql());
+    RawStatement item(c.Handle(), QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, "
+                                                 "Player_Num, Equiped, Use_Charge) VALUES (?, ?, ?, ?, ?, ?, 0)"));
+    RawStatement spell(c.Handle(),
+                       QStringLiteral("INSERT INTO player_spells (Player_Num, Spell_Num, Level) VALUES (?, ?, ?)"));
+    for (int k = from; k < to; ++k) {
+        const Int32 num = k + 1;
+        player.Run(QVariantList{num} + PlayerValues(QStringLiteral("Seed %1").arg(num), static_cast<Int16>(1 + k % 40)));
+        for (int i = 0; i < kItemsEach; ++i)
+            item.Run({k * kItemsEach + i + 1, BenchType(i + k), BenchPrefix(i + k), BenchSuffix(i + k), num,
+                      i < 5 ? -1 : 0});
+        for (int s = 1; s <= kSpellsEach; ++s) spell.Run({num, s, 1 + (k + s) % 7});
     }
-    sqlite3* db() const { return handle; }
-    RawStatement player, items, spells, spell;
-    MapReads map;
-    sqlite3* handle = nullptr;
+    tx.Commit();
+}
+
+// A careful hand's load: one read transaction of four statements, the
+// character's row, its items joined with their templates and both
+// attributes, the effects of those attributes with their stats' names, and
+// its known spells joined with the spells.
+struct JoinedLoad {
+    explicit JoinedLoad(sqlite3* db)
+        : player(db, QStringLiteral("SELECT rowid, * FROM Player WHERE Player_Num = ?")),
+          items(db, QStringLiteral("SELECT Item.rowid, Item.*, t.*, p.*, s.* FROM Item "
+                                   "LEFT JOIN Item_Type t ON t.Type_Num = Item.Type_Num "
+                                   "LEFT JOIN Attribute p ON p.Att_Num = Item.Prefix_Num "
+                                   "LEFT JOIN Attribute s ON s.Att_Num = Item.Suffix_Num "
+                                   "WHERE Item.Player_Num = ?1 ORDER BY Item.Item_Num")),
+          effects(db, QStringLiteral("SELECT e.Att_Num, e.Value, Stat.Stat_Name FROM Effects e "
+                                     "JOIN Stat ON Stat.Stat_Num = e.Stat_Num WHERE e.Att_Num IN "
+                                     "(SELECT Prefix_Num FROM Item WHERE Player_Num = ?1 "
+                                     "UNION SELECT Suffix_Num FROM Item WHERE Player_Num = ?1)")),
+          spells(db, QStringLiteral("SELECT ps.rowid, ps.*, Spells.* FROM player_spells ps "
+                                    "LEFT JOIN Spells ON Spells.Spell_Num = ps.Spell_Num WHERE ps.Player_Num = ?1")),
+          handle(db) {}
+    // The rows read.
+    int Run(Int32 num) {
+        RawTransaction tx(handle);
+        return player.Run({num}) + items.Run({num}) + effects.Run({num}) + spells.Run({num});
+    }
+    RawStatement player, items, effects, spells;
+    sqlite3* handle;
 };
 
-// Opening: the key, then what the store reads: the columns of the item
-// table (its rows are read by character, when asked for) and every row of
-// the other twelve tables.
-double RawOpen(const QString& path) {
-    return Time([&] {
-        Connection c;
-        c.Open(path, dbsettings::DatabasePassword());
-        RawTransaction tx(c.Handle());
-        for (const char* sql :
-             {"SELECT rowid, * FROM Item ORDER BY Item_Num LIMIT 0", "SELECT rowid, * FROM Player ORDER BY Player_Num",
-              "SELECT rowid, * FROM [Item_Type]", "SELECT rowid, * FROM [Item_Category]", "SELECT rowid, * FROM Attribute",
-              "SELECT rowid, * FROM Effects", "SELECT rowid, * FROM Stat",
-              "SELECT Monsters.*, [Monster_Dungeon].[Dungeon_Num] FROM Monsters, [Monster_Dungeon] "
-              "WHERE Monsters.[Monster_Num] = [Monster_Dungeon].[Monster_Num]",
-              "SELECT rowid, * FROM Dungeon", "SELECT rowid, * FROM Spells ORDER BY [Spell_Num]",
-              "SELECT rowid, * FROM [player_spells]", "SELECT rowid, * FROM [player_settings]",
-              "SELECT rowid, * FROM [tradeitems]"}) {
-            RawStatement st(c.Handle(), QString::fromLatin1(sql));
-            st.Run();
-        }
-    });
+// A careful hand's open: the key derived and checked with one read.
+void RawOpen(const QString& path) {
+    Connection c;
+    c.Open(path, dbsettings::DatabasePassword());
+}
+
+void StoreOpen(const QString& path) {
+    clsBMDB db;
+    db.SetDBPath(path);
+    db.DBOpen();
 }
 
 struct Figure {
@@ -386,9 +409,9 @@ struct Figure {
 };
 
 struct SizeFigures {
-    int others = 0;
-    Figure open, save, resave, saveOff, resaveOff, load;
-    qint64 saveWrites = 0, saveRaw = 0, resaveWrites = 0, resaveRaw = 0;
+    int characters = 0;
+    Figure open, save, resave, saveOff, resaveOff, load, firstLoad;
+    qint64 saveWrites = 0, saveRaw = 0, resaveWrites = 0, resaveRaw = 0, loadReads = 0;
     double firstSave = 0;  // the first after opening: it makes the indexes the later ones use
 };
 
@@ -420,21 +443,10 @@ void Forget(clsBMDB& db, Int32 num) {
     db.Player_Get(num);
 }
 
-SizeFigures MeasureSize(const QString& path, int others, int runs) {
+SizeFigures MeasureSize(const QString& path, int characters, int runs) {
     SizeFigures f;
-    f.others = others;
-    {
-        std::vector<double> store, raw;
-        for (int i = 0; i < 5; ++i) {
-            store.push_back(Time([&] {
-                clsBMDB db;
-                db.SetDBPath(path);
-                db.DBOpen();
-            }));
-            raw.push_back(RawOpen(path));
-        }
-        f.open = {Median(store), Median(raw)};
-    }
+    f.characters = characters;
+    f.open = InTurns(11, [&] { StoreOpen(path); }, [&] { RawOpen(path); });
 
     clsBMDB db;
     db.SetDBPath(path);
@@ -452,14 +464,14 @@ SizeFigures MeasureSize(const QString& path, int others, int runs) {
         std::vector<double> store, raw;
         for (int run = 0; run < runs; ++run) {
             auto p = MakeCharacter(db, nextItem);
-            nextItem += 40;
+            nextItem += kItemsEach;
             const qint64 w0 = c.Writes();
             Int32 num = -1;
             store.push_back(Time([&] { num = db.Player_Update(p); }));
             f.saveWrites = c.Writes() - w0;
             Forget(db, num);
 
-            const QVariantList row = QVariantList{num} + PlayerValues(*p);
+            const QVariantList row = QVariantList{num} + PlayerValues(p->PlayerName(), p->Level());
             std::vector<QVariantList> items, spells;
             for (const auto& item : p->Get_All_Inventory_Item())
                 items.push_back({item->ItemNum(), item->TypeNum(), item->PrefixNum(), item->SuffixNum(), num,
@@ -482,7 +494,7 @@ SizeFigures MeasureSize(const QString& path, int others, int runs) {
 
         // The same character saved again.
         auto p = MakeCharacter(db, nextItem);
-        nextItem += 40;
+        nextItem += kItemsEach;
         const Int32 num = db.Player_Update(p);
         p->SetPlayerNum(num);
         {
@@ -490,7 +502,7 @@ SizeFigures MeasureSize(const QString& path, int others, int runs) {
             db.Player_Update(p);
             f.resaveWrites = c.Writes() - w0;
         }
-        const QVariantList row = PlayerValues(*p) + QVariantList{num};
+        const QVariantList row = PlayerValues(p->PlayerName(), p->Level()) + QVariantList{num};
         const std::vector<qint64> spellRows = SpellRowids(c, num);
         std::vector<QVariantList> spells;
         for (std::size_t k = 0; k < spellRows.size(); ++k)
@@ -507,8 +519,33 @@ SizeFigures MeasureSize(const QString& path, int others, int runs) {
             continue;
         }
         // And loaded.
-        LoadReads load(c.Handle());
-        f.load = InTurns(runs, [&] { db.Player_Get(num); }, [&] { load.Run(*p); });
+        JoinedLoad load(c.Handle());
+        if (load.Run(num) < 1 + kItemsEach + kSpellsEach) std::printf("  (the joined read missed rows)\n");
+        {
+            const qint64 r0 = c.Reads();
+            db.Player_Get(num);
+            f.loadReads = c.Reads() - r0;
+        }
+        f.load = InTurns(runs, [&] { db.Player_Get(num); }, [&] { load.Run(num); });
+        // The first load after opening, beside the joined read prepared and
+        // run first on a connection just opened: nothing read before.
+        {
+            std::vector<double> first, firstRaw;
+            for (int run = 0; run < 11; ++run) {
+                {
+                    clsBMDB fresh;
+                    fresh.SetDBPath(path);
+                    fresh.DBOpen();
+                    GameDB = &fresh;
+                    first.push_back(Time([&] { fresh.Player_Get(num); }));
+                }
+                Connection fresh;
+                fresh.Open(path, dbsettings::DatabasePassword());
+                firstRaw.push_back(Time([&] { JoinedLoad(fresh.Handle()).Run(num); }));
+            }
+            GameDB = &db;
+            f.firstLoad = {Median(first), Median(firstRaw)};
+        }
         Forget(db, num);
     }
     c.Execute(QStringLiteral("PRAGMA synchronous = FULL"));
@@ -522,14 +559,16 @@ void Print(const char* what, const std::vector<SizeFigures>& all, Figure SizeFig
         const Figure& f = s.*fig;
         std::printf("  %7.2f/%6.2f %5.2fx", f.store, f.raw, f.Ratio());
     }
-    const double flat = all.size() >= 4 && (all[1].*fig).store > 0 ? (all[3].*fig).store / (all[1].*fig).store : 0;
-    std::printf("   80000/800 %.2fx\n", flat);
+    std::printf("\n");
 }
 
+const char* Verdict(bool within) { return within ? "within the goal" : "OVER THE GOAL"; }
+
 // The store's opening and a character's save, re-save and load on the file
-// at 800 and at 80,000 other rows, taken in turns so that both see the same
-// state of a loaded machine: how much of the store's work grows with the file.
-void FlatInTurns(const QString& small, const QString& large, int runs) {
+// with the fewest and with the most characters, taken in turns so that both
+// see the same state of a loaded machine: how much of the store's work grows
+// with the characters the file holds.
+double FlatInTurns(const QString& small, int smallCount, const QString& large, int largeCount, int runs) {
     struct Side {
         explicit Side(const QString& file) : path(file) {
             db.SetDBPath(file);
@@ -544,14 +583,9 @@ void FlatInTurns(const QString& small, const QString& large, int runs) {
     for (int run = 0; run < runs; ++run)
         for (Side& side : sides) {
             GameDB = &side.db;
-            if (run < 11)
-                side.open.push_back(Time([&] {
-                    clsBMDB db;
-                    db.SetDBPath(side.path);
-                    db.DBOpen();
-                }));
+            if (run < 21) side.open.push_back(Time([&] { StoreOpen(side.path); }));
             auto p = MakeCharacter(side.db, nextItem);
-            nextItem += 40;
+            nextItem += kItemsEach;
             Int32 num = -1;
             side.save.push_back(Time([&] { num = side.db.Player_Update(p); }));
             p->SetPlayerNum(num);
@@ -561,77 +595,89 @@ void FlatInTurns(const QString& small, const QString& large, int runs) {
         }
     GameDB = nullptr;
     const auto ratio = [&](std::vector<double> Side::*v) { return Median(sides[1].*v) / Median(sides[0].*v); };
-    std::printf("  in turns on the file at 800 and at 80000 rows (80000/800, synchronous FULL): open %.2fx, save new "
+    std::printf("  in turns on the file with %d and with %d characters (%d/%d, synchronous FULL): open %.2fx, save new "
                 "%.2fx, re-save %.2fx, load %.2fx\n",
-                ratio(&Side::open), ratio(&Side::save), ratio(&Side::resave), ratio(&Side::load));
+                smallCount, largeCount, largeCount, smallCount, ratio(&Side::open), ratio(&Side::save),
+                ratio(&Side::resave), ratio(&Side::load));
+    return ratio(&Side::open);
 }
 
 }  // namespace
 
 // A character with 40 items and 10 spells saved new, saved again and loaded,
-// and the store opened, with 0, 800, 8,000 and 80,000 item rows of other
-// characters in the file; each beside raw SQL doing the same: the same
-// statements the store writes in one transaction, the rows a load needs read
-// with prepared statements in one read transaction, and what the store reads
-// at opening (the item table's columns, every row of the other tables) after
-// the same key derivation. Runs on a copy of the
-// file. BM_BENCH_SAVE_SIZES (e.g. "0,800") picks the sizes.
+// and the store opened, with 1, 20, 200 and 2,000 characters in the file
+// (each a Player row, 40 items and 10 known spells); each beside what a
+// careful hand would do: the same statements the store writes in one
+// transaction, a load's rows read in one read transaction of four joined
+// statements, and an open that derives the key and checks it with one
+// read. Runs on a copy of the file. BM_BENCH_SAVE_SIZES (e.g. "1,20")
+// picks the counts of characters.
 void BenchSave(clsBMDB& shipped) {
     if (qEnvironmentVariable("BM_BENCH_STORE_ONLY") == QLatin1String("maps")) return;
+    constexpr double kOpenGoal = 1.2, kFlatOpenGoal = 1.2, kLoadGoal = 1.5;
     QFileInfo info(shipped.DBPath());
     const QString path = info.dir().filePath(QStringLiteral("bmdat-characters.tlm"));
     QFile::remove(path);
     QFile::copy(shipped.DBPath(), path);
-    QList<int> sizes{0, 800, 8000, 80000};
+    QList<int> sizes{1, 20, 200, 2000};
     if (qEnvironmentVariableIsSet("BM_BENCH_SAVE_SIZES")) {
         sizes.clear();
         for (const QString& s : qEnvironmentVariable("BM_BENCH_SAVE_SIZES").split(QLatin1Char(',')))
-            sizes << s.toInt();
+            if (s.toInt() > 0) sizes << s.toInt();
+        std::sort(sizes.begin(), sizes.end());
     }
+    if (sizes.isEmpty()) return;
     std::vector<SizeFigures> all;
     int stored = 0;
-    const QString path800 = info.dir().filePath(QStringLiteral("bmdat-characters-800.tlm"));
-    for (int others : sizes) {
-        {
-            Connection c;
-            c.Open(path, dbsettings::DatabasePassword());
-            Transaction tx(c);
-            for (int i = stored; i < others; ++i)
-                c.Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
-                                         "Equiped, Use_Charge) VALUES (?, 101, 1, 1, ?, 0, 0)"),
-                          {100000 + i * 3, 1000 + i % 20});
-            tx.Commit();
-            stored = std::max(stored, others);
-        }
-        all.push_back(MeasureSize(path, others, others >= 80000 ? 21 : 51));
-        if (others == 800) {
-            QFile::remove(path800);
-            QFile::copy(path, path800);
+    const QString smallest = info.dir().filePath(QStringLiteral("bmdat-characters-fewest.tlm"));
+    for (int characters : sizes) {
+        if (characters > stored) SeedCharacters(path, stored, characters);
+        stored = std::max(stored, characters);
+        all.push_back(MeasureSize(path, characters, characters >= 2000 ? 21 : 51));
+        if (all.size() == 1) {
+            QFile::remove(smallest);
+            QFile::copy(path, smallest);
         }
     }
-    std::printf("Characters: 40 items and 10 spells (medians; store ms / raw ms and the ratio, at each count of\n"
-                "other characters' item rows in the file; the file's synchronous mode FULL)\n");
-    std::printf("  %-9s", "rows");
-    for (const auto& s : all) std::printf("  %21d", s.others);
+    std::printf("Characters: 40 items and 10 spells (medians; store ms / careful ms and the ratio, at each count of\n"
+                "characters in the file, each with 40 items and 10 spells; the file's synchronous mode FULL;\n"
+                "careful: an open derives the key and checks it with one read, a load reads the character's rows\n"
+                "in four joined statements, a save writes the store's own statements)\n");
+    std::printf("  %-9s", "characters");
+    for (const auto& s : all) std::printf("  %20d", s.characters);
     std::printf("\n");
     Print("open", all, &SizeFigures::open);
     Print("save new", all, &SizeFigures::save);
     Print("re-save", all, &SizeFigures::resave);
     Print("load", all, &SizeFigures::load);
+    Print("1st load", all, &SizeFigures::firstLoad);
     std::printf("  the same saves with the synchronous mode OFF (no wait for the disk: the work of the store alone)\n");
     Print("save new", all, &SizeFigures::saveOff);
     Print("re-save", all, &SizeFigures::resaveOff);
     std::printf("  the first save after opening the store (it makes the record sets' indexes):");
     for (const auto& s : all) std::printf(" %.2f", s.firstSave);
     std::printf(" ms\n");
-    if (!all.empty())
-        std::printf("  statements written: new save %lld by the store, %lld raw; re-save %lld by the store, %lld raw\n",
-                    static_cast<long long>(all.back().saveWrites), static_cast<long long>(all.back().saveRaw),
-                    static_cast<long long>(all.back().resaveWrites), static_cast<long long>(all.back().resaveRaw));
-    if (sizes.contains(800) && sizes.contains(80000)) FlatInTurns(path800, path, 51);
+    const SizeFigures& most = all.back();
+    std::printf("  statements: new save %lld written by the store, %lld raw; re-save %lld by the store, %lld raw; "
+                "load %lld read by the store, 4 careful\n",
+                static_cast<long long>(most.saveWrites), static_cast<long long>(most.saveRaw),
+                static_cast<long long>(most.resaveWrites), static_cast<long long>(most.resaveRaw),
+                static_cast<long long>(most.loadReads));
+    double loadWorst = 0;
+    for (const auto& s : all) loadWorst = std::max({loadWorst, s.load.Ratio(), s.firstLoad.Ratio()});
+    std::printf("  goal: the open with %d characters within %.2fx of the careful open: %.2fx, %s\n", most.characters,
+                kOpenGoal, most.open.Ratio(), Verdict(most.open.Ratio() <= kOpenGoal));
+    std::printf("  goal: each load (the first after opening too) within %.2fx of the careful load: the farthest %.2fx, "
+                "%s\n",
+                kLoadGoal, loadWorst, Verdict(loadWorst <= kLoadGoal));
+    if (all.size() >= 2) {
+        const double flat = FlatInTurns(smallest, all.front().characters, path, most.characters, 51);
+        std::printf("  goal: the open with %d characters within %.2fx of the open with %d: %.2fx, %s\n",
+                    most.characters, kFlatOpenGoal, all.front().characters, flat, Verdict(flat <= kFlatOpenGoal));
+    }
     std::printf("\n");
     QFile::remove(path);
-    QFile::remove(path800);
+    QFile::remove(smallest);
 }
 
 }  // namespace bench

@@ -33,11 +33,13 @@ void clsBMDB::DBOpen() {
     try {
         conn_.Open(dbPath_, dbsettings::DatabasePassword());
         PrepareFile();
-        // Every character's items are in one table: only the rows of the
-        // characters the game looks at are read.
+        // Every character's rows are in the character tables: only the rows
+        // of the characters the game looks at are read, so the open costs
+        // the same however many characters the file holds.
         rsItem.OpenKeyed(&conn_, QStringLiteral("SELECT * FROM Item ORDER BY Item_Num"), QStringLiteral("Item"),
                          QStringLiteral("Player_Num"));
-        rsPlayer.Open(&conn_, QStringLiteral("SELECT * FROM Player ORDER BY Player_Num"), QStringLiteral("Player"));
+        rsPlayer.OpenKeyed(&conn_, QStringLiteral("SELECT * FROM Player ORDER BY Player_Num"), QStringLiteral("Player"),
+                           QStringLiteral("Player_Num"));
         rsItemType.Open(&conn_, QStringLiteral("SELECT * FROM [Item_Type]"), QStringLiteral("Item_Type"));
         rsItemCategory.Open(&conn_, QStringLiteral("SELECT * FROM [Item_Category]"), QStringLiteral("Item_Category"));
         rsAttribute.Open(&conn_, QStringLiteral("SELECT * FROM Attribute"), QStringLiteral("Attribute"));
@@ -48,9 +50,12 @@ void clsBMDB::DBOpen() {
                                        "WHERE Monsters.[Monster_Num] = [Monster_Dungeon].[Monster_Num]"));
         rsDungeon.Open(&conn_, QStringLiteral("SELECT * FROM Dungeon"), QStringLiteral("Dungeon"));
         rsSpells.Open(&conn_, QStringLiteral("SELECT * FROM Spells ORDER BY [Spell_Num]"), QStringLiteral("Spells"));
-        rsPlayerSpells.Open(&conn_, QStringLiteral("SELECT * FROM [player_spells]"), QStringLiteral("player_spells"));
-        rsPlayerSettings.Open(&conn_, QStringLiteral("SELECT * FROM [player_settings]"), QStringLiteral("player_settings"));
-        rsTradeItems.Open(&conn_, QStringLiteral("SELECT * FROM [tradeitems]"), QStringLiteral("tradeitems"));
+        rsPlayerSpells.OpenKeyed(&conn_, QStringLiteral("SELECT * FROM [player_spells]"),
+                                 QStringLiteral("player_spells"), QStringLiteral("Player_Num"));
+        rsPlayerSettings.OpenKeyed(&conn_, QStringLiteral("SELECT * FROM [player_settings]"),
+                                   QStringLiteral("player_settings"), QStringLiteral("Player_Num"));
+        rsTradeItems.OpenKeyed(&conn_, QStringLiteral("SELECT * FROM [tradeitems]"), QStringLiteral("tradeitems"),
+                               QStringLiteral("Player_Num"));
     } catch (const BMError& e) {
         ErrorBox(OpenFailure(e), ErrorText::NumberDashDescription);
         End_Program(1);
@@ -108,7 +113,12 @@ bool clsBMDB::Find_Record(Recordset& rs, const QString& criteria) {
 }
 
 bool clsBMDB::Find_Record(Recordset& rs, const char* field, qlonglong key) {
-    return FromFirst(rs, [&] { return rs.FindEqual(field, key, 0); });
+    try {
+        return rs.FindFirst(field, key);
+    } catch (const BMError& e) {
+        Show_Unexpected_Error(e);
+        return false;
+    }
 }
 
 void clsBMDB::PrepareFile() {

@@ -13,8 +13,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -160,6 +162,9 @@ private:
     // Adds one attribute's stat effects to the item's bonuses and its worth
     // to the item's worth.
     void Apply_Attribute(clsItem& objItem, Int32 AttNum);
+    // The stored item the Item record set's current row holds, rebuilt from
+    // its template; errors go to the caller. The Item record set is not moved.
+    std::shared_ptr<clsItem> Item_From_Row();
     // The Item_Num of the last row in view, -1 when none; the current row is kept.
     // Completes the interface: nothing in the game calls it.
     Int32 Get_Last_Item_Num();
@@ -284,6 +289,20 @@ private:
     // change; false (and the record sets read afresh) when either failed.
     bool Trade_Step(const std::function<bool()>& change, const char* point, const QString& sql,
                     const QVariantList& params);
+
+    // The item rows of each loaded character that its load could not read,
+    // by the character's number: they are not in its inventory, and a save
+    // leaves them in the file as they are instead of taking them for items
+    // no longer carried.
+    std::map<Int32, std::vector<Int32>> unreadItems_;
+
+    // Stored items rebuilt from their templates, by type, prefix and
+    // suffix: what a build takes from the content tables, which no member
+    // changes, is taken once. Kept while those record sets hold the rows
+    // they held (their Changes); a build that showed a box is not kept.
+    using BuiltKey = std::array<Int32, 3>;
+    std::map<BuiltKey, std::shared_ptr<const clsItem>> built_;
+    std::array<quint64, 4> builtFrom_{};
 
     QString dbPath_;
     Connection conn_;

@@ -4,6 +4,7 @@
 #include "datastore/bmdb_internal.h"
 #include "model/item.h"
 #include "model/mdlpublic.h"
+#include "model/msgbox.h"
 #include "model/player.h"
 #include "model/random.h"
 #include "model/variantconv.h"
@@ -242,35 +243,86 @@ std::shared_ptr<clsItem> clsBMDB::Item_Get(Int32 Item_Num, const std::shared_ptr
         rsItem.ClearFilter();
         if (!mdlPublic::Filter_Recordset(rsItem, PlayerRows(*objPlayer))) return nullptr;
         if (!Find_Record(rsItem, "Item_Num", Item_Num)) return nullptr;
-
-        auto item = std::make_shared<clsItem>();
-        item->SetItemNum(conv::CLng(rsItem.Value(F_ItemNum)));
-        item->SetTypeNum(conv::CLng(rsItem.Value("Type_Num")));
-        item->SetPrefixNum(conv::CLng(rsItem.Value("Prefix_Num")));
-        item->SetSuffixNum(conv::CLng(rsItem.Value("Suffix_Num")));
-        item->SetEquiped(num::Flag(conv::CBool(rsItem.Value("Equiped"))));
-        item->SetUse_Charge(conv::CInt(rsItem.Value("Use_Charge")));
-
-        if (Lookup(rsItemType, "Type_Num", item->TypeNum()))
-            CopyTemplate(rsItemType, *item, false, false);
-        item->SetLongName(Item_Get_Name(item->TypeNum(), item->PrefixNum(), item->SuffixNum()));
-
-        rsAttribute.ClearFilter();
-        if (Lookup(rsAttribute, "Att_Num", item->PrefixNum())) {
-            const QString desc = conv::CStr(rsAttribute.Value("Att_Desc"));
-            if (!desc.isEmpty()) item->SetPrefixDesc(desc);
-        }
-        if (Lookup(rsAttribute, "Att_Num", item->SuffixNum())) {
-            const QString desc = conv::CStr(rsAttribute.Value("Att_Desc"));
-            if (!desc.isEmpty()) item->SetSuffixDesc(desc);
-        }
-        Apply_Attribute(*item, item->PrefixNum());
-        Apply_Attribute(*item, item->SuffixNum());
-        return item;
+        return Item_From_Row();
     } catch (const BMError& e) {
         ReportError(e);
         return nullptr;
     }
+}
+
+namespace {
+// Counts the boxes shown while it is in place, passing each on.
+class BoxCounter : public IMessageBoxes {
+public:
+    BoxCounter() : previous_(MessageBoxes()) { SetMessageBoxes(this); }
+    ~BoxCounter() override { SetMessageBoxes(previous_); }
+    BoxCounter(const BoxCounter&) = delete;
+    BoxCounter& operator=(const BoxCounter&) = delete;
+    int Show(const QString& text, int style, const QString& title) override {
+        ++shown_;
+        return previous_->Show(text, style, title);
+    }
+    int Shown() const { return shown_; }
+
+private:
+    IMessageBoxes* previous_;
+    int shown_ = 0;
+};
+
+// Enough for every item a long game meets; past it the kept builds start afresh.
+constexpr std::size_t kBuiltMax = 4096;
+}  // namespace
+
+std::shared_ptr<clsItem> clsBMDB::Item_From_Row() {
+    const Int32 itemNum = conv::CLng(rsItem.Value(F_ItemNum));
+    const BuiltKey key{conv::CLng(rsItem.Value("Type_Num")), conv::CLng(rsItem.Value("Prefix_Num")),
+                       conv::CLng(rsItem.Value("Suffix_Num"))};
+    const Int16 equiped = num::Flag(conv::CBool(rsItem.Value("Equiped")));
+    const Int16 charge = conv::CInt(rsItem.Value("Use_Charge"));
+    const auto stored = [&](clsItem& item) {
+        item.SetItemNum(itemNum);
+        item.SetEquiped(equiped);
+        item.SetUse_Charge(charge);
+    };
+
+    const std::array<quint64, 4> from{rsItemType.Changes(), rsAttribute.Changes(), rsEffects.Changes(),
+                                      rsStat.Changes()};
+    if (from != builtFrom_ || built_.size() >= kBuiltMax) {
+        built_.clear();
+        builtFrom_ = from;
+    }
+    if (const auto kept = built_.find(key); kept != built_.end()) {
+        auto item = std::make_shared<clsItem>(*kept->second);
+        stored(*item);
+        return item;
+    }
+
+    auto item = std::make_shared<clsItem>();
+    stored(*item);
+    item->SetTypeNum(key[0]);
+    item->SetPrefixNum(key[1]);
+    item->SetSuffixNum(key[2]);
+    BoxCounter boxes;
+    if (Lookup(rsItemType, "Type_Num", item->TypeNum())) CopyTemplate(rsItemType, *item, false, false);
+    item->SetLongName(Item_Get_Name(item->TypeNum(), item->PrefixNum(), item->SuffixNum()));
+
+    rsAttribute.ClearFilter();
+    if (Lookup(rsAttribute, "Att_Num", item->PrefixNum())) {
+        const QString desc = conv::CStr(rsAttribute.Value("Att_Desc"));
+        if (!desc.isEmpty()) item->SetPrefixDesc(desc);
+    }
+    if (Lookup(rsAttribute, "Att_Num", item->SuffixNum())) {
+        const QString desc = conv::CStr(rsAttribute.Value("Att_Desc"));
+        if (!desc.isEmpty()) item->SetSuffixDesc(desc);
+    }
+    Apply_Attribute(*item, item->PrefixNum());
+    Apply_Attribute(*item, item->SuffixNum());
+    // The content tables are read only here: a build that read them
+    // without a box gives the same item every time.
+    if (boxes.Shown() == 0 && from == std::array<quint64, 4>{rsItemType.Changes(), rsAttribute.Changes(),
+                                                              rsEffects.Changes(), rsStat.Changes()})
+        built_.emplace(key, std::make_shared<const clsItem>(*item));
+    return item;
 }
 
 Int32 clsBMDB::Item_Update(const std::shared_ptr<clsItem>& objItem, const std::shared_ptr<clsPlayer>& objPlayer) {

@@ -12,6 +12,7 @@
 #include "model/variantconv.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -92,13 +93,25 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         const Int16 hp = conv::CInt(v("HP"));
         const Int16 mana = conv::CInt(v("Mana"));
 
+        std::vector<Int32> unread;
         rsItem.ClearFilter();
         if (mdlPublic::Filter_Recordset(rsItem, QStringLiteral("Player_Num = ") + Num(Player_Num))) {
+            // Each item is built from the row the walk stands on: searching
+            // the character's rows again for each would cost as much as the
+            // rest of the load.
             rsItem.MoveFirst();
             while (!rsItem.IsEOF()) {
                 const Int32 itemNum = conv::CLng(rsItem.Value("Item_Num"));
-                auto item = Item_Get(itemNum, p);
-                if (item) p->Add_Inventory_Item(item, true);
+                std::shared_ptr<clsItem> item;
+                try {
+                    item = Item_From_Row();
+                } catch (const BMError& e) {
+                    ReportError(e);
+                }
+                if (item)
+                    p->Add_Inventory_Item(item, true);
+                else
+                    unread.push_back(itemNum);
                 rsItem.MoveNext();
             }
         }
@@ -126,6 +139,10 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         p->SetMana(mana);
         rsItem.ClearFilter();
         rsPlayerSpells.ClearFilter();
+        if (unread.empty())
+            unreadItems_.erase(Player_Num);
+        else
+            unreadItems_[Player_Num] = std::move(unread);
         return p;
     } catch (const BMError& e) {
         ReportError(e);
@@ -227,6 +244,8 @@ Int32 clsBMDB::Player_Update(const std::shared_ptr<clsPlayer>& objPlayer) {
         // A character whose row had gone is stored anew: it takes the new
         // number, or every later save would add yet another row.
         if (createdNew && objPlayer->PlayerNum() != -1) objPlayer->SetPlayerNum(written);
+        // A row stored anew has no rows a load of it could not read.
+        if (createdNew) unreadItems_.erase(written);
         Save_All_Items_As(objPlayer, written, former);
         FaultPoint("Player_Update.items");
         Save_All_Spells_As(objPlayer, written);
@@ -355,8 +374,14 @@ void clsBMDB::Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int
                           QStringLiteral("Brindlemoor data file"));
         wrote = true;
     }
+    // A row the load could not read is no item the character dropped.
+    const auto unread = unreadItems_.find(playerNum);
+    const auto readable = [&](Int32 n) {
+        return unread == unreadItems_.end() ||
+               std::find(unread->second.begin(), unread->second.end(), n) == unread->second.end();
+    };
     for (const auto& [n, s] : stored) {
-        if (carried.count(n)) continue;
+        if (carried.count(n) || !readable(n)) continue;
         conn_.Execute(QStringLiteral("DELETE FROM Item WHERE Item_Num = ? AND Player_Num = ?"), {n, playerNum});
         wrote = true;
     }
@@ -382,6 +407,7 @@ bool clsBMDB::Player_Delete(Int32 Player_Num) {
         // Its items on offer go too: no later character can settle them.
         conn_.Execute(QStringLiteral("DELETE FROM Item WHERE Player_Num = ?"), {-static_cast<qlonglong>(Player_Num)});
         tx.Commit();
+        unreadItems_.erase(Player_Num);
         Resync({&rsItem, &rsPlayerSpells, &rsPlayerSettings, &rsTradeItems});
         return true;
     } catch (const BMError&) {

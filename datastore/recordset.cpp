@@ -159,6 +159,7 @@ void Recordset::Requery() {
 }
 
 int Recordset::TakeColumns(const QueryResult& r) {
+    ++changes_;
     const int rowidCol = static_cast<int>(r.columns.indexOf(kRowId));
     fields_.clear();
     for (int i = 0; i < r.columns.size(); ++i)
@@ -303,6 +304,7 @@ std::vector<Recordset::Row*> Recordset::TakeRows(QueryResult& r, bool skipHeld) 
 
 void Recordset::Place(std::vector<Row*>& made) {
     if (made.empty()) return;
+    ++changes_;
     const auto less = [this](const Row* a, const Row* b) { return TableLess(a, b); };
     std::stable_sort(made.begin(), made.end(), less);
     const auto lo = std::lower_bound(rows_.begin(), rows_.end(), made.front(), less);
@@ -406,11 +408,13 @@ void Recordset::NeedWhole() {
     // current row, an edit in progress and every bookmark stay. Standing
     // before any row was read, the set stands on the table's first row.
     Row* here = pos_ >= 0 && pos_ < ViewSize() ? ViewAt(pos_) : nullptr;
+    // A search that found nothing left the set at its end, and there it stays.
+    const bool atEnd = !here && pos_ >= 0;
     std::vector<Row*> made = TakeRows(r, true);
     whole_ = true;
     keysHeld_.clear();
     Place(made);
-    if (Unfiltered()) pos_ = here ? VisibleAt(here) : 0;
+    if (Unfiltered()) pos_ = here ? VisibleAt(here) : (atEnd ? ViewSize() : 0);
 }
 
 bool Recordset::HasRows() const {
@@ -499,6 +503,7 @@ void Recordset::RefreshRows(const QString& field, const QVariant& key) {
         return;
     }
 
+    ++changes_;
     std::vector<Row*> made = TakeRows(r, false);
     std::stable_sort(made.begin(), made.end(), [this](const Row* a, const Row* b) { return TableLess(a, b); });
     for (Row* row : gone) Unindex(row);
@@ -918,6 +923,28 @@ bool Recordset::FindEqual(const char* field, qlonglong number, int skipRows) {
     return FindTerms({Term{f, 0, QVariant(static_cast<double>(number))}}, skipRows);
 }
 
+bool Recordset::FindFirst(const char* field, qlonglong number) {
+    const int f = FieldIndex(field);
+    if (f < 0) throw NotFound(QString::fromLatin1(field));
+    if (!AwaitsKey() || f != keyField_) {
+        if (RecordCount() <= 0) return false;
+        MoveFirst();
+        return FindEqual(field, number, 0);
+    }
+    // Only the key's rows can hold the number: they are read, and no other.
+    // Found, the set stands on the first of them; not found, at its end,
+    // where a search through every row would have left it.
+    ++searches_;
+    if (!HasRows()) return false;
+    CommitPendingEdit();
+    const double key = static_cast<double>(number);
+    NeedKey(key);
+    DropPending();
+    const Bucket* b = Rows(f, key);
+    pos_ = b && !b->empty() ? VisibleAt(b->front()) : ViewSize();
+    return b && !b->empty();
+}
+
 bool Recordset::FindTerms(const std::vector<Term>& terms, int skipRows) {
     NeedView();
     CommitPendingEdit();
@@ -1052,6 +1079,7 @@ const QString& Recordset::WriteSql() {
 
 int Recordset::Update() {
     if (mode_ == EditNone) return 0;
+    ++changes_;
     QVariantList params;
     for (int i = 0; i < fields_.size(); ++i)
         if (touched_[static_cast<std::size_t>(i)]) params << buffer_[i];
@@ -1103,6 +1131,7 @@ int Recordset::Delete() {
     CancelUpdate();
     RequireCurrent();
     Row* cur = Current();
+    ++changes_;
     const int took = conn_->Execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Quote(table_)), {cur->rowid});
     cur->deleted = true;
     pending_.push_back(cur);

@@ -86,6 +86,11 @@ public:
     bool Find(const QString& criteria, int skipRows = 0);
     // Find("[field] = number") without the text: the same search.
     bool FindEqual(const char* field, qlonglong number, int skipRows = 0);
+    // The row search from the first row within the filter: false without
+    // moving when the set shows no row, otherwise MoveFirst and FindEqual.
+    // A keyed set that awaits its key reads only that key's rows when the
+    // field is its key, and answers as a set read whole would.
+    bool FindFirst(const char* field, qlonglong number);
 
     QVariant Value(const QString& field) const;
     QVariant Value(const char* field) const;
@@ -118,6 +123,9 @@ public:
 
     // Filters applied and searches run so far (the bench program counts them).
     qint64 Searches() const { return searches_; }
+    // Grows with every change of the rows the set holds (read, written,
+    // deleted): what was worked out from them holds while it stays the same.
+    quint64 Changes() const { return changes_; }
 
 private:
     struct Row {
@@ -234,6 +242,7 @@ private:
     bool orderKnown_ = true;
     std::unordered_map<QByteArray, QString> writeSql_;  // Update's statement by the columns set
     qint64 searches_ = 0;  // searches and filters run, counted for the bench
+    quint64 changes_ = 0;
     // A keyed set: the key column (-1 for a set read whole at open), its
     // name until the columns are known, whether every row has been read
     // since the last Requery, and the keys whose rows it holds.

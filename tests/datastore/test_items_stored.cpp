@@ -9,6 +9,7 @@
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <tuple>
 #include <vector>
@@ -152,6 +153,73 @@ TEST(StoredItems, ALoadedItemIsRebuiltFromItsTemplateAndKeepsItsStoredCharges) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// Items alike (one template, one prefix, one suffix) are built once: each
+// loads with its own stored number, flag and charges, as an object of its
+// own, and a change of the content read again is followed.
+TEST(StoredItems, AlikeItemsLoadEachWithItsOwnRowAndFollowTheContentReadAgain) {
+    FixtureDb fx(itemsfx::Content());
+    clsBMDB& db = fx.Open();
+    ScriptedBoxes boxes;
+    auto p = Character(4);
+    for (const auto& [num, equiped, charge] : {std::tuple{1, 0, 5}, std::tuple{2, -1, 7}})
+        db.Conn().Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
+                                         "Equiped, Use_Charge) VALUES (?, 10, 2, 3, 4, ?, ?)"),
+                          {num, equiped, charge});
+    DataStorePeek peek(db);
+    peek.rsItem.Requery();
+    const auto club = [&](Int32 num) {
+        auto item = db.Item_Get(num, p);
+        EXPECT_TRUE(item) << num;
+        return item ? item : std::make_shared<clsItem>();
+    };
+    auto first = club(1);
+    auto second = club(2);
+    for (const auto& [item, num, equiped, charge] :
+         {std::tuple{first, 1, 0, 5}, std::tuple{second, 2, -1, 7}, std::tuple{club(1), 1, 0, 5}}) {
+        SCOPED_TRACE(num);
+        EXPECT_EQ(item->ItemNum(), num);
+        EXPECT_EQ(item->Equiped(), equiped);
+        EXPECT_EQ(item->Use_Charge(), charge);
+        EXPECT_EQ(item->LongName(), QStringLiteral("Sparrow Club of the Badger"));
+        EXPECT_EQ(item->Worth(), 60);
+        EXPECT_EQ(item->Bonuses()->HP(), 40);
+        EXPECT_EQ(item->BaseM(), 8);
+    }
+    // What one loaded item becomes is its own.
+    first->Bonuses()->SetHP(999);
+    first->SetWorth(1);
+    EXPECT_EQ(club(1)->Bonuses()->HP(), 40);
+    EXPECT_EQ(club(1)->Worth(), 60);
+
+    // The content changed in the file and read again: the next load follows it.
+    struct Change {
+        const char* sql;
+        Recordset* rs;
+        std::function<void(const clsItem&)> check;
+    };
+    const std::vector<Change> changes{
+        {"UPDATE Item_Type SET Base = 9 WHERE Type_Num = 10", &peek.rsItemType,
+         [](const clsItem& i) { EXPECT_EQ(i.BaseM(), 9); }},
+        {"UPDATE Attribute SET Att_Name = 'Swift' WHERE Att_Num = 2", &peek.rsAttribute,
+         [](const clsItem& i) { EXPECT_EQ(i.LongName(), QStringLiteral("Swift Club of the Badger")); }},
+        {"UPDATE Effects SET Value = 41 WHERE Att_Num = 3", &peek.rsEffects,
+         [](const clsItem& i) { EXPECT_EQ(i.Bonuses()->HP(), 41); }},
+        {"UPDATE Stat SET Stat_Name = 'MANA' WHERE Stat_Num = 5", &peek.rsStat,
+         [](const clsItem& i) {
+             EXPECT_EQ(i.Bonuses()->HP(), 0);
+             EXPECT_EQ(i.Bonuses()->Mana(), 41);
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.sql);
+        db.Conn().Execute(QString::fromLatin1(c.sql));
+        c.rs->Requery();
+        c.check(*club(2));
+        EXPECT_EQ(club(2)->Use_Charge(), 7);
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 TEST(StoredItems, ItemGetFindsOnlyTheCharactersRowsAndLeavesTheLoadedRowCurrent) {
     FixtureDb fx(itemsfx::Content());
     clsBMDB& db = fx.Open();
@@ -219,10 +287,17 @@ TEST(StoredItems, BrokenRows) {
     EXPECT_EQ(orphan->Worth(), 2);  // the two rows of attribute 1
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("3021"))) << boxes.Last().text.toStdString();
+    // Loaded again, it is built again, box and all.
+    auto again = db.Item_Get(1, p);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->LongName(), QString());
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("3021"))) << boxes.Last().text.toStdString();
+    boxes.Clear();
 
     // A Null in a stored column: the number-and-description box, no object.
     EXPECT_EQ(db.Item_Get(2, p), nullptr);
-    ASSERT_EQ(boxes.Count(), 2u);
+    ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("94Invalid use of Null"));
 }
 

@@ -456,6 +456,136 @@ TEST_F(PlayerStoreTest, ACharactersLoadsAndSavesReadOnlyItsOwnItemRows) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// The open reads no character's rows, and the members that serve one
+// character read only that character's, however many the file holds; the
+// character list reads them all, once. Every answer is the file's.
+TEST_F(PlayerStoreTest, TheOpenReadsNoCharactersRowsAndAMemberOnlyItsOwn) {
+    for (int i = 1; i <= 12; ++i) {
+        const Int32 num = db().Player_Update(NewHero(QStringLiteral("Hero %1").arg(i)));
+        ASSERT_EQ(num, i);
+        db().Add_Item_Player(num, 10, 1, 1, 0);
+        db().Add_Item_Player(num, 11, 2, 1, 0);
+        db().Conn().Execute(QStringLiteral("INSERT INTO player_spells (Player_Num, Spell_Num, Level) VALUES (?, ?, ?)"),
+                            {num, i % 2 ? 3 : 5, i});
+        db().Player_Mantra_Settings_Save(num, i, 0, 0, 0, 0);
+        db().Submit_Trade(100 + i, num);
+    }
+    fixture.Open();
+    DataStorePeek peek(db());
+    const auto unread = [&](const char* step) {
+        for (const auto& [name, rs] : peek.All()) {
+            if (rs != &peek.rsItem && rs != &peek.rsPlayer && rs != &peek.rsPlayerSpells &&
+                rs != &peek.rsPlayerSettings && rs != &peek.rsTradeItems)
+                continue;
+            rs->ClearFilter();
+            EXPECT_TRUE(rs->AwaitsKey()) << step << ": " << name;
+        }
+    };
+    unread("opened");
+    auto q = db().Player_Get(7);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->PlayerName(), QStringLiteral("Hero 7"));
+    EXPECT_EQ(q->Inventory_Count(), 2);
+    ASSERT_EQ(q->Spells()->Count(), 1);
+    EXPECT_EQ(q->Spells()->Item(1)->SpellNum(), 3);
+    EXPECT_EQ(q->Spells()->Item(1)->Level(), 7);
+    EXPECT_EQ(db().Player_Settings_Load(7)[16], 7);
+    EXPECT_EQ(db().Player_Settings_Load(13)[1], -999);
+    unread("loaded");
+    q->SetGold(99);
+    EXPECT_EQ(db().Player_Update(q), 7);
+    db().Player_Mantra_Settings_Save(7, 70, 0, 0, 0, 0);
+    db().Submit_Trade(500, 7);
+    EXPECT_EQ(db().Player_Update(NewHero(QStringLiteral("New"))), 13);
+    unread("saved");
+    EXPECT_TRUE(db().Player_Delete(3));
+    EXPECT_FALSE(db().Player_Delete(3));
+    EXPECT_EQ(db().Player_Get(3), nullptr);
+    unread("deleted");
+    auto r = db().Player_Get(7);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Gold(), 99);
+    EXPECT_EQ(db().Player_Settings_Load(7)[16], 70);
+    EXPECT_EQ(Count("tradeitems", 7), 2);
+    EXPECT_EQ(Count("tradeitems", 3), 0);
+    QString list;
+    for (int i = 1; i <= 12; ++i)
+        if (i != 3) list += QStringLiteral("%1|Hero %1|12|").arg(i);
+    EXPECT_EQ(db().Get_All_Players(), list + QStringLiteral("13|New|12|"));
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+}
+
+// An item row the load cannot read (a Null, a text or a number out of range
+// where a number is due) is not carried, and no save takes it for an item
+// dropped: it stays in the file as it is, while the readable rows are saved
+// as usual, down to an empty inventory.
+TEST_F(PlayerStoreTest, ARowTheLoadCannotReadStaysInTheFileThroughEverySave) {
+    struct Case {
+        const char* what;
+        const char* type;    // as SQL
+        const char* charge;  // as SQL
+    };
+    const Case cases[] = {
+        {"a Null where charges are due", "10", "NULL"},
+        {"a text where a template is due", "'club'", "0"},
+        {"charges beyond 16 bits", "10", "70000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = NewHero();
+        const Int32 num = db().Player_Update(p);
+        ASSERT_GT(num, 0);
+        p->SetPlayerNum(num);
+        GiveItem(p, 10);
+        const Int32 bad = db().Next_Item_Num();
+        db().Conn().Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
+                                           "Equiped, Use_Charge) VALUES (?, %1, 1, 1, ?, 0, %2)")
+                                .arg(QLatin1String(c.type), QLatin1String(c.charge)),
+                            {bad, num});
+        GiveItem(p, 11);
+        const auto row = [&](Int32 item) {
+            const QueryResult r = db().Conn().Query(
+                QStringLiteral("SELECT quote(Type_Num), quote(Prefix_Num), quote(Suffix_Num), quote(Player_Num), "
+                               "quote(Equiped), quote(Use_Charge) FROM Item WHERE Item_Num = ?"),
+                {item});
+            QStringList v;
+            for (const auto& rowValues : r.rows)
+                for (const QVariant& x : rowValues) v << x.toString();
+            return v.join(QLatin1Char(','));
+        };
+        const QString badRow = row(bad);
+        ASSERT_FALSE(badRow.isEmpty());
+
+        boxes.Clear();
+        auto q = db().Player_Get(num);
+        ASSERT_TRUE(q);
+        EXPECT_EQ(q->Inventory_Count(), 2);
+        for (const auto& item : q->Get_All_Inventory_Item()) EXPECT_NE(item->ItemNum(), bad);
+        EXPECT_EQ(boxes.Count(), 1u);  // the row's error, as before
+        // One item dropped, one worn: the save writes both as usual.
+        const Int32 club = q->Get_All_Inventory_Item()[0]->ItemNum();
+        const Int32 cap = q->Get_All_Inventory_Item()[1]->ItemNum();
+        q->Remove_Inventory_Item(club);
+        q->Find_Inventory_Item(cap)->SetEquiped(num::True);
+        boxes.Clear();
+        EXPECT_EQ(db().Player_Update(q), num);
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+        EXPECT_EQ(row(bad), badRow);
+        EXPECT_TRUE(row(club).isEmpty());
+        EXPECT_TRUE(row(cap).contains(QStringLiteral(",-1,"))) << row(cap).toStdString();
+
+        // Loaded and saved again with nothing carried.
+        auto r = db().Player_Get(num);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Inventory_Count(), 1);
+        r->Remove_Inventory_Item(cap);
+        EXPECT_EQ(db().Player_Update(r), num);
+        EXPECT_EQ(row(bad), badRow);
+        EXPECT_TRUE(row(cap).isEmpty());
+        EXPECT_EQ(Count("Item", num), 1);
+    }
+}
+
 TEST_F(PlayerStoreTest, ACharacterBeyondTheCarryLimitLoadsWhole) {
     auto p = NewHero();
     p->SetStren(1);

@@ -585,6 +585,15 @@ TEST_F(RecordSetTest, AKeyedSetReadsOneKeysRowsUnlessAskedForMore) {
          },
          false},
         {"Holds", [](Recordset& rs) { EXPECT_FALSE(rs.Holds("Item_Num", 1)); }, false},
+        {"the row search on the key",
+         [](Recordset& rs) {
+             EXPECT_TRUE(rs.FindFirst("[Player_Num]", 8));
+             EXPECT_EQ(conv::CLng(rs.Value(QStringLiteral("Item_Num"))), 2);
+         },
+         false},
+        {"the row search on a key no row holds", [](Recordset& rs) { EXPECT_FALSE(rs.FindFirst("Player_Num", 5)); },
+         false},
+        {"the row search on another column", [](Recordset& rs) { EXPECT_TRUE(rs.FindFirst("Item_Num", 4)); }, true},
         {"a count", [](Recordset& rs) { EXPECT_EQ(rs.RecordCount(), 5); }, true},
         // Before anything is read the set stands on the table's first row, as
         // a set read whole does.
@@ -688,39 +697,76 @@ TEST_F(RecordSetTest, AKeyedSetFollowsTheFileKeyByKeyWithoutReadingItAll) {
 
 namespace {
 
-// Two tables alike to Item in one file, each under its own record set: one
-// read whole at opening, one keyed by character. Whatever is asked of them
-// in the same order, they answer alike and leave alike rows in the file.
+// The shapes of the store's keyed record sets, each with the columns the
+// steps below use: a row's own number (shown by the steps), the key the set
+// is read by, and one other column.
+struct TwinShape {
+    const char* what;
+    const char* columns;  // the table's columns
+    const char* select;   // the record set's query, %1 the table
+    const char* id;
+    const char* key;
+    const char* other;
+};
+// Items: ordered by their own number, read by character.
+const TwinShape kItemShape{"items", nullptr, "SELECT * FROM %1 ORDER BY Item_Num", "Item_Num", "Player_Num",
+                           "Type_Num"};
+// Characters: ordered by their number, which is the key and the row's own.
+const TwinShape kPlayerShape{"characters", "[Player_Num] INTEGER PRIMARY KEY, [Level] INTEGER, [Player_Name] TEXT",
+                             "SELECT * FROM %1 ORDER BY Player_Num", "Player_Num", "Player_Num", "Level"};
+// Known spells (and settings, trade items): no order but the file's, read
+// by character.
+const TwinShape kSpellShape{"known spells", "[Player_Num] INTEGER, [Spell_Num] INTEGER, [Level] INTEGER",
+                            "SELECT * FROM [%1]", "Spell_Num", "Player_Num", "Level"};
+
+// Two alike tables in one file, each under its own record set: one read
+// whole at opening, one keyed by character. Whatever is asked of them in
+// the same order, they answer alike and leave alike rows in the file.
 struct TwinSets {
-    explicit TwinSets(Connection& conn) : c(conn) {
+    TwinSets(Connection& conn, const TwinShape& s) : c(conn), shape(s) {
         for (const char* name : {"TwinPlain", "TwinKeyed"}) {
-            TableDef t = *schema::Find(QStringLiteral("Item"));
-            t.name = QString::fromLatin1(name);
-            c.Execute(schema::CreateSql(t));
-            c.Execute(QStringLiteral("CREATE INDEX [ix_%1] ON [%1] (Player_Num)").arg(t.name));
+            if (shape.columns) {
+                c.Execute(QStringLiteral("CREATE TABLE [%1] (%2)").arg(QLatin1String(name), QLatin1String(shape.columns)));
+            } else {
+                TableDef t = *schema::Find(QStringLiteral("Item"));
+                t.name = QString::fromLatin1(name);
+                c.Execute(schema::CreateSql(t));
+            }
+            if (qstrcmp(shape.key, shape.id) != 0)
+                c.Execute(QStringLiteral("CREATE INDEX [ix_%1] ON [%1] (%2)").arg(QLatin1String(name), Key()));
         }
     }
-    void Seed(const std::vector<std::array<int, 3>>& rows) {  // item, player, type
+    QString Id() const { return QString::fromLatin1(shape.id); }
+    QString Key() const { return QString::fromLatin1(shape.key); }
+    QString Other() const { return QString::fromLatin1(shape.other); }
+    bool KeyIsId() const { return qstrcmp(shape.key, shape.id) == 0; }
+    void Seed(const std::vector<std::array<int, 3>>& rows) {  // id, key, other
         for (const char* name : {"TwinPlain", "TwinKeyed"})
-            for (const auto& [item, player, type] : rows)
-                c.Execute(QStringLiteral("INSERT INTO [%1] (Item_Num, Player_Num, Type_Num, Equiped) VALUES (?, ?, ?, 0)")
-                              .arg(QString::fromLatin1(name)),
-                          {item, player, type});
+            for (const auto& [id, key, other] : rows) {
+                if (KeyIsId())
+                    c.Execute(QStringLiteral("INSERT INTO [%1] (%2, %3) VALUES (?, ?)").arg(QLatin1String(name), Id(), Other()),
+                              {id, other});
+                else
+                    c.Execute(QStringLiteral("INSERT INTO [%1] (%2, %3, %4) VALUES (?, ?, ?)")
+                                  .arg(QLatin1String(name), Id(), Key(), Other()),
+                              {id, key, other});
+            }
     }
     void Open() {
-        plain.Open(&c, QStringLiteral("SELECT * FROM TwinPlain ORDER BY Item_Num"), QStringLiteral("TwinPlain"));
-        keyed.OpenKeyed(&c, QStringLiteral("SELECT * FROM TwinKeyed ORDER BY Item_Num"), QStringLiteral("TwinKeyed"),
-                        QStringLiteral("Player_Num"));
+        const QString sql = QString::fromLatin1(shape.select);
+        plain.Open(&c, sql.arg(QStringLiteral("TwinPlain")), QStringLiteral("TwinPlain"));
+        keyed.OpenKeyed(&c, sql.arg(QStringLiteral("TwinKeyed")), QStringLiteral("TwinKeyed"), Key());
     }
     QString File(const char* table) const {
         QStringList rows;
-        for (const auto& r : c.Query(QStringLiteral("SELECT Item_Num, Player_Num, Type_Num FROM [%1] ORDER BY Item_Num")
-                                         .arg(QString::fromLatin1(table)))
+        for (const auto& r : c.Query(QStringLiteral("SELECT rowid, %2, %3, %4 FROM [%1] ORDER BY rowid")
+                                         .arg(QString::fromLatin1(table), Id(), Key(), Other()))
                                  .rows)
-            rows << QStringLiteral("%1/%2/%3").arg(r[0].toInt()).arg(r[1].toInt()).arg(r[2].toInt());
+            rows << QStringLiteral("%1:%2/%3/%4").arg(r[0].toInt()).arg(r[1].toInt()).arg(r[2].toInt()).arg(r[3].toInt());
         return rows.join(QLatin1Char(' '));
     }
     Connection& c;
+    const TwinShape& shape;
     Recordset plain, keyed;
 };
 
@@ -739,8 +785,9 @@ QString Answer(Recordset& rs, std::vector<Recordset::Bookmark>& marks, const Twi
 QString Num(const QVariant& v) { return QString::number(conv::CLng(v)); }
 
 // The steps by name, each with a number that picks its row, key or value.
-TwinStep Step(const QString& name, int n) {
-    const QString item = QStringLiteral("Item_Num");
+TwinStep Step(const TwinSets& twin, const QString& name, int n) {
+    const QString item = twin.Id(), key = twin.Key(), other = twin.Other();
+    const QByteArray keyName = key.toLatin1(), idName = item.toLatin1();
     if (name == QLatin1String("count")) return [](Recordset& rs, auto&) { return QString::number(rs.RecordCount()); };
     if (name == QLatin1String("ends"))
         return [](Recordset& rs, auto&) { return QStringLiteral("%1%2").arg(int(rs.IsBOF())).arg(int(rs.IsEOF())); };
@@ -752,48 +799,51 @@ TwinStep Step(const QString& name, int n) {
     if (name == QLatin1String("next")) return [](Recordset& rs, auto&) { rs.MoveNext(); return QString(); };
     if (name == QLatin1String("previous")) return [](Recordset& rs, auto&) { rs.MovePrevious(); return QString(); };
     if (name == QLatin1String("value")) return [item](Recordset& rs, auto&) { return Num(rs.Value(item)); };
-    if (name == QLatin1String("type"))
-        return [](Recordset& rs, auto&) { return Num(rs.Value(QStringLiteral("Type_Num"))); };
+    if (name == QLatin1String("type")) return [other](Recordset& rs, auto&) { return Num(rs.Value(other)); };
     if (name == QLatin1String("find type"))
-        return [n](Recordset& rs, auto&) {
-            return QString::number(rs.Find(QStringLiteral("Type_Num = %1").arg(n)));
+        return [n, other](Recordset& rs, auto&) {
+            return QString::number(rs.Find(QStringLiteral("%1 = %2").arg(other).arg(n)));
         };
     if (name == QLatin1String("find item"))
-        return [n](Recordset& rs, auto&) { return QString::number(rs.FindEqual("Item_Num", n)); };
+        return [n, idName](Recordset& rs, auto&) { return QString::number(rs.FindEqual(idName.constData(), n)); };
+    // The store's row search, from the first row, on the key and on the row's own number.
+    if (name == QLatin1String("search key"))
+        return [n, keyName](Recordset& rs, auto&) { return QString::number(rs.FindFirst(keyName.constData(), n)); };
+    if (name == QLatin1String("search item"))
+        return [n, idName](Recordset& rs, auto&) { return QString::number(rs.FindFirst(idName.constData(), n)); };
     const auto filter = [](const QString& text) -> TwinStep {
         return [text](Recordset& rs, auto&) {
             rs.SetFilter(text);
             return QString();
         };
     };
-    if (name == QLatin1String("filter key")) return filter(QStringLiteral("Player_Num = %1").arg(n));
-    if (name == QLatin1String("filter type")) return filter(QStringLiteral("[Type_Num] = %1").arg(n));
+    if (name == QLatin1String("filter key")) return filter(QStringLiteral("%1 = %2").arg(key).arg(n));
+    if (name == QLatin1String("filter type")) return filter(QStringLiteral("[%1] = %2").arg(other).arg(n));
     if (name == QLatin1String("filter both"))
-        return filter(QStringLiteral("Player_Num = %1 AND Type_Num = %2").arg(n % 4).arg(n % 3));
-    if (name == QLatin1String("filter range")) return filter(QStringLiteral("Player_Num > %1").arg(n));
+        return filter(QStringLiteral("%1 = %2 AND %3 = %4").arg(key).arg(n % 4).arg(other).arg(n % 3));
+    if (name == QLatin1String("filter range")) return filter(QStringLiteral("%1 > %2").arg(key).arg(n));
     if (name == QLatin1String("filter procedure"))
-        return [n](Recordset& rs, auto&) {
-            const bool shows = mdlPublic::Filter_Recordset(rs, QStringLiteral("Player_Num = %1").arg(n));
+        return [n, key](Recordset& rs, auto&) {
+            const bool shows = mdlPublic::Filter_Recordset(rs, QStringLiteral("%1 = %2").arg(key).arg(n));
             return QStringLiteral("%1 %2").arg(shows).arg(rs.Filter());
         };
     if (name == QLatin1String("clear")) return [](Recordset& rs, auto&) { rs.ClearFilter(); return QString(); };
     if (name == QLatin1String("owner"))
-        return [n](Recordset& rs, auto&) {
-            rs.SetValue(QStringLiteral("Player_Num"), n);
+        return [n, key](Recordset& rs, auto&) {
+            rs.SetValue(key, n);
             return QString();
         };
     if (name == QLatin1String("retype"))
-        return [n](Recordset& rs, auto&) {
-            rs.SetValue(QStringLiteral("Type_Num"), n);
+        return [n, other](Recordset& rs, auto&) {
+            rs.SetValue(other, n);
             return QString();
         };
     if (name == QLatin1String("add"))
-        return [n, item](Recordset& rs, auto&) {
+        return [n, item, key, other, keyIsId = twin.KeyIsId()](Recordset& rs, auto&) {
             rs.AddNew();
             rs.SetValue(item, n);
-            rs.SetValue(QStringLiteral("Player_Num"), n % 4);
-            rs.SetValue(QStringLiteral("Type_Num"), n % 3);
-            rs.SetValue(QStringLiteral("Equiped"), false);
+            if (!keyIsId) rs.SetValue(key, n % 4);
+            rs.SetValue(other, n % 3);
             return QString();
         };
     if (name == QLatin1String("update")) return [](Recordset& rs, auto&) { return QString::number(rs.Update()); };
@@ -818,8 +868,8 @@ TwinStep Step(const QString& name, int n) {
             return shown.join(QLatin1Char(','));
         };
     if (name == QLatin1String("refresh"))
-        return [n](Recordset& rs, auto&) {
-            rs.RefreshRows(QStringLiteral("Player_Num"), n);
+        return [n, key](Recordset& rs, auto&) {
+            rs.RefreshRows(key, n);
             return QString();
         };
     if (name == QLatin1String("requery")) return [](Recordset& rs, auto&) { rs.Requery(); return QString(); };
@@ -836,7 +886,7 @@ protected:
         for (std::size_t i = 0; i < script.size(); ++i) {
             const auto& [name, n] = script[i];
             SCOPED_TRACE(QStringLiteral("step %1: %2 %3").arg(i).arg(name).arg(n).toStdString());
-            const TwinStep step = Step(name, n);
+            const TwinStep step = Step(twin, name, n);
             const QString plain = Answer(twin.plain, plainMarks, step);
             const QString keyed = Answer(twin.keyed, keyedMarks, step);
             ASSERT_EQ(keyed, plain);
@@ -847,9 +897,9 @@ protected:
     int steps = 0;
 };
 
-// The answers a keyed set gave wrongly when it read more rows: each
-// script starts on freshly opened sets over items 1 to 6 of characters
-// 7 and 8.
+// The answers a keyed set gave wrongly when it read more rows, and the
+// store's row search on a set that has read no row: each script starts on
+// freshly opened sets over rows 1 to 6 of characters 7 and 8.
 TEST_F(KeyedTwinTest, ReadingMoreRowsKeepsTheRowTheEditAndTheBookmarks) {
     const std::vector<std::pair<const char*, std::vector<std::pair<QString, int>>>> scripts{
         {"a row added, counted and cancelled is not stored",
@@ -881,54 +931,80 @@ TEST_F(KeyedTwinTest, ReadingMoreRowsKeepsTheRowTheEditAndTheBookmarks) {
         {"a filter procedure over a key, then a count",
          {{"filter procedure", 8}, {"next", 0}, {"mark", 0}, {"filter procedure", 5}, {"filter procedure", 7},
           {"clear", 0}, {"back", 0}, {"value", 0}}},
+        {"a key found stands on its first row through a count and a move",
+         {{"search key", 8}, {"value", 0}, {"mark", 0}, {"count", 0}, {"position", 0}, {"next", 0}, {"value", 0},
+          {"back", 0}, {"value", 0}}},
+        {"a key not found leaves the set at its end",
+         {{"search key", 5}, {"ends", 0}, {"position", 0}, {"next", 0}, {"previous", 0}, {"value", 0}}},
+        {"a key not found, then moved from its end",
+         {{"search key", 6}, {"previous", 0}, {"value", 0}, {"search key", 7}, {"next", 0}, {"value", 0}}},
+        {"an edit open when a key is searched is written",
+         {{"add", 9}, {"search key", 7}, {"mode", 0}, {"value", 0}, {"list", 0}}},
+        {"a key searched after its row was deleted",
+         {{"search key", 8}, {"delete", 0}, {"search key", 8}, {"value", 0}, {"count", 0}, {"list", 0}}},
+        {"a key searched after an owner changed",
+         {{"filter key", 7}, {"owner", 8}, {"update", 0}, {"clear", 0}, {"search key", 8}, {"value", 0},
+          {"search key", 7}, {"value", 0}, {"list", 0}}},
+        {"a row's own number searched",
+         {{"search item", 4}, {"value", 0}, {"search item", 40}, {"ends", 0}, {"count", 0}}},
     };
-    for (const auto& [what, script] : scripts) {
-        SCOPED_TRACE(what);
-        Transaction tx(db().Conn());  // each script sees the seeded rows alone
-        TwinSets twin(db().Conn());
-        twin.Seed({{1, 7, 1}, {2, 8, 2}, {3, 7, 2}, {4, 8, 1}, {5, 7, 1}, {6, 8, 2}});
-        twin.Open();
-        Run(twin, script);
-    }
+    for (const TwinShape* shape : {&kItemShape, &kSpellShape, &kPlayerShape})
+        for (const auto& [what, script] : scripts) {
+            SCOPED_TRACE(std::string(shape->what) + ": " + what);
+            Transaction tx(db().Conn());  // each script sees the seeded rows alone
+            TwinSets twin(db().Conn(), *shape);
+            twin.Seed({{1, 7, 1}, {2, 8, 2}, {3, 7, 2}, {4, 8, 1}, {5, 7, 1}, {6, 8, 2}});
+            twin.Open();
+            Run(twin, script);
+        }
 }
 
-// A set that shows no row is left as it is by the filter procedure, keyed
-// or not: a later call finds the rows that came since.
+// A set that shows no row is left as it is by the filter procedure and the
+// row search, keyed or not: a later call finds the rows that came since.
 TEST_F(KeyedTwinTest, TheFilterProcedureChangesNothingOnASetThatShowsNoRow) {
-    Transaction tx(db().Conn());
-    TwinSets twin(db().Conn());
-    twin.Open();
-    Run(twin, {{"filter procedure", 7}, {"ends", 0}});
-    twin.Seed({{1, 8, 1}, {2, 8, 2}});
-    Run(twin, {{"refresh", 8}, {"filter procedure", 8}, {"list", 0}});
+    for (const TwinShape* shape : {&kItemShape, &kSpellShape, &kPlayerShape}) {
+        SCOPED_TRACE(shape->what);
+        Transaction tx(db().Conn());
+        TwinSets twin(db().Conn(), *shape);
+        twin.Open();
+        Run(twin, {{"filter procedure", 7}, {"ends", 0}, {"clear", 0}, {"search key", 7}, {"ends", 0}});
+        twin.Seed({{1, 8, 1}, {2, 8, 2}});
+        Run(twin, {{"refresh", 8}, {"filter procedure", 8}, {"list", 0}, {"clear", 0}, {"search key", 8},
+                   {"value", 0}});
+    }
 }
 
 // A seeded random run of every step on twin sets, read again now and then.
 TEST_F(KeyedTwinTest, AKeyedSetAnswersAsASetReadWholeThroughAnyScript) {
     static const char* const kSteps[] = {
         "count", "ends", "position", "go", "first", "last", "next", "previous", "value", "type", "find type",
-        "find item", "filter key", "filter key", "filter key", "filter type", "filter both", "filter range",
-        "filter procedure", "clear", "clear", "owner", "retype", "add", "update", "update", "cancel", "mode",
-        "delete", "mark", "back", "back", "list", "refresh", "requery"};
-    std::mt19937 gen(35);
-    auto pick = [&gen](int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen); };
-    Transaction tx(db().Conn());
-    TwinSets twin(db().Conn());
-    std::vector<std::array<int, 3>> seed;
-    for (int item = 1; item <= 24; ++item) seed.push_back({item, pick(4), pick(3)});
-    twin.Seed(seed);
-    twin.Open();
-    int nextItem = 25;
-    std::vector<std::pair<QString, int>> script;
-    for (int i = 0; i < 1500; ++i) {
-        const QString name = QString::fromLatin1(kSteps[pick(static_cast<int>(std::size(kSteps)))]);
-        // Requeries are rare: most of the run the keyed set reads as it goes.
-        if (name == QLatin1String("requery") && pick(4) != 0) continue;
-        const int n = name == QLatin1String("add") ? nextItem++ : name == QLatin1String("go") ? pick(26) : pick(4);
-        script.emplace_back(name, n);
+        "find item", "search key", "search key", "search item", "filter key", "filter key", "filter key",
+        "filter type", "filter both", "filter range", "filter procedure", "clear", "clear", "owner", "retype",
+        "add", "update", "update", "cancel", "mode", "delete", "mark", "back", "back", "list", "refresh",
+        "requery"};
+    for (const TwinShape* shape : {&kItemShape, &kSpellShape, &kPlayerShape}) {
+        SCOPED_TRACE(shape->what);
+        std::mt19937 gen(35);
+        auto pick = [&gen](int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen); };
+        Transaction tx(db().Conn());
+        TwinSets twin(db().Conn(), *shape);
+        std::vector<std::array<int, 3>> seed;
+        for (int item = 1; item <= 24; ++item) seed.push_back({item, pick(4), pick(3)});
+        twin.Seed(seed);
+        twin.Open();
+        int nextItem = 25;
+        std::vector<std::pair<QString, int>> script;
+        for (int i = 0; i < 1500; ++i) {
+            const QString name = QString::fromLatin1(kSteps[pick(static_cast<int>(std::size(kSteps)))]);
+            // Requeries are rare: most of the run the keyed set reads as it goes.
+            if (name == QLatin1String("requery") && pick(4) != 0) continue;
+            const int n = name == QLatin1String("add") ? nextItem++ : name == QLatin1String("go") ? pick(26) : pick(4);
+            script.emplace_back(name, n);
+        }
+        steps = 0;
+        Run(twin, script);
+        EXPECT_GT(steps, 1000);
     }
-    Run(twin, script);
-    EXPECT_GT(steps, 1000);
 }
 
 }  // namespace
