@@ -67,9 +67,9 @@ int main(int argc, char** argv) {
                                         QStringLiteral("n"), QString::number(choices::kUnauthenticatedPerAddress));
     const QCommandLineOption hashThreads(QStringLiteral("hash-threads"),
                                          QStringLiteral("Threads that check and make password hashes (default: every "
-                                                        "core, %1 here).")
-                                             .arg(QThread::idealThreadCount()),
-                                         QStringLiteral("n"), QString::number(QThread::idealThreadCount()));
+                                                        "core but one, %1 here).")
+                                             .arg(server::DefaultHashThreads()),
+                                         QStringLiteral("n"), QString::number(server::DefaultHashThreads()));
     parser.addOptions({port, listen, data, key, deadline, perAddress, hashThreads});
     parser.process(app);
 

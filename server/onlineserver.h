@@ -24,8 +24,9 @@ namespace server {
 struct ServerOptions {
     QByteArray defaultKey = "Rk7qZ";
     HashCost hashCost = DefaultHashCost();
-    // Password hashing runs on this many threads: every core by default.
-    int hashThreads = QThread::idealThreadCount();
+    // Password hashing runs on this many threads: every core but one by
+    // default, so that a storm of logins leaves the event loop its core.
+    int hashThreads = DefaultHashThreads();
     // A connection that has not logged in this long after it came is closed.
     int loginDeadlineMs = choices::kLoginDeadlineSeconds * 1000;
     // Connections not logged in that one address may hold at once; a further
@@ -79,6 +80,8 @@ private:
     // A message the peer did not ask for: held back while the peer cannot
     // yet read the session key.
     void SendUnasked(Client& c, int code, const QStringList& fields);
+    // An unasked message framed once for many peers.
+    void SendUnaskedFramed(Client& c, const QByteArray& plain);
     void Write(Client& c, const QByteArray& plain);
     // Runs work on the hashing threads; then continues on this thread while
     // the connection still exists. The connection reads nothing meanwhile.
@@ -91,6 +94,21 @@ private:
     void JoinRoom(Client& c, qint64 roomId);
     QStringList CharacterTriples(const std::vector<CharacterRow>& rows) const;
     QString Now() const;
+    // What a room or a login changes: the cached lists are made again on
+    // the next request.
+    void RoomsChanged() { roomList_.reset(); }
+    void OnlineChanged() { usersOnline_.reset(); }
+
+    // A login whose password was right waits here for its date to be
+    // written: the logins of one turn of the event loop share one
+    // transaction, and each reply goes out after it is on disk.
+    struct PendingLogin {
+        quint64 clientId = 0;
+        UserRow user;
+        QString character;
+    };
+    void WriteLoginDates();
+    void FinishLogin(Client& c, const UserRow& user, const QString& character);
 
     void Login(Client&, const QStringList&);
     void NewUser(Client&, const QStringList&);
@@ -133,6 +151,10 @@ private:
     std::map<qint64, quint64> online_;  // user id -> connection
     std::map<QString, int> unauthenticated_;  // peer address -> connections not logged in
     std::map<qint64, Room> rooms_;
+    std::optional<QByteArray> roomList_;     // reply 15, framed
+    std::optional<QByteArray> usersOnline_;  // reply 13, framed
+    std::vector<PendingLogin> pendingLogins_;
+    bool loginWriteDue_ = false;
     QThreadPool pool_;  // last: its jobs finish before the rest goes
 };
 
