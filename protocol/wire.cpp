@@ -68,11 +68,21 @@ QString FromWire(QByteArrayView bytes) {
 }
 
 QByteArray Scramble(QByteArrayView key, QByteArrayView text) {
+    if (text.isEmpty()) return QByteArray();
     QByteArray out(text.size(), Qt::Uninitialized);
     const qsizetype n = key.size();
+    if (n == 0) {
+        std::memcpy(out.data(), text.data(), static_cast<size_t>(text.size()));
+        return out;
+    }
+    // Byte i uses key byte (i + 1) mod n: walk the key instead of dividing.
+    char* o = out.data();
+    const char* t = text.data();
+    const char* k = key.data();
+    qsizetype at = 1 % n;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char k = n ? key[(i + 1) % n] : '\0';
-        out[i] = static_cast<char>(text[i] ^ k);
+        o[i] = static_cast<char>(t[i] ^ k[at]);
+        if (++at == n) at = 0;
     }
     return out;
 }

@@ -538,6 +538,9 @@ private:
 }  // namespace
 
 int ChatClientMain(int argc, char** argv) {
+    // Hundreds of sockets: Qt's own event loop, as the server's (the GLib
+    // one looks socket notifiers up in a list).
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     ClientArgs a;
     const QStringList args = QCoreApplication::arguments();

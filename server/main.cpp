@@ -12,6 +12,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -38,6 +39,16 @@ bool ValidKey(const QString& k) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Qt's own poll-based event loop: the GLib one looks every socket
+    // notifier up in a list whenever a socket starts or stops waiting to
+    // write, a cost that grows with the connections.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+    // A password check works in 19 MiB of its own. Served from the heap and
+    // kept there, the hashing threads reuse it; mapped afresh each time,
+    // every check faults in and zeroes thousands of pages, and the threads
+    // queue for the process's memory map.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brindlemoor-server"));
 

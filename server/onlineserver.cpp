@@ -41,6 +41,7 @@ namespace {
 constexpr int kReadChunk = 64 * 1024;
 constexpr int kLoginAttempts = 5;  // per connection
 constexpr int kCloseGraceMs = 5000;
+constexpr int kListenBacklog = 4096;  // the kernel holds it to its own limit
 
 QString Bool(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 QString Num(qint64 v) { return QString::number(v); }
@@ -75,6 +76,10 @@ QString OnlineServer::Now() const {
 bool OnlineServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
     if (!listener_) {
         listener_ = new QTcpServer(this);
+        // A storm of connections at once must wait in the kernel's queue:
+        // past the default 50 the kernel drops them, and each peer tries
+        // again only a second or more later.
+        listener_->setListenBacklogSize(kListenBacklog);
         connect(listener_, &QTcpServer::newConnection, this, &OnlineServer::Accept);
     }
     if (listener_->listen(address, port)) return true;
@@ -360,7 +365,6 @@ void OnlineServer::OffThread(Client& c, std::function<void()> work, std::functio
     c.busy = true;
     const quint64 id = c.id;
     pool_.start([this, id, work = std::move(work), done = std::move(done)]() mutable {
-        LowerHashThreadPriority();
         work();
         QMetaObject::invokeMethod(this, [this, id, done = std::move(done)] {
             Client* cl = ClientById(id);

@@ -2,9 +2,6 @@
 
 #include <QThread>
 #include <sodium.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace server {
 
@@ -12,15 +9,6 @@ HashCost DefaultHashCost() { return {2, 19u * 1024u * 1024u}; }
 HashCost TestHashCost() { return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN}; }
 
 int DefaultHashThreads() { return qMax(1, QThread::idealThreadCount() - 1); }
-
-void LowerHashThreadPriority() {
-    thread_local const bool lowered = [] {
-        // On Linux the nice value is each thread's own.
-        const auto tid = static_cast<id_t>(syscall(SYS_gettid));
-        return setpriority(PRIO_PROCESS, tid, 5) == 0;
-    }();
-    (void)lowered;
-}
 
 bool InitPasswords() { return sodium_init() >= 0; }
 

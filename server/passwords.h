@@ -19,9 +19,6 @@ HashCost TestHashCost();
 // Threads for password hashing unless told otherwise: every core but one,
 // at least one.
 int DefaultHashThreads();
-// Lowers the calling thread's scheduling priority a little (once per
-// thread): hashing waits for the event loop, not the other way round.
-void LowerHashThreadPriority();
 
 // False when the library cannot start (then nothing here may be used).
 bool InitPasswords();
