@@ -12,7 +12,6 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <csignal>
-#include <malloc.h>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -43,12 +42,6 @@ int main(int argc, char** argv) {
     // notifier up in a list whenever a socket starts or stops waiting to
     // write, a cost that grows with the connections.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
-    // A password check works in 19 MiB of its own. Served from the heap and
-    // kept there, the hashing threads reuse it; mapped afresh each time,
-    // every check faults in and zeroes thousands of pages, and the threads
-    // queue for the process's memory map.
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brindlemoor-server"));
 
