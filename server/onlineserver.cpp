@@ -93,6 +93,7 @@ void OnlineServer::Shutdown() {
     if (listener_) listener_->close();
     std::vector<quint64> ids;
     for (const auto& [id, c] : clients_) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());  // oldest first, as they came
     for (quint64 id : ids) {
         if (Client* c = ClientById(id)) {
             c->socket->abort();

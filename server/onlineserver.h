@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QTcpServer;
@@ -147,7 +148,8 @@ private:
     QTcpServer* listener_ = nullptr;
     quint64 nextClient_ = 1;
     qint64 nextRoom_ = 1;
-    std::map<quint64, std::unique_ptr<Client>> clients_;
+    // Looked up for every member a line goes to: hashed, not ordered.
+    std::unordered_map<quint64, std::unique_ptr<Client>> clients_;
     std::map<qint64, quint64> online_;  // user id -> connection
     std::map<QString, int> unauthenticated_;  // peer address -> connections not logged in
     std::map<qint64, Room> rooms_;
