@@ -51,6 +51,7 @@ QString Num(qint64 v) { return QString::number(v); }
 OnlineServer::OnlineServer(Store& store, ServerOptions options, QObject* parent)
     : QObject(parent), store_(store), options_(std::move(options)) {
     pool_.setMaxThreadCount(qMax(1, options_.hashThreads));
+    hashers_ = std::make_unique<HashWorkers>(options_.hashWorkerProgram, pool_.maxThreadCount());
     dummyHash_ = HashPassword(QStringLiteral("no such user"), options_.hashCost);
 }
 
@@ -414,7 +415,8 @@ void OnlineServer::Login(Client& client, const QStringList& f) {
     const auto user = store_.UserByName(name);
     const QString stored = user ? user->hash : dummyHash_;
     auto ok = std::make_shared<bool>(false);
-    OffThread(client, [ok, stored, password] { *ok = VerifyPassword(stored, password); },
+    HashWorkers* hashers = hashers_.get();
+    OffThread(client, [ok, stored, password, hashers] { *ok = hashers->Verify(stored, password); },
               [this, ok, user, onlineId, character, name](Client& c) {
         if (!*ok || !user) {
             Log(QStringLiteral("connection %1: login refused for %2").arg(c.id).arg(name));
@@ -523,7 +525,8 @@ void OnlineServer::NewUser(Client& client, const QStringList& f) {
     if (!valid || store_.UserByName(u.name)) return Send(client, 2, {QStringLiteral("#F")});
     auto hash = std::make_shared<QString>();
     const HashCost cost = options_.hashCost;
-    OffThread(client, [hash, password, cost] { *hash = HashPassword(password, cost); },
+    HashWorkers* hashers = hashers_.get();
+    OffThread(client, [hash, password, cost, hashers] { *hash = hashers->Hash(password, cost); },
               [this, hash, u](Client& c) mutable {
         u.hash = *hash;
         if (u.hash.isEmpty() || !store_.CreateUser(u)) return Send(c, 2, {QStringLiteral("#F")});
@@ -552,9 +555,10 @@ void OnlineServer::EditUser(Client& client, const QStringList& f) {
     auto newHash = std::make_shared<QString>();
     const QString stored = user->hash;
     const HashCost cost = options_.hashCost;
+    HashWorkers* hashers = hashers_.get();
     OffThread(client, [=] {
-        *ok = VerifyPassword(stored, oldPassword);
-        if (*ok && newPassword.size() >= choices::kPasswordMin) *newHash = HashPassword(newPassword, cost);
+        *ok = hashers->Verify(stored, oldPassword);
+        if (*ok && newPassword.size() >= choices::kPasswordMin) *newHash = hashers->Hash(newPassword, cost);
     }, [this, ok, newHash, f](Client& c) {
         auto u = store_.UserById(c.userId);
         if (!*ok || !u) return Send(c, 5, {QStringLiteral("#F")});

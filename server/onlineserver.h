@@ -4,6 +4,7 @@
 // window from the store. Chat rooms and who is online live in memory only.
 #include "protocol/wire.h"
 #include "server/choices.h"
+#include "server/hashworker.h"
 #include "server/passwords.h"
 #include "server/store.h"
 
@@ -28,6 +29,10 @@ struct ServerOptions {
     // Password hashing runs on this many threads: every core but one by
     // default, so that a storm of logins leaves the event loop its core.
     int hashThreads = DefaultHashThreads();
+    // The server program whose `--hash-worker` mode makes the hashes, one
+    // worker process for each hashing thread; empty: the threads hash
+    // themselves.
+    QString hashWorkerProgram;
     // A connection that has not logged in this long after it came is closed.
     int loginDeadlineMs = choices::kLoginDeadlineSeconds * 1000;
     // Connections not logged in that one address may hold at once; a further
@@ -53,6 +58,7 @@ public:
     // Connections open and not logged in, of every address.
     int UnauthenticatedCount() const;
     int HashThreads() const { return pool_.maxThreadCount(); }
+    HashWorkers& Hashers() { return *hashers_; }
 
 private:
     struct Client;
@@ -157,6 +163,7 @@ private:
     std::optional<QByteArray> usersOnline_;  // reply 13, framed
     std::vector<PendingLogin> pendingLogins_;
     bool loginWriteDue_ = false;
+    std::unique_ptr<HashWorkers> hashers_;  // outlives the pool's jobs
     QThreadPool pool_;  // last: its jobs finish before the rest goes
 };
 

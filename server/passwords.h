@@ -26,6 +26,12 @@ bool InitPasswords();
 QString HashPassword(const QString& password, const HashCost& cost);
 // Constant-time check of a password against its stored form.
 bool VerifyPassword(const QString& stored, const QString& password);
+// The same on bytes, as they cross to a hash worker: the password in UTF-8,
+// the stored form as its Latin-1 text.
+QByteArray HashPasswordUtf8(const QByteArray& password, const HashCost& cost);
+bool VerifyPasswordUtf8(const QByteArray& stored, const QByteArray& password);
+// Whether text has the shape of a stored form (not whether it is one).
+bool LooksLikeStoredHash(const QByteArray& text);
 // A fresh session key: letters and digits only, so never "|".
 QByteArray NewSessionKey(int length);
 
