@@ -262,19 +262,22 @@ QByteArray HashWorkers::Ask(char op, const QByteArray& fields) {
             continue;
         }
         const quint32 seq = ++w->seq;
+        QByteArray head;
+        PutU32(head, static_cast<quint32>(1 + 4 + fields.size()));
         QByteArray request;
-        PutU32(request, static_cast<quint32>(1 + 4 + fields.size()));
         request.append(op);
         PutU32(request, seq);
         request.append(fields);
-        const bool sent = WriteFull(w->fd, request.constData(), static_cast<std::size_t>(request.size()), true);
+        bool sent = WriteFull(w->fd, head.constData(), static_cast<std::size_t>(head.size()), true);
+        if (sent && duringRequest_) duringRequest_(w->pid, false);
+        sent = sent && WriteFull(w->fd, request.constData(), static_cast<std::size_t>(request.size()), true);
         Wipe(request);
         if (sent) {
-            if (afterSend_) afterSend_(w->pid);
+            if (duringRequest_) duringRequest_(w->pid, true);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerLimitMs);
-            char head[4];
-            if (ReadFullBy(w->fd, head, sizeof head, deadline)) {
-                const quint32 length = U32At(head);
+            char answerHead[4];
+            if (ReadFullBy(w->fd, answerHead, sizeof answerHead, deadline)) {
+                const quint32 length = U32At(answerHead);
                 if (length >= 6 && length <= kMaxFrame) {
                     QByteArray body(static_cast<qsizetype>(length), Qt::Uninitialized);
                     if (ReadFullBy(w->fd, body.data(), length, deadline) && body.at(0) == op + ('a' - 'A') &&

@@ -53,9 +53,10 @@ public:
     Counts Tally() const;
     // The workers running now (for tests and the log).
     std::vector<pid_t> Running() const;
-    // Called after a request went to the worker and before its answer is
-    // read (tests end the worker there).
-    void SetAfterSend(std::function<void(pid_t)> hook) { afterSend_ = std::move(hook); }
+    // Called while a request goes to a worker: after its length went out
+    // (whole false), then after all of it, before the answer is read. Tests
+    // end the worker there.
+    void SetDuringRequest(std::function<void(pid_t, bool whole)> hook) { duringRequest_ = std::move(hook); }
 
 private:
     struct Worker;
@@ -71,7 +72,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Worker>> idle_;
     std::vector<pid_t> running_;
-    std::function<void(pid_t)> afterSend_;
+    std::function<void(pid_t, bool)> duringRequest_;
     std::atomic<long long> byWorker_{0}, failures_{0}, inThread_{0};
 };
 
