@@ -64,6 +64,14 @@ void BenchServerChat() {
                    .arg(f.dropped)
                    .arg(f.players);
     };
+    auto memory = [](const server::ChatLoadFigures& f) {
+        QString m = QStringLiteral("peak memory %1 MB").arg(static_cast<double>(f.serverPeakRssKb) / 1024.0, 0, 'f', 1);
+        if (f.hashWorkers > 0)
+            m += QStringLiteral(" (its %1 hash workers %2 MB together)")
+                     .arg(f.hashWorkers)
+                     .arg(static_cast<double>(f.hashWorkersPeakRssKb) / 1024.0, 0, 'f', 1);
+        return m;
+    };
     for (const int players : sizes) {
         server::ChatLoadSettings s = base;
         s.players = players;
@@ -75,11 +83,12 @@ void BenchServerChat() {
         }
         const bool met = f.lost == 0 && f.duplicates == 0 && f.dropped == 0 && f.latency.QuantileMs(0.99) <= 1000.0;
         std::printf("  %5d players (%d client processes, %lld lines, %lld room lists of %lld answered, %.0f s): %s\n"
-                    "         server CPU %.0f %% of one core, peak memory %.1f MB; goal 0 lost, p99 <= 1000 ms: %s\n",
+                    "         server CPU %.0f %% of one core (hash workers included), %s; goal 0 lost, p99 <= 1000 ms: "
+                    "%s\n",
                     players, f.clientProcesses, static_cast<long long>(f.linesSent),
                     static_cast<long long>(f.listReplies), static_cast<long long>(f.listRequests),
                     static_cast<double>(f.talkMs) / 1000.0, qPrintable(talkLine(f, f.latency)), f.serverCpuPercent,
-                    static_cast<double>(f.serverPeakRssKb) / 1024.0, qPrintable(Verdict(met)));
+                    qPrintable(memory(f)), qPrintable(Verdict(met)));
     }
     if (qEnvironmentVariable("BM_BENCH_SERVER_STORM") != QLatin1String("0")) {
         server::ChatLoadSettings s = base;
@@ -99,13 +108,14 @@ void BenchServerChat() {
                     "%.0f ms against %d x %.1f ms / %d hash threads = %.0f ms: %.2fx; goal <= 1.5x: %s\n"
                     "         talk while the logins waited (%.1f s): %s\n"
                     "         talk in all: %s\n"
-                    "         server CPU %.0f %% of one core, peak memory %.1f MB; goal 0 lost, p99 <= 1000 ms: %s\n\n",
+                    "         server CPU %.0f %% of one core (hash workers included), %s; goal 0 lost, p99 <= 1000 "
+                    "ms: %s\n\n",
                     s.stormLogins, s.players, f.stormAnswered, f.stormRefused, f.stormMedianMs, f.stormSlowestMs,
                     s.stormLogins, hashMs, f.hashThreads, bound, ratio,
                     qPrintable(Verdict(f.stormAnswered == s.stormLogins && ratio > 0 && ratio <= 1.5)),
                     f.stormWindowMs / 1000.0, qPrintable(talkLine(f, f.stormLatency)),
-                    qPrintable(talkLine(f, f.latency)), f.serverCpuPercent,
-                    static_cast<double>(f.serverPeakRssKb) / 1024.0, qPrintable(Verdict(talkMet)));
+                    qPrintable(talkLine(f, f.latency)), f.serverCpuPercent, qPrintable(memory(f)),
+                    qPrintable(Verdict(talkMet)));
     } else {
         std::printf("\n");
     }

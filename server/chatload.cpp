@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
+#include <map>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTcpSocket>
@@ -64,6 +65,29 @@ qint64 CpuMsOf(qint64 pid) {
     if (after.size() < 13) return 0;
     const long ticks = sysconf(_SC_CLK_TCK);
     return ticks > 0 ? (after[11].toLongLong() + after[12].toLongLong()) * 1000 / ticks : 0;
+}
+
+// The processes a process started that are still running (its hash workers).
+std::vector<qint64> ChildrenOf(qint64 pid) {
+    std::vector<qint64> out;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 child = entry.toLongLong(&isPid);
+        if (!isPid) continue;
+        QFile f(QStringLiteral("/proc/%1/stat").arg(child));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray stat = f.readAll();
+        const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after[1].toLongLong() == pid) out.push_back(child);
+    }
+    return out;
+}
+
+// CPU time of a process and of each of its children, by process id.
+std::map<qint64, qint64> CpuMsOfTree(qint64 pid) {
+    std::map<qint64, qint64> out{{pid, CpuMsOf(pid)}};
+    for (qint64 child : ChildrenOf(pid)) out[child] = CpuMsOf(child);
+    return out;
 }
 
 // Pumps the event loop until done() holds or ms pass.
@@ -798,16 +822,19 @@ ChatLoadFigures RunChatLoad(const ChatLoadSettings& s, const QString& storeDir) 
     for (auto& k : talkers) k->Tell(QStringLiteral("TALK %1 %2").arg(talkStartUs).arg(s.talkMs).toLatin1());
     for (auto& k : stormers) k->Tell(QStringLiteral("STORM %1").arg(stormStartUs).toLatin1());
     PumpUntil([&] { return MonoUs() >= talkStartUs; }, 2000);
-    const qint64 cpuBefore = CpuMsOf(srv.processId());
+    const std::map<qint64, qint64> cpuBefore = CpuMsOfTree(srv.processId());
     const qint64 wallBefore = MonoUs();
     if (!AllSay(talkers, QStringLiteral("TALKED"), nullptr, s.talkMs + 60000, &fig.failure)) {
         stopServer();
         return fig;
     }
-    const qint64 cpuAfter = CpuMsOf(srv.processId());
+    qint64 cpuUsed = 0;
+    // A worker started meanwhile used all of its time in the talk.
+    for (const auto& [pid, ms] : CpuMsOfTree(srv.processId()))
+        cpuUsed += ms - (cpuBefore.count(pid) ? cpuBefore.at(pid) : 0);
     const qint64 wallAfter = MonoUs();
     fig.serverCpuPercent = wallAfter > wallBefore
-                               ? 100.0 * static_cast<double>(cpuAfter - cpuBefore) * 1000.0 /
+                               ? 100.0 * static_cast<double>(cpuUsed) * 1000.0 /
                                      static_cast<double>(wallAfter - wallBefore)
                                : 0;
     qint64 stormEndUs = stormStartUs;
@@ -856,6 +883,10 @@ ChatLoadFigures RunChatLoad(const ChatLoadSettings& s, const QString& storeDir) 
     for (const QString& h : all) fig.latency.Merge(LatencyHistogram::Decode(h.section(QLatin1Char(' '), 1)));
     for (const QString& h : window) fig.stormLatency.Merge(LatencyHistogram::Decode(h.section(QLatin1Char(' '), 1)));
     fig.serverPeakRssKb = PeakRssKbOf(srv.processId());
+    for (qint64 child : ChildrenOf(srv.processId())) {
+        ++fig.hashWorkers;
+        fig.hashWorkersPeakRssKb += PeakRssKbOf(child);
+    }
     for (auto& k : talkers) k->Stop();
     for (auto& k : stormers) k->Stop();
     stopServer();

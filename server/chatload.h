@@ -68,8 +68,10 @@ struct ChatLoadFigures {
     LatencyHistogram latency;        // every line of the talk
     LatencyHistogram stormLatency;   // lines said while the storm's logins were waiting
     qint64 talkMs = 0;
-    double serverCpuPercent = 0;     // of one core, during the talk
-    qint64 serverPeakRssKb = 0;
+    double serverCpuPercent = 0;     // of one core, during the talk, its hash workers included
+    qint64 serverPeakRssKb = 0;      // the server process alone
+    int hashWorkers = 0;             // worker processes of the server at the end
+    qint64 hashWorkersPeakRssKb = 0;  // theirs together
     int hashThreads = 0;
     // The storm.
     int stormLogins = 0;
