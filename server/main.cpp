@@ -43,7 +43,11 @@ int main(int argc, char** argv) {
     // A password-hash worker of a running server: nothing else starts (no
     // event loop, store or sockets); it answers on its standard input and
     // output until the server closes them.
-    if (argc == 2 && std::strcmp(argv[1], "--hash-worker") == 0) return server::RunHashWorker(0, 1);
+    if (argc == 2 && std::strcmp(argv[1], "--hash-worker") == 0) {
+        // Nothing the server inherited from its own parent stays open here.
+        close_range(3, ~0u, 0);
+        return server::RunHashWorker(0, 1);
+    }
     // Qt's own poll-based event loop: the GLib one looks every socket
     // notifier up in a list whenever a socket starts or stops waiting to
     // write, a cost that grows with the connections.
