@@ -24,5 +24,6 @@ void BenchClockTick(int runs);
 // `bmbench --ticks-on-x N`: the clock's figures in the window on X.
 int TicksOnXChild(int argc, char** argv);
 void BenchServerLoad();
+void BenchServerChat();
 
 }  // namespace bench

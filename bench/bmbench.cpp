@@ -19,6 +19,7 @@
 #include "model/room.h"
 #include "model/spell.h"
 #include "shell/frmlicense.h"
+#include "server/chatload.h"
 #include "server/loadrun.h"
 
 #include <QApplication>
@@ -36,6 +37,8 @@ using namespace bench;
 
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--ticks-on-x") == 0) return TicksOnXChild(argc, argv);
+    // A client process of the server's chat figures.
+    if (argc > 1 && qstrcmp(argv[1], "--chat-client") == 0) return server::ChatClientMain(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && qstrcmp(argv[1], "--bare-window") == 0) return BareWindow(argc, argv);
     QApplication app(argc, argv);
@@ -66,6 +69,13 @@ int main(int argc, char** argv) {
     // =characters one of them).
     const bool storeOnly = qEnvironmentVariableIsSet("BM_BENCH_STORE_ONLY");
     const bool startupOnly = qEnvironmentVariableIsSet("BM_BENCH_STARTUP_ONLY");
+    // BM_BENCH_SERVER_ONLY: the online server's figures alone (see
+    // BenchServerChat for the variables that shape them).
+    if (qEnvironmentVariableIsSet("BM_BENCH_SERVER_ONLY")) {
+        BenchServerChat();
+        BenchServerLoad();
+        return 0;
+    }
     if (startupOnly) {
         BenchStartup(file);
         return 0;
@@ -90,6 +100,9 @@ int main(int argc, char** argv) {
     }
     if (tickOnly.isEmpty()) BenchStartup(file);
     SetRandomSource(nullptr);
-    if (tickOnly.isEmpty()) BenchServerLoad();
+    if (tickOnly.isEmpty()) {
+        BenchServerChat();
+        BenchServerLoad();
+    }
     return 0;
 }

@@ -13,30 +13,76 @@ bool HasCodePage() {
     static const bool has = QStringEncoder(kCodePage).isValid();
     return has;
 }
+
+// Making a converter costs far more than converting a short field, so each
+// thread keeps one of each. ASCII is the same in the code page and needs
+// neither.
+QStringEncoder& Encoder() {
+    thread_local QStringEncoder enc(kCodePage);
+    return enc;
+}
+
+QStringDecoder& Decoder() {
+    thread_local QStringDecoder dec(kCodePage);
+    return dec;
+}
+
+bool IsAscii(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+bool IsAscii(QByteArrayView bytes) {
+    for (const char b : bytes)
+        if (static_cast<unsigned char>(b) >= 0x80) return false;
+    return true;
+}
+
+bool HasSurrogate(QStringView text) {
+    for (const QChar c : text)
+        if (c.isSurrogate()) return true;
+    return false;
+}
 }  // namespace
 
 QByteArray ToWire(const QString& text) {
-    if (HasCodePage()) {
+    if (IsAscii(text)) return text.toLatin1();
+    if (!HasCodePage()) return text.toLatin1();
+    // A surrogate left open at the end of a text would stay in a kept
+    // encoder and change the next text: such texts get an encoder of their
+    // own, as every text once did.
+    if (HasSurrogate(text)) {
         QStringEncoder enc(kCodePage);
         return enc.encode(text);
     }
-    return text.toLatin1();
+    return Encoder().encode(text);
 }
 
 QString FromWire(QByteArrayView bytes) {
-    if (HasCodePage()) {
-        QStringDecoder dec(kCodePage);
-        return dec.decode(bytes);
-    }
-    return QString::fromLatin1(bytes);
+    if (IsAscii(bytes)) return QString::fromLatin1(bytes);
+    if (!HasCodePage()) return QString::fromLatin1(bytes);
+    // One byte is one character in this code page: the decoder keeps no
+    // state from one text to the next.
+    return Decoder().decode(bytes);
 }
 
 QByteArray Scramble(QByteArrayView key, QByteArrayView text) {
+    if (text.isEmpty()) return QByteArray();
     QByteArray out(text.size(), Qt::Uninitialized);
     const qsizetype n = key.size();
+    if (n == 0) {
+        std::memcpy(out.data(), text.data(), static_cast<size_t>(text.size()));
+        return out;
+    }
+    // Byte i uses key byte (i + 1) mod n: walk the key instead of dividing.
+    char* o = out.data();
+    const char* t = text.data();
+    const char* k = key.data();
+    qsizetype at = 1 % n;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char k = n ? key[(i + 1) % n] : '\0';
-        out[i] = static_cast<char>(text[i] ^ k);
+        o[i] = static_cast<char>(t[i] ^ k[at]);
+        if (++at == n) at = 0;
     }
     return out;
 }

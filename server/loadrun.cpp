@@ -47,9 +47,27 @@ qint64 CpuMs(qint64 pid = 0) {
     return ticks > 0 ? (after[11].toLongLong() + after[12].toLongLong()) * 1000 / ticks : 0;
 }
 
-// CPU ticks of each thread of a process, by thread id.
-std::map<QString, qint64> ThreadTicks(qint64 pid) {
+// The running processes a process started (the server's hash workers).
+std::vector<qint64> ChildPids(qint64 pid) {
+    std::vector<qint64> out;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 child = entry.toLongLong(&isPid);
+        if (!isPid) continue;
+        QFile f(QStringLiteral("/proc/%1/stat").arg(child));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray stat = f.readAll();
+        const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after[1].toLongLong() == pid) out.push_back(child);
+    }
+    return out;
+}
+
+// CPU ticks of each thread of a process and of its children, by thread id.
+std::map<QString, qint64> ThreadTicks(qint64 pid, bool children = true) {
     std::map<QString, qint64> out;
+    if (children)
+        for (qint64 child : ChildPids(pid)) out.merge(ThreadTicks(child, false));
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile f(tasks.filePath(tid + QStringLiteral("/stat")));
@@ -224,7 +242,13 @@ public:
     }
     quint16 Port() const { return port_; }
     qint64 PeakRssKb() const { return proc_.state() == QProcess::Running ? server::PeakRssKb(proc_.processId()) : 0; }
-    qint64 CpuMs() const { return proc_.state() == QProcess::Running ? server::CpuMs(proc_.processId()) : 0; }
+    // Its hash workers included; a worker replaced meanwhile takes its time along.
+    qint64 CpuMs() const {
+        if (proc_.state() != QProcess::Running) return 0;
+        qint64 ms = server::CpuMs(proc_.processId());
+        for (qint64 child : ChildPids(proc_.processId())) ms += server::CpuMs(child);
+        return ms;
+    }
     std::map<QString, qint64> Threads() const {
         return proc_.state() == QProcess::Running ? ThreadTicks(proc_.processId()) : std::map<QString, qint64>();
     }
@@ -356,7 +380,7 @@ QString LoadFigures::Report() const {
                      .arg(stormServerCpuMs)
                      .arg(stormWallMs)
                      .arg(stormWallMs > 0 ? double(stormServerCpuMs) / double(stormWallMs) : 0.0, 0, 'f', 1) +
-                 (serverOwnProcess ? QStringLiteral(", %1 of its threads at work").arg(stormBusyThreads) : QString());
+                 (serverOwnProcess ? QStringLiteral(", %1 of its threads and hash workers at work").arg(stormBusyThreads) : QString());
     lines << QStringLiteral("users: connections %1, logged in %2, dropped %3").arg(connections).arg(loggedIn).arg(dropped);
     lines << QStringLiteral("talk: ") + quiet.Report();
     if (withIdle) {

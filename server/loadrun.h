@@ -22,7 +22,7 @@ struct LoadSettings {
     int lineEveryMs = 250;  // per connection
     int listEvery = 4;      // every n-th tick asks for a list instead
     HashCost hashCost = DefaultHashCost();
-    int hashThreads = QThread::idealThreadCount();
+    int hashThreads = DefaultHashThreads();
     // Empty: the server runs in this process. Otherwise the server program,
     // started with its store, on a free loopback port, with the options below.
     QString serverProgram;

@@ -1,6 +1,7 @@
 // brindlemoor-server: the online service of the game. One command starts it
 // with working defaults; see --help and server/README.md.
 #include "server/choices.h"
+#include "server/hashworker.h"
 #include "server/onlineserver.h"
 #include "server/passwords.h"
 #include "server/store.h"
@@ -13,6 +14,7 @@
 #include <QThread>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,6 +40,18 @@ bool ValidKey(const QString& k) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A password-hash worker of a running server: nothing else starts (no
+    // event loop, store or sockets); it answers on its standard input and
+    // output until the server closes them.
+    if (argc == 2 && std::strcmp(argv[1], "--hash-worker") == 0) {
+        // Nothing the server inherited from its own parent stays open here.
+        close_range(3, ~0u, 0);
+        return server::RunHashWorker(0, 1);
+    }
+    // Qt's own poll-based event loop: the GLib one looks every socket
+    // notifier up in a list whenever a socket starts or stops waiting to
+    // write, a cost that grows with the connections.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brindlemoor-server"));
 
@@ -68,10 +82,13 @@ int main(int argc, char** argv) {
                                         QStringLiteral("n"), QString::number(choices::kUnauthenticatedPerAddress));
     const QCommandLineOption hashThreads(QStringLiteral("hash-threads"),
                                          QStringLiteral("Threads that check and make password hashes (default: every "
-                                                        "core, %1 here).")
-                                             .arg(QThread::idealThreadCount()),
-                                         QStringLiteral("n"), QString::number(QThread::idealThreadCount()));
-    parser.addOptions({port, listen, data, key, deadline, perAddress, hashThreads});
+                                                        "core but one, %1 here).")
+                                             .arg(server::DefaultHashThreads()),
+                                         QStringLiteral("n"), QString::number(server::DefaultHashThreads()));
+    const QCommandLineOption inThreads(QStringLiteral("hash-in-threads"),
+                                       QStringLiteral("Hash in the hashing threads themselves instead of one worker "
+                                                      "process for each (slower with more than one thread)."));
+    parser.addOptions({port, listen, data, key, deadline, perAddress, hashThreads, inThreads});
     parser.process(app);
 
     // Whole numbers in a range, or the server does not start.
@@ -126,7 +143,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
+    // Close-on-exec: hash workers must not hold it.
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
         Print(QStringLiteral("Cannot set up signal handling."));
         return 1;
     }
@@ -150,6 +168,7 @@ int main(int argc, char** argv) {
     options.loginDeadlineMs = deadlineSeconds * 1000;
     options.unauthenticatedPerAddress = perAddressValue;
     options.hashThreads = hashThreadsValue;
+    if (!parser.isSet(inThreads)) options.hashWorkerProgram = QCoreApplication::applicationFilePath();
     int rc = 0;
     {
         server::OnlineServer srv(store, options);
@@ -160,9 +179,11 @@ int main(int argc, char** argv) {
         }
         const QString where = address == QHostAddress::Any ? QStringLiteral("every-address") : address.toString();
         Print(QStringLiteral("Listening on %1 port %2, store %3").arg(where).arg(srv.Port()).arg(dataFile));
-        Print(QStringLiteral("Password hashing on %1 threads; login within %2 s; at most %3 silent connections per "
-                             "address")
+        Print(QStringLiteral("Password hashing on %1 threads, %2; login within %3 s; at most %4 silent connections "
+                             "per address")
                   .arg(srv.HashThreads())
+                  .arg(srv.Hashers().UsesWorkers() ? QStringLiteral("a worker process for each")
+                                                   : QStringLiteral("in the server's process"))
                   .arg(deadlineSeconds)
                   .arg(perAddressValue));
         rc = app.exec();

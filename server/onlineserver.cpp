@@ -43,6 +43,7 @@ namespace {
 constexpr int kReadChunk = 64 * 1024;
 constexpr int kLoginAttempts = 5;  // per connection
 constexpr int kCloseGraceMs = 5000;
+constexpr int kListenBacklog = 4096;  // the kernel holds it to its own limit
 
 QString Bool(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 QString Num(qint64 v) { return QString::number(v); }
@@ -53,6 +54,7 @@ OnlineServer::OnlineServer(Store& store, ServerOptions options, QObject* parent)
     : QObject(parent), store_(store), options_(std::move(options)) {
     pool_.setMaxThreadCount(qMax(1, options_.hashThreads));
     if (!options_.timers) options_.timers = std::make_shared<SystemTimers>();
+    hashers_ = std::make_unique<HashWorkers>(options_.hashWorkerProgram, pool_.maxThreadCount());
     dummyHash_ = HashPassword(QStringLiteral("no such user"), options_.hashCost);
 }
 
@@ -78,6 +80,10 @@ QString OnlineServer::Now() const {
 bool OnlineServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
     if (!listener_) {
         listener_ = new QTcpServer(this);
+        // A storm of connections at once must wait in the kernel's queue:
+        // past the default 50 the kernel drops them, and each peer tries
+        // again only a second or more later.
+        listener_->setListenBacklogSize(kListenBacklog);
         connect(listener_, &QTcpServer::newConnection, this, &OnlineServer::Accept);
     }
     if (listener_->listen(address, port)) return true;
@@ -91,6 +97,7 @@ void OnlineServer::Shutdown() {
     if (listener_) listener_->close();
     std::vector<quint64> ids;
     for (const auto& [id, c] : clients_) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());  // oldest first, as they came
     for (quint64 id : ids) {
         if (Client* c = ClientById(id)) {
             c->socket->abort();
@@ -359,14 +366,22 @@ void OnlineServer::Send(Client& c, int code, const QStringList& fields) {
 }
 
 void OnlineServer::SendUnasked(Client& c, int code, const QStringList& fields) {
-    if (!c.awaitingFirst) {
-        Send(c, code, fields);
+    const auto plain = wire::Frame(code, fields);
+    if (!plain) {
+        Log(QStringLiteral("connection %1: message %2 holds a field that cannot be sent").arg(c.id).arg(code));
         return;
     }
-    const auto plain = wire::Frame(code, fields);
-    if (!plain || c.closing) return;
-    c.deferred.append(*plain);
-    c.deferredBytes += plain->size();
+    SendUnaskedFramed(c, *plain);
+}
+
+void OnlineServer::SendUnaskedFramed(Client& c, const QByteArray& plain) {
+    if (c.closing) return;
+    if (!c.awaitingFirst) {
+        Write(c, plain);
+        return;
+    }
+    c.deferred.append(plain);
+    c.deferredBytes += plain.size();
     if (c.deferredBytes > choices::kSendBacklogMax) CloseSoon(c, QStringLiteral("no request since its login"));
 }
 
@@ -402,6 +417,7 @@ void OnlineServer::Gone(quint64 id) {
         auto o = online_.find(c->userId);
         if (o != online_.end() && o->second == id) online_.erase(o);
     }
+    OnlineChanged();
     c->socket->disconnect(this);
     c->socket->deleteLater();
     Log(QStringLiteral("connection %1 closed").arg(id));
@@ -460,7 +476,8 @@ void OnlineServer::Login(Client& client, const QStringList& f) {
     const auto user = store_.UserByName(name);
     const QString stored = user ? user->hash : dummyHash_;
     auto ok = std::make_shared<bool>(false);
-    OffThread(client, [ok, stored, password] { *ok = VerifyPassword(stored, password); },
+    HashWorkers* hashers = hashers_.get();
+    OffThread(client, [ok, stored, password, hashers] { *ok = hashers->Verify(stored, password); },
               [this, ok, user, onlineId, character, name](Client& c) {
         if (!*ok || !user) {
             Log(QStringLiteral("connection %1: login refused for %2").arg(c.id).arg(name));
@@ -475,36 +492,75 @@ void OnlineServer::Login(Client& client, const QStringList& f) {
                 return Send(c, 1, {QStringLiteral("#F1"), QString::fromLatin1(choices::kForeignCharacter)});
             }
         }
-        // The store first: when it fails, nothing of the session has changed.
-        store_.SetLastLogin(user->id, Now());
-        const auto top = store_.TopCharacters(false, 1);
-        if (Client* old = ClientOfUser(user->id); old && old != &c) {
-            if (!old->awaitingFirst) Send(*old, 0, {QString::fromLatin1(choices::kLoggedInElsewhere)});
-            old->userId = 0;  // no longer the user's connection
-            LeaveRoom(*old);
-            Drop(*old, QStringLiteral("the user logged in again"));
+        // The date first: when it cannot be written, nothing of the session
+        // has changed. The connection reads nothing until its reply is out.
+        c.busy = true;
+        pendingLogins_.push_back({c.id, *user, character});
+        if (!loginWriteDue_) {
+            loginWriteDue_ = true;
+            QTimer::singleShot(0, this, &OnlineServer::WriteLoginDates);
         }
-        c.userId = user->id;
-        c.userName = user->name;
-        c.characterName = character;
-        online_[user->id] = c.id;
-        Authenticated(c);
-        const QByteArray key = NewSessionKey(choices::kSessionKeyLength);
-        QStringList reply = {QStringLiteral("#S"), QString::fromLatin1(key), user->name,
-                             QString::fromLatin1(choices::kWelcome), Num(LoggedInCount())};
-        if (top.empty())
-            reply << QStringLiteral("#none");
-        else
-            reply << top[0].name << top[0].owner << Num(top[0].level);
-        // The reply goes out alone, under the default key; the session key
-        // is in force both ways from the next byte on.
-        Send(c, 1, reply);
-        c.socket->flush();
-        c.sendKey = key;
-        c.rx.SetKey(key);
-        c.awaitingFirst = true;
-        Log(QStringLiteral("connection %1 logged in as %2").arg(c.id).arg(user->name));
     });
+}
+
+void OnlineServer::WriteLoginDates() {
+    loginWriteDue_ = false;
+    const std::vector<PendingLogin> batch = std::exchange(pendingLogins_, {});
+    std::vector<qint64> users;
+    for (const PendingLogin& p : batch)
+        if (const Client* c = ClientById(p.clientId); c && !c->closing) users.push_back(p.user.id);
+    try {
+        store_.SetLastLogins(users, Now());
+    } catch (const BMError& e) {
+        Log(QStringLiteral("store error on the dates of %1 logins: %2").arg(users.size()).arg(e.Description()));
+        for (const PendingLogin& p : batch)
+            if (Client* c = ClientById(p.clientId)) Drop(*c, QStringLiteral("store error"));
+        return;
+    }
+    for (const PendingLogin& p : batch) {
+        Client* c = ClientById(p.clientId);
+        if (!c || c->closing) continue;
+        c->busy = false;
+        try {
+            FinishLogin(*c, p.user, p.character);
+        } catch (const BMError& e) {
+            Log(QStringLiteral("connection %1: store error: %2").arg(p.clientId).arg(e.Description()));
+            if (Client* again = ClientById(p.clientId)) Drop(*again, QStringLiteral("store error"));
+            continue;
+        }
+        if (Client* again = ClientById(p.clientId)) Process(*again);
+    }
+}
+
+void OnlineServer::FinishLogin(Client& c, const UserRow& user, const QString& character) {
+    const auto top = store_.TopCharacters(false, 1);
+    if (Client* old = ClientOfUser(user.id); old && old != &c) {
+        if (!old->awaitingFirst) Send(*old, 0, {QString::fromLatin1(choices::kLoggedInElsewhere)});
+        old->userId = 0;  // no longer the user's connection
+        LeaveRoom(*old);
+        Drop(*old, QStringLiteral("the user logged in again"));
+    }
+    c.userId = user.id;
+    c.userName = user.name;
+    c.characterName = character;
+    online_[user.id] = c.id;
+    OnlineChanged();
+    Authenticated(c);
+    const QByteArray key = NewSessionKey(choices::kSessionKeyLength);
+    QStringList reply = {QStringLiteral("#S"), QString::fromLatin1(key), user.name,
+                         QString::fromLatin1(choices::kWelcome), Num(LoggedInCount())};
+    if (top.empty())
+        reply << QStringLiteral("#none");
+    else
+        reply << top[0].name << top[0].owner << Num(top[0].level);
+    // The reply goes out alone, under the default key; the session key
+    // is in force both ways from the next byte on.
+    Send(c, 1, reply);
+    c.socket->flush();
+    c.sendKey = key;
+    c.rx.SetKey(key);
+    c.awaitingFirst = true;
+    Log(QStringLiteral("connection %1 logged in as %2").arg(c.id).arg(user.name));
 }
 
 namespace {
@@ -530,7 +586,8 @@ void OnlineServer::NewUser(Client& client, const QStringList& f) {
     if (!valid || store_.UserByName(u.name)) return Send(client, 2, {QStringLiteral("#F")});
     auto hash = std::make_shared<QString>();
     const HashCost cost = options_.hashCost;
-    OffThread(client, [hash, password, cost] { *hash = HashPassword(password, cost); },
+    HashWorkers* hashers = hashers_.get();
+    OffThread(client, [hash, password, cost, hashers] { *hash = hashers->Hash(password, cost); },
               [this, hash, u](Client& c) mutable {
         u.hash = *hash;
         if (u.hash.isEmpty() || !store_.CreateUser(u)) return Send(c, 2, {QStringLiteral("#F")});
@@ -559,9 +616,10 @@ void OnlineServer::EditUser(Client& client, const QStringList& f) {
     auto newHash = std::make_shared<QString>();
     const QString stored = user->hash;
     const HashCost cost = options_.hashCost;
+    HashWorkers* hashers = hashers_.get();
     OffThread(client, [=] {
-        *ok = VerifyPassword(stored, oldPassword);
-        if (*ok && newPassword.size() >= choices::kPasswordMin) *newHash = HashPassword(newPassword, cost);
+        *ok = hashers->Verify(stored, oldPassword);
+        if (*ok && newPassword.size() >= choices::kPasswordMin) *newHash = hashers->Hash(newPassword, cost);
     }, [this, ok, newHash, f](Client& c) {
         auto u = store_.UserById(c.userId);
         if (!*ok || !u) return Send(c, 5, {QStringLiteral("#F")});
@@ -663,14 +721,23 @@ void OnlineServer::SearchPlayers(Client& c, const QStringList& f) {
 
 void OnlineServer::UsersOnline(Client& c, const QStringList& f) {
     if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 13"));
-    std::vector<std::pair<QString, QString>> users;
-    for (const auto& [userId, clientId] : online_)
-        if (const Client* o = ClientById(clientId)) users.emplace_back(o->userName, o->characterName);
-    std::sort(users.begin(), users.end());
-    if (users.size() > static_cast<size_t>(choices::kUsersOnlineMax)) users.resize(choices::kUsersOnlineMax);
-    QStringList out = {QStringLiteral("#S"), Num(static_cast<qint64>(users.size()))};
-    for (const auto& [name, character] : users) out << name << character;
-    Send(c, 13, out);
+    // Made once per login or close, not for every request.
+    if (!usersOnline_) {
+        std::vector<std::pair<QString, QString>> users;
+        for (const auto& [userId, clientId] : online_)
+            if (const Client* o = ClientById(clientId)) users.emplace_back(o->userName, o->characterName);
+        const auto shown = std::min(users.size(), static_cast<size_t>(choices::kUsersOnlineMax));
+        std::partial_sort(users.begin(), users.begin() + static_cast<std::ptrdiff_t>(shown), users.end());
+        users.resize(shown);
+        QStringList out = {QStringLiteral("#S"), Num(static_cast<qint64>(users.size()))};
+        for (const auto& [name, character] : users) out << name << character;
+        usersOnline_ = wire::Frame(13, out);
+        if (!usersOnline_) {
+            Log(QStringLiteral("connection %1: reply 13 holds a field that cannot be sent").arg(c.id));
+            return;
+        }
+    }
+    Write(c, *usersOnline_);
 }
 
 // ---- chat and private messages ----
@@ -702,9 +769,14 @@ void OnlineServer::LeaveRoom(Client& c) {
     auto& m = it->second.members;
     m.erase(std::remove(m.begin(), m.end(), c.id), m.end());
     const std::vector<quint64> others = m;
-    if (m.empty()) rooms_.erase(it);
+    if (m.empty()) {
+        rooms_.erase(it);
+        RoomsChanged();
+    }
+    const auto plain = wire::Frame(22, {c.userName, QString::fromLatin1(choices::kChatLeft)});
+    if (!plain) return;
     for (quint64 id : others)
-        if (Client* o = ClientById(id)) SendUnasked(*o, 22, {c.userName, QString::fromLatin1(choices::kChatLeft)});
+        if (Client* o = ClientById(id)) SendUnaskedFramed(*o, *plain);
 }
 
 void OnlineServer::JoinRoom(Client& c, qint64 roomId) {
@@ -712,16 +784,29 @@ void OnlineServer::JoinRoom(Client& c, qint64 roomId) {
     const std::vector<quint64> others = room.members;
     room.members.push_back(c.id);
     c.roomId = roomId;
+    const auto plain = wire::Frame(21, {c.userName, QString::fromLatin1(choices::kChatEntered)});
+    if (!plain) return;
     for (quint64 id : others)
-        if (Client* o = ClientById(id)) SendUnasked(*o, 21, {c.userName, QString::fromLatin1(choices::kChatEntered)});
+        if (Client* o = ClientById(id)) SendUnaskedFramed(*o, *plain);
 }
 
 void OnlineServer::ListRooms(Client& c, const QStringList& f) {
     if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 15"));
-    if (rooms_.empty()) return Send(c, 15, {QStringLiteral("#F")});
-    QStringList out = {QStringLiteral("#S"), Num(static_cast<qint64>(rooms_.size()))};
-    for (const auto& [id, room] : rooms_) out << Num(id) << room.name;
-    Send(c, 15, out);
+    // Asked for far more often than rooms come and go: made once per change.
+    if (!roomList_) {
+        if (rooms_.empty()) {
+            roomList_ = wire::Frame(15, {QStringLiteral("#F")});
+        } else {
+            QStringList out = {QStringLiteral("#S"), Num(static_cast<qint64>(rooms_.size()))};
+            for (const auto& [id, room] : rooms_) out << Num(id) << room.name;
+            roomList_ = wire::Frame(15, out);
+        }
+        if (!roomList_) {
+            Log(QStringLiteral("connection %1: reply 15 holds a field that cannot be sent").arg(c.id));
+            return;
+        }
+    }
+    Write(c, *roomList_);
 }
 
 void OnlineServer::CreateRoom(Client& c, const QStringList& f) {
@@ -731,6 +816,7 @@ void OnlineServer::CreateRoom(Client& c, const QStringList& f) {
     LeaveRoom(c);
     const qint64 id = nextRoom_++;
     rooms_[id].name = name;
+    RoomsChanged();
     JoinRoom(c, id);
     Send(c, 16, {Num(id), name});
 }
@@ -776,10 +862,16 @@ void OnlineServer::SayLine(Client& c, const QStringList& f) {
     }
     // The speaker is the logged-in user; the sender prints its own line.
     const QString speaker = QString::fromLatin1(choices::kChatSays).arg(c.userName);
+    // Framed once; each member's copy differs only by its key.
+    const auto plain = wire::Frame(20, {speaker, text});
+    if (!plain) {
+        Log(QStringLiteral("connection %1: chat line holds a field that cannot be sent").arg(c.id));
+        return;
+    }
     const std::vector<quint64> members = rooms_[*id].members;
     for (quint64 m : members)
         if (m != c.id)
-            if (Client* o = ClientById(m)) SendUnasked(*o, 20, {speaker, text});
+            if (Client* o = ClientById(m)) SendUnaskedFramed(*o, *plain);
 }
 
 // ---- trading post ----

@@ -4,6 +4,7 @@
 // window from the store. Chat rooms and who is online live in memory only.
 #include "protocol/wire.h"
 #include "server/choices.h"
+#include "server/hashworker.h"
 #include "server/passwords.h"
 #include "server/store.h"
 #include "server/timersource.h"
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 class QTcpServer;
@@ -26,8 +28,13 @@ namespace server {
 struct ServerOptions {
     QByteArray defaultKey = "Rk7qZ";
     HashCost hashCost = DefaultHashCost();
-    // Password hashing runs on this many threads: every core by default.
-    int hashThreads = QThread::idealThreadCount();
+    // Password hashing runs on this many threads: every core but one by
+    // default, so that a storm of logins leaves the event loop its core.
+    int hashThreads = DefaultHashThreads();
+    // The server program whose `--hash-worker` mode makes the hashes, one
+    // worker process for each hashing thread; empty: the threads hash
+    // themselves.
+    QString hashWorkerProgram;
     // A connection that has not logged in this long after it came is closed;
     // one whose login is being checked then hears its answer first.
     int loginDeadlineMs = choices::kLoginDeadlineSeconds * 1000;
@@ -59,6 +66,7 @@ public:
     int HashThreads() const { return pool_.maxThreadCount(); }
     // Connections whose login or registration is being checked.
     int CheckingCount() const;
+    HashWorkers& Hashers() { return *hashers_; }
 
 private:
     struct Client;
@@ -97,6 +105,8 @@ private:
     // A message the peer did not ask for: held back while the peer cannot
     // yet read the session key.
     void SendUnasked(Client& c, int code, const QStringList& fields);
+    // An unasked message framed once for many peers.
+    void SendUnaskedFramed(Client& c, const QByteArray& plain);
     void Write(Client& c, const QByteArray& plain);
     // Runs work on the hashing threads; then continues on this thread while
     // the connection still exists. The connection reads nothing meanwhile.
@@ -109,6 +119,21 @@ private:
     void JoinRoom(Client& c, qint64 roomId);
     QStringList CharacterTriples(const std::vector<CharacterRow>& rows) const;
     QString Now() const;
+    // What a room or a login changes: the cached lists are made again on
+    // the next request.
+    void RoomsChanged() { roomList_.reset(); }
+    void OnlineChanged() { usersOnline_.reset(); }
+
+    // A login whose password was right waits here for its date to be
+    // written: the logins of one turn of the event loop share one
+    // transaction, and each reply goes out after it is on disk.
+    struct PendingLogin {
+        quint64 clientId = 0;
+        UserRow user;
+        QString character;
+    };
+    void WriteLoginDates();
+    void FinishLogin(Client& c, const UserRow& user, const QString& character);
 
     void Login(Client&, const QStringList&);
     void NewUser(Client&, const QStringList&);
@@ -147,10 +172,16 @@ private:
     QTcpServer* listener_ = nullptr;
     quint64 nextClient_ = 1;
     qint64 nextRoom_ = 1;
-    std::map<quint64, std::unique_ptr<Client>> clients_;
+    // Looked up for every member a line goes to: hashed, not ordered.
+    std::unordered_map<quint64, std::unique_ptr<Client>> clients_;
     std::map<qint64, quint64> online_;  // user id -> connection
     std::map<QString, std::set<quint64>> unauthenticated_;  // peer address -> its silent connections, oldest first
     std::map<qint64, Room> rooms_;
+    std::optional<QByteArray> roomList_;     // reply 15, framed
+    std::optional<QByteArray> usersOnline_;  // reply 13, framed
+    std::vector<PendingLogin> pendingLogins_;
+    bool loginWriteDue_ = false;
+    std::unique_ptr<HashWorkers> hashers_;  // outlives the pool's jobs
     QThreadPool pool_;  // last: its jobs finish before the rest goes
 };
 

@@ -1,5 +1,7 @@
 #include "server/passwords.h"
 
+#include <QThread>
+#include <algorithm>
 #include <sodium.h>
 
 namespace server {
@@ -7,22 +9,41 @@ namespace server {
 HashCost DefaultHashCost() { return {2, 19u * 1024u * 1024u}; }
 HashCost TestHashCost() { return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN}; }
 
+int DefaultHashThreads() { return qMax(1, QThread::idealThreadCount() - 1); }
+
 bool InitPasswords() { return sodium_init() >= 0; }
 
-QString HashPassword(const QString& password, const HashCost& cost) {
-    const QByteArray pw = password.toUtf8();
+QByteArray HashPasswordUtf8(const QByteArray& password, const HashCost& cost) {
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, pw.constData(), static_cast<unsigned long long>(pw.size()), cost.opsLimit,
-                              cost.memLimit, crypto_pwhash_ALG_ARGON2ID13) != 0)
-        return QString();
-    return QString::fromLatin1(out);
+    if (crypto_pwhash_str_alg(out, password.constData(), static_cast<unsigned long long>(password.size()),
+                              cost.opsLimit, cost.memLimit, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return QByteArray();
+    return QByteArray(out);
+}
+
+bool VerifyPasswordUtf8(const QByteArray& stored, const QByteArray& password) {
+    if (stored.isEmpty() || stored.size() >= crypto_pwhash_STRBYTES) return false;
+    return crypto_pwhash_str_verify(stored.constData(), password.constData(),
+                                    static_cast<unsigned long long>(password.size())) == 0;
+}
+
+bool LooksLikeStoredHash(const QByteArray& text) {
+    if (!text.startsWith("$argon2id$") || text.size() >= crypto_pwhash_STRBYTES) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+}
+
+QString HashPassword(const QString& password, const HashCost& cost) {
+    QByteArray pw = password.toUtf8();
+    const QByteArray out = HashPasswordUtf8(pw, cost);
+    sodium_memzero(pw.data(), static_cast<std::size_t>(pw.size()));
+    return out.isEmpty() ? QString() : QString::fromLatin1(out);
 }
 
 bool VerifyPassword(const QString& stored, const QString& password) {
-    const QByteArray h = stored.toLatin1();
-    const QByteArray pw = password.toUtf8();
-    if (h.isEmpty() || h.size() >= crypto_pwhash_STRBYTES) return false;
-    return crypto_pwhash_str_verify(h.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
+    QByteArray pw = password.toUtf8();
+    const bool ok = VerifyPasswordUtf8(stored.toLatin1(), pw);
+    sodium_memzero(pw.data(), static_cast<std::size_t>(pw.size()));
+    return ok;
 }
 
 QByteArray NewSessionKey(int length) {

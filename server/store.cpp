@@ -178,6 +178,15 @@ void Store::SetLastLogin(qint64 userId, const QString& when) {
     t.Commit();
 }
 
+void Store::SetLastLogins(const std::vector<qint64>& userIds, const QString& when) {
+    if (userIds.empty()) return;
+    Transaction t(conn_);
+    for (const qint64 id : userIds)
+        conn_.Execute(QStringLiteral("UPDATE users SET last_login=? WHERE id=?"), {when, id});
+    FaultPoint("SetLastLogins.row");
+    t.Commit();
+}
+
 QStringList Store::SearchUsers(const QString& part, int limit) {
     QStringList out;
     const QueryResult q = conn_.Query(QStringLiteral("SELECT name FROM users WHERE ") + kNameContains.arg(QStringLiteral("name")) +

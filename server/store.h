@@ -64,6 +64,8 @@ public:
     bool CreateUser(UserRow& user);
     void UpdateUser(const UserRow& user);
     void SetLastLogin(qint64 userId, const QString& when);
+    // The same for many users at once, in one transaction.
+    void SetLastLogins(const std::vector<qint64>& userIds, const QString& when);
     QStringList SearchUsers(const QString& part, int limit);
 
     // Characters online, ranked by level, then experience, then age online.

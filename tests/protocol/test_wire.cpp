@@ -3,6 +3,8 @@
 #include "protocol/wire.h"
 #include "support/qt_print.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -148,4 +150,32 @@ TEST(Wire, ResetForgetsAPartialMessage) {
     r.Reset();
     r.Feed(Scramble("K", "13|EOF|"));
     EXPECT_EQ(Drain(r), std::vector<QByteArray>{"13|"});
+}
+
+TEST(Wire, KeptConvertersGiveWhatFreshOnesGive) {
+    // In this order: a text that ends inside a surrogate pair must not
+    // change the next one.
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("plain ASCII 0123 |~"),
+        QString::fromUtf8("Gr\u00fc\u00df \u20ac \u2019quoted\u2019 \u0160"),
+        QString::fromUtf8("outside the code page: \u0416 \u4e2d"),
+        QStringLiteral("open pair ") + QChar(0xD83D),
+        QStringLiteral("after an open pair"),
+        QString::fromUtf8("é open again ") + QChar(0xD83D),
+        QChar(0xDE00) + QStringLiteral(" closes nothing"),
+        QString::fromUtf8("a whole pair \U0001F600 then \u00e9"),
+        QStringLiteral("ASCII again"),
+    };
+    for (const QString& t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        QStringEncoder fresh("windows-1252");
+        EXPECT_EQ(ToWire(t), QByteArray(fresh.encode(t)));
+    }
+    QByteArray every;
+    for (int b = 0; b < 256; ++b) every.append(static_cast<char>(b));
+    for (const QByteArray& bytes : {every, every.mid(0, 128), every.mid(128), QByteArray("\x80\x81\x9f")}) {
+        QStringDecoder fresh("windows-1252");
+        EXPECT_EQ(FromWire(bytes), QString(fresh.decode(bytes)));
+    }
 }

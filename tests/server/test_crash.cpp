@@ -4,8 +4,11 @@
 #include "datastore/faultpoint.h"
 #include "server/records.h"
 #include "server_fixture.h"
+#include "support/hang_limit.h"
 #include "support/qt_print.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -22,11 +25,11 @@ QString IntegrityOf(server::Store& s) {
 }
 
 // Starts the server binary on a free loopback port; gives the port, 0 on failure.
-quint16 StartServer(QProcess& proc, const QString& data) {
+quint16 StartServer(QProcess& proc, const QString& data, const QStringList& more = {}) {
     proc.setProcessChannelMode(QProcess::MergedChannels);
     // The longest login deadline: a slow machine closes no connection.
     proc.start(QStringLiteral(BM_BINARY_DIR "/brindlemoor-server"),
-               {"--listen", "127.0.0.1", "--port", "0", "--data", data, "--login-deadline", "86400"});
+               QStringList{"--listen", "127.0.0.1", "--port", "0", "--data", data, "--login-deadline", "86400"} + more);
     if (!proc.waitForStarted(kHangLimitMs)) return 0;
     static const QRegularExpression re(QStringLiteral("Listening on \\S+ port (\\d+)"));
     QByteArray out;
@@ -35,6 +38,33 @@ quint16 StartServer(QProcess& proc, const QString& data) {
         return re.match(QString::fromLocal8Bit(out)).hasMatch();
     });
     return static_cast<quint16>(re.match(QString::fromLocal8Bit(out)).captured(1).toUInt());
+}
+// The hash workers of a server: its children started with --hash-worker.
+std::vector<pid_t> HashWorkersOf(qint64 server) {
+    std::vector<pid_t> out;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const pid_t pid = static_cast<pid_t>(entry.toInt(&isPid));
+        if (!isPid) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so read after ")".
+        const QByteArray s = stat.readAll();
+        const QList<QByteArray> rest = s.mid(s.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest.at(1).toLongLong() == server && cmdline.readAll().contains("--hash-worker"))
+            out.push_back(pid);
+    }
+    return out;
+}
+
+// Gone, or ended and waiting to be collected.
+bool Ended(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray s = stat.readAll();
+    const qsizetype at = s.lastIndexOf(')') + 2;
+    return at >= 2 && at < s.size() && (s.at(at) == 'Z' || s.at(at) == 'X');
 }
 }  // namespace
 
@@ -172,13 +202,51 @@ TEST(ServerCrash, ACrashInsideAMultiRowChangeLeavesItUndone) {
     }
 }
 
+TEST(ServerProgram, HashWorkersByDefaultLogInUsersAndEndWithAServerThatDies) {
+    const struct {
+        const char* how;
+        QStringList options;
+        bool workers;
+    } cases[] = {{"defaults", {}, true}, {"--hash-in-threads", {"--hash-in-threads"}, false}};
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.how);
+        QTemporaryDir dir;
+        QProcess proc;
+        const quint16 port = StartServer(proc, dir.filePath(QStringLiteral("w.db")), cs.options);
+        ASSERT_NE(port, 0);
+        {
+            Peer p(port);
+            p.Send(2, {"ann", "secret1", "", "", "", "True", "", "1.1.5"});
+            ASSERT_EQ(p.Wait(2, kHangLimitMs)->Text(2), QStringLiteral("#S"));
+        }
+        Peer wrong(port);
+        wrong.Send(1, {"ann", "secret2", "1.1.5", "0", "Hero"});
+        ASSERT_EQ(wrong.Wait(1, kHangLimitMs)->Text(2), QStringLiteral("#F"));
+        Peer p(port);
+        p.Send(1, {"ann", "secret1", "1.1.5", "0", "Hero"});
+        ASSERT_EQ(p.Wait(1, kHangLimitMs)->Text(2), QStringLiteral("#S"));
+
+        const std::vector<pid_t> workers = HashWorkersOf(proc.processId());
+        if (cs.workers) {
+            EXPECT_FALSE(workers.empty());
+        } else {
+            EXPECT_TRUE(workers.empty());
+        }
+        // A crash of the server closes the workers' input: they end by themselves.
+        ::kill(static_cast<pid_t>(proc.processId()), SIGKILL);
+        ASSERT_TRUE(proc.waitForFinished(kHangLimitMs));
+        for (pid_t w : workers)
+            EXPECT_TRUE(WaitFor([w] { return Ended(w); }, kHangLimitMs)) << w;
+    }
+}
+
 TEST(ServerProgram, HelpListsTheOptionsAndSignalsEndItCleanly) {
     QProcess help;
     help.start(QStringLiteral(BM_BINARY_DIR "/brindlemoor-server"), {"--help"});
     ASSERT_TRUE(help.waitForFinished(kHangLimitMs));
     const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
     for (const char* want : {"--port", "--listen", "--data", "--default-key", "Rk7qZ", "obfuscation, not encryption",
-                             "Argon2id", "pages of 25"})
+                             "Argon2id", "pages of 25", "--hash-threads", "--hash-in-threads"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(want))) << want;
 
     QTemporaryDir dir;
