@@ -103,9 +103,16 @@ void BenchServerChat() {
         }
         const double bound = f.hashThreads > 0 ? s.stormLogins * hashMs / f.hashThreads : 0;
         const double ratio = bound > 0 ? f.stormSlowestMs / bound : 0;
+        // The same checks on as many workers with nothing else running: the
+        // cores share one memory, so hashes at once each take longer than
+        // one alone, and no server can do better than this.
+        const double alone = server::ChecksOnWorkersMs(program, f.hashThreads, s.stormLogins);
+        const double aloneRatio = alone > 0 ? f.stormSlowestMs / alone : 0;
         const bool talkMet = f.lost == 0 && f.dropped == 0 && f.stormLatency.QuantileMs(0.99) <= 1000.0;
         std::printf("  storm: %d logins at once while %d talk: %d answered (%d refused); median %.0f ms, slowest "
                     "%.0f ms against %d x %.1f ms / %d hash threads = %.0f ms: %.2fx; goal <= 1.5x: %s\n"
+                    "         the same %d checks on %d hash workers with nothing else running: %.0f ms (%.1f ms a "
+                    "check with %d at once); the storm's slowest against it: %.2fx\n"
                     "         talk while the logins waited (%.1f s): %s\n"
                     "         talk in all: %s\n"
                     "         server CPU %.0f %% of one core (hash workers included), %s; goal 0 lost, p99 <= 1000 "
@@ -113,6 +120,8 @@ void BenchServerChat() {
                     s.stormLogins, s.players, f.stormAnswered, f.stormRefused, f.stormMedianMs, f.stormSlowestMs,
                     s.stormLogins, hashMs, f.hashThreads, bound, ratio,
                     qPrintable(Verdict(f.stormAnswered == s.stormLogins && ratio > 0 && ratio <= 1.5)),
+                    s.stormLogins, f.hashThreads, alone, alone > 0 ? alone * f.hashThreads / s.stormLogins : 0.0,
+                    f.hashThreads, aloneRatio,
                     f.stormWindowMs / 1000.0, qPrintable(talkLine(f, f.stormLatency)),
                     qPrintable(talkLine(f, f.latency)), f.serverCpuPercent, qPrintable(memory(f)),
                     qPrintable(Verdict(talkMet)));

@@ -1,6 +1,7 @@
 #include "server/chatload.h"
 
 #include "protocol/wire.h"
+#include "server/hashworker.h"
 #include "server/passwords.h"
 #include "server/store.h"
 
@@ -17,12 +18,14 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <thread>
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -174,6 +177,29 @@ double OneHashMs() {
     }
     std::sort(runs.begin(), runs.end());
     return runs[runs.size() / 2];
+}
+
+double ChecksOnWorkersMs(const QString& program, int workers, int checks) {
+    if (!InitPasswords() || workers < 1 || checks < 1) return 0;
+    const QString password = QString::fromLatin1(kPassword);
+    const QString stored = HashPassword(password, DefaultHashCost());
+    HashWorkers hashers(program, workers);
+    // Every worker started and warm first: a storm meets them running.
+    {
+        std::vector<std::thread> warm;
+        for (int w = 0; w < workers; ++w) warm.emplace_back([&] { hashers.Verify(stored, password); });
+        for (std::thread& t : warm) t.join();
+    }
+    std::atomic<int> left{checks};
+    QElapsedTimer t;
+    t.start();
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back([&] {
+            while (left.fetch_sub(1) > 0) hashers.Verify(stored, password);
+        });
+    for (std::thread& th : threads) th.join();
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
 // ---- the client process ---------------------------------------------------

@@ -99,5 +99,9 @@ long RaiseOpenFileLimit();
 // Milliseconds of one check of a password at the server's real cost (the
 // median of a few).
 double OneHashMs();
+// The time the given number of password checks take on that many hash
+// workers of the server program at once, with nothing else asking: what the
+// machine's cores and memory allow a storm at the least.
+double ChecksOnWorkersMs(const QString& program, int workers, int checks);
 
 }  // namespace server
