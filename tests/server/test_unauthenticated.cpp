@@ -9,6 +9,10 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <gtest/gtest.h>
 
 using namespace srvtest;
@@ -77,7 +81,29 @@ TEST(Unauthenticated, ASilentConnectionIsClosedWhenItsDeadlineFallsDueALoggedInO
 }
 
 TEST(Unauthenticated, ALoginBeingCheckedWhenItsDeadlineFallsDueIsAnsweredFirst) {
-    ServerFixture fx;
+    // The checks go to a hash worker and wait there until the test lets them
+    // answer: a fast check cannot finish unseen before the clock moves.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = true;
+    ServerFixture fx([](server::ServerOptions& o) {
+        o.hashWorkerProgram = QStringLiteral(BM_BINARY_DIR "/brindlemoor-server");
+    });
+    fx.server->Hashers().SetDuringRequest([&](pid_t, bool whole) {
+        if (!whole) return;
+        std::unique_lock<std::mutex> lock(gate);
+        opened.wait(lock, [&] { return open; });
+    });
+    const auto setGate = [&](bool to) {
+        {
+            const std::lock_guard<std::mutex> lock(gate);
+            open = to;
+        }
+        opened.notify_all();
+    };
+    // A failed assertion leaves with the gate open: the server's end waits
+    // for its checks.
+    const std::unique_ptr<void, std::function<void(void*)>> openAtEnd(&gate, [&](void*) { setGate(true); });
     Accounts(fx, QStringLiteral("wren"), 1);
     const struct {
         const char* why;
@@ -95,9 +121,10 @@ TEST(Unauthenticated, ALoginBeingCheckedWhenItsDeadlineFallsDueIsAnsweredFirst) 
         SCOPED_TRACE(c.why);
         Peer p(fx.Port());
         if (c.read) {
+            setGate(false);
             p.Send(1, LoginFields(QStringLiteral("wren0"), QString::fromLatin1(c.password)));
-            // Its answer can only go out from this thread, so the check is
-            // still running when the clock passes the deadline.
+            // The check is held at its worker while the clock passes the
+            // deadline.
             ASSERT_TRUE(WaitFor([&] { return fx.server->CheckingCount() == 1; }));
         } else {
             ASSERT_TRUE(WaitFor([&] { return fx.server->UnauthenticatedCount() == 1; }));
@@ -107,6 +134,7 @@ TEST(Unauthenticated, ALoginBeingCheckedWhenItsDeadlineFallsDueIsAnsweredFirst) 
             ASSERT_TRUE(p.Delivered());
         }
         fx.clock->Advance(kDeadlineMs);
+        setGate(true);
         const auto r = p.Wait(1);
         ASSERT_TRUE(r) << "closed unanswered";
         EXPECT_EQ(r->Text(2), QString::fromLatin1(c.answer));
