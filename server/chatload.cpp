@@ -3,6 +3,7 @@
 #include "protocol/wire.h"
 #include "server/hashworker.h"
 #include "server/passwords.h"
+#include "server/procstat.h"
 #include "server/store.h"
 
 #include <QCoreApplication>
@@ -51,45 +52,10 @@ qint64 ParseInt(const char* from, const char* to) {
     return v;
 }
 
-// Peak resident memory and CPU time of a process.
-qint64 PeakRssKbOf(qint64 pid) {
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-qint64 CpuMsOf(qint64 pid) {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray stat = f.readAll();
-    const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (after.size() < 13) return 0;
-    const long ticks = sysconf(_SC_CLK_TCK);
-    return ticks > 0 ? (after[11].toLongLong() + after[12].toLongLong()) * 1000 / ticks : 0;
-}
-
-// The processes a process started that are still running (its hash workers).
-std::vector<qint64> ChildrenOf(qint64 pid) {
-    std::vector<qint64> out;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isPid = false;
-        const qint64 child = entry.toLongLong(&isPid);
-        if (!isPid) continue;
-        QFile f(QStringLiteral("/proc/%1/stat").arg(child));
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const QByteArray stat = f.readAll();
-        const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (after.size() > 1 && after[1].toLongLong() == pid) out.push_back(child);
-    }
-    return out;
-}
-
 // CPU time of a process and of each of its children, by process id.
 std::map<qint64, qint64> CpuMsOfTree(qint64 pid) {
-    std::map<qint64, qint64> out{{pid, CpuMsOf(pid)}};
-    for (qint64 child : ChildrenOf(pid)) out[child] = CpuMsOf(child);
+    std::map<qint64, qint64> out{{pid, CpuMs(pid)}};
+    for (qint64 child : ChildPids(pid)) out[child] = CpuMs(child);
     return out;
 }
 
@@ -908,10 +874,10 @@ ChatLoadFigures RunChatLoad(const ChatLoadSettings& s, const QString& storeDir) 
     fig.lost = fig.deliveriesExpected - fig.deliveriesReceived;
     for (const QString& h : all) fig.latency.Merge(LatencyHistogram::Decode(h.section(QLatin1Char(' '), 1)));
     for (const QString& h : window) fig.stormLatency.Merge(LatencyHistogram::Decode(h.section(QLatin1Char(' '), 1)));
-    fig.serverPeakRssKb = PeakRssKbOf(srv.processId());
-    for (qint64 child : ChildrenOf(srv.processId())) {
+    fig.serverPeakRssKb = PeakRssKb(srv.processId());
+    for (qint64 child : ChildPids(srv.processId())) {
         ++fig.hashWorkers;
-        fig.hashWorkersPeakRssKb += PeakRssKbOf(child);
+        fig.hashWorkersPeakRssKb += PeakRssKb(child);
     }
     for (auto& k : talkers) k->Stop();
     for (auto& k : stormers) k->Stop();

@@ -2,6 +2,7 @@
 
 #include "protocol/wire.h"
 #include "server/onlineserver.h"
+#include "server/procstat.h"
 #include "server/store.h"
 
 #include <QCoreApplication>
@@ -25,43 +26,6 @@ namespace server {
 namespace {
 // How long the run waits for what must come: only a hang reaches it.
 constexpr int kHangMs = 120000;
-
-// Peak resident memory of a process (this one when pid is 0), in KiB.
-qint64 PeakRssKb(qint64 pid = 0) {
-    QFile f(pid ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-// CPU time a process has used so far (this one when pid is 0), in ms.
-qint64 CpuMs(qint64 pid = 0) {
-    QFile f(pid ? QStringLiteral("/proc/%1/stat").arg(pid) : QStringLiteral("/proc/self/stat"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray stat = f.readAll();
-    // The fields after the program's name, which may hold blanks.
-    const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (after.size() < 13) return 0;
-    const long ticks = sysconf(_SC_CLK_TCK);
-    return ticks > 0 ? (after[11].toLongLong() + after[12].toLongLong()) * 1000 / ticks : 0;
-}
-
-// The running processes a process started (the server's hash workers).
-std::vector<qint64> ChildPids(qint64 pid) {
-    std::vector<qint64> out;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isPid = false;
-        const qint64 child = entry.toLongLong(&isPid);
-        if (!isPid) continue;
-        QFile f(QStringLiteral("/proc/%1/stat").arg(child));
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const QByteArray stat = f.readAll();
-        const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (after.size() > 1 && after[1].toLongLong() == pid) out.push_back(child);
-    }
-    return out;
-}
 
 // CPU ticks of each thread of a process and of its children, by thread id.
 std::map<QString, qint64> ThreadTicks(qint64 pid, bool children = true) {
