@@ -127,6 +127,9 @@ public:
     // The log's text as the box holds it: every line followed by CR LF, less
     // what the length rule has cut from the front.
     QString LogText() const;
+    // The length of LogText() with each CR LF pair as one line break, as the
+    // log box holds it.
+    int LogLengthOneBreak() const;
     // The listener is told of each appended line and of each cut (the number
     // of characters removed from the front).
     struct LogListener {

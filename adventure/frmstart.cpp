@@ -488,12 +488,8 @@ void frmStart::Scroll_Log_To_End() {
 // nor lose their place, and a player's selection in them stays.
 void frmStart::CutLog() {
     if (!log_) return;
-    // The box holds the core's text with each CR LF as one line break (the
-    // pairs are counted by hand: the string search costs several times more).
-    const QString kept = core_.LogText();
-    int keep = static_cast<int>(kept.size());
-    for (qsizetype i = 1; i < kept.size(); ++i)
-        if (kept[i] == QLatin1Char('\n') && kept[i - 1] == QLatin1Char('\r')) --keep;
+    // The box holds the core's text with each CR LF as one line break.
+    const int keep = core_.LogLengthOneBreak();
     const int held = log_->document()->characterCount() - 1;
     if (keep > held) {
         RedrawLog();

@@ -21,21 +21,44 @@ void AdventureCore::Display(const QString& DisplayStr, Int32 Color) {
     if (logLength_ > LogLimit) {
         // The cut ignores line boundaries: the oldest kept line may lose its
         // head, even part of its line break.
+        // The whole lines go in one erase: one at a time moved every kept
+        // line once per line cut.
         int remaining = LogCut;
-        while (remaining > 0 && !log_.empty()) {
-            const int full = static_cast<int>(log_.front().text.size()) + 2 - logCutFront_;
+        std::size_t gone = 0;
+        while (remaining > 0 && gone < log_.size()) {
+            const int full = static_cast<int>(log_[gone].text.size()) + 2 - logCutFront_;
             if (full <= remaining) {
                 remaining -= full;
-                log_.erase(log_.begin());
+                ++gone;
                 logCutFront_ = 0;
             } else {
                 logCutFront_ += remaining;
                 remaining = 0;
             }
         }
+        log_.erase(log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(gone));
         logLength_ -= LogCut;
         if (logListener_.cut) logListener_.cut(LogCut);
     }
+}
+
+int AdventureCore::LogLengthOneBreak() const {
+    int length = 0;
+    for (std::size_t i = 0; i < log_.size(); ++i) {
+        const QString& text = log_[i].text;
+        const qsizetype from = i == 0 ? logCutFront_ : 0;
+        const qsizetype size = text.size();
+        // What is left of text + CR LF from `from` on; a CR LF pair inside the
+        // text counts once, and the closing pair once if its CR is kept.
+        if (from > size) {
+            length += from == size + 1 ? 1 : 0;
+            continue;
+        }
+        length += static_cast<int>(size - from) + 1;
+        for (qsizetype k = from + 1; k < size; ++k)
+            if (text[k] == QLatin1Char('\n') && text[k - 1] == QLatin1Char('\r')) --length;
+    }
+    return length;
 }
 
 QString AdventureCore::LogText() const {

@@ -49,6 +49,30 @@ TEST(MessageLog, TheCutIgnoresLineBoundaries) {
     EXPECT_EQ(core.LogLines().size(), 1001u);
 }
 
+// The box's length of the log, each CR LF as one break, wherever the cut
+// lands: inside a text, on the CR or the LF of its break, beside CR LF pairs,
+// lone CRs and LFs the texts hold themselves.
+TEST(MessageLog, CountsEachCrLfOnceWhereverTheCutLands) {
+    const QString texts[] = {QStringLiteral("ab\r\ncd"), QStringLiteral("x\r"), QStringLiteral("\ny"),
+                             QStringLiteral("\r\n\r\n"), QString(), QStringLiteral("plain text")};
+    // The texts and their breaks make 36 characters: a pad of each length
+    // puts the first cut on each of them, and each later cut moves it on.
+    for (int pad = 0; pad < 36; ++pad) {
+        SCOPED_TRACE(pad);
+        AdventureCore core;
+        int cuts = 0;
+        core.SetLogListener({nullptr, [&](int) {
+                                 ++cuts;
+                                 const QString shown =
+                                     QString(core.LogText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                                 EXPECT_EQ(core.LogLengthOneBreak(), shown.size());
+                             }});
+        core.Display(QString(pad, QLatin1Char('p')), 0);
+        for (int i = 0; i < 3000; ++i) core.Display(texts[i % std::size(texts)], 0);
+        EXPECT_GE(cuts, 5);
+    }
+}
+
 struct HitCase {
     Int16 damage;
     const char* player;
