@@ -415,9 +415,11 @@ void OnlineServer::Gone(quint64 id) {
     LeaveRoom(*c);
     if (c->userId) {
         auto o = online_.find(c->userId);
-        if (o != online_.end() && o->second == id) online_.erase(o);
+        if (o != online_.end() && o->second == id) {
+            online_.erase(o);
+            OnlineChanged();
+        }
     }
-    OnlineChanged();
     c->socket->disconnect(this);
     c->socket->deleteLater();
     Log(QStringLiteral("connection %1 closed").arg(id));
