@@ -125,10 +125,9 @@ void clsBMDB::PrepareFile() {
     // Nothing is written to a file before it is known to hold the game
     // content: an empty file, or one whose content tables are gone, is left
     // as it was for the content build to mend.
-    if (!datafile::MissingContent(conn_).isEmpty()) throw datafile::NoContentError(dbPath_);
+    const QStringList present = datafile::Names(conn_);
+    if (!datafile::MissingContent(present).isEmpty()) throw datafile::NoContentError(dbPath_);
     if (datafile::CutShort(conn_, dbPath_)) throw datafile::UnreadableError(dbPath_);
-    QStringList present;
-    for (const auto& r : conn_.Query(QStringLiteral("SELECT name FROM sqlite_master")).rows) present << r[0].toString();
     const QStringList upgrade = schema::UpgradeSql(present);
     if (upgrade.isEmpty()) return;
     // A file made by an older build gets the character tables and indexes

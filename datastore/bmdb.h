@@ -302,7 +302,11 @@ private:
     // they held (their Changes); a build that showed a box is not kept.
     using BuiltKey = std::array<Int32, 3>;
     std::map<BuiltKey, std::shared_ptr<const clsItem>> built_;
-    std::array<quint64, 4> builtFrom_{};
+    using ContentStamp = std::array<quint64, 4>;
+    ContentStamp builtFrom_{};
+    // Where the content record sets stand: another stamp means their rows
+    // may differ.
+    ContentStamp Content_Stamp() const;
 
     QString dbPath_;
     Connection conn_;

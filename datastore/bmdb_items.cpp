@@ -285,8 +285,7 @@ std::shared_ptr<clsItem> clsBMDB::Item_From_Row() {
         item.SetUse_Charge(charge);
     };
 
-    const std::array<quint64, 4> from{rsItemType.Changes(), rsAttribute.Changes(), rsEffects.Changes(),
-                                      rsStat.Changes()};
+    const ContentStamp from = Content_Stamp();
     if (from != builtFrom_ || built_.size() >= kBuiltMax) {
         built_.clear();
         builtFrom_ = from;
@@ -319,10 +318,13 @@ std::shared_ptr<clsItem> clsBMDB::Item_From_Row() {
     Apply_Attribute(*item, item->SuffixNum());
     // The content tables are read only here: a build that read them
     // without a box gives the same item every time.
-    if (boxes.Shown() == 0 && from == std::array<quint64, 4>{rsItemType.Changes(), rsAttribute.Changes(),
-                                                              rsEffects.Changes(), rsStat.Changes()})
+    if (boxes.Shown() == 0 && from == Content_Stamp())
         built_.emplace(key, std::make_shared<const clsItem>(*item));
     return item;
+}
+
+clsBMDB::ContentStamp clsBMDB::Content_Stamp() const {
+    return {rsItemType.Changes(), rsAttribute.Changes(), rsEffects.Changes(), rsStat.Changes()};
 }
 
 Int32 clsBMDB::Item_Update(const std::shared_ptr<clsItem>& objItem, const std::shared_ptr<clsPlayer>& objPlayer) {

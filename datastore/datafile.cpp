@@ -21,10 +21,17 @@ const QString kHowToBuild = QStringLiteral(
     "(cmake --build build --target gamedata)");
 }  // namespace
 
-QStringList MissingContent(Connection& c) {
+QStringList Names(Connection& c) {
+    QStringList names;
+    for (const auto& r : c.Query(QStringLiteral("SELECT name FROM sqlite_master")).rows) names << r[0].toString();
+    return names;
+}
+
+QStringList MissingContent(const QStringList& names) {
+    // Tables and indexes share one set of names in the file, so an index
+    // never stands for a missing table.
     QSet<QString> have;
-    for (const auto& r : c.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")).rows)
-        have.insert(r[0].toString().toLower());
+    for (const QString& name : names) have.insert(name.toLower());
     QStringList missing;
     for (const TableDef& t : schema::Tables())
         if (!t.characterTable && !have.contains(t.name.toLower())) missing << t.name;
@@ -59,7 +66,7 @@ State Inspect(const QString& path, const QString& password) {
     Connection c;
     try {
         c.Open(path, password);
-        if (!MissingContent(c).isEmpty()) return State::NoContent;
+        if (!MissingContent(Names(c)).isEmpty()) return State::NoContent;
         return !CutShort(c, path) && Intact(c) ? State::Usable : State::Unreadable;
     } catch (const BMError&) {
         if (IsDamageCode(c.FailureCode())) return State::Unreadable;

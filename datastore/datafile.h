@@ -21,8 +21,10 @@ enum class State {
 // than these states (the file busy, not permitted) go to the caller.
 State Inspect(const QString& path, const QString& password);
 
-// The content tables that the open file lacks (none for a usable file).
-QStringList MissingContent(Connection& c);
+// The names of every table and index the open file holds.
+QStringList Names(Connection& c);
+// The content tables missing from those names (none for a usable file).
+QStringList MissingContent(const QStringList& names);
 // True when the engine finds every page of the open file sound. Reads the
 // whole file: for the rare moments before the file is changed in form.
 bool Intact(Connection& c);
