@@ -271,9 +271,7 @@ void frmTrade::SetEnabled(const QString& control, bool enabled) {
 }
 
 void ResetTradeWindow() {
-    QWidget* window = g_trade.data();
-    g_trade = nullptr;
-    formkit::Release_Window(window);
+    formkit::Release_Window(g_trade);
 }
 
 void InstallTrade() {

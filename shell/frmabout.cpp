@@ -6,6 +6,7 @@
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
 #include "shell/mdlmain.h"
+#include "shell/modalrun.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -32,6 +33,8 @@ QFrame* Line(QWidget* parent, const QColor& colour) {
 }  // namespace
 
 frmAbout* frmAbout::Current() { return g_about; }
+
+void frmAbout::Release() { formkit::Release_Window(g_about); }
 
 frmAbout* frmAbout::Open() {
     if (!g_about) g_about = new frmAbout;

@@ -70,9 +70,7 @@ bool frmMain::Exists() { return !g_main.isNull(); }
 void frmMain::Destroy() {
     // A menu kept for a box still open goes after it (shell/modalrun.h);
     // whoever asks for the menu meanwhile gets a new one.
-    QWidget* window = g_main.data();
-    g_main = nullptr;
-    formkit::Release_Window(window);
+    formkit::Release_Window(g_main);
 }
 
 

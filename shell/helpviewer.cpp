@@ -3,6 +3,7 @@
 #include "shell/artwork.h"
 #include "shell/formkit.h"
 #include "shell/mdlmain.h"
+#include "shell/modalrun.h"
 
 #include <QFile>
 #include <QMargins>
@@ -70,6 +71,8 @@ QRect HelpViewer::Placement(const QRect& screen, const QRect& menu, int keepClea
 }
 
 HelpViewer* HelpViewer::Current() { return g_help; }
+
+void HelpViewer::Release() { formkit::Release_Window(g_help); }
 
 bool HelpViewer::Open(const QString& path, const QWidget* beside, const QWidget* keepClear) {
     QFile file(path);

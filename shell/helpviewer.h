@@ -22,6 +22,8 @@ public:
     static QRect Placement(const QRect& screen, const QRect& menu, int keepClearTop, const QSize& wanted,
                            const QSize& least);
     static HelpViewer* Current();
+    // Frees the viewer as formkit::Release_Window does; the next Open makes a new one.
+    static void Release();
 
     QTextBrowser* Browser() const { return browser_; }
 

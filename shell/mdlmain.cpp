@@ -73,6 +73,6 @@ int Run(int argc, char** argv) {
 void ResetShellState() {
     GameEntry::Reset();
     mdlMain::Shutdown();
-    formkit::Release_Window(HelpViewer::Current());
-    formkit::Release_Window(frmAbout::Current());
+    HelpViewer::Release();
+    frmAbout::Release();
 }

@@ -6,8 +6,10 @@
 // freed once the modal loops have returned (model/modalloops.h). The answer
 // of a box closed so is its cancel, and the code after the box finds its
 // window's work over.
+#include <QPointer>
+#include <QWidget>
+
 class QDialog;
-class QWidget;
 
 namespace formkit {
 
@@ -17,5 +19,14 @@ int Run_Modal(QDialog& dialog);
 
 // Frees a window: at once when no modal loop runs, else as above.
 void Release_Window(QWidget* window);
+
+// The same for the window a slot holds, emptied first: whoever asks for the
+// window while its boxes still run gets a new one, never the one going.
+template <class Window>
+void Release_Window(QPointer<Window>& slot) {
+    QWidget* window = slot.data();
+    slot = nullptr;
+    Release_Window(window);
+}
 
 }  // namespace formkit
