@@ -260,9 +260,7 @@ void AdventureCore::Form_Load() {
 
 void AdventureCore::Form_Unload() {
     if (!loaded_) return;
-    loaded_ = false;
-    controls_.SetEnabled(QStringLiteral("Timer"), false);
-    controls_.SetEnabled(QStringLiteral("timSpell"), false);
+    Abandon();
     Bind_EventMonster(nullptr);
     const auto player = CurrentPlayer();
     // The character no longer plays here, however the adventure ended.

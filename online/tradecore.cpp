@@ -281,7 +281,7 @@ void TradeCore::Reply_Trade_My_Items(const wire::Fields& r) {
     const bool listed = r.Text(2) == QLatin1String("#S");
     // A Submit waiting for its list gives up when none is on its way any more.
     const auto giveUp = [this] {
-        if (!waitingSale_ || (!listingAsks_.empty() && listingAsks_.back() == salesSent_)) return;
+        if (!waitingSale_ || Listings_Asked_Since_Last_Sale()) return;
         waitingSale_.reset();
         PrintStatus(QStringLiteral("Your listings could not be read: nothing was sold."), Red);
         if (view_) view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
@@ -490,8 +490,8 @@ void TradeCore::cmdSubmit_Click() {
     // The sale waits for the own listings as the server holds them now:
     // should its answer be lost, they tell its listing from alike ones.
     waitingSale_ = sale;
-    if (listingAsks_.empty() || listingAsks_.back() != salesSent_) cmdRefresh_MyItems_Click();
-    if (listingAsks_.empty() || listingAsks_.back() != salesSent_) {
+    if (!Listings_Asked_Since_Last_Sale()) cmdRefresh_MyItems_Click();
+    if (!Listings_Asked_Since_Last_Sale()) {
         waitingSale_.reset();
         PrintStatus(QStringLiteral("Not connected to the server: nothing was sent."), Red);
         view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
@@ -500,8 +500,7 @@ void TradeCore::cmdSubmit_Click() {
 
 void TradeCore::Sell(const Sale& sale) {
     const auto item = Player()->Find_Inventory_Item(sale.item);
-    const std::vector<Int32> known = knownListings_ ? *knownListings_ : std::vector<Int32>{};
-    if (item->ItemNum() == -1 || !knownListings_ || !Remove_From_Inventory(sale.item, known)) {
+    if (!knownListings_ || !Remove_From_Inventory(sale.item, *knownListings_)) {
         // Nothing left the character: the sale can be tried again.
         PrintStatus(QStringLiteral("There error removing item from inventory, submission failed."), Red);
         if (view_) view_->SetEnabled(QStringLiteral("cmdSubmit"), true);

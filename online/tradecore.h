@@ -217,6 +217,10 @@ private:
     // gone out when it was sent: an answer to one sent before a sale does
     // not know that sale's listing.
     std::deque<qint64> listingAsks_;
+    // An ask for the own listings is on its way that went after the last sale.
+    bool Listings_Asked_Since_Last_Sale() const {
+        return !listingAsks_.empty() && listingAsks_.back() == salesSent_;
+    }
     qint64 salesSent_ = 0;
     std::optional<Sale> waitingSale_;  // a Submit waiting for the own listings
 };
