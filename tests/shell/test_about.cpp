@@ -1,5 +1,6 @@
 #include "shell/frmabout.h"
 #include "shell/helpviewer.h"
+#include "model/modalloops.h"
 #include "shell/mdlmain.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
@@ -69,6 +70,32 @@ TEST_F(AboutTest, ViewHelpOpensTheHelpFileAndOkCloses) {
     Button("cmdOK")->click();
     FlushClosedWindows();
     EXPECT_EQ(frmAbout::Current(), nullptr);
+}
+
+// The reset while a box still runs: the windows wait for the box to go, and
+// whoever asks for them meanwhile gets new ones, never the ones going.
+TEST_F(AboutTest, TheResetDuringABoxLeavesNoWayBackToTheWindowsItFrees) {
+    QFile help(QDir(mdlMain::ProgramFolder()).filePath(QStringLiteral("bmhelp.hlp")));
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.write("<p>Help</p>");
+    help.close();
+    Button("cmdHelp")->click();
+    ASSERT_NE(HelpViewer::Current(), nullptr);
+    const QPointer<frmAbout> oldAbout = about;
+    const QPointer<HelpViewer> oldHelp = HelpViewer::Current();
+    {
+        const modal::Loop box;
+        ResetShellState();
+        EXPECT_EQ(frmAbout::Current(), nullptr);
+        EXPECT_EQ(HelpViewer::Current(), nullptr);
+        ASSERT_FALSE(oldAbout.isNull());  // freed only after the box
+        frmAbout* again = frmAbout::Open();
+        EXPECT_NE(again, oldAbout.data());
+        EXPECT_TRUE(again->isVisible());
+    }
+    modal::Release_Waiting();
+    EXPECT_TRUE(oldAbout.isNull());
+    EXPECT_TRUE(oldHelp.isNull());
 }
 
 }  // namespace
