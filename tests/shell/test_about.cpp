@@ -79,7 +79,7 @@ TEST_F(AboutTest, TheResetDuringABoxLeavesNoWayBackToTheWindowsItFrees) {
     ASSERT_TRUE(help.open(QIODevice::WriteOnly));
     help.write("<p>Help</p>");
     help.close();
-    Button("cmdHelp")->click();
+    LeftClick(Button("cmdHelp"));
     ASSERT_NE(HelpViewer::Current(), nullptr);
     const QPointer<frmAbout> oldAbout = about;
     const QPointer<HelpViewer> oldHelp = HelpViewer::Current();
