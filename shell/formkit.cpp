@@ -164,6 +164,9 @@ bool Opaque(const QImage& image) {
 }  // namespace
 
 void CachedScrollBar::paintEvent(QPaintEvent* e) {
+    // A bar known to cover itself whole spares the boxes behind it their
+    // paint each time it moves (the log's bar moves every tick).
+    setAttribute(Qt::WA_OpaquePaintEvent, style() == opaqueStyle_);
     const std::optional<Look> look = style() == seeThroughStyle_ ? std::nullopt : LookNow();
     if (!look) {
         QScrollBar::paintEvent(e);

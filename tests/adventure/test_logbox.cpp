@@ -119,6 +119,33 @@ TEST_F(LogBoxTest, AfterACutTheWholeBoxIsPaintedAgainAtItsEnd) {
     EXPECT_TRUE(log->viewport()->rect().contains(shown));
 }
 
+// What the player sees at the box's foot after a look at a room whose text
+// wraps over several lines, again and again past the cuts: the log's last
+// line, and below it only the empty line its line break leaves.
+TEST_F(LogBoxTest, TheBoxsFootShowsTheLastLineWithoutAGapBelowIt) {
+    const QString room = QStringLiteral(
+        "The village of Palmino huddles around a muddy square. Smoke curls from the chimney of the pub, the "
+        "temple bell hangs silent, and the shopkeeper leans in his doorway watching the road.");
+    for (int look = 0; look < 60; ++look) {
+        core->Display(QString(), 0xFFFFFF);
+        core->Display(room, 0xFFFFFF);
+        core->Display(QStringLiteral("The obvious exits are: North"), 0xFFFFFF);
+        core->Display(QStringLiteral("Plamino"), 0xFF);
+        core->Display(QStringLiteral("You see 0 piece(s) of gold in the room."), 0xFFFF);
+        QCoreApplication::processEvents();
+        if (look % 10 != 9) continue;
+        const QTextBlock lastLine = log->document()->lastBlock().previous();
+        ASSERT_EQ(lastLine.text(), QStringLiteral("You see 0 piece(s) of gold in the room."));
+        const QRect line = log->cursorRect(QTextCursor(lastLine));
+        const int foot = log->viewport()->height();
+        EXPECT_TRUE(log->viewport()->rect().contains(line)) << "look " << look;
+        // The empty line after the last break and the box's margin: a box
+        // that scrolls by whole lines leaves up to a line more.
+        const int margin = static_cast<int>(log->document()->documentMargin());
+        EXPECT_LE(foot - line.bottom(), line.height() + margin + 2) << "look " << look;
+    }
+}
+
 TEST_F(LogBoxTest, AWordThePlayerMarkedInTheLogStaysMarkedAcrossTheCut) {
     Fill(700, [] {});
     core->Display(QStringLiteral("Remember the password swordfish"), 0xFFFFFF);

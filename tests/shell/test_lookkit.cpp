@@ -48,7 +48,11 @@ TEST(CachedScrollBar, LooksInEveryStateAsAPlainBarDoes) {
             bar->setPalette(s.red ? red : window.palette());
         }
         QCoreApplication::processEvents();
-        EXPECT_EQ(cached.grab().toImage(), plain.grab().toImage()) << "state " << i;
+        // A bar known to cover itself whole grabs without an alpha channel:
+        // the pixels are what must match.
+        EXPECT_EQ(cached.grab().toImage().convertToFormat(QImage::Format_RGB32),
+                  plain.grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << "state " << i;
     }
 }
 
