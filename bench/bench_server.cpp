@@ -108,11 +108,23 @@ void BenchServerChat() {
         // one alone, and no server can do better than this.
         const double alone = server::ChecksOnWorkersMs(program, f.hashThreads, s.stormLogins);
         const double aloneRatio = alone > 0 ? f.stormSlowestMs / alone : 0;
+        // How this machine's cores share its memory: a check's time with 1,
+        // 2, 4 ... workers checking at once (60 checks each).
+        QString scaling;
+        for (int w = 1; w <= f.hashThreads; w = w < f.hashThreads && w * 2 > f.hashThreads ? f.hashThreads : w * 2) {
+            const double ms = server::ChecksOnWorkersMs(program, w, 60 * w);
+            scaling += QStringLiteral("%1%2 at once %3 ms")
+                           .arg(scaling.isEmpty() ? QString() : QStringLiteral(", "))
+                           .arg(w)
+                           .arg(ms / 60.0, 0, 'f', 1);
+            if (w == f.hashThreads) break;
+        }
         const bool talkMet = f.lost == 0 && f.dropped == 0 && f.stormLatency.QuantileMs(0.99) <= 1000.0;
         std::printf("  storm: %d logins at once while %d talk: %d answered (%d refused); median %.0f ms, slowest "
                     "%.0f ms against %d x %.1f ms / %d hash threads = %.0f ms: %.2fx; goal <= 1.5x: %s\n"
                     "         the same %d checks on %d hash workers with nothing else running: %.0f ms (%.1f ms a "
                     "check with %d at once); the storm's slowest against it: %.2fx\n"
+                    "         a check's time with workers checking at once: %s\n"
                     "         talk while the logins waited (%.1f s): %s\n"
                     "         talk in all: %s\n"
                     "         server CPU %.0f %% of one core (hash workers included), %s; goal 0 lost, p99 <= 1000 "
@@ -121,7 +133,7 @@ void BenchServerChat() {
                     s.stormLogins, hashMs, f.hashThreads, bound, ratio,
                     qPrintable(Verdict(f.stormAnswered == s.stormLogins && ratio > 0 && ratio <= 1.5)),
                     s.stormLogins, f.hashThreads, alone, alone > 0 ? alone * f.hashThreads / s.stormLogins : 0.0,
-                    f.hashThreads, aloneRatio,
+                    f.hashThreads, aloneRatio, qPrintable(scaling),
                     f.stormWindowMs / 1000.0, qPrintable(talkLine(f, f.stormLatency)),
                     qPrintable(talkLine(f, f.latency)), f.serverCpuPercent, qPrintable(memory(f)),
                     qPrintable(Verdict(talkMet)));
