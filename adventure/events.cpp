@@ -86,7 +86,7 @@ void AdventureCore::EventPlayer_Death() {
     for (const char* name : {"cmdShop", "cmdTemple", "cmdPub", "cmdTalk"})
         controls_.SetEnabled(QString::fromLatin1(name), false);
 
-    if (CurrentDungeon == 10) {
+    if (CurrentDungeon == LastDungeon) {
         EventState = 1000;
         EventStep = 0;
         const QString list = QStringLiteral("cmbMonsters");

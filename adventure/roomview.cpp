@@ -144,7 +144,7 @@ void AdventureCore::cmdLook_Click() {
     Display(room->Description(), White);
     if (Location == 0 || Location == 3) {
         QString exitsLine = QStringLiteral("The obvious exits are: ");
-        if (CurrentDungeon == 10) {
+        if (CurrentDungeon == LastDungeon) {
             exitsLine += QStringLiteral("Back from whence you came!");
         } else {
             const auto& exits = room->Exits();

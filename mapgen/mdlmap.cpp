@@ -4,6 +4,7 @@
 #include "mapgen/mapstore.h"
 #include "mapgen/mdlmap_internal.h"
 #include "model/exit.h"
+#include "model/globals.h"
 #include "model/player.h"
 #include "model/random.h"
 #include "model/room.h"
@@ -44,7 +45,7 @@ QString Free_Direction(const RoomLayoutRecord& record) {
     return compass[0];  // unreachable: a slot to name is itself still free
 }
 
-// Dungeon 10: the island above the lake of magma, and the way in.
+// The last dungeon (10): the island above the lake of magma, and the way in.
 void Build_Fixed_Map() {
     RoomCount = 1;
     MapRooms.assign(2, nullptr);
@@ -89,7 +90,7 @@ const std::function<void()>& Show_Adventure_Window() { return g_showAdventure; }
 void SetShowAdventureWindow(std::function<void()> show) { g_showAdventure = std::move(show); }
 
 void Build_Map(Int32 dungeon, const MapProgress& progress) {
-    if (dungeon == 10) {
+    if (dungeon == LastDungeon) {
         Build_Fixed_Map();
         return;
     }

@@ -20,7 +20,10 @@ extern Int16 Filter_MonsterMiss;
 // the eight message colours and both filters off.
 void Set_Default_Display();
 
-// The dungeon being played (1 to 10) and where the character stands:
-// 0 village, 1 shop, 2 temple, 3 dungeon, 4 pub.
+// The last dungeon of this version: its map is fixed, every other one is
+// generated.
+constexpr Int16 LastDungeon = 10;
+// The dungeon being played (1 to LastDungeon) and where the character
+// stands: 0 village, 1 shop, 2 temple, 3 dungeon, 4 pub.
 extern Int32 CurrentDungeon;
 extern Int16 Location;

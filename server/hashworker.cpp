@@ -259,6 +259,7 @@ QByteArray HashWorkers::Ask(char op, const QByteArray& fields) {
     for (int attempt = 0; attempt < 2 && result.isEmpty(); ++attempt) {
         if (w->pid <= 0 && !Start(*w)) {
             ++failures_;
+            Report(QStringLiteral("a hash worker could not be started from %1").arg(program_));
             continue;
         }
         const quint32 seq = ++w->seq;
@@ -295,14 +296,34 @@ QByteArray HashWorkers::Ask(char op, const QByteArray& fields) {
         if (valid) {
             ++byWorker_;
         } else {
+            const pid_t pid = w->pid;
             result.clear();
             Stop(*w);
             ++failures_;
+            Report(QStringLiteral("hash worker %1 gave no valid answer in time and was stopped").arg(pid));
         }
     }
     Give(std::move(w));
     if (result.isEmpty()) ++inThread_;
     return result;
+}
+
+void HashWorkers::Report(const QString& what) {
+    if (!report_) return;
+    // A worker program that cannot serve fails every request: the log gets
+    // one line for a burst of them, not one for each login.
+    const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    long long last = lastReportNs_.load();
+    constexpr long long kQuietNs = 10'000'000'000LL;
+    if (last != 0 && now - last < kQuietNs) return;
+    if (!lastReportNs_.compare_exchange_strong(last, now == 0 ? 1 : now)) return;
+    report_(QStringLiteral("%1 (so far %2 answered by workers, %3 failed tries, %4 made in the server's threads)")
+                .arg(what)
+                .arg(byWorker_.load())
+                .arg(failures_.load())
+                .arg(inThread_.load()));
 }
 
 QString HashWorkers::Hash(const QString& password, const HashCost& cost) {

@@ -57,6 +57,10 @@ public:
     // (whole false), then after all of it, before the answer is read. Tests
     // end the worker there.
     void SetDuringRequest(std::function<void(pid_t, bool whole)> hook) { duringRequest_ = std::move(hook); }
+    // Told, from the asking thread, when a worker cannot be started or gives
+    // no valid answer: at most one line every ten seconds, with the counts.
+    // Set before the first request.
+    void SetReport(std::function<void(const QString&)> report) { report_ = std::move(report); }
 
 private:
     struct Worker;
@@ -67,12 +71,15 @@ private:
     QByteArray Ask(char op, const QByteArray& fields);
     bool Start(Worker& w);
     void Stop(Worker& w);
+    void Report(const QString& what);
 
     const QString program_;
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Worker>> idle_;
     std::vector<pid_t> running_;
     std::function<void(pid_t, bool)> duringRequest_;
+    std::function<void(const QString&)> report_;
+    std::atomic<long long> lastReportNs_{0};  // on the steady clock; 0 none yet
     std::atomic<long long> byWorker_{0}, failures_{0}, inThread_{0};
 };
 

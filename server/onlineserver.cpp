@@ -55,6 +55,10 @@ OnlineServer::OnlineServer(Store& store, ServerOptions options, QObject* parent)
     pool_.setMaxThreadCount(qMax(1, options_.hashThreads));
     if (!options_.timers) options_.timers = std::make_shared<SystemTimers>();
     hashers_ = std::make_unique<HashWorkers>(options_.hashWorkerProgram, pool_.maxThreadCount());
+    // Reports come from the hash threads; the log is written on the server's.
+    hashers_->SetReport([this](const QString& line) {
+        QMetaObject::invokeMethod(this, [this, line] { Log(line); }, Qt::QueuedConnection);
+    });
     dummyHash_ = HashPassword(QStringLiteral("no such user"), options_.hashCost);
 }
 

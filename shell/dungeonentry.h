@@ -2,6 +2,7 @@
 // The main menu's rule for entering a dungeon: the previous dungeon done,
 // at most the last dungeon of this version, and enough rooms stored for a
 // generated map.
+#include "model/globals.h"
 #include "model/numeric.h"
 
 #include <QString>
@@ -10,8 +11,7 @@ class clsBMDB;
 
 namespace dungeonentry {
 
-// The last dungeon; its map is fixed, every other one is generated.
-constexpr Int32 LastDungeon = 10;
+using ::LastDungeon;
 // A generated map needs the entrance, the village, the dungeon and its last
 // room.
 constexpr Int16 LeastRooms = 4;

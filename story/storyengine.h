@@ -5,6 +5,7 @@
 // to the hero, the buttons a death sequence gives back, the ending window),
 // optionally with a scripted fight that runs on every tick of the event. One
 // engine plays the tables, so tests and content checks walk the same data.
+#include "model/globals.h"
 #include "model/numeric.h"
 #include "story/storyhost.h"
 
@@ -170,6 +171,6 @@ const std::vector<DeathStory>& Death_Stories();
 constexpr Int32 Green = 0xFF00;
 constexpr Int32 White = 0xFFFFFF;
 constexpr Int32 Yellow = 0xFFFF;
-constexpr Int16 LastDungeon = 10;
+using ::LastDungeon;
 
 }  // namespace story

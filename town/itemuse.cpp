@@ -330,7 +330,7 @@ void InventoryCore::Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& r
     }
     case 105: {  // the horn calls the mist worm
         // The worm's death would start its story over the final chain.
-        if (CurrentDungeon == 10) {
+        if (CurrentDungeon == LastDungeon) {
             refuse(QStringLiteral("The horn's call dies away in the hot air of Hell; no mist answers it here."),
                    inv::Green);
             return;

@@ -131,7 +131,7 @@ void VillageCore::Set_Location_Mode(Int16 LocationCode) {
 
 void VillageCore::Place_Click(int index) {
     const Place& place = kPlaces[static_cast<std::size_t>(index)];
-    if (CurrentDungeon == 10) {
+    if (CurrentDungeon == LastDungeon) {
         Print(L(place.hell));
         return;
     }

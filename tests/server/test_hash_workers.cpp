@@ -73,6 +73,8 @@ TEST(HashWorkers, AWorkerKilledBetweenOrDuringRequestsIsReplaced) {
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.when);
         server::HashWorkers workers(kProgram, 1);
+        std::vector<QString> reports;
+        workers.SetReport([&](const QString& line) { reports.push_back(line); });
         ASSERT_TRUE(workers.Verify(stored, kPassword));  // the worker is up
         const pid_t first = workers.Running().at(0);
         if (cs.between) KillAndWaitDead(first);
@@ -99,6 +101,12 @@ TEST(HashWorkers, AWorkerKilledBetweenOrDuringRequestsIsReplaced) {
         ASSERT_EQ(workers.Running().size(), 1u);
         if (t.failures == 1) {
             EXPECT_NE(workers.Running().at(0), first);
+            // The operator reads which worker failed.
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_TRUE(reports[0].startsWith(QStringLiteral("hash worker %1 gave no valid answer").arg(first)))
+                << reports[0].toStdString();
+        } else {
+            EXPECT_TRUE(reports.empty());
         }
     }
 }
@@ -112,10 +120,18 @@ TEST(HashWorkers, AProgramThatCannotServeLeavesTheHashToTheThread) {
                                   QStringLiteral(BM_BINARY_DIR "/no-such-program")}) {
         SCOPED_TRACE(program.toStdString());
         server::HashWorkers workers(program, 1);
+        std::vector<QString> reports;
+        workers.SetReport([&](const QString& line) { reports.push_back(line); });
         EXPECT_TRUE(workers.Verify(stored, kPassword));
         EXPECT_FALSE(workers.Verify(stored, QStringLiteral("wrong one")));
         EXPECT_TRUE(server::VerifyPassword(workers.Hash(kPassword, cost), kPassword));
         const auto t = workers.Tally();
+        // Six failed tries, told once (the next line would wait ten seconds).
+        ASSERT_GE(reports.size(), 1u);
+        EXPECT_LT(reports.size(), 6u);
+        EXPECT_TRUE(reports[0].contains(QStringLiteral("could not be started")) ||
+                    reports[0].contains(QStringLiteral("gave no valid answer")))
+            << reports[0].toStdString();
         EXPECT_EQ(t.byWorker, 0);
         EXPECT_EQ(t.failures, 6);  // each request: the worker and its replacement
         EXPECT_EQ(t.inThread, 3);
