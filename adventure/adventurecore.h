@@ -127,6 +127,8 @@ public:
     // The log's text as the box holds it: every line followed by CR LF, less
     // what the length rule has cut from the front.
     QString LogText() const;
+    // The characters the length rule has cut off the first kept line.
+    int LogCutFront() const { return logCutFront_; }
     // The length of LogText() with each CR LF pair as one line break, as the
     // log box holds it.
     int LogLengthOneBreak() const;

@@ -510,10 +510,8 @@ void frmStart::RedrawLog() {
     End_Log_Batch();
     log_->clear();
     const auto& lines = core_.LogLines();
-    int fullLength = 0;
-    for (const LogLine& l : lines) fullLength += static_cast<int>(l.text.size()) + 2;
     // The first kept line may have lost its head to the length rule.
-    const int cutFront = fullLength - static_cast<int>(core_.LogText().size());
+    const int cutFront = core_.LogCutFront();
     QTextCursor cur(log_->document());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         QString piece = lines[i].text + QStringLiteral("\r\n");

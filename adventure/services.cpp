@@ -6,9 +6,11 @@ HandlerTable::Handler& HandlerTable::operator[](const QString& key) {
 }
 
 const HandlerTable::Handler* HandlerTable::Find(const QString& key) const {
-    if (!handler::Known(key)) throw UnknownHandler(key);
+    // A registered name was checked when it was registered.
     const auto it = table_.find(key);
-    return it == table_.end() || !it->second ? nullptr : &it->second;
+    if (it != table_.end()) return it->second ? &it->second : nullptr;
+    if (!handler::Known(key)) throw UnknownHandler(key);
+    return nullptr;
 }
 
 AdventureServices& Services() {
