@@ -4,6 +4,7 @@
 #include "server/hashworker.h"
 #include "server/passwords.h"
 #include "server/procstat.h"
+#include "server/serverprocess.h"
 #include "server/store.h"
 
 #include <QCoreApplication>
@@ -50,24 +51,6 @@ qint64 ParseInt(const char* from, const char* to) {
     qint64 v = 0;
     std::from_chars(from, to, v);
     return v;
-}
-
-// CPU time of a process and of each of its children, by process id.
-std::map<qint64, qint64> CpuMsOfTree(qint64 pid) {
-    std::map<qint64, qint64> out{{pid, CpuMs(pid)}};
-    for (qint64 child : ChildPids(pid)) out[child] = CpuMs(child);
-    return out;
-}
-
-// Pumps the event loop until done() holds or ms pass.
-bool PumpUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
 }
 
 void Say(const QByteArray& line) {
@@ -662,7 +645,7 @@ qint64 Value(const QString& line, const char* key) {
 bool AllSay(std::vector<std::unique_ptr<Child>>& kids, const QString& what, std::vector<QString>* said, int ms,
             QString* failure) {
     std::vector<std::optional<QString>> got(kids.size());
-    const bool ok = PumpUntil([&] {
+    const bool ok = Pump([&] {
         bool all = true;
         for (size_t i = 0; i < kids.size(); ++i) {
             if (!got[i]) got[i] = kids[i]->Take(what);
@@ -721,49 +704,20 @@ ChatLoadFigures RunChatLoad(const ChatLoadSettings& s, const QString& storeDir) 
     }
 
     const QString log = QDir(storeDir).filePath(QStringLiteral("chat.log"));
-    QProcess srv;
     QStringList srvArgs = {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--listen"),
                            QStringLiteral("127.0.0.1"), QStringLiteral("--data"), storeFile,
                            QStringLiteral("--login-deadline"), QStringLiteral("600"),
                            QStringLiteral("--max-unauthenticated"), QString::number(qMax(1000, s.stormLogins))};
     if (s.hashThreads > 0) srvArgs << QStringLiteral("--hash-threads") << QString::number(s.hashThreads);
-    srv.setProgram(s.serverProgram);
-    srv.setArguments(srvArgs);
-    srv.setStandardOutputFile(log);
-    srv.setStandardErrorFile(log, QIODevice::Append);
-    srv.start();
-    auto stopServer = [&] {
-        if (srv.state() == QProcess::NotRunning) return;
-        srv.terminate();
-        if (!srv.waitForFinished(10000)) {
-            srv.kill();
-            srv.waitForFinished(5000);
-        }
-    };
-    if (!srv.waitForStarted(10000)) {
-        fig.failure = QStringLiteral("cannot start %1").arg(s.serverProgram);
+    ServerProcess srv;
+    if (!srv.Start(s.serverProgram, srvArgs, log, &fig.failure))
         return fig;
-    }
-    quint16 port = 0;
-    {
-        static const QRegularExpression listening(QStringLiteral("Listening on \\S+ port (\\d+)"));
-        static const QRegularExpression hashing(QStringLiteral("hashing on (\\d+) threads"));
-        QFile f(log);
-        PumpUntil([&] {
-            if (srv.state() != QProcess::Running) return true;
-            if (!f.isOpen() && !f.open(QIODevice::ReadOnly)) return false;
-            f.seek(0);
-            const QString text = QString::fromLocal8Bit(f.readAll());
-            const auto m = listening.match(text);
-            const auto h = hashing.match(text);
-            if (m.hasMatch()) port = static_cast<quint16>(m.captured(1).toUInt());
-            if (h.hasMatch()) fig.hashThreads = h.captured(1).toInt();
-            return port != 0 && fig.hashThreads != 0;
-        }, 20000);
-    }
-    if (port == 0) {
-        fig.failure = QStringLiteral("the server did not start listening");
-        stopServer();
+    const quint16 port = srv.Port();
+    static const QRegularExpression hashing(QStringLiteral("hashing on (\\d+) threads"));
+    fig.hashThreads = srv.WaitForLog(hashing, 20000).toInt();
+    if (fig.hashThreads == 0) {
+        fig.failure = QStringLiteral("the server did not say how many threads hash");
+        srv.Stop();
         return fig;
     }
 
@@ -797,14 +751,14 @@ ChatLoadFigures RunChatLoad(const ChatLoadSettings& s, const QString& storeDir) 
     constexpr int kSetupMs = 300000;
     std::vector<QString> said;
     if (!AllSay(talkers, QStringLiteral("READY"), &said, kSetupMs, &fig.failure)) {
-        stopServer();
+        srv.Stop();
         return fig;
     }
     std::vector<std::unique_ptr<Child>> stormers;
     if (s.stormLogins > 0) {
         stormers = startKids("s", s.stormLogins, s.stormPerProcess, true);
         if (!AllSay(stormers, QStringLiteral("WAITING"), nullptr, 30000, &fig.failure)) {
-            stopServer();
+            srv.Stop();
             return fig;
         }
     }
@@ -813,16 +767,16 @@ ChatLoadFigures RunChatLoad(const ChatLoadSettings& s, const QString& storeDir) 
     const qint64 stormStartUs = talkStartUs + static_cast<qint64>(s.stormDelayMs) * 1000;
     for (auto& k : talkers) k->Tell(QStringLiteral("TALK %1 %2").arg(talkStartUs).arg(s.talkMs).toLatin1());
     for (auto& k : stormers) k->Tell(QStringLiteral("STORM %1").arg(stormStartUs).toLatin1());
-    PumpUntil([&] { return MonoUs() >= talkStartUs; }, 2000);
-    const std::map<qint64, qint64> cpuBefore = CpuMsOfTree(srv.processId());
+    Pump([&] { return MonoUs() >= talkStartUs; }, 2000);
+    const std::map<qint64, qint64> cpuBefore = CpuMsOfTree(srv.Pid());
     const qint64 wallBefore = MonoUs();
     if (!AllSay(talkers, QStringLiteral("TALKED"), nullptr, s.talkMs + 60000, &fig.failure)) {
-        stopServer();
+        srv.Stop();
         return fig;
     }
     qint64 cpuUsed = 0;
     // A worker started meanwhile used all of its time in the talk.
-    for (const auto& [pid, ms] : CpuMsOfTree(srv.processId()))
+    for (const auto& [pid, ms] : CpuMsOfTree(srv.Pid()))
         cpuUsed += ms - (cpuBefore.count(pid) ? cpuBefore.at(pid) : 0);
     const qint64 wallAfter = MonoUs();
     fig.serverCpuPercent = wallAfter > wallBefore
@@ -833,7 +787,7 @@ ChatLoadFigures RunChatLoad(const ChatLoadSettings& s, const QString& storeDir) 
     if (!stormers.empty()) {
         std::vector<QString> storms;
         if (!AllSay(stormers, QStringLiteral("STORMED"), &storms, 300000, &fig.failure)) {
-            stopServer();
+            srv.Stop();
             return fig;
         }
         std::vector<double> medians;
@@ -849,7 +803,7 @@ ChatLoadFigures RunChatLoad(const ChatLoadSettings& s, const QString& storeDir) 
         fig.stormWindowMs = static_cast<double>(stormEndUs - stormStartUs) / 1000.0;
     }
     if (!AllSay(talkers, QStringLiteral("DRAINED"), nullptr, s.drainMs + 60000, &fig.failure)) {
-        stopServer();
+        srv.Stop();
         return fig;
     }
     for (auto& k : talkers) k->Tell(QStringLiteral("REPORT %1 %2").arg(stormStartUs).arg(stormEndUs).toLatin1());
@@ -857,7 +811,7 @@ ChatLoadFigures RunChatLoad(const ChatLoadSettings& s, const QString& storeDir) 
     if (!AllSay(talkers, QStringLiteral("RESULT"), &results, 60000, &fig.failure) ||
         !AllSay(talkers, QStringLiteral("HISTALL"), &all, 60000, &fig.failure) ||
         !AllSay(talkers, QStringLiteral("HISTWINDOW"), &window, 60000, &fig.failure)) {
-        stopServer();
+        srv.Stop();
         return fig;
     }
     for (const QString& r : results) {
@@ -874,14 +828,14 @@ ChatLoadFigures RunChatLoad(const ChatLoadSettings& s, const QString& storeDir) 
     fig.lost = fig.deliveriesExpected - fig.deliveriesReceived;
     for (const QString& h : all) fig.latency.Merge(LatencyHistogram::Decode(h.section(QLatin1Char(' '), 1)));
     for (const QString& h : window) fig.stormLatency.Merge(LatencyHistogram::Decode(h.section(QLatin1Char(' '), 1)));
-    fig.serverPeakRssKb = PeakRssKb(srv.processId());
-    for (qint64 child : ChildPids(srv.processId())) {
+    fig.serverPeakRssKb = PeakRssKb(srv.Pid());
+    for (qint64 child : ChildPids(srv.Pid())) {
         ++fig.hashWorkers;
         fig.hashWorkersPeakRssKb += PeakRssKb(child);
     }
     for (auto& k : talkers) k->Stop();
     for (auto& k : stormers) k->Stop();
-    stopServer();
+    srv.Stop();
     return fig;
 }
 

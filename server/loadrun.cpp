@@ -3,6 +3,7 @@
 #include "protocol/wire.h"
 #include "server/onlineserver.h"
 #include "server/procstat.h"
+#include "server/serverprocess.h"
 #include "server/store.h"
 
 #include <QCoreApplication>
@@ -48,17 +49,6 @@ std::pair<double, double> Percentiles(std::vector<qint64> us) {
     std::sort(us.begin(), us.end());
     const auto ms = [](qint64 v) { return static_cast<double>(v) / 1000.0; };
     return {ms(us[us.size() / 2]), ms(us[(us.size() * 99) / 100])};
-}
-
-bool Pump(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(100);
-    }
-    return true;
 }
 
 // Microseconds since the run began, shared by every peer.
@@ -168,67 +158,6 @@ struct IdlePeer {
     bool byUs = false;
     bool closed = false;
     QString notice;
-};
-
-// The server program in a process of its own, its log in a file.
-class ServerProcess {
-public:
-    bool Start(const LoadSettings& s, const QString& store, const QString& logFile, QString* why) {
-        proc_.setProgram(s.serverProgram);
-        proc_.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--listen"),
-                            QStringLiteral("127.0.0.1"), QStringLiteral("--data"), store,
-                            QStringLiteral("--login-deadline"), QString::number(qMax(1, (s.loginDeadlineMs + 999) / 1000)),
-                            QStringLiteral("--max-unauthenticated"), QString::number(s.unauthenticatedPerAddress),
-                            QStringLiteral("--hash-threads"), QString::number(s.hashThreads)});
-        proc_.setStandardOutputFile(logFile);
-        proc_.setStandardErrorFile(logFile, QIODevice::Append);
-        proc_.start();
-        if (!proc_.waitForStarted(10000)) {
-            *why = QStringLiteral("cannot start %1: %2").arg(s.serverProgram, proc_.errorString());
-            return false;
-        }
-        static const QRegularExpression listening(QStringLiteral("Listening on \\S+ port (\\d+)"));
-        QFile log(logFile);
-        const bool found = Pump([&] {
-            if (proc_.state() != QProcess::Running) return true;
-            if (!log.isOpen() && !log.open(QIODevice::ReadOnly)) return false;
-            log.seek(0);
-            const auto m = listening.match(QString::fromLocal8Bit(log.readAll()));
-            if (m.hasMatch()) port_ = static_cast<quint16>(m.captured(1).toUInt());
-            return port_ != 0;
-        }, 20000);
-        if (!found || port_ == 0) {
-            *why = QStringLiteral("the server program did not start listening");
-            Stop();
-            return false;
-        }
-        return true;
-    }
-    quint16 Port() const { return port_; }
-    qint64 PeakRssKb() const { return proc_.state() == QProcess::Running ? server::PeakRssKb(proc_.processId()) : 0; }
-    // Its hash workers included; a worker replaced meanwhile takes its time along.
-    qint64 CpuMs() const {
-        if (proc_.state() != QProcess::Running) return 0;
-        qint64 ms = server::CpuMs(proc_.processId());
-        for (qint64 child : ChildPids(proc_.processId())) ms += server::CpuMs(child);
-        return ms;
-    }
-    std::map<QString, qint64> Threads() const {
-        return proc_.state() == QProcess::Running ? ThreadTicks(proc_.processId()) : std::map<QString, qint64>();
-    }
-    void Stop() {
-        if (proc_.state() == QProcess::NotRunning) return;
-        proc_.terminate();
-        if (!proc_.waitForFinished(10000)) {
-            proc_.kill();
-            proc_.waitForFinished(5000);
-        }
-    }
-    ~ServerProcess() { Stop(); }
-
-private:
-    QProcess proc_;
-    quint16 port_ = 0;
 };
 
 // The users talk for the fixed time: lines to their rooms and lists, each
@@ -418,12 +347,30 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
         store->Close();
         store.reset();
         fig.serverOwnProcess = true;
-        if (!own.Start(settings, storeFile, QDir(storeDir).filePath(QStringLiteral("server.log")), &fig.failure))
+        const QStringList args = {
+            QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
+            QStringLiteral("--data"), storeFile, QStringLiteral("--login-deadline"),
+            QString::number(qMax(1, (settings.loginDeadlineMs + 999) / 1000)), QStringLiteral("--max-unauthenticated"),
+            QString::number(settings.unauthenticatedPerAddress), QStringLiteral("--hash-threads"),
+            QString::number(settings.hashThreads)};
+        if (!own.Start(settings.serverProgram, args, QDir(storeDir).filePath(QStringLiteral("server.log")),
+                       &fig.failure))
             return fig;
         port = own.Port();
     }
-    auto serverRss = [&] { return fig.serverOwnProcess ? own.PeakRssKb() : PeakRssKb(); };
-    auto serverCpu = [&] { return fig.serverOwnProcess ? own.CpuMs() : CpuMs(); };
+    auto serverRss = [&] {
+        if (!fig.serverOwnProcess) return PeakRssKb();
+        return own.Pid() ? PeakRssKb(own.Pid()) : 0;
+    };
+    // Its hash workers included; a worker replaced meanwhile takes its time along.
+    auto serverCpu = [&] {
+        if (!fig.serverOwnProcess) return CpuMs();
+        qint64 ms = 0;
+        if (own.Pid())
+            for (const auto& [pid, used] : CpuMsOfTree(own.Pid())) ms += used;
+        return ms;
+    };
+    auto serverThreads = [&] { return own.Pid() ? ThreadTicks(own.Pid()) : std::map<QString, qint64>(); };
 
     QElapsedTimer clock;
     clock.start();
@@ -451,13 +398,13 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
         auto storm = makePeers("storm", settings.stormLogins);
         const qint64 startUs = run.NowUs();
         const qint64 cpuBefore = serverCpu();
-        const auto threadsBefore = own.Threads();
+        const auto threadsBefore = serverThreads();
         for (auto& p : storm) p->Start(port, options.defaultKey);
         if (!Pump([&] { return all(storm, [](const LoadPeer& p) { return p.answered; }); }, kHangMs))
             fig.failure = QStringLiteral("the storm's logins did not finish");
         fig.stormWallMs = (run.NowUs() - startUs) / 1000;
         fig.stormServerCpuMs = serverCpu() - cpuBefore;
-        for (const auto& [tid, ticks] : own.Threads()) {
+        for (const auto& [tid, ticks] : serverThreads()) {
             const auto before = threadsBefore.find(tid);
             if (ticks > (before == threadsBefore.end() ? 0 : before->second)) ++fig.stormBusyThreads;
         }

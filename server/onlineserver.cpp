@@ -515,8 +515,11 @@ void OnlineServer::WriteLoginDates() {
     std::vector<qint64> users;
     for (const PendingLogin& p : batch)
         if (const Client* c = ClientById(p.clientId); c && !c->closing) users.push_back(p.user.id);
+    // The top character is the same for every login of the batch.
+    std::vector<CharacterRow> top;
     try {
         store_.SetLastLogins(users, Now());
+        top = store_.TopCharacters(false, 1);
     } catch (const BMError& e) {
         Log(QStringLiteral("store error on the dates of %1 logins: %2").arg(users.size()).arg(e.Description()));
         for (const PendingLogin& p : batch)
@@ -527,19 +530,13 @@ void OnlineServer::WriteLoginDates() {
         Client* c = ClientById(p.clientId);
         if (!c || c->closing) continue;
         c->busy = false;
-        try {
-            FinishLogin(*c, p.user, p.character);
-        } catch (const BMError& e) {
-            Log(QStringLiteral("connection %1: store error: %2").arg(p.clientId).arg(e.Description()));
-            if (Client* again = ClientById(p.clientId)) Drop(*again, QStringLiteral("store error"));
-            continue;
-        }
+        FinishLogin(*c, p.user, p.character, top);
         if (Client* again = ClientById(p.clientId)) Process(*again);
     }
 }
 
-void OnlineServer::FinishLogin(Client& c, const UserRow& user, const QString& character) {
-    const auto top = store_.TopCharacters(false, 1);
+void OnlineServer::FinishLogin(Client& c, const UserRow& user, const QString& character,
+                               const std::vector<CharacterRow>& top) {
     if (Client* old = ClientOfUser(user.id); old && old != &c) {
         if (!old->awaitingFirst) Send(*old, 0, {QString::fromLatin1(choices::kLoggedInElsewhere)});
         old->userId = 0;  // no longer the user's connection

@@ -133,7 +133,8 @@ private:
         QString character;
     };
     void WriteLoginDates();
-    void FinishLogin(Client& c, const UserRow& user, const QString& character);
+    void FinishLogin(Client& c, const UserRow& user, const QString& character,
+                     const std::vector<CharacterRow>& top);
 
     void Login(Client&, const QStringList&);
     void NewUser(Client&, const QStringList&);

@@ -48,4 +48,10 @@ std::vector<qint64> ChildPids(qint64 pid) {
     return out;
 }
 
+std::map<qint64, qint64> CpuMsOfTree(qint64 pid) {
+    std::map<qint64, qint64> out{{pid, CpuMs(pid)}};
+    for (qint64 child : ChildPids(pid)) out[child] = CpuMs(child);
+    return out;
+}
+
 }  // namespace server
