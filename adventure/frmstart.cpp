@@ -164,6 +164,7 @@ QWidget* frmStart::Make(const ControlDesign& s) {
             bar->setObjectName(t->verticalScrollBar()->objectName());
             t->setVerticalScrollBar(bar);
             t->setFont(formkit::Font(DisplayFont, 9.75));
+            Set_Log_Direction(false);
         }
         break;
     }
@@ -427,12 +428,11 @@ void frmStart::AppendLog(const LogLine& line) {
     // Set, not moved: a cursor's move first asks the layout for the line it
     // leaves, about a tenth of an append.
     logBatch_.setPosition(log_->document()->characterCount() - 1);
-    QTextCharFormat f;
-    f.setForeground(BgrColor(line.color));
-    f.setFontFamilies({line.font});
+    Follow_Log_Direction(line.text);
     // Plain text only: a name that holds markup shows as typed.
     const QTextBlock first = logBatch_.block();
-    logBatch_.insertText(QString(line.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + QLatin1Char('\n'), f);
+    logBatch_.insertText(QString(line.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + QLatin1Char('\n'),
+                         LogFormat(line));
     // A line keeps its shaped text: every repaint would shape the visible
     // lines again (a few hundred short lines are held).
     for (QTextBlock b = first; b.isValid() && b != logBatch_.block(); b = b.next()) b.layout()->setCacheEnabled(true);
@@ -512,16 +512,65 @@ void frmStart::RedrawLog() {
     const auto& lines = core_.LogLines();
     // The first kept line may have lost its head to the length rule.
     const int cutFront = core_.LogCutFront();
+    Set_Log_Direction(false);
     QTextCursor cur(log_->document());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         QString piece = lines[i].text + QStringLiteral("\r\n");
         if (i == 0) piece = piece.mid(cutFront);
-        QTextCharFormat f;
-        f.setForeground(BgrColor(lines[i].color));
-        f.setFontFamilies({lines[i].font});
-        cur.insertText(piece.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(QLatin1Char('\r')), f);
+        Follow_Log_Direction(piece);
+        cur.insertText(piece.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(QLatin1Char('\r')),
+                       LogFormat(lines[i]));
     }
     log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+}
+
+const QTextCharFormat& frmStart::LogFormat(const LogLine& line) {
+    // A format made anew for every line costs a fifth of the line's way into
+    // the box: its properties are set and it is hashed and compared with the
+    // box's own before it is found there.
+    constexpr std::size_t Kept = 64;
+    auto key = std::make_pair(line.color, line.font);
+    auto it = logFormats_.find(key);
+    if (it != logFormats_.end()) return it->second;
+    if (logFormats_.size() >= Kept) logFormats_.clear();
+    QTextCharFormat f;
+    f.setForeground(BgrColor(line.color));
+    f.setFontFamilies({line.font});
+    return logFormats_.emplace(std::move(key), std::move(f)).first->second;
+}
+
+namespace {
+// Whether the text holds a letter of a right-to-left script: only such a
+// letter can make a line (or the tail of one the cut leaves) run right to left.
+bool HasRightToLeftLetter(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (c < 0x0590) continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), text[++i].unicode());
+        const QChar::Direction d = QChar::direction(c);
+        if (d == QChar::DirR || d == QChar::DirAL) return true;
+    }
+    return false;
+}
+}  // namespace
+
+// Each line of the box runs in the direction its first strong letter gives.
+// While no line holds a right-to-left letter every line runs left to right,
+// and the box says so once: otherwise each line's letters are looked through
+// again whenever it is laid out or moved (the cut moves every kept line).
+// The first line with such a letter gives every line its own direction again.
+void frmStart::Follow_Log_Direction(const QString& text) {
+    if (!logRightToLeft_ && HasRightToLeftLetter(text)) Set_Log_Direction(true);
+}
+
+void frmStart::Set_Log_Direction(bool rightToLeft) {
+    logRightToLeft_ = rightToLeft;
+    QTextOption option = log_->document()->defaultTextOption();
+    const Qt::LayoutDirection want = rightToLeft ? Qt::LayoutDirectionAuto : Qt::LeftToRight;
+    if (option.textDirection() == want) return;
+    option.setTextDirection(want);
+    log_->document()->setDefaultTextOption(option);
 }
 
 // --- life cycle --------------------------------------------------------------------

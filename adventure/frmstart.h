@@ -5,6 +5,7 @@
 #include "adventure/adventurecore.h"
 
 #include <QTextCursor>
+#include <QTextFormat>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -67,6 +68,9 @@ private:
     void Settle_Log_Later();
     void Scroll_Log_To_End();
     void RedrawLog();
+    const QTextCharFormat& LogFormat(const LogLine& line);
+    void Follow_Log_Direction(const QString& text);
+    void Set_Log_Direction(bool rightToLeft);
 
     AdventureCore& core_;
     std::map<QString, QWidget*> controls_;
@@ -78,6 +82,9 @@ private:
     QTextCursor logBatch_;  // holds the box's edit open while lines go in; null between batches
     bool settlePending_ = false;  // the log's lay-out and scroll are queued
     bool cutSinceScroll_ = false;
+    // The few colour and font pairs of the log's lines, each made once.
+    std::map<std::pair<Int32, QString>, QTextCharFormat> logFormats_;
+    bool logRightToLeft_ = false;  // the box holds a line with right-to-left letters
     long long linesShown_ = 0;
     TickTrace* tickTrace_ = nullptr;  // only with BM_TRACE_TICK set
     int listener_ = 0;

@@ -175,6 +175,48 @@ TEST_F(LogBoxTest, AWordThePlayerMarkedInTheLogStaysMarkedAcrossTheCut) {
     EXPECT_EQ(log->textCursor().selectedText(), QStringLiteral("swordfish"));
 }
 
+// Each line runs in the direction of its first strong letter, whatever came
+// before it: a line that starts in a right-to-left script runs right to left,
+// also when the cut leaves only such a tail of a line; the lines around it
+// run left to right.
+TEST_F(LogBoxTest, ALineInARightToLeftScriptRunsRightToLeftTheOthersLeftToRight) {
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    const auto expectDirections = [](QTextEdit* box, const std::vector<std::pair<QString, Qt::LayoutDirection>>& want) {
+        QCoreApplication::processEvents();
+        for (const auto& [text, direction] : want) {
+            QTextBlock b = box->document()->begin();
+            while (b.isValid() && b.text() != text) b = b.next();
+            ASSERT_TRUE(b.isValid()) << text.toStdString();
+            EXPECT_EQ(b.textDirection(), direction) << text.toStdString();
+            ASSERT_GT(b.layout()->lineCount(), 0);
+            const QTextLine line = b.layout()->lineAt(0);
+            // Where the player sees the line's first letter: at its right end,
+            // or at the left.
+            if (direction == Qt::RightToLeft) EXPECT_GT(line.cursorToX(0), line.naturalTextWidth() / 2) << text.toStdString();
+            else EXPECT_LT(line.cursorToX(0), 2) << text.toStdString();
+        }
+    };
+    core->Display(QStringLiteral("You enter the pub."), 0xFFFFFF);
+    expectDirections(log, {{QStringLiteral("You enter the pub."), Qt::LeftToRight}});
+
+    // 20 characters, then a line of 980 + 4 + 2, and lines up to 9035: the
+    // cut of 1000 that the next line makes leaves that line's right-to-left
+    // tail.
+    core->Display(QString(980, QLatin1Char('x')) + hebrew, 0xFF);
+    for (int i = 0; i < 7; ++i) core->Display(QString(998, QLatin1Char('y')), 0xFF00);
+    core->Display(hebrew + QStringLiteral(" is written on the wall"), 0xFF00);
+    core->Display(QString(998, QLatin1Char('w')), 0xFF00);
+    ASSERT_FALSE(core->LogText().startsWith(hebrew));
+    core->Display(QString(998, QLatin1Char('z')), 0xFF0000);
+    ASSERT_TRUE(core->LogText().startsWith(hebrew + QStringLiteral("\r\n"))) << core->LogText().left(12).toStdString();
+    const std::vector<std::pair<QString, Qt::LayoutDirection>> want{
+        {hebrew, Qt::RightToLeft},
+        {hebrew + QStringLiteral(" is written on the wall"), Qt::RightToLeft},
+        {QString(998, QLatin1Char('y')), Qt::LeftToRight},
+        {QString(998, QLatin1Char('z')), Qt::LeftToRight}};
+    expectDirections(log, want);
+}
+
 class FightInTheWindow : public clocktest::ClockTest {
 protected:
     // Ten ticks of a fight with three foes in the village, with or without the
