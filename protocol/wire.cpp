@@ -68,23 +68,29 @@ QString FromWire(QByteArrayView bytes) {
 }
 
 QByteArray Scramble(QByteArrayView key, QByteArrayView text) {
-    if (text.isEmpty()) return QByteArray();
-    QByteArray out(text.size(), Qt::Uninitialized);
+    QByteArray out;
+    ScrambleOnto(key, text, out);
+    return out;
+}
+
+void ScrambleOnto(QByteArrayView key, QByteArrayView text, QByteArray& out) {
+    if (text.isEmpty()) return;
+    const qsizetype from = out.size();
+    out.resize(from + text.size());
+    char* o = out.data() + from;
+    const char* t = text.data();
     const qsizetype n = key.size();
     if (n == 0) {
-        std::memcpy(out.data(), text.data(), static_cast<size_t>(text.size()));
-        return out;
+        std::memcpy(o, t, static_cast<size_t>(text.size()));
+        return;
     }
     // Byte i uses key byte (i + 1) mod n: walk the key instead of dividing.
-    char* o = out.data();
-    const char* t = text.data();
     const char* k = key.data();
     qsizetype at = 1 % n;
     for (qsizetype i = 0; i < text.size(); ++i) {
         o[i] = static_cast<char>(t[i] ^ k[at]);
         if (++at == n) at = 0;
     }
-    return out;
 }
 
 bool IsSendableField(const QString& field) {

@@ -32,6 +32,8 @@ QString FromWire(QByteArrayView bytes);
 // XOR with the repeating key: byte i (from 1) uses key byte (i mod len) + 1.
 // Its own inverse. An empty key leaves the text as it is.
 QByteArray Scramble(QByteArrayView key, QByteArrayView text);
+// The same, put at the end of `out`.
+void ScrambleOnto(QByteArrayView key, QByteArrayView text, QByteArray& out);
 
 // A field may go on the wire when it holds no "|" and is not "EOF".
 bool IsSendableField(const QString& field);

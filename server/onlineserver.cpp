@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <utility>
 
 namespace server {
@@ -37,6 +38,9 @@ struct OnlineServer::Client {
     qint64 deferredBytes = 0;
     int failedLogins = 0;
     qint64 roomId = 0;
+    // Scrambled output of this turn, not yet handed on; its room is kept.
+    QByteArray output;
+    bool outputDue = false;
 };
 
 namespace {
@@ -343,8 +347,55 @@ void OnlineServer::Handle(Client& c, const QByteArray& message) {
 
 void OnlineServer::Write(Client& c, const QByteArray& plain) {
     if (c.closing) return;
-    c.socket->write(wire::Scramble(c.sendKey, plain));
-    if (c.socket->bytesToWrite() > choices::kSendBacklogMax) CloseSoon(c, QStringLiteral("peer reads too slowly"));
+    wire::ScrambleOnto(c.sendKey, plain, c.output);
+    if (!c.outputDue) {
+        c.outputDue = true;
+        outputDue_.push_back(c.id);
+        if (!outputFlushQueued_) {
+            outputFlushQueued_ = true;
+            QMetaObject::invokeMethod(this, [this] { FlushAllOutput(); }, Qt::QueuedConnection);
+        }
+    }
+    // What waits in the socket's buffer is added when the turn's output
+    // goes there.
+    if (c.output.size() > choices::kSendBacklogMax) CloseSoon(c, QStringLiteral("peer reads too slowly"));
+}
+
+// The socket's own buffer would take every piece of output first and be
+// flushed from a notifier the event loop switches on and off again: at
+// thousands of connections each kept a block of its own, and the copying and
+// switching cost more than the kernel's writes. The turn's output goes to
+// the kernel at once; only what the kernel cannot take now waits in the
+// socket's buffer, and while anything waits there the rest queues behind it.
+void OnlineServer::FlushOutput(Client& c) {
+    c.outputDue = false;
+    if (c.output.isEmpty()) return;
+    qint64 sent = 0;
+    const qint64 waiting = c.socket->bytesToWrite();
+    const qintptr fd = c.socket->socketDescriptor();
+    if (!c.closing && fd >= 0 && c.socket->state() == QAbstractSocket::ConnectedState && waiting == 0) {
+        const ssize_t n = ::send(static_cast<int>(fd), c.output.constData(), static_cast<size_t>(c.output.size()),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        // Nothing taken (the kernel's buffer is full, or the connection
+        // broke): the socket's buffer holds it, and reports what it meets.
+        if (n > 0) sent = n;
+    }
+    if (!c.closing && sent < c.output.size()) {
+        c.socket->write(c.output.constData() + sent, c.output.size() - sent);
+        if (waiting + c.output.size() - sent > choices::kSendBacklogMax)
+            CloseSoon(c, QStringLiteral("peer reads too slowly"));
+    }
+    // A burst's room is given back; a turn's usual few lines keep theirs.
+    if (c.output.capacity() > 64 * 1024) c.output = QByteArray();
+    else c.output.resize(0);
+}
+
+void OnlineServer::FlushAllOutput() {
+    outputFlushQueued_ = false;
+    std::vector<quint64> due;
+    due.swap(outputDue_);
+    for (quint64 id : due)
+        if (Client* c = ClientById(id); c && c->outputDue) FlushOutput(*c);
 }
 
 void OnlineServer::CloseSoon(Client& c, const QString& why) {
@@ -392,6 +443,7 @@ void OnlineServer::SendUnaskedFramed(Client& c, const QByteArray& plain) {
 void OnlineServer::Drop(Client& c, const QString& why) {
     if (c.closing) return;
     Log(QStringLiteral("connection %1: closing (%2)").arg(c.id).arg(why));
+    FlushOutput(c);
     c.closing = true;
     Authenticated(c);  // going, it is no silent peer of its address
     const quint64 id = c.id;
@@ -559,6 +611,7 @@ void OnlineServer::FinishLogin(Client& c, const UserRow& user, const QString& ch
     // The reply goes out alone, under the default key; the session key
     // is in force both ways from the next byte on.
     Send(c, 1, reply);
+    FlushOutput(c);
     c.socket->flush();
     c.sendKey = key;
     c.rx.SetKey(key);

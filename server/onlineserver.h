@@ -108,6 +108,10 @@ private:
     // An unasked message framed once for many peers.
     void SendUnaskedFramed(Client& c, const QByteArray& plain);
     void Write(Client& c, const QByteArray& plain);
+    // What a turn of the event loop wrote to a connection goes out in one
+    // piece, when the next turn begins (or before the connection closes).
+    void FlushOutput(Client& c);
+    void FlushAllOutput();
     // Runs work on the hashing threads; then continues on this thread while
     // the connection still exists. The connection reads nothing meanwhile.
     void OffThread(Client& c, std::function<void()> work, std::function<void(Client&)> done);
@@ -182,6 +186,8 @@ private:
     std::optional<QByteArray> usersOnline_;  // reply 13, framed
     std::vector<PendingLogin> pendingLogins_;
     bool loginWriteDue_ = false;
+    std::vector<quint64> outputDue_;  // connections with output of this turn
+    bool outputFlushQueued_ = false;
     std::unique_ptr<HashWorkers> hashers_;  // outlives the pool's jobs
     QThreadPool pool_;  // last: its jobs finish before the rest goes
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 namespace srvtest {
 
@@ -53,6 +54,16 @@ Peer::Peer(quint16 port) {
     sock_.connectToHost(QHostAddress::LocalHost, port);
     sock_.waitForConnected(kHangLimitMs);
     reading_ = QObject::connect(&sock_, &QTcpSocket::readyRead, [this] { rx_.Feed(sock_.readAll()); });
+}
+
+void Peer::ResumeReading() {
+    sock_.setReadBufferSize(0);
+    reading_ = QObject::connect(&sock_, &QTcpSocket::readyRead, [this] { rx_.Feed(sock_.readAll()); });
+    rx_.Feed(sock_.readAll());
+}
+
+void Peer::ShrinkReceiveWindow(int bytes) {
+    ASSERT_EQ(setsockopt(static_cast<int>(sock_.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes), 0);
 }
 
 bool Peer::WaitClosed(int ms) {

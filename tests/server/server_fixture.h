@@ -74,6 +74,10 @@ public:
         QObject::disconnect(reading_);
         sock_.setReadBufferSize(1);
     }
+    // Reads again, what waited first.
+    void ResumeReading();
+    // The kernel holds about this much for the peer to read, and no more.
+    void ShrinkReceiveWindow(int bytes);
 
 private:
     std::optional<QByteArray> NextMessage(int ms);

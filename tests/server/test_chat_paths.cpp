@@ -3,6 +3,7 @@
 // until what they show changes; every line to every other member once; the
 // login dates that logins of one turn write together.
 #include "server_fixture.h"
+
 #include "datastore/faultpoint.h"
 #include "model/bmerror.h"
 #include "support/hang_limit.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/socket.h>
 
 using namespace srvtest;
 
@@ -145,6 +147,51 @@ TEST(ServerChat, TheRoomListFollowsEveryNewRoomAndEveryLastLeave) {
         s.act();
         for (Peer* p : {&bob, &ann}) EXPECT_EQ(RoomNames(*p), s.rooms);
     }
+}
+
+// A member that stops reading for a while: what the kernel cannot take waits
+// at the server, behind what went before, and every line arrives once and in
+// order when it reads again.
+TEST(ServerChat, AMemberThatPausesGetsEveryLineInOrderWhenItReadsAgain) {
+    ServerFixture fx;
+    for (const char* n : {"ann", "bob"}) fx.CreateUser(QString::fromLatin1(n));
+    Peer ann(fx.Port()), bob(fx.Port());
+    ASSERT_TRUE(ann.Login("ann") && bob.Login("bob"));
+    ann.Send(16, {"Hall"});
+    const QString room = ann.Wait(16)->Text(2);
+    bob.Send(17, {room});
+    ASSERT_EQ(bob.Wait(17)->Text(2), QStringLiteral("#S"));
+    ASSERT_TRUE(ann.Wait(21));
+    // Small kernel buffers both ways, so that most of the lines below must
+    // wait at the server (well under what closes a peer that reads nothing).
+    bob.ShrinkReceiveWindow(4096);
+    for (QTcpSocket* s : fx.server->findChildren<QTcpSocket*>()) {
+        const int small = 4096;
+        ASSERT_EQ(setsockopt(static_cast<int>(s->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    }
+    bob.StopReading();
+    constexpr int kLines = 400;
+    const QString pad(240, QLatin1Char('.'));
+    const auto say = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            ann.Send(20, {room, QString::number(i) + pad});
+            // The server works through them as they come.
+            if (i % 25 == 24) WaitFor([] { return false; }, 10);
+        }
+    };
+    say(0, kLines / 2);
+    WaitFor([] { return false; }, 200);
+    ASSERT_EQ(fx.server->ConnectionCount(), 2);
+    // Bob reads again while Ann goes on: new lines come while old ones wait.
+    bob.ResumeReading();
+    say(kLines / 2, kLines);
+    for (int i = 0; i < kLines; ++i) {
+        const auto got = bob.Wait(20);
+        ASSERT_TRUE(got) << i;
+        ASSERT_EQ(got->Text(3), QString::number(i) + pad);
+    }
+    EXPECT_FALSE(bob.Wait(20, 100));
+    EXPECT_TRUE(ann.Connected() && bob.Connected());
 }
 
 TEST(ServerChat, EveryMemberGetsEveryOtherMembersLineOnceInOrder) {
