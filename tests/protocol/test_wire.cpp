@@ -35,6 +35,10 @@ TEST(Wire, ScrambleFixedVectors) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(Scramble(c.key, c.plain), c.wire);
         EXPECT_EQ(Scramble(c.key, c.wire), c.plain);  // its own inverse
+        // Put after what a buffer holds, the key starts again at the text.
+        QByteArray out("held");
+        ScrambleOnto(c.key, c.plain, out);
+        EXPECT_EQ(out, QByteArray("held") + c.wire);
     }
 }
 
