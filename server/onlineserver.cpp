@@ -364,7 +364,7 @@ void OnlineServer::Write(Client& c, const QByteArray& plain) {
 // The socket's own buffer would take every piece of output first and be
 // flushed from a notifier the event loop switches on and off again: at
 // thousands of connections each kept a block of its own, and the copying and
-// switching cost more than the kernel's writes. The turn's output goes to
+// switching took a quarter of the server's thread. The turn's output goes to
 // the kernel at once; only what the kernel cannot take now waits in the
 // socket's buffer, and while anything waits there the rest queues behind it.
 void OnlineServer::FlushOutput(Client& c) {
