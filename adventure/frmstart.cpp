@@ -164,7 +164,6 @@ QWidget* frmStart::Make(const ControlDesign& s) {
             bar->setObjectName(t->verticalScrollBar()->objectName());
             t->setVerticalScrollBar(bar);
             t->setFont(formkit::Font(DisplayFont, 9.75));
-            Set_Log_Direction(false);
         }
         break;
     }

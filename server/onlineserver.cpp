@@ -370,20 +370,22 @@ void OnlineServer::Write(Client& c, const QByteArray& plain) {
 void OnlineServer::FlushOutput(Client& c) {
     c.outputDue = false;
     if (c.output.isEmpty()) return;
-    qint64 sent = 0;
-    const qint64 waiting = c.socket->bytesToWrite();
-    const qintptr fd = c.socket->socketDescriptor();
-    if (!c.closing && fd >= 0 && c.socket->state() == QAbstractSocket::ConnectedState && waiting == 0) {
-        const ssize_t n = ::send(static_cast<int>(fd), c.output.constData(), static_cast<size_t>(c.output.size()),
-                                 MSG_NOSIGNAL | MSG_DONTWAIT);
-        // Nothing taken (the kernel's buffer is full, or the connection
-        // broke): the socket's buffer holds it, and reports what it meets.
-        if (n > 0) sent = n;
-    }
-    if (!c.closing && sent < c.output.size()) {
-        c.socket->write(c.output.constData() + sent, c.output.size() - sent);
-        if (waiting + c.output.size() - sent > choices::kSendBacklogMax)
-            CloseSoon(c, QStringLiteral("peer reads too slowly"));
+    if (!c.closing) {  // a closing connection's output is dropped with it
+        qint64 sent = 0;
+        const qint64 waiting = c.socket->bytesToWrite();
+        const qintptr fd = c.socket->socketDescriptor();
+        if (fd >= 0 && c.socket->state() == QAbstractSocket::ConnectedState && waiting == 0) {
+            const ssize_t n = ::send(static_cast<int>(fd), c.output.constData(), static_cast<size_t>(c.output.size()),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            // Nothing taken (the kernel's buffer is full, or the connection
+            // broke): the socket's buffer holds it, and reports what it meets.
+            if (n > 0) sent = n;
+        }
+        if (sent < c.output.size()) {
+            c.socket->write(c.output.constData() + sent, c.output.size() - sent);
+            if (waiting + c.output.size() - sent > choices::kSendBacklogMax)
+                CloseSoon(c, QStringLiteral("peer reads too slowly"));
+        }
     }
     // A burst's room is given back; a turn's usual few lines keep theirs.
     if (c.output.capacity() > 64 * 1024) c.output = QByteArray();

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 
 namespace srvtest {
 
@@ -53,17 +52,21 @@ Peer::Peer(quint16 port) {
     rx_.SetKey(key_);
     sock_.connectToHost(QHostAddress::LocalHost, port);
     sock_.waitForConnected(kHangLimitMs);
+    StartReading();
+}
+
+void Peer::StartReading() {
     reading_ = QObject::connect(&sock_, &QTcpSocket::readyRead, [this] { rx_.Feed(sock_.readAll()); });
 }
 
 void Peer::ResumeReading() {
     sock_.setReadBufferSize(0);
-    reading_ = QObject::connect(&sock_, &QTcpSocket::readyRead, [this] { rx_.Feed(sock_.readAll()); });
+    StartReading();
     rx_.Feed(sock_.readAll());
 }
 
-void Peer::ShrinkReceiveWindow(int bytes) {
-    ASSERT_EQ(setsockopt(static_cast<int>(sock_.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes), 0);
+void ShrinkKernelBuffer(qintptr socket, int option, int bytes) {
+    ASSERT_EQ(setsockopt(static_cast<int>(socket), SOL_SOCKET, option, &bytes, sizeof bytes), 0);
 }
 
 bool Peer::WaitClosed(int ms) {

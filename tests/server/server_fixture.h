@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <sys/socket.h>
 
 namespace srvtest {
 
@@ -36,6 +37,9 @@ struct ServerFixture {
     QStringList log;
     std::unique_ptr<server::OnlineServer> server;
 };
+
+// Sets a socket's kernel buffer (SO_SNDBUF or SO_RCVBUF) to about this size.
+void ShrinkKernelBuffer(qintptr socket, int option, int bytes);
 
 class Peer {
 public:
@@ -77,9 +81,10 @@ public:
     // Reads again, what waited first.
     void ResumeReading();
     // The kernel holds about this much for the peer to read, and no more.
-    void ShrinkReceiveWindow(int bytes);
+    void ShrinkReceiveWindow(int bytes) { ShrinkKernelBuffer(sock_.socketDescriptor(), SO_RCVBUF, bytes); }
 
 private:
+    void StartReading();
     std::optional<QByteArray> NextMessage(int ms);
 
     QTcpSocket sock_;

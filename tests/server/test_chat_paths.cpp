@@ -13,7 +13,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
-#include <sys/socket.h>
 
 using namespace srvtest;
 
@@ -165,10 +164,7 @@ TEST(ServerChat, AMemberThatPausesGetsEveryLineInOrderWhenItReadsAgain) {
     // Small kernel buffers both ways, so that most of the lines below must
     // wait at the server (well under what closes a peer that reads nothing).
     bob.ShrinkReceiveWindow(4096);
-    for (QTcpSocket* s : fx.server->findChildren<QTcpSocket*>()) {
-        const int small = 4096;
-        ASSERT_EQ(setsockopt(static_cast<int>(s->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
-    }
+    for (QTcpSocket* s : fx.server->findChildren<QTcpSocket*>()) ShrinkKernelBuffer(s->socketDescriptor(), SO_SNDBUF, 4096);
     bob.StopReading();
     constexpr int kLines = 400;
     const QString pad(240, QLatin1Char('.'));
