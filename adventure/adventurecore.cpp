@@ -71,8 +71,12 @@ AdventureCore::~AdventureCore() {
 
 namespace {
 std::unique_ptr<AdventureCore>& TheAdventure() {
-    static std::unique_ptr<AdventureCore> core;
-    return core;
+    // Never destroyed by the program's end: the toolkit ends it with exit()
+    // from inside the event loop when its display has gone, and a core
+    // destroyed then would free its window under the loop that runs it, or
+    // under a box of its own. An orderly end has closed the window already.
+    static auto* core = new std::unique_ptr<AdventureCore>;
+    return *core;
 }
 }  // namespace
 

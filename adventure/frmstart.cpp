@@ -114,9 +114,10 @@ frmStart::~frmStart() {
 }
 
 void frmStart::CoreGone() {
-    // Its core goes first only where a test left the window open: the window
-    // and its dialogs go with it while the core can still be let go of. After
-    // the toolkit has gone (the end of the run) there is nothing left to free.
+    // Its core goes first only where a test left the window open, after the
+    // loops have returned: the window and its dialogs go with it while the
+    // core can still be let go of. After the toolkit has gone there is
+    // nothing left to free.
     if (QCoreApplication::instance()) delete this;
 }
 

@@ -34,6 +34,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -44,7 +46,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <stdexcept>
 
 namespace {
@@ -130,7 +134,8 @@ struct Case {
     bool answered;  // the player answers the box just after the window went
 };
 void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.box->what << ", " << c.way->what << (c.answered ? ", answered" : ", left open");
+    *os << c.box->what;
+    if (c.way) *os << ", " << c.way->what << (c.answered ? ", answered" : ", left open");
 }
 
 class BoxesWhenTheWindowGoes : public ::testing::TestWithParam<Case> {
@@ -384,5 +389,39 @@ std::vector<Case> Cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBoxEveryWay, BoxesWhenTheWindowGoes, ::testing::ValuesIn(Cases()));
+
+// The program ending from inside the box's loop, as the toolkit ends it with
+// exit() when its display has gone: the window is not freed on the way out,
+// under the loop that runs the box.
+class ProgramEndsUnderABox : public BoxesWhenTheWindowGoes {};
+
+TEST_P(ProgramEndsUnderABox, TheWindowIsNotFreedUnderTheBox) {
+    constexpr int kFreed = 9, kNeverOpened = 8;
+    // A fork of this process could not paint: the toolkit's painting threads
+    // stay behind in the parent.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Case& c = GetParam();
+    EXPECT_EXIT(
+        {
+            QObject::connect(window.data(), &QObject::destroyed, [] { _exit(kFreed); });
+            WhenModalIs(c.box->is, [this](QWidget*) {
+                // exit() leaves the child's temporary folders behind.
+                QFileInfo(fixture.Path()).absoluteDir().removeRecursively();
+                QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).removeRecursively();
+                std::exit(1);
+            });
+            c.box->open(*this);
+            _exit(kNeverOpened);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+std::vector<Case> EveryBox() {
+    std::vector<Case> out;
+    for (const Box& box : kBoxes) out.push_back({&box, nullptr, false});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBox, ProgramEndsUnderABox, ::testing::ValuesIn(EveryBox()));
 
 }  // namespace
