@@ -1,5 +1,7 @@
 #include "server/hashworker.h"
 
+#include "server/hashmemory.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -161,6 +163,9 @@ int RunHashWorker(int inFd, int outFd) {
     // its workers itself by closing their socket.
     std::signal(SIGINT, SIG_IGN);
     if (sodium_init() < 0) return 1;
+    // The worker does nothing but hash: each hash finds its memory as the
+    // last one left it, wiped.
+    KeepHashMemory keep;
     for (;;) {
         char head[4];
         if (!ReadFull(inFd, head, sizeof head)) return 0;  // the server has gone

@@ -5,7 +5,8 @@
 // hashing at once queue on that process's memory map (page faults, unmaps
 // whose TLB shoot-downs also stop the event-loop thread). A single-threaded
 // worker process per hashing thread has a memory map of its own, so the
-// checks scale with the cores and leave the event loop alone.
+// checks scale with the cores and leave the event loop alone. Each worker
+// keeps its hash's memory from one hash to the next (server/hashmemory.h).
 //
 // The worker is the server's own program started with `--hash-worker`; it
 // reads requests on its standard input and answers on its standard output
