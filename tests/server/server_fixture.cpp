@@ -20,9 +20,13 @@ bool WaitFor(const std::function<bool()>& pred, int ms) {
     return true;
 }
 
+bool PasswordsReady() {
+    static const bool ready = server::InitPasswords();
+    return ready;
+}
+
 ServerFixture::ServerFixture(const std::function<void(server::ServerOptions&)>& tune) {
-    static const bool init = server::InitPasswords();
-    EXPECT_TRUE(init);
+    EXPECT_TRUE(PasswordsReady());
     store.Open(StorePath());
     server::ServerOptions o;
     o.hashCost = server::TestHashCost();

@@ -20,6 +20,13 @@ namespace srvtest {
 // Pumps the event loop until pred() holds or ms pass; gives pred().
 bool WaitFor(const std::function<bool()>& pred, int ms = kHangLimitMs);
 
+// The server program the build made, which hash workers are started from.
+inline const QString kServerProgram = QStringLiteral(BM_BINARY_DIR "/brindlemoor-server");
+// A password beyond ASCII: its bytes must be the same on both sides.
+inline const QString kWidePassword = QStringLiteral("s\u00e9cr\u00eat-1");
+// The password library made ready once for the whole test program.
+bool PasswordsReady();
+
 struct ServerFixture {
     // tune changes the test server's options before it starts.
     explicit ServerFixture(const std::function<void(server::ServerOptions&)>& tune = {});

@@ -1,40 +1,36 @@
 // A hash's working memory kept between the hashes of one thread: the same
 // answers as in fresh memory, one region for every hash of a cost, wiped
-// whenever no hash holds it, and no other mapping touched.
+// whenever no hash holds it, and no other mapping touched. (A worker's hashes
+// in its kept memory: test_hash_workers.cpp.)
 #include "server/hashmemory.h"
-#include "server/hashworker.h"
 #include "server/passwords.h"
+#include "server_fixture.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+using namespace srvtest;
+
 namespace {
-const QString kProgram = QStringLiteral(BM_BINARY_DIR "/brindlemoor-server");
-const QString kPassword = QStringLiteral("s\u00e9cr\u00eat-1");
 // Big enough to be a hash's memory as the server's cost is (19 MiB), small
 // enough to be quick.
 const server::HashCost kCost{1, 2u * 1024u * 1024u};
 const server::HashCost kOtherCost{1, 3u * 1024u * 1024u};
-
-bool Init() {
-    static const bool ok = server::InitPasswords();
-    return ok;
-}
 }  // namespace
 
 TEST(HashMemory, HashesInAScopeShareOneRegionWipedAfterEachAndAgreeWithFreshMemory) {
-    ASSERT_TRUE(Init());
+    ASSERT_TRUE(PasswordsReady());
     const long long mappedBefore = server::KeptHashMemoryOfThisThread().regionsMapped;
     const long long lentBefore = server::KeptHashMemoryOfThisThread().lent;
-    const QString fresh = server::HashPassword(kPassword, kCost);
+    const QString fresh = server::HashPassword(kWidePassword, kCost);
     EXPECT_EQ(server::KeptHashMemoryOfThisThread().lent, lentBefore) << "nothing is kept outside a scope";
     {
         server::KeepHashMemory keep;
-        const QString kept = server::HashPassword(kPassword, kCost);
-        EXPECT_TRUE(server::VerifyPassword(fresh, kPassword));
+        const QString kept = server::HashPassword(kWidePassword, kCost);
+        EXPECT_TRUE(server::VerifyPassword(fresh, kWidePassword));
         EXPECT_FALSE(server::VerifyPassword(fresh, QStringLiteral("wrong one")));
-        EXPECT_TRUE(server::VerifyPassword(kept, kPassword));
+        EXPECT_TRUE(server::VerifyPassword(kept, kWidePassword));
         server::KeptHashMemory k = server::KeptHashMemoryOfThisThread();
         EXPECT_EQ(k.regionsMapped, mappedBefore + 1);
         EXPECT_EQ(k.lent, lentBefore + 4);
@@ -43,8 +39,8 @@ TEST(HashMemory, HashesInAScopeShareOneRegionWipedAfterEachAndAgreeWithFreshMemo
         EXPECT_TRUE(k.wiped) << "what a hash leaves derives from the password";
 
         // Another cost takes a region of its size in place of the old one.
-        const QString other = server::HashPassword(kPassword, kOtherCost);
-        EXPECT_TRUE(server::VerifyPassword(other, kPassword));
+        const QString other = server::HashPassword(kWidePassword, kOtherCost);
+        EXPECT_TRUE(server::VerifyPassword(other, kWidePassword));
         k = server::KeptHashMemoryOfThisThread();
         EXPECT_EQ(k.regionsMapped, mappedBefore + 2);
         EXPECT_EQ(k.size, std::size_t{kOtherCost.memLimit});
@@ -53,8 +49,8 @@ TEST(HashMemory, HashesInAScopeShareOneRegionWipedAfterEachAndAgreeWithFreshMemo
     EXPECT_EQ(server::KeptHashMemoryOfThisThread().size, 0u) << "the scope's end gives the region back";
     // Made in kept memory, checked in fresh memory.
     server::KeepHashMemory keep;
-    const QString kept = server::HashPassword(kPassword, kCost);
-    EXPECT_TRUE(server::VerifyPassword(kept, kPassword));
+    const QString kept = server::HashPassword(kWidePassword, kCost);
+    EXPECT_TRUE(server::VerifyPassword(kept, kWidePassword));
 }
 
 TEST(HashMemory, OtherMappingsInAScopeAreTheLibrarysOwn) {
@@ -85,20 +81,4 @@ TEST(HashMemory, OtherMappingsInAScopeAreTheLibrarysOwn) {
     EXPECT_EQ(again, first);
     EXPECT_EQ(munmap(again, size), 0);
     EXPECT_EQ(server::KeptHashMemoryOfThisThread().regionsMapped, mappedBefore + 1);
-}
-
-// The workers keep their memory for their whole life: many hashes of a real
-// size through the same worker give the answers the server's own process gives.
-TEST(HashMemory, AWorkersHashesInItsKeptMemoryAgreeWithTheServersOwn) {
-    ASSERT_TRUE(Init());
-    server::HashWorkers workers(kProgram, 1);
-    ASSERT_TRUE(workers.UsesWorkers());
-    const QString inProcess = server::HashPassword(kPassword, kCost);
-    for (int i = 0; i < 4; ++i) {
-        const QString byWorker = workers.Hash(kPassword, i % 2 ? kOtherCost : kCost);
-        EXPECT_TRUE(server::VerifyPassword(byWorker, kPassword)) << i;
-        EXPECT_TRUE(workers.Verify(inProcess, kPassword)) << i;
-        EXPECT_FALSE(workers.Verify(inProcess, QStringLiteral("wrong one"))) << i;
-    }
-    EXPECT_EQ(workers.Tally().failures, 0);
 }

@@ -12,15 +12,6 @@
 using namespace srvtest;
 
 namespace {
-const QString kProgram = QStringLiteral(BM_BINARY_DIR "/brindlemoor-server");
-// A password beyond ASCII: its bytes must be the same on both sides.
-const QString kPassword = QStringLiteral("s\u00e9cr\u00eat-1");
-
-bool Init() {
-    static const bool ok = server::InitPasswords();
-    return ok;
-}
-
 // Ends the process and waits until it has ended, leaving it for its parent
 // to collect.
 void KillAndWaitDead(pid_t pid) {
@@ -31,24 +22,24 @@ void KillAndWaitDead(pid_t pid) {
 }  // namespace
 
 TEST(HashWorkers, AnswersMatchTheServersOwnProcessBothWays) {
-    ASSERT_TRUE(Init());
-    server::HashWorkers workers(kProgram, 2);
+    ASSERT_TRUE(PasswordsReady());
+    server::HashWorkers workers(kServerProgram, 2);
     ASSERT_TRUE(workers.UsesWorkers());
     const server::HashCost cost = server::TestHashCost();
 
-    const QString byWorker = workers.Hash(kPassword, cost);
+    const QString byWorker = workers.Hash(kWidePassword, cost);
     EXPECT_TRUE(byWorker.startsWith(QStringLiteral("$argon2id$"))) << byWorker.toStdString();
-    EXPECT_TRUE(server::VerifyPassword(byWorker, kPassword));
+    EXPECT_TRUE(server::VerifyPassword(byWorker, kWidePassword));
     EXPECT_FALSE(server::VerifyPassword(byWorker, QStringLiteral("secr\u00eat-1")));
 
-    const QString inProcess = server::HashPassword(kPassword, cost);
-    EXPECT_TRUE(workers.Verify(inProcess, kPassword));
+    const QString inProcess = server::HashPassword(kWidePassword, cost);
+    EXPECT_TRUE(workers.Verify(inProcess, kWidePassword));
     EXPECT_FALSE(workers.Verify(inProcess, QStringLiteral("wrong one")));
-    EXPECT_TRUE(workers.Verify(byWorker, kPassword));
-    EXPECT_FALSE(workers.Verify(QStringLiteral("not a hash"), kPassword));
-    EXPECT_FALSE(workers.Verify(QString(), kPassword));
+    EXPECT_TRUE(workers.Verify(byWorker, kWidePassword));
+    EXPECT_FALSE(workers.Verify(QStringLiteral("not a hash"), kWidePassword));
+    EXPECT_FALSE(workers.Verify(QString(), kWidePassword));
     // A cost the library refuses is refused by the worker too, not retried.
-    EXPECT_TRUE(workers.Hash(kPassword, {0, 1}).isEmpty());
+    EXPECT_TRUE(workers.Hash(kWidePassword, {0, 1}).isEmpty());
 
     const auto t = workers.Tally();
     EXPECT_EQ(t.byWorker, 7);
@@ -58,9 +49,9 @@ TEST(HashWorkers, AnswersMatchTheServersOwnProcessBothWays) {
 }
 
 TEST(HashWorkers, AWorkerKilledBetweenOrDuringRequestsIsReplaced) {
-    ASSERT_TRUE(Init());
+    ASSERT_TRUE(PasswordsReady());
     const server::HashCost cost = server::TestHashCost();
-    const QString stored = server::HashPassword(kPassword, cost);
+    const QString stored = server::HashPassword(kWidePassword, cost);
     const struct {
         const char* when;
         bool between;     // killed while idle, before the next request
@@ -72,10 +63,10 @@ TEST(HashWorkers, AWorkerKilledBetweenOrDuringRequestsIsReplaced) {
     };
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.when);
-        server::HashWorkers workers(kProgram, 1);
+        server::HashWorkers workers(kServerProgram, 1);
         std::vector<QString> reports;
         workers.SetReport([&](const QString& line) { reports.push_back(line); });
-        ASSERT_TRUE(workers.Verify(stored, kPassword));  // the worker is up
+        ASSERT_TRUE(workers.Verify(stored, kWidePassword));  // the worker is up
         const pid_t first = workers.Running().at(0);
         if (cs.between) KillAndWaitDead(first);
         bool killed = false;
@@ -84,10 +75,10 @@ TEST(HashWorkers, AWorkerKilledBetweenOrDuringRequestsIsReplaced) {
             killed = true;
             KillAndWaitDead(pid);
         });
-        EXPECT_TRUE(workers.Verify(stored, kPassword));
+        EXPECT_TRUE(workers.Verify(stored, kWidePassword));
         EXPECT_FALSE(workers.Verify(stored, QStringLiteral("wrong one")));
-        const QString made = workers.Hash(kPassword, cost);
-        EXPECT_TRUE(server::VerifyPassword(made, kPassword));
+        const QString made = workers.Hash(kWidePassword, cost);
+        EXPECT_TRUE(server::VerifyPassword(made, kWidePassword));
 
         const auto t = workers.Tally();
         // The worker killed after the whole request may have answered first.
@@ -112,9 +103,9 @@ TEST(HashWorkers, AWorkerKilledBetweenOrDuringRequestsIsReplaced) {
 }
 
 TEST(HashWorkers, AProgramThatCannotServeLeavesTheHashToTheThread) {
-    ASSERT_TRUE(Init());
+    ASSERT_TRUE(PasswordsReady());
     const server::HashCost cost = server::TestHashCost();
-    const QString stored = server::HashPassword(kPassword, cost);
+    const QString stored = server::HashPassword(kWidePassword, cost);
     // Echoing the request back, ending at once, missing: none is an answer.
     for (const QString& program : {QStringLiteral("/bin/cat"), QStringLiteral("/bin/true"),
                                   QStringLiteral(BM_BINARY_DIR "/no-such-program")}) {
@@ -122,9 +113,9 @@ TEST(HashWorkers, AProgramThatCannotServeLeavesTheHashToTheThread) {
         server::HashWorkers workers(program, 1);
         std::vector<QString> reports;
         workers.SetReport([&](const QString& line) { reports.push_back(line); });
-        EXPECT_TRUE(workers.Verify(stored, kPassword));
+        EXPECT_TRUE(workers.Verify(stored, kWidePassword));
         EXPECT_FALSE(workers.Verify(stored, QStringLiteral("wrong one")));
-        EXPECT_TRUE(server::VerifyPassword(workers.Hash(kPassword, cost), kPassword));
+        EXPECT_TRUE(server::VerifyPassword(workers.Hash(kWidePassword, cost), kWidePassword));
         const auto t = workers.Tally();
         // Six failed tries, told once (the next line would wait ten seconds).
         ASSERT_GE(reports.size(), 1u);
@@ -140,13 +131,13 @@ TEST(HashWorkers, AProgramThatCannotServeLeavesTheHashToTheThread) {
 }
 
 TEST(HashWorkers, WorkersEndWithTheirOwner) {
-    ASSERT_TRUE(Init());
+    ASSERT_TRUE(PasswordsReady());
     std::vector<pid_t> pids;
     {
-        server::HashWorkers workers(kProgram, 3);
+        server::HashWorkers workers(kServerProgram, 3);
         std::vector<std::thread> askers;
-        const QString stored = server::HashPassword(kPassword, server::TestHashCost());
-        for (int i = 0; i < 3; ++i) askers.emplace_back([&] { EXPECT_TRUE(workers.Verify(stored, kPassword)); });
+        const QString stored = server::HashPassword(kWidePassword, server::TestHashCost());
+        for (int i = 0; i < 3; ++i) askers.emplace_back([&] { EXPECT_TRUE(workers.Verify(stored, kWidePassword)); });
         for (auto& a : askers) a.join();
         pids = workers.Running();
         EXPECT_GE(pids.size(), 1u);
@@ -158,14 +149,14 @@ TEST(HashWorkers, WorkersEndWithTheirOwner) {
 
 TEST(HashWorkers, AnInProcessServerAskingForWorkersLogsInThroughThem) {
     ServerFixture fx([](server::ServerOptions& o) {
-        o.hashWorkerProgram = kProgram;
+        o.hashWorkerProgram = kServerProgram;
         o.hashThreads = 2;
     });
-    fx.CreateUser(QStringLiteral("ann"), kPassword);
+    fx.CreateUser(QStringLiteral("ann"), kWidePassword);
     Peer wrong(fx.Port());
     EXPECT_EQ(wrong.Login(QStringLiteral("ann"), QStringLiteral("wrong one"))->Text(2), QStringLiteral("#F"));
     Peer right(fx.Port());
-    EXPECT_EQ(right.Login(QStringLiteral("ann"), kPassword)->Text(2), QStringLiteral("#S"));
+    EXPECT_EQ(right.Login(QStringLiteral("ann"), kWidePassword)->Text(2), QStringLiteral("#S"));
     const auto t = fx.server->Hashers().Tally();
     EXPECT_EQ(t.byWorker, 3);
     EXPECT_EQ(t.inThread, 0);
@@ -174,8 +165,26 @@ TEST(HashWorkers, AnInProcessServerAskingForWorkersLogsInThroughThem) {
 TEST(HashWorkers, AnInProcessServerHashesInItsThreadsUnlessAsked) {
     ServerFixture fx;
     EXPECT_FALSE(fx.server->Hashers().UsesWorkers());
-    fx.CreateUser(QStringLiteral("ann"), kPassword);
+    fx.CreateUser(QStringLiteral("ann"), kWidePassword);
     Peer p(fx.Port());
-    EXPECT_EQ(p.Login(QStringLiteral("ann"), kPassword)->Text(2), QStringLiteral("#S"));
+    EXPECT_EQ(p.Login(QStringLiteral("ann"), kWidePassword)->Text(2), QStringLiteral("#S"));
     EXPECT_TRUE(fx.server->Hashers().Running().empty());
+}
+
+// A worker keeps its hash's memory from one hash to the next: hashes of two
+// real sizes through the same worker give the answers the server's own
+// process gives.
+TEST(HashWorkers, HashesInAWorkersKeptMemoryAgreeWithTheServersOwn) {
+    ASSERT_TRUE(PasswordsReady());
+    const server::HashCost cost{1, 2u * 1024u * 1024u}, otherCost{1, 3u * 1024u * 1024u};
+    server::HashWorkers workers(kServerProgram, 1);
+    ASSERT_TRUE(workers.UsesWorkers());
+    const QString inProcess = server::HashPassword(kWidePassword, cost);
+    for (int i = 0; i < 4; ++i) {
+        const QString byWorker = workers.Hash(kWidePassword, i % 2 ? otherCost : cost);
+        EXPECT_TRUE(server::VerifyPassword(byWorker, kWidePassword)) << i;
+        EXPECT_TRUE(workers.Verify(inProcess, kWidePassword)) << i;
+        EXPECT_FALSE(workers.Verify(inProcess, QStringLiteral("wrong one"))) << i;
+    }
+    EXPECT_EQ(workers.Tally().failures, 0);
 }
