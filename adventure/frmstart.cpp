@@ -4,6 +4,7 @@
 #include "adventure/frmhcdeath.h"
 #include "adventure/frmoptions.h"
 #include "adventure/keymap.h"
+#include "adventure/logboxlayout.h"
 #include "adventure/openadventure.h"
 #include "adventure/ticktrace.h"
 #include "adventure/windowcontrols.h"
@@ -161,6 +162,11 @@ QWidget* frmStart::Make(const ControlDesign& s) {
             // Nothing is ever undone in the log: an edit history would keep
             // every line of a long fight.
             t->setUndoRedoEnabled(false);
+            // Lines come at the end and go at the front, a cut every tick
+            // of a fight: a layout that moves no kept line for either.
+            auto* layout = new LogBoxLayout(t->document());
+            t->document()->setDocumentLayout(layout);
+            layout->setPaintDevice(t->viewport());
             auto* bar = new CachedScrollBar(Qt::Vertical);
             bar->setObjectName(t->verticalScrollBar()->objectName());
             t->setVerticalScrollBar(bar);
