@@ -98,6 +98,7 @@ void AdventureCore::Reset_Controls() {
     RegisterAdventureControls(controls_);
     log_.clear();
     logLength_ = 0;
+    logLengthOneBreak_ = 0;
     logCutFront_ = 0;
 }
 

@@ -262,6 +262,7 @@ private:
     std::map<QString, std::function<void(Int16)>> handlers_;
     std::vector<LogLine> log_;
     int logLength_ = 0;  // characters the box holds
+    int logLengthOneBreak_ = 0;  // the same with each CR LF as one
     int logCutFront_ = 0;  // characters cut off the first kept line
     LogListener logListener_;
     bool loaded_ = false;

@@ -10,12 +10,27 @@ namespace {
 constexpr int LogLimit = 10000;
 constexpr int LogCut = 1000;
 const QString LineBreak = QStringLiteral("\r\n");
+
+// What is left of a line's text + CR LF from `from` on, as the box holds it:
+// a CR LF pair inside the text counts once, and the closing pair once if
+// its CR is kept.
+int OneBreakLength(const QString& text, qsizetype from) {
+    const qsizetype size = text.size();
+    if (from > size) return from == size + 1 ? 1 : 0;
+    int length = static_cast<int>(size - from) + 1;
+    for (qsizetype k = from + 1; k < size; ++k)
+        if (text[k] == QLatin1Char('\n') && text[k - 1] == QLatin1Char('\r')) --length;
+    return length;
+}
 }  // namespace
 
 void AdventureCore::Display(const QString& DisplayStr, Int32 Color) {
     LogLine line{DisplayStr, Color, DisplayFont};
     log_.push_back(line);
     logLength_ += static_cast<int>(DisplayStr.size()) + 2;
+    // Kept as lines come and go: the box asks for it at every cut, and
+    // counting every kept line again read the whole log each time.
+    logLengthOneBreak_ += OneBreakLength(DisplayStr, 0);
     if (logListener_.appended) logListener_.appended(line);
 
     if (logLength_ > LogLimit) {
@@ -26,7 +41,9 @@ void AdventureCore::Display(const QString& DisplayStr, Int32 Color) {
         int remaining = LogCut;
         std::size_t gone = 0;
         while (remaining > 0 && gone < log_.size()) {
-            const int full = static_cast<int>(log_[gone].text.size()) + 2 - logCutFront_;
+            const QString& text = log_[gone].text;
+            logLengthOneBreak_ -= OneBreakLength(text, logCutFront_);
+            const int full = static_cast<int>(text.size()) + 2 - logCutFront_;
             if (full <= remaining) {
                 remaining -= full;
                 ++gone;
@@ -34,6 +51,7 @@ void AdventureCore::Display(const QString& DisplayStr, Int32 Color) {
             } else {
                 logCutFront_ += remaining;
                 remaining = 0;
+                logLengthOneBreak_ += OneBreakLength(text, logCutFront_);
             }
         }
         log_.erase(log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(gone));
@@ -42,24 +60,7 @@ void AdventureCore::Display(const QString& DisplayStr, Int32 Color) {
     }
 }
 
-int AdventureCore::LogLengthOneBreak() const {
-    int length = 0;
-    for (std::size_t i = 0; i < log_.size(); ++i) {
-        const QString& text = log_[i].text;
-        const qsizetype from = i == 0 ? logCutFront_ : 0;
-        const qsizetype size = text.size();
-        // What is left of text + CR LF from `from` on; a CR LF pair inside the
-        // text counts once, and the closing pair once if its CR is kept.
-        if (from > size) {
-            length += from == size + 1 ? 1 : 0;
-            continue;
-        }
-        length += static_cast<int>(size - from) + 1;
-        for (qsizetype k = from + 1; k < size; ++k)
-            if (text[k] == QLatin1Char('\n') && text[k - 1] == QLatin1Char('\r')) --length;
-    }
-    return length;
-}
+int AdventureCore::LogLengthOneBreak() const { return logLengthOneBreak_; }
 
 QString AdventureCore::LogText() const {
     QString out;

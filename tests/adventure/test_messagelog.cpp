@@ -49,8 +49,8 @@ TEST(MessageLog, TheCutIgnoresLineBoundaries) {
     EXPECT_EQ(core.LogLines().size(), 1001u);
 }
 
-// The box's length of the log, each CR LF as one break, wherever the cut
-// lands: inside a text, on the CR or the LF of its break, beside CR LF pairs,
+// The box's length of the log, each CR LF as one break, after every line
+// and wherever the cut lands: inside a text, on the CR or the LF of its break, beside CR LF pairs,
 // lone CRs and LFs the texts hold themselves.
 TEST(MessageLog, CountsEachCrLfOnceWhereverTheCutLands) {
     const QString texts[] = {QStringLiteral("ab\r\ncd"), QStringLiteral("x\r"), QStringLiteral("\ny"),
@@ -61,11 +61,19 @@ TEST(MessageLog, CountsEachCrLfOnceWhereverTheCutLands) {
         SCOPED_TRACE(pad);
         AdventureCore core;
         int cuts = 0;
-        core.SetLogListener({nullptr, [&](int) {
+        const auto expectLength = [&core] {
+            const QString shown = QString(core.LogText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            EXPECT_EQ(core.LogLengthOneBreak(), shown.size());
+        };
+        // After lines as well as after every cut: the count is kept as lines
+        // come and go (every seventh line, which meets each text in turn).
+        int lines = 0;
+        core.SetLogListener({[&](const LogLine&) {
+                                 if (++lines % 7 == 0) expectLength();
+                             },
+                             [&](int) {
                                  ++cuts;
-                                 const QString shown =
-                                     QString(core.LogText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-                                 EXPECT_EQ(core.LogLengthOneBreak(), shown.size());
+                                 expectLength();
                              }});
         core.Display(QString(pad, QLatin1Char('p')), 0);
         for (int i = 0; i < 3000; ++i) core.Display(texts[i % std::size(texts)], 0);
