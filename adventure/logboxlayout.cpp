@@ -72,6 +72,7 @@ LogBoxLayout::Fixed LogBoxLayout::Top(const QTextBlock& block) { return ToFixed(
 // where that reaches further.
 LogBoxLayout::Fixed LogBoxLayout::End(const QTextBlock& block) const {
     const QTextLayout* tl = block.layout();
+    if (tl->lineCount() == 0) return Top(block);
     const QTextLine last = tl->lineAt(tl->lineCount() - 1);
     const LineHeights h = HeightsOf(block.blockFormat(), last, Scaling());
     return Top(block) + ToFixed(last.y()) + h.adjustment + std::max(h.advance, h.bottom);
@@ -287,8 +288,14 @@ void LogBoxLayout::draw(QPainter* painter, const PaintContext& context) {
     const QRectF frame(QPointF(margin, 0), QSizeF(size_.width() - 2 * margin, size_.height()));
     const QRectF clip = context.clip.isValid() ? (context.clip & frame) : frame;
     const QPointF offset(0, -ToReal(shift_));
-    for (QTextBlock b = context.clip.isValid() ? BlockAt(context.clip.top()) : doc->begin(); b.isValid();
-         b = b.next()) {
+    // From the block before the first one shown: a font's negative leading
+    // lets a block's lines reach into the next one's.
+    QTextBlock first = doc->begin();
+    if (context.clip.isValid()) {
+        first = BlockAt(context.clip.top());
+        if (first.previous().isValid()) first = first.previous();
+    }
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
         const QTextLayout* tl = b.layout();
         const QRectF r = ShownRect(b);
         if (context.clip.isValid() && r.top() > context.clip.bottom()) break;

@@ -1,6 +1,7 @@
 // The message log's box in the adventure window: what it holds after the
 // length rule's cut, and that a fight writes each line into it once.
 #include "adventure/frmstart.h"
+#include "adventure/logboxlayout.h"
 #include "clock_env.h"
 #include "support/widget_helpers.h"
 
@@ -44,6 +45,8 @@ protected:
     // The box holds the core's text, every kept character in the colour and
     // font of the line it belongs to, and shows the log's last line.
     void ExpectBoxMatchesCore() {
+        // Laid out by the log's own layout, also after the box was drawn anew.
+        ASSERT_NE(dynamic_cast<LogBoxLayout*>(log->document()->documentLayout()), nullptr);
         ASSERT_EQ(log->toPlainText(), AsBoxText(core->LogText()));
         const auto& lines = core->LogLines();
         // One block a line (the first may be a tail, or empty when the cut
