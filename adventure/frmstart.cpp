@@ -476,16 +476,22 @@ void frmStart::Settle_Log_Later() {
 
 void frmStart::Scroll_Log_To_End() {
     QScrollBar* bar = log_->verticalScrollBar();
-    if (!cutSinceScroll_) {
-        bar->setValue(bar->maximum());
-        return;
-    }
-    // After a cut every kept line has moved up and the whole box is painted
-    // again: moving its old picture along with the scroll first is wasted.
+    // Moving the box's old picture along with the scroll pays only while
+    // most of it stays in view. After a cut every kept line has moved up,
+    // and a fight's tick brings nearly a box of new lines: the whole box is
+    // painted again then, and moving its old picture first is wasted.
+    const bool mostlyNew = cutSinceScroll_ || bar->maximum() - bar->value() > log_->viewport()->height() / 2;
     cutSinceScroll_ = false;
+    if (mostlyNew)
+        Repaint_Log_Unmoved([bar] { bar->setValue(bar->maximum()); });
+    else
+        bar->setValue(bar->maximum());
+}
+
+void frmStart::Repaint_Log_Unmoved(const std::function<void()>& change) {
     QWidget* view = log_->viewport();
     view->setUpdatesEnabled(false);
-    bar->setValue(bar->maximum());
+    change();
     view->setUpdatesEnabled(true);
 }
 
@@ -504,9 +510,13 @@ void frmStart::CutLog() {
     // The cut is an edit of its own: in one with the lines at the end, the
     // whole box would be laid out again.
     End_Log_Batch();
-    QTextCursor cur(log_->document());
-    cur.setPosition(held - keep, QTextCursor::KeepAnchor);
-    cur.removeSelectedText();
+    // The shorter document pulls the scroll bar back, which would move the
+    // box's picture; the cut paints the whole box again anyway.
+    Repaint_Log_Unmoved([&] {
+        QTextCursor cur(log_->document());
+        cur.setPosition(held - keep, QTextCursor::KeepAnchor);
+        cur.removeSelectedText();
+    });
     cutSinceScroll_ = true;
     Settle_Log_Later();
 }

@@ -67,6 +67,9 @@ private:
     void End_Log_Batch();
     void Settle_Log_Later();
     void Scroll_Log_To_End();
+    // Runs a change of the log box with its viewport's updates held: the
+    // box's old picture is not moved, and the whole box is painted after.
+    void Repaint_Log_Unmoved(const std::function<void()>& change);
     void RedrawLog();
     const QTextCharFormat& LogFormat(const LogLine& line);
     void Follow_Log_Direction(const QString& text);
