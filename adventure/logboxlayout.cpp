@@ -201,20 +201,6 @@ void LogBoxLayout::Measure() {
     emit documentSizeChanged(size_);
 }
 
-QTextBlock LogBoxLayout::BlockAt(qreal y) const {
-    const QTextDocument* doc = document();
-    const Fixed want = ToFixed(y) + shift_;
-    int lo = 0, hi = doc->blockCount() - 1;
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (Top(doc->findBlockByNumber(mid)) <= want)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return doc->findBlockByNumber(lo);
-}
-
 QPointF LogBoxLayout::ShownPosition(const QTextBlock& block) const {
     return block.layout()->position() - QPointF(0, ToReal(shift_));
 }
@@ -288,14 +274,10 @@ void LogBoxLayout::draw(QPainter* painter, const PaintContext& context) {
     const QRectF frame(QPointF(margin, 0), QSizeF(size_.width() - 2 * margin, size_.height()));
     const QRectF clip = context.clip.isValid() ? (context.clip & frame) : frame;
     const QPointF offset(0, -ToReal(shift_));
-    // From the block before the first one shown: a font's negative leading
-    // lets a block's lines reach into the next one's.
-    QTextBlock first = doc->begin();
-    if (context.clip.isValid()) {
-        first = BlockAt(context.clip.top());
-        if (first.previous().isValid()) first = first.previous();
-    }
-    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+    // From the first block whose lines reach into the clip: a font's
+    // negative leading lets a block's lines reach into the next one's.
+    for (QTextBlock b = context.clip.isValid() ? BlockReaching(context.clip.top()) : doc->begin(); b.isValid();
+         b = b.next()) {
         const QTextLayout* tl = b.layout();
         const QRectF r = ShownRect(b);
         if (context.clip.isValid() && r.top() > context.clip.bottom()) break;

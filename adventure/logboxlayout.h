@@ -40,8 +40,6 @@ private:
     static Fixed Top(const QTextBlock& block);
     Fixed End(const QTextBlock& block) const;
     static void MoveBlock(const QTextBlock& block, Fixed top);
-    // The last block whose top is at or above `y` (shown coordinates).
-    QTextBlock BlockAt(qreal y) const;
     // The first block whose lines reach down to `y` (shown), else the last.
     QTextBlock BlockReaching(qreal y) const;
     QPointF ShownPosition(const QTextBlock& block) const;
