@@ -22,7 +22,7 @@ QString Verdict(bool met) { return met ? QStringLiteral("goal met") : QStringLit
 // every fourth line; 1,000, 2,000 and 5,000 players, then 500 fresh logins
 // at once while 1,000 talk. Goals: every line delivered, p99 within 1 s; in
 // the storm the talk's p99 within 1 s and the slowest login within 1.5x of
-// logins x one hash / hash threads.
+// logins x one hash / hash threads, one hash being a warm worker's check alone.
 // BM_BENCH_SERVER_PLAYERS (e.g. "1000,5000", "0" for none) picks the sizes,
 // BM_BENCH_SERVER_STORM=0 leaves the storm out, BM_BENCH_SERVER_TALK_MS sets
 // the length of each talk, BM_BENCH_SERVER_PROGRAM measures another server
@@ -95,12 +95,27 @@ void BenchServerChat() {
         s.players = 1000;
         s.stormLogins = 500;
         QTemporaryDir dir;
-        const double hashMs = server::OneHashMs();
+        const double libraryMs = server::OneHashMs();
         const server::ChatLoadFigures f = server::RunChatLoad(s, dir.path());
         if (!f.failure.isEmpty()) {
             std::printf("  storm: FAILED: %s\n\n", qPrintable(f.failure));
             return;
         }
+        // How this machine's cores share its memory: a check's time with 1,
+        // 2, 4 ... workers checking at once (60 checks each).
+        QString scaling;
+        double hashMs = 0;
+        for (int w = 1; w <= f.hashThreads; w = w < f.hashThreads && w * 2 > f.hashThreads ? f.hashThreads : w * 2) {
+            const double ms = server::ChecksOnWorkersMs(program, w, 60 * w) / 60.0;
+            if (w == 1) hashMs = ms;
+            scaling += QStringLiteral("%1%2 at once %3 ms")
+                           .arg(scaling.isEmpty() ? QString() : QStringLiteral(", "))
+                           .arg(w)
+                           .arg(ms, 0, 'f', 1);
+            if (w == f.hashThreads) break;
+        }
+        // One hash is the fastest check there is on this machine: a warm
+        // worker's, in its kept memory, with no other check at once.
         const double bound = f.hashThreads > 0 ? s.stormLogins * hashMs / f.hashThreads : 0;
         const double ratio = bound > 0 ? f.stormSlowestMs / bound : 0;
         // The same checks on as many workers with nothing else running: the
@@ -108,23 +123,14 @@ void BenchServerChat() {
         // one alone, and no server can do better than this.
         const double alone = server::ChecksOnWorkersMs(program, f.hashThreads, s.stormLogins);
         const double aloneRatio = alone > 0 ? f.stormSlowestMs / alone : 0;
-        // How this machine's cores share its memory: a check's time with 1,
-        // 2, 4 ... workers checking at once (60 checks each).
-        QString scaling;
-        for (int w = 1; w <= f.hashThreads; w = w < f.hashThreads && w * 2 > f.hashThreads ? f.hashThreads : w * 2) {
-            const double ms = server::ChecksOnWorkersMs(program, w, 60 * w);
-            scaling += QStringLiteral("%1%2 at once %3 ms")
-                           .arg(scaling.isEmpty() ? QString() : QStringLiteral(", "))
-                           .arg(w)
-                           .arg(ms / 60.0, 0, 'f', 1);
-            if (w == f.hashThreads) break;
-        }
         const bool talkMet = f.lost == 0 && f.dropped == 0 && f.stormLatency.QuantileMs(0.99) <= 1000.0;
         std::printf("  storm: %d logins at once while %d talk: %d answered (%d refused); median %.0f ms, slowest "
-                    "%.0f ms against %d x %.1f ms / %d hash threads = %.0f ms: %.2fx; goal <= 1.5x: %s\n"
+                    "%.0f ms against %d x %.1f ms (one check, a warm worker alone) / %d hash threads = %.0f ms: "
+                    "%.2fx; goal <= 1.5x: %s\n"
                     "         the same %d checks on %d hash workers with nothing else running: %.0f ms (%.1f ms a "
                     "check with %d at once); the storm's slowest against it: %.2fx\n"
-                    "         a check's time with workers checking at once: %s\n"
+                    "         a check's time with workers checking at once: %s; by the password library in fresh "
+                    "memory: %.1f ms\n"
                     "         talk while the logins waited (%.1f s): %s\n"
                     "         talk in all: %s\n"
                     "         server CPU %.0f %% of one core (hash workers included), %s; goal 0 lost, p99 <= 1000 "
@@ -133,7 +139,7 @@ void BenchServerChat() {
                     s.stormLogins, hashMs, f.hashThreads, bound, ratio,
                     qPrintable(Verdict(f.stormAnswered == s.stormLogins && ratio > 0 && ratio <= 1.5)),
                     s.stormLogins, f.hashThreads, alone, alone > 0 ? alone * f.hashThreads / s.stormLogins : 0.0,
-                    f.hashThreads, aloneRatio, qPrintable(scaling),
+                    f.hashThreads, aloneRatio, qPrintable(scaling), libraryMs,
                     f.stormWindowMs / 1000.0, qPrintable(talkLine(f, f.stormLatency)),
                     qPrintable(talkLine(f, f.latency)), f.serverCpuPercent, qPrintable(memory(f)),
                     qPrintable(Verdict(talkMet)));

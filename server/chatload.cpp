@@ -217,6 +217,8 @@ public:
 
     void Begin() {
         if (a_.storm) {
+            for (auto& p : peers_)
+                if (!Prepare(*p)) return;
             Say("WAITING");
             return;
         }
@@ -225,6 +227,12 @@ public:
 
 private:
     void Connect(ChatPeer& p) {
+        if (Prepare(p)) Dial(p);
+    }
+
+    // The socket made and bound, not yet connected: a storm's peers are
+    // prepared before its moment, so that the moment only dials them.
+    bool Prepare(ChatPeer& p) {
         p.key = a_.key;
         p.rx.SetKey(p.key);
         p.socket = std::make_unique<QTcpSocket>();
@@ -238,12 +246,16 @@ private:
             raw->Send(1, {QString::fromLatin1(raw->name), QString::fromLatin1(kPassword), QStringLiteral("1.1.5"),
                           QStringLiteral("0"), QStringLiteral("Hero%1").arg(raw->index)});
         });
-        p.startUs = MonoUs();
         if (!p.socket->bind(a_.source, 0)) {
             Say("FAILED cannot bind " + a_.source.toString().toLatin1());
             Closed(p);
-            return;
+            return false;
         }
+        return true;
+    }
+
+    void Dial(ChatPeer& p) {
+        p.startUs = MonoUs();
         p.socket->connectToHost(QHostAddress::LocalHost, a_.port);
     }
 
@@ -401,7 +413,7 @@ private:
                                    [this, atUs] {
                                        while (MonoUs() < atUs) {}
                                        stormStartUs_ = atUs;
-                                       for (auto& p : peers_) Connect(*p);
+                                       for (auto& p : peers_) Dial(*p);
                                    });
             } else if (what == "REPORT") {
                 Report(words.value(1).toLongLong(), words.value(2).toLongLong());
@@ -508,13 +520,17 @@ private:
             us.push_back(p->answerUs - stormStartUs_);
         }
         std::sort(us.begin(), us.end());
-        Say(QStringLiteral("STORMED ok=%1 refused=%2 medianus=%3 slowestus=%4 endus=%5")
+        // Every answer's time goes back: the storm's median is over all of
+        // its processes' logins, not a median of their medians.
+        QByteArray each;
+        for (const qint64 u : us) each += (each.isEmpty() ? "" : ",") + QByteArray::number(u);
+        Say(QStringLiteral("STORMED ok=%1 refused=%2 slowestus=%3 endus=%4 answersus ")
                 .arg(ok)
                 .arg(static_cast<int>(peers_.size()) - ok)
-                .arg(us.empty() ? 0 : us[us.size() / 2])
                 .arg(us.empty() ? 0 : us.back())
                 .arg(lastUs)
-                .toLatin1());
+                .toLatin1() +
+            each);
     }
 
     ClientArgs a_;
@@ -686,11 +702,17 @@ ChatLoadFigures RunChatLoad(const ChatLoadSettings& s, const QString& storeDir) 
         store.Open(storeFile);
         const QString cheap = HashPassword(QString::fromLatin1(kPassword), TestHashCost());
         const QString real = HashPassword(QString::fromLatin1(kPassword), DefaultHashCost());
+        // The talkers log in cheaply, except before a storm: a hash worker
+        // keeps the memory of the cost it last hashed, and a running
+        // server's workers have hashed its one real cost already. After
+        // cheap logins every worker's first real check would map its memory
+        // afresh (about 50 ms each), which no running server pays.
+        const QString& talkerHash = s.stormLogins > 0 ? real : cheap;
         Transaction t(store.Conn());
         for (int i = 0; i < s.players; ++i) {
             UserRow u;
             u.name = QStringLiteral("p%1").arg(i);
-            u.hash = cheap;
+            u.hash = talkerHash;
             store.CreateUser(u);
         }
         for (int i = 0; i < s.stormLogins; ++i) {
@@ -790,16 +812,17 @@ ChatLoadFigures RunChatLoad(const ChatLoadSettings& s, const QString& storeDir) 
             srv.Stop();
             return fig;
         }
-        std::vector<double> medians;
+        std::vector<qint64> answers;
         for (const QString& l : storms) {
             fig.stormAnswered += static_cast<int>(Value(l, "ok"));
             fig.stormRefused += static_cast<int>(Value(l, "refused"));
             fig.stormSlowestMs = qMax(fig.stormSlowestMs, static_cast<double>(Value(l, "slowestus")) / 1000.0);
-            medians.push_back(static_cast<double>(Value(l, "medianus")) / 1000.0);
             stormEndUs = qMax(stormEndUs, Value(l, "endus"));
+            const QString each = l.section(QStringLiteral("answersus "), 1);
+            for (const QString& u : each.split(QLatin1Char(','), Qt::SkipEmptyParts)) answers.push_back(u.toLongLong());
         }
-        std::sort(medians.begin(), medians.end());
-        fig.stormMedianMs = medians[medians.size() / 2];
+        std::sort(answers.begin(), answers.end());
+        if (!answers.empty()) fig.stormMedianMs = static_cast<double>(answers[answers.size() / 2]) / 1000.0;
         fig.stormWindowMs = static_cast<double>(stormEndUs - stormStartUs) / 1000.0;
     }
     if (!AllSay(talkers, QStringLiteral("DRAINED"), nullptr, s.drainMs + 60000, &fig.failure)) {
