@@ -8,6 +8,7 @@
 #include "model/exit.h"
 #include "model/globals.h"
 #include "datastore/bmdb.h"
+#include "datastore/connection.h"
 #include "datastore/settings.h"
 #include "mapgen/mapstore.h"
 #include "mapgen/mdlmap.h"
@@ -31,17 +32,14 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 using namespace bench;
 
-int main(int argc, char** argv) {
-    if (argc > 1 && qstrcmp(argv[1], "--ticks-on-x") == 0) return TicksOnXChild(argc, argv);
-    // A client process of the server's chat figures.
-    if (argc > 1 && qstrcmp(argv[1], "--chat-client") == 0) return server::ChatClientMain(argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc > 1 && qstrcmp(argv[1], "--bare-window") == 0) return BareWindow(argc, argv);
-    QApplication app(argc, argv);
+namespace {
+
+int RunAll() {
     const QString shipped = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bmdat.tlm"));
     if (!QFile::exists(shipped)) {
         std::fprintf(stderr, "bmbench: %s not found (build the gamedata target)\n", qPrintable(shipped));
@@ -51,6 +49,24 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bmdat.tlm"));
     QFile::copy(shipped, file);
+    // The figures are the shipped content's: characters a player saved in
+    // the file beside the program stay out of the copy (the bench also
+    // seeds characters of its own numbers).
+    {
+        std::vector<Int32> saved;
+        {
+            Connection c;
+            c.Open(file, dbsettings::DatabasePassword());
+            for (const auto& row : c.Query(QStringLiteral("SELECT Player_Num FROM Player")).rows)
+                saved.push_back(row[0].toInt());
+        }
+        clsBMDB db;
+        db.SetDBPath(file);
+        db.DBOpen();
+        for (const Int32 num : saved)
+            if (!db.Player_Delete(num))
+                throw std::runtime_error("a saved character could not be left out of the bench's copy");
+    }
 
     DefaultRandomSource source;
     SetRandomSource(&source);
@@ -83,7 +99,7 @@ int main(int argc, char** argv) {
     if (tickOnly.isEmpty()) maps(file, "shipped content", 0);
     // The same content with every generated dungeon at 100 rooms.
     const QString big = dir.filePath(QStringLiteral("bmdat100.tlm"));
-    QFile::copy(shipped, big);
+    QFile::copy(file, big);
     {
         Connection c;
         c.Open(big, dbsettings::DatabasePassword());
@@ -105,4 +121,24 @@ int main(int argc, char** argv) {
         BenchServerLoad();
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--ticks-on-x") == 0) return TicksOnXChild(argc, argv);
+    // A client process of the server's chat figures.
+    if (argc > 1 && qstrcmp(argv[1], "--chat-client") == 0) return server::ChatClientMain(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && qstrcmp(argv[1], "--bare-window") == 0) return BareWindow(argc, argv);
+    QApplication app(argc, argv);
+    try {
+        return RunAll();
+    } catch (const std::exception& e) {
+        // A figure that cannot be measured ends the bench with what failed,
+        // not with the runtime's abort.
+        std::fflush(stdout);
+        std::fprintf(stderr, "bmbench: %s\n", e.what());
+        return 1;
+    }
 }
