@@ -50,8 +50,8 @@ TEST(MessageLog, TheCutIgnoresLineBoundaries) {
 }
 
 // The box's length of the log, each CR LF as one break, after every line
-// and wherever the cut lands: inside a text, on the CR or the LF of its break, beside CR LF pairs,
-// lone CRs and LFs the texts hold themselves.
+// and wherever the cut lands: inside a text, on the CR or the LF of its
+// break, beside CR LF pairs, lone CRs and LFs the texts hold themselves.
 TEST(MessageLog, CountsEachCrLfOnceWhereverTheCutLands) {
     const QString texts[] = {QStringLiteral("ab\r\ncd"), QStringLiteral("x\r"), QStringLiteral("\ny"),
                              QStringLiteral("\r\n\r\n"), QString(), QStringLiteral("plain text")};
