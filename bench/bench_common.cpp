@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace bench {
@@ -41,6 +42,11 @@ double Time(const std::function<void()>& f) {
     t.start();
     f();
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+void CopyFile(const QString& from, const QString& to) {
+    if (!QFile::copy(from, to))
+        throw std::runtime_error(("cannot copy " + from + " to " + to).toStdString());
 }
 
 // Passes every call on to the game's store and notes it, so that the same

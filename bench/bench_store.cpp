@@ -618,7 +618,7 @@ void BenchSave(clsBMDB& shipped) {
     QFileInfo info(shipped.DBPath());
     const QString path = info.dir().filePath(QStringLiteral("bmdat-characters.tlm"));
     QFile::remove(path);
-    QFile::copy(shipped.DBPath(), path);
+    CopyFile(shipped.DBPath(), path);
     QList<int> sizes{1, 20, 200, 2000};
     if (qEnvironmentVariableIsSet("BM_BENCH_SAVE_SIZES")) {
         sizes.clear();
@@ -636,7 +636,7 @@ void BenchSave(clsBMDB& shipped) {
         all.push_back(MeasureSize(path, characters, characters >= 2000 ? 21 : 51));
         if (all.size() == 1) {
             QFile::remove(smallest);
-            QFile::copy(path, smallest);
+            CopyFile(path, smallest);
         }
     }
     std::printf("Characters: 40 items and 10 spells (medians; store ms / careful ms and the ratio, at each count of\n"

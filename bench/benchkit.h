@@ -12,6 +12,9 @@ namespace bench {
 double Median(std::vector<double> v);
 // Milliseconds of one run of f.
 double Time(const std::function<void()>& f);
+// Copies a data file; a copy that did not happen ends the bench (throws):
+// every figure after it would measure a missing or stale file.
+void CopyFile(const QString& from, const QString& to);
 
 // The figures, one area each.
 // goal: the ratio to the raw reads each build must stay within (0: none).

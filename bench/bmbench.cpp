@@ -48,7 +48,7 @@ int RunAll() {
     // Work on a copy: the save figures write rows.
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bmdat.tlm"));
-    QFile::copy(shipped, file);
+    CopyFile(shipped, file);
     // The figures are the shipped content's: characters a player saved in
     // the file beside the program stay out of the copy (the bench also
     // seeds characters of its own numbers).
@@ -99,7 +99,7 @@ int RunAll() {
     if (tickOnly.isEmpty()) maps(file, "shipped content", 0);
     // The same content with every generated dungeon at 100 rooms.
     const QString big = dir.filePath(QStringLiteral("bmdat100.tlm"));
-    QFile::copy(file, big);
+    CopyFile(file, big);
     {
         Connection c;
         c.Open(big, dbsettings::DatabasePassword());
