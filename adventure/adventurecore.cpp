@@ -6,6 +6,7 @@
 #include "adventure/services.h"
 #include "datastore/bmdb.h"
 #include "model/bmerror.h"
+#include "model/gamerules.h"
 #include "model/globals.h"
 #include "model/item.h"
 #include "model/modalloops.h"
@@ -252,7 +253,7 @@ void AdventureCore::Form_Load() {
     controls_.SetCaption(QStringLiteral("lblLocation"), QStringLiteral("Outside"));
     Display(QStringLiteral("You start your adventure!\r\n"), White);
 
-    controls_.SetCaption(QStringLiteral("lblBankMax"), QString::number(1000000) + QStringLiteral(" MAX"));
+    controls_.SetCaption(QStringLiteral("lblBankMax"), QString::number(rules::kBankLimit) + QStringLiteral(" MAX"));
     controls_.SetForeColor(QStringLiteral("txtCrumb"), White);
 
     controls_.SetCaption(QStringLiteral("txtRace"), mdlPublic::Race_Name(player->Race()));

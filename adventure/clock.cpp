@@ -5,6 +5,7 @@
 #include "adventure/services.h"
 #include "model/aura.h"
 #include "model/bonus.h"
+#include "model/gamerules.h"
 #include "model/globals.h"
 #include "model/monster.h"
 #include "model/player.h"
@@ -13,7 +14,6 @@
 
 namespace {
 constexpr Int32 kWhite = 0xFFFFFF;
-constexpr Int32 kPracticeTarget = 100046;
 }  // namespace
 
 void AdventureCore::Timer_Timer() {
@@ -63,8 +63,8 @@ void AdventureCore::Clock_Tick() {
     // finishes on the one it started with.
     const std::shared_ptr<clsPlayer> p = CurrentPlayer();
 
-    // Play time: one minute every 30 ticks.
-    if (TickCount + 1 >= 30) {
+    // Play time: one minute for every minute of ticks.
+    if (TickCount + 1 >= rules::kTicksPerPlayedMinute) {
         const Int32 minutes = num::Add32(p->Time(), 1);
         TickCount = 0;
         p->SetTime(minutes);
@@ -140,7 +140,7 @@ void AdventureCore::Mantra_Upkeep(TickValues& t) {
     // While any mantra costs mana, the tick's regeneration is paid back too.
     const Int16 cost = num::Add16(t.mantraCost, p->AdjManaRegen());
     const Int16 mana = num::Sub16(p->Mana(), cost);
-    const Int32 gain = p->Monster()->MonsterClass() == kPracticeTarget
+    const Int32 gain = p->Monster()->MonsterClass() == rules::kPracticeTargetClass
                            ? t.guildGain
                            : num::Add32(t.guildGain, num::Int(1.2 * cost));
     p->SetMana(mana);

@@ -3,6 +3,7 @@
 // the room.
 #include "adventure/adventurecore.h"
 #include "adventure/clockrules.h"
+#include "model/gamerules.h"
 #include "model/globals.h"
 #include "model/item.h"
 #include "model/monster.h"
@@ -14,7 +15,6 @@
 namespace {
 constexpr Int32 kWhite = 0xFFFFFF;
 constexpr Int32 kGreen = 0xFF00;
-constexpr Int32 kPracticeTarget = 100046;
 }  // namespace
 
 void AdventureCore::Player_Rounds(TickValues& t) {
@@ -74,7 +74,7 @@ void AdventureCore::Player_Rounds(TickValues& t) {
             p->SetHitpoints(amount > p->Hitpoints() ? Int16(1) : num::Sub16(p->Hitpoints(), amount));
             Display(QStringLiteral("You hurt yourself on the defensive protections."), kWhite);
         }
-        if (target->MonsterClass() == kPracticeTarget) {
+        if (target->MonsterClass() == rules::kPracticeTargetClass) {
             Display(QStringLiteral("Billy Bob screams, 'OUCH! You hit me for %1!").arg(d), Color_PlayerHit);
         } else if (!(d <= 0 && Filter_PlayerMiss)) {
             Display(Player_Hit_Message(target->MonsterName(), d), Color_PlayerHit);

@@ -1,6 +1,7 @@
 #include "adventure/controltable.h"
 
 #include "adventure/controlmodel.h"
+#include "model/gamerules.h"
 
 namespace {
 constexpr Int32 White = 0xFFFFFF;
@@ -81,15 +82,16 @@ std::vector<ControlDesign> Build() {
                                 QStringLiteral("Decreases a monsters chance to hit you."),
                                 QStringLiteral("Increases your damage done"),
                                 QStringLiteral("Increases the speed of your attack.")};
-    for (int i = 0; i < 5; ++i) {
-        auto& b = t.Add(K::Button, Ctl(QStringLiteral("cmdMantra"), i + 5), win, quick[i], 8 + i * 112, 462, 108, 24);
+    for (int i = 0; i < rules::kMantraCount; ++i) {
+        auto& b = t.Add(K::Button, Ctl(QStringLiteral("cmdMantra"), i + rules::kMantraCount), win, quick[i],
+                        8 + i * 112, 462, 108, 24);
         b.backColor = Grey;
         b.toolTip = quickTips[i];
     }
     t.Heading(win, QStringLiteral("Quick Items:"), 8, 490, 100);
     t.Add(K::List, QStringLiteral("lstUseable"), win, QString(), 8, 508, 440, 92);
     t.Add(K::Button, QStringLiteral("cmdUse"), win, QStringLiteral("&Use Item (U)"), 454, 508, 114, 28);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < rules::kSpellSlots; ++i)
         t.Add(K::Button, Ctl(QStringLiteral("cmdSpell"), i), win, QStringLiteral("Cast Spell &%1").arg(i + 1),
               8 + i * 112, 606, 108, 28)
             .toolTip = QStringLiteral("Cast Currently Selected Spell.");
@@ -278,7 +280,7 @@ std::vector<ControlDesign> Build() {
                                  QStringLiteral("Decreases a monsters chance to hit you."),
                                  QStringLiteral("Increases your damage done."),
                                  QStringLiteral("Increases the speed of your attack.")};
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < rules::kMantraCount; ++i) {
         auto& l = t.Add(K::Label, Ctl(QStringLiteral("llblMantra"), i), mantra, mantraNames[i], 4, 26 + i * 30, 150, 24);
         l.backColor = Grey;
         t.Add(K::Button, Ctl(QStringLiteral("cmdMantraDown"), i), mantra, QStringLiteral("-"), 158, 26 + i * 30, 24, 24);
@@ -290,7 +292,7 @@ std::vector<ControlDesign> Build() {
     }
 
     const QString spells = QStringLiteral("TabMain:3");
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < rules::kSpellSlots; ++i) {
         t.Heading(spells, QStringLiteral("Spell Slot %1").arg(i + 1), 4, 6 + i * 30, 80);
         t.Add(K::Combo, Ctl(QStringLiteral("cmbSpell"), i), spells, QString(), 86, 4 + i * 30, 240, 26)
             .toolTip = QStringLiteral("Select a spell to be cast for the corresponding Cast Spell button.");
@@ -314,7 +316,7 @@ std::vector<ControlDesign> Build() {
     t.Add(K::Button, QStringLiteral("cmdOptions"), options, QStringLiteral("Set Colors/Filters"), 4, 72, 160, 28);
 
     // --- timers and the notification-area menu ------------------------------------------------------
-    t.Add(K::Timer, QStringLiteral("Timer"), win, QString(), 0, 0, 0, 0).value = 2000;
+    t.Add(K::Timer, QStringLiteral("Timer"), win, QString(), 0, 0, 0, 0).value = rules::kTickMs;
     auto& spellTimer = t.Add(K::Timer, QStringLiteral("timSpell"), win, QString(), 0, 0, 0, 0);
     spellTimer.enabled = false;
     t.Add(K::MenuItem, QStringLiteral("mPopupSys"), win, QString(), 0, 0, 0, 0).visible = false;

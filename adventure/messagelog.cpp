@@ -1,14 +1,12 @@
 // The message log and the sentences of combat.
 #include "adventure/adventurecore.h"
 
+#include "model/gamerules.h"
 #include "model/globals.h"
 
 #include <array>
 
 namespace {
-// The log is cut back once it holds more than this many characters.
-constexpr int LogLimit = 10000;
-constexpr int LogCut = 1000;
 const QString LineBreak = QStringLiteral("\r\n");
 
 // What is left of a line's text + CR LF from `from` on, as the box holds it:
@@ -33,12 +31,12 @@ void AdventureCore::Display(const QString& DisplayStr, Int32 Color) {
     logLengthOneBreak_ += OneBreakLength(DisplayStr, 0);
     if (logListener_.appended) logListener_.appended(line);
 
-    if (logLength_ > LogLimit) {
+    if (logLength_ > rules::kLogMaxChars) {
         // The cut ignores line boundaries: the oldest kept line may lose its
         // head, even part of its line break.
         // The whole lines go in one erase: one at a time moved every kept
         // line once per line cut.
-        int remaining = LogCut;
+        int remaining = rules::kLogCutChars;
         std::size_t gone = 0;
         while (remaining > 0 && gone < log_.size()) {
             const QString& text = log_[gone].text;
@@ -55,8 +53,8 @@ void AdventureCore::Display(const QString& DisplayStr, Int32 Color) {
             }
         }
         log_.erase(log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(gone));
-        logLength_ -= LogCut;
-        if (logListener_.cut) logListener_.cut(LogCut);
+        logLength_ -= rules::kLogCutChars;
+        if (logListener_.cut) logListener_.cut(rules::kLogCutChars);
     }
 }
 

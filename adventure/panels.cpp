@@ -3,6 +3,7 @@
 #include "adventure/adventurecore.h"
 #include "adventure/clockrules.h"
 #include "model/bonus.h"
+#include "model/gamerules.h"
 #include "model/player.h"
 #include "model/ruletables.h"
 
@@ -31,7 +32,7 @@ struct PanelNames {
     QString spellEnergy = QStringLiteral("txtSpellEnergy");
     QString donations = QStringLiteral("txtDonations"), donations2 = QStringLiteral("txtDonations2");
     QString guildExp = QStringLiteral("txtGuildExp"), kills = QStringLiteral("txtKills");
-    QString mantra[5], mantraMax[5], mantraButton[10];
+    QString mantra[rules::kMantraCount], mantraMax[rules::kMantraCount], mantraButton[2 * rules::kMantraCount];
     QString level = QStringLiteral("txtLevel"), gold = QStringLiteral("txtGold");
     QString bankGold = QStringLiteral("txtBankGold");
     QString dodge = QStringLiteral("txtDodge"), parry = QStringLiteral("txtParry");
@@ -39,11 +40,11 @@ struct PanelNames {
     QString ironBreaker = QStringLiteral("txtIronBreaker"), timePlayed = QStringLiteral("txtTimePlayed");
 
     PanelNames() {
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < rules::kMantraCount; ++i) {
             mantra[i] = QStringLiteral("txtMantra%1").arg(i + 1);
             mantraMax[i] = QStringLiteral("txtMantra%1Max").arg(i + 1);
         }
-        for (int i = 0; i < 10; ++i) mantraButton[i] = Ctl(QStringLiteral("cmdMantra"), i);
+        for (int i = 0; i < 2 * rules::kMantraCount; ++i) mantraButton[i] = Ctl(QStringLiteral("cmdMantra"), i);
     }
 };
 const PanelNames& Names() {
@@ -111,11 +112,11 @@ void AdventureCore::Show_Character_Stats() {
 
     const Int32 chosen[] = {p->Mantra1(), p->Mantra2(), p->Mantra3(), p->Mantra4(), p->Mantra5()};
     const Int16 trained[] = {p->Mantra1Max(), p->Mantra2Max(), p->Mantra3Max(), p->Mantra4Max(), p->Mantra5Max()};
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < rules::kMantraCount; ++i) {
         c.SetText(n.mantra[i], N(chosen[i]));
         c.SetText(n.mantraMax[i], N(trained[i]));
         c.SetEnabled(n.mantraButton[i], chosen[i] != 0);
-        c.SetEnabled(n.mantraButton[i + 5], chosen[i] != 0);
+        c.SetEnabled(n.mantraButton[i + rules::kMantraCount], chosen[i] != 0);
     }
 
     for (const QString& name : n.mana) c.SetText(name, N(p->Mana()));
@@ -136,8 +137,8 @@ void AdventureCore::Show_Character_Stats() {
 }
 
 void AdventureCore::Set_Mantra_Indicator(Int16 Index, Int16 Off) {
-    if (Index < 0 || Index > 4) return;
+    if (Index < 0 || Index >= rules::kMantraCount) return;
     const Int32 colour = Off != 0 ? kGrey : kGreen;
     controls_.SetBackColor(Ctl(QStringLiteral("llblMantra"), Index), colour);
-    controls_.SetBackColor(Ctl(QStringLiteral("cmdMantra"), Index + 5), colour);
+    controls_.SetBackColor(Ctl(QStringLiteral("cmdMantra"), Index + rules::kMantraCount), colour);
 }

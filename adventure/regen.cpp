@@ -2,6 +2,7 @@
 #include "adventure/adventurecore.h"
 #include "adventure/clockrules.h"
 #include "adventure/services.h"
+#include "model/gamerules.h"
 #include "model/globals.h"
 #include "model/player.h"
 #include "model/random.h"
@@ -58,7 +59,7 @@ Int16 AdventureCore::Apply_Healing_Mantra() {
 }
 
 void AdventureCore::Stop_All_Mantras() {
-    for (Int16 i = 0; i <= 4; ++i) {
+    for (Int16 i = 0; i < rules::kMantraCount; ++i) {
         if (controls_.Caption(Ctl(QStringLiteral("cmdMantra"), i)) != QLatin1String("On")) continue;
         // The mantra switch itself belongs to the town's mantra buttons.
         Fire(QStringLiteral("cmdMantra"), QStringLiteral("Click"), i);
@@ -73,7 +74,7 @@ void AdventureCore::Stop_All_Mantras() {
 
 Int16 AdventureCore::Count_Active_Mantras() {
     Int16 n = 0;
-    for (int i = 0; i <= 4; ++i)
+    for (int i = 0; i < rules::kMantraCount; ++i)
         if (controls_.Caption(Ctl(QStringLiteral("cmdMantra"), i)) == QLatin1String("On")) ++n;
     return n;
 }

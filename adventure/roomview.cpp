@@ -5,6 +5,7 @@
 
 #include "adventure/services.h"
 #include "model/exit.h"
+#include "model/gamerules.h"
 #include "model/globals.h"
 #include "model/item.h"
 #include "model/monster.h"
@@ -30,9 +31,6 @@ const QString Monsters = QStringLiteral("cmbMonsters");
 const QString Crumb = QStringLiteral("txtCrumb");
 
 QString ExitButton(int i) { return Ctl(QStringLiteral("cmdExits"), i); }
-
-// How many items the character may carry: adjusted strength + 20.
-int CarryLimit(const clsPlayer& p) { return static_cast<int>(p.AdjStr()) + 20; }
 
 bool Opposite(QChar a, QChar b) {
     return (a == u'W' && b == u'E') || (a == u'E' && b == u'W') || (a == u'N' && b == u'S') ||
@@ -60,7 +58,7 @@ void AdventureCore::cmdExits_Click(Int16 Index) {
     const QString& direction = Directions[static_cast<std::size_t>(Index)];
     const auto player = CurrentPlayer();
 
-    if (player->Inventory_Count() > CarryLimit(*player)) {
+    if (player->Inventory_Count() > rules::CarryLimit(player->AdjStr())) {
         Display(QStringLiteral("You have too many items and are too encumbered to move."), Red);
         return;
     }
@@ -231,7 +229,7 @@ void AdventureCore::cmdGetAll_Click() {
     const auto player = CurrentPlayer();
     const auto room = player->Room();
     if (!room) return;
-    if (static_cast<int>(player->Inventory_Count()) + room->ItemCount() < CarryLimit(*player)) {
+    if (static_cast<int>(player->Inventory_Count()) + room->ItemCount() < rules::CarryLimit(player->AdjStr())) {
         for (;;) {
             if (controls_.ListCount(RoomItems) == 0) break;
             controls_.SetListIndex(RoomItems, 0);

@@ -1,5 +1,6 @@
 #include "model/player.h"
 
+#include "model/gamerules.h"
 #include "model/monster.h"
 #include "model/ruletables.h"
 
@@ -36,8 +37,7 @@ const std::shared_ptr< ::Spells>& clsPlayer::Spells() {
 
 void clsPlayer::SetGuildExp(num::In32 value) {
     const Int32 v = value;
-    constexpr Int32 kCap = 1000000000;
-    guildExp_ = v > kCap ? kCap : v;
+    guildExp_ = v > rules::kGuildExpCap ? rules::kGuildExpCap : v;
 }
 
 void clsPlayer::SetHitpoints(num::In16 value) {

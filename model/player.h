@@ -167,7 +167,7 @@ public:
     std::vector<std::shared_ptr<clsItem>> Get_All_Inventory_Item() const;
     // The removed item (unequipped first), or a new blank item whose ItemNum is -1.
     std::shared_ptr<clsItem> Remove_Inventory_Item(Int32 ItemNum);
-    // False when the carry limit (adjusted strength + 20) refuses it, unless
+    // False when the carry limit (rules::CarryLimit) refuses it, unless
     // OverRide; an item number already carried raises 457.
     bool Add_Inventory_Item(const std::shared_ptr<clsItem>& objItem, bool OverRide);
 

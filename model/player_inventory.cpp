@@ -1,14 +1,15 @@
 // The character's inventory: the carry limit, lookups and equipment.
 #include "model/player.h"
 
+#include "model/gamerules.h"
+
 int clsPlayer::FindInventoryIndex(Int32 ItemNum) const {
     return inventory_.PositionOf([ItemNum](const std::shared_ptr<clsItem>& i) { return i->ItemNum() == ItemNum; });
 }
 
 bool clsPlayer::Add_Inventory_Item(const std::shared_ptr<clsItem>& objItem, bool OverRide) {
     if (!OverRide) {
-        const Int16 limit = num::Add16(num::Add16(stren_, 20), bonuses_->Str());
-        if (inventoryCount_ >= limit) return false;
+        if (inventoryCount_ >= rules::CarryLimit(stren_, bonuses_->Str())) return false;
     }
     const Int16 count = num::Add16(inventoryCount_, 1);
     inventory_.Add(objItem, QString::number(objItem->ItemNum()));  // 457 for an item carried twice
@@ -47,7 +48,7 @@ Int16 clsPlayer::Equip_Item(Int32 ItemNum) {
     const std::shared_ptr<clsItem> item = inventory_.At(i);
     if (item->CatNum() == 0) return 2;
     const double allowed = level_ + num::Int(level_ / 5.0) + 15;
-    if (item->Level() != 999 && item->Level() > allowed) return 3;
+    if (item->Level() != rules::kAnyLevel && item->Level() > allowed) return 3;
     if (item->Equiped() != 0) return 0;
     for (const auto& other : inventory_)
         if (other != item && other->Equiped() != 0 && other->CatNum() == item->CatNum()) return 0;

@@ -2,6 +2,7 @@
 
 #include "datastore/bmdb.h"
 #include "model/bmerror.h"
+#include "model/gamerules.h"
 #include "model/item.h"
 #include "model/player.h"
 #include "model/ruletables.h"
@@ -9,7 +10,6 @@
 #include "online/uploadcore.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 using namespace online;
@@ -27,8 +27,6 @@ clsBMDB& Db() {
 }
 const std::shared_ptr<clsPlayer>& Player() { return CurrentPlayer(); }
 QString Id() { return QString::number(Player()->OnlineID()); }
-// The lowest price accepted: the whole part of half the worth.
-Int32 Half(Int32 worth) { return num::CLng(std::floor(worth / 2.0)); }
 // The request an answer settles: the oldest still waiting, or a blank one
 // when an answer comes that nothing here asked for.
 template <class T>
@@ -360,12 +358,14 @@ QString Magic(const QString& prefix, const QString& suffix) {
 QString Tail(Int16 catNum, Int16 useable, Int16 charges, Int16 baseM, Int16 level, const QString& categoryName) {
     QString t = CRLF + QStringLiteral("Type: ") + (categoryName.isEmpty() ? QStringLiteral("Unknown") : categoryName);
     if (useable != 0)
-        t += CRLF + QStringLiteral("Charges: ") + (charges == 999 ? QStringLiteral("Infinite") : QString::number(charges));
+        t += CRLF + QStringLiteral("Charges: ") +
+             (charges == rules::kUnlimitedCharges ? QStringLiteral("Infinite") : QString::number(charges));
     if (catNum == 1)
         t += QStringLiteral(", Damage: ") + mdlPublic::Power_Word(baseM);
     else if (catNum >= 2 && catNum <= 10)
         t += QStringLiteral(", AC: ") + QString::number(baseM);
-    t += CRLF + QStringLiteral("Level: ") + (level == 999 ? QStringLiteral("N/A") : QString::number(level));
+    t += CRLF + QStringLiteral("Level: ") +
+         (level == rules::kAnyLevel ? QStringLiteral("N/A") : QString::number(level));
     return t;
 }
 }  // namespace
@@ -380,7 +380,7 @@ QString TradeCore::Listing_Info_Text(const TradeListing& l, const QString& categ
 QString TradeCore::Item_Info_Text(const clsItem& item, const QString& categoryName) {
     if (item.ItemNum() == -1) return QStringLiteral("Error retrieving item information.");
     QString t = item.LongName() + CRLF + QStringLiteral("This item is worth ") +
-                QString::number(Half(item.Worth())) + QStringLiteral(" gold") + CRLF;
+                QString::number(rules::ResalePrice(item.Worth())) + QStringLiteral(" gold") + CRLF;
     if (!item.Desc().isEmpty()) t += item.Desc() + CRLF;
     if (item.Unique() == 0 && item.TypeNum() != 0) t += Magic(item.PrefixDesc(), item.SuffixDesc());
     return t + Tail(num::CInt(item.CatNum()), item.Useable(), item.Use_Charge(), item.BaseM(), item.Level(),
@@ -430,7 +430,7 @@ void TradeCore::lstInv_Click() {
     } else {
         const auto item = Player()->Find_Inventory_Item(*data);
         Show_Info(Item_Info_Text(*item, Db().Get_Category(num::CInt(item->CatNum()))));
-        view_->SetText(QStringLiteral("lblMinVal"), QString::number(Half(item->Worth())));
+        view_->SetText(QStringLiteral("lblMinVal"), QString::number(rules::ResalePrice(item->Worth())));
     }
     view_->SetText(QStringLiteral("txtNotes"), QString());
     view_->SetText(QStringLiteral("txtValue"), QString());
@@ -463,8 +463,9 @@ void TradeCore::cmdSubmit_Click() {
         PrintStatus(QStringLiteral("Please Select at Item"), Red);
         return;
     }
-    // The minimum of the item chosen, whatever the label shows.
-    if (Half(item->Worth()) > price) {
+    // The minimum of the item chosen, whatever the label shows: what the
+    // shop would pay for it.
+    if (rules::ResalePrice(item->Worth()) > price) {
         PrintStatus(QStringLiteral("You must select a price that is greater then the minimum value."), Green);
         return;
     }

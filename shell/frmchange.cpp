@@ -1,6 +1,7 @@
 #include "shell/frmchange.h"
 
 #include "datastore/bmdb.h"
+#include "model/gamerules.h"
 #include "model/msgbox.h"
 #include "model/player.h"
 #include "shell/artwork.h"
@@ -18,7 +19,6 @@
 namespace {
 constexpr Int32 kBackColor = 0xE0E0E0;
 constexpr Int32 kFace = 0xC0C0C0;
-constexpr int kMaxDesc = 254;
 }  // namespace
 
 frmChange* frmChange::Open() {
@@ -66,7 +66,7 @@ frmChange::frmChange(QWidget* parent)
 
     // The limit holds for typing: a stored description is shown whole.
     txtDesc->setPlainText(CurrentPlayer()->PlayerDesc());
-    formkit::LimitLength(txtDesc, kMaxDesc);
+    formkit::LimitLength(txtDesc, rules::kDescriptionMax);
     adjustSize();
     formkit::CenterOnScreen(this);
 }

@@ -1,6 +1,7 @@
 #include "shell/frmnewchar.h"
 
 #include "datastore/bmdb.h"
+#include "model/gamerules.h"
 #include "model/player.h"
 #include "shell/artwork.h"
 #include "shell/bgrcolor.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr Int32 kBackColor = 0xE0E0E0;
 constexpr Int32 kButtonFace = 0xC0C0C0;
 constexpr Int32 kRed = 0x0000FF;
-constexpr int kMaxDesc = 254;
 
 const char* const kRaceCaptions[5] = {"Human", "Elf", "Troll", "Dwarf", "Gnome"};
 }  // namespace
@@ -118,7 +118,7 @@ QWidget* frmNewChar::BuildDescPage() {
     txtDesc->setObjectName(QStringLiteral("txtDesc"));
     txtDesc->setFixedHeight(64);
     txtDesc->installEventFilter(this);
-    formkit::LimitLength(txtDesc, kMaxDesc);
+    formkit::LimitLength(txtDesc, rules::kDescriptionMax);
     grid->addWidget(txtDesc, 1, 1);
 
     auto* race = new QGroupBox(QStringLiteral("Select Race"), frDesc);

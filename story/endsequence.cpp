@@ -1,5 +1,7 @@
 #include "story/endsequence.h"
 
+#include "model/gamerules.h"
+
 #include <algorithm>
 
 namespace story {
@@ -12,13 +14,13 @@ void Append(EndBox& box, const QString& text, Int32 color) {
     const int start = static_cast<int>(box.text.size()) - length;
     box.spans.push_back({start, length, QStringLiteral("Tempus Sans ITC"), color});
     box.caret = start;
-    if (box.text.size() <= EndSequence::MaxChars) return;
-    box.text.remove(0, EndSequence::TrimChars);
-    box.caret = std::max(0, box.caret - EndSequence::TrimChars);
+    if (box.text.size() <= rules::kLogMaxChars) return;
+    box.text.remove(0, rules::kLogCutChars);
+    box.caret = std::max(0, box.caret - rules::kLogCutChars);
     std::vector<EndBox::Span> kept;
     for (EndBox::Span s : box.spans) {
-        const int end = s.start + s.length - EndSequence::TrimChars;
-        s.start = std::max(0, s.start - EndSequence::TrimChars);
+        const int end = s.start + s.length - rules::kLogCutChars;
+        s.start = std::max(0, s.start - rules::kLogCutChars);
         s.length = end - s.start;
         if (s.length > 0) kept.push_back(s);
     }

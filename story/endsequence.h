@@ -28,8 +28,6 @@ struct EndBox {
 
 class EndSequence {
 public:
-    static constexpr int MaxChars = 10000;
-    static constexpr int TrimChars = 1000;
     static constexpr Int16 WaitTicks = 199;
 
     // The closing story, told by the hero, one text without line breaks.

@@ -3,6 +3,7 @@
 #include "adventure/adventurecore.h"
 #include "adventure/services.h"
 #include "datastore/bmdb.h"
+#include "model/gamerules.h"
 #include "model/globals.h"
 #include "model/item.h"
 #include "model/monster.h"
@@ -167,7 +168,7 @@ private:
             Paid(s);
             break;
         case NpcStep::GuildExp:
-            player->SetGuildExp(std::min<double>(double(player->GuildExp()) + s.amount, 1000000000.0));
+            player->SetGuildExp(std::min<double>(double(player->GuildExp()) + s.amount, double(rules::kGuildExpCap)));
             Paid(s);
             break;
         case NpcStep::CoinWorth: {

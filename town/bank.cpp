@@ -1,6 +1,7 @@
 // The bank: its two buttons and the rules of its dialog.
 #include "adventure/adventurecore.h"
 #include "datastore/bmdb.h"
+#include "model/gamerules.h"
 #include "model/globals.h"
 #include "model/msgbox.h"
 #include "model/player.h"
@@ -96,9 +97,9 @@ void VillageCore::cmdOK_Click() {
     }
     double bank = static_cast<double>(p->BankGold()) + change;
     double gold = static_cast<double>(p->Gold()) - change;
-    if (bank > village::BankLimit) {
-        gold += bank - village::BankLimit;
-        bank = village::BankLimit;
+    if (bank > rules::kBankLimit) {
+        gold += bank - rules::kBankLimit;
+        bank = rules::kBankLimit;
     }
     const Int32 newGold = num::CLng(gold);
     const Int32 newBank = num::CLng(bank);

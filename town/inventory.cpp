@@ -4,6 +4,7 @@
 #include "adventure/adventurecore.h"
 #include "datastore/bmdb.h"
 #include "datastore/faultpoint.h"
+#include "model/gamerules.h"
 #include "model/globals.h"
 #include "model/item.h"
 #include "model/mdlpublic.h"
@@ -127,7 +128,7 @@ Int32 InventoryCore::Add_Player_Item(const std::shared_ptr<clsItem>& item) {
     try {
         player = Player();
         if (!item) throw BMError::ObjectVariableNotSet();
-        if (player->Inventory_Count() >= num::Add16(player->AdjStr(), 20)) return -2;
+        if (player->Inventory_Count() >= rules::CarryLimit(player->AdjStr())) return -2;
         const Int32 before = item->ItemNum();
         // An item that enters the pack never takes over the row of one that
         // is carried (a sold item bought back after its number went to an

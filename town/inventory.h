@@ -26,7 +26,6 @@ constexpr Int32 Green = 0xFF00;
 constexpr Int32 Red = 0xFF;
 constexpr Int32 FilterAll = 999;
 constexpr Int32 FilterUseable = 998;
-constexpr Int32 UnlimitedCharges = 999;
 }  // namespace inv
 
 class InventoryCore {

@@ -5,6 +5,7 @@
 #include "datastore/bmdb.h"
 #include "model/aura.h"
 #include "model/exit.h"
+#include "model/gamerules.h"
 #include "model/globals.h"
 #include "model/item.h"
 #include "model/monster.h"
@@ -104,7 +105,7 @@ void InventoryCore::cmdUse_Click() {
 }
 
 bool InventoryCore::Spend_Charge(const std::shared_ptr<clsItem>& item) {
-    if (item->Use_Charge() == inv::UnlimitedCharges) return true;
+    if (item->Use_Charge() == rules::kUnlimitedCharges) return true;
     const Int16 before = item->Use_Charge();
     const Int16 after = num::Sub16(before, 1);
     // The last charge takes the item with it, before it takes effect.
@@ -139,7 +140,7 @@ bool InventoryCore::Apply_Aura(const std::shared_ptr<clsItem>& item, AttributeAu
 
 bool InventoryCore::Can_Carry_After(Int16 removed) const {
     const clsPlayer& p = *Player();
-    return num::Sub16(p.Inventory_Count(), removed) < num::Add16(p.AdjStr(), 20);
+    return num::Sub16(p.Inventory_Count(), removed) < rules::CarryLimit(p.AdjStr());
 }
 
 void InventoryCore::Use_Item_Effect(const std::shared_ptr<clsItem>& item) {

@@ -14,8 +14,6 @@ namespace magic {
 constexpr Int32 White = 0xFFFFFF;
 constexpr Int32 Green = 0xFF00;
 constexpr Int32 Yellow = 0xFFFF;
-// The practice target pays no guild experience for spells cast at it.
-constexpr Int32 PracticeTarget = 100046;
 
 // How strongly a race's spells work.
 double Race_Factor(Int16 race);

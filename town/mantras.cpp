@@ -4,6 +4,7 @@
 
 #include "adventure/adventurecore.h"
 #include "adventure/controlmodel.h"
+#include "model/gamerules.h"
 #include "model/player.h"
 #include "model/ruletables.h"
 #include "town/town_internal.h"
@@ -49,15 +50,17 @@ void MagicCore::Set_Mantra_State(Int16 Index, bool on) {
     const QString state = on ? QStringLiteral("On") : QStringLiteral("Off");
     core.Controls().SetCaption(Ctl(kMantra, Index), state);
     m.setFlag(core, on);
-    core.Controls().SetCaption(Ctl(kMantra, Index + 5), QString::fromLatin1(m.name) + QLatin1Char(' ') + state);
+    core.Controls().SetCaption(Ctl(kMantra, Index + rules::kMantraCount),
+                               QString::fromLatin1(m.name) + QLatin1Char(' ') + state);
     core.Set_Mantra_Indicator(Index, on ? num::False : num::True);
 }
 
 void MagicCore::cmdMantra_Click(Int16 Index) {
     // The quick buttons act as their main buttons; no other index names a
     // mantra.
-    if (Index >= 5 && Index <= 9) Index = static_cast<Int16>(Index - 5);
-    if (Index < 0 || Index > 4) return;
+    if (Index >= rules::kMantraCount && Index < 2 * rules::kMantraCount)
+        Index = static_cast<Int16>(Index - rules::kMantraCount);
+    if (Index < 0 || Index >= rules::kMantraCount) return;
     AdventureCore& core = Adv();
     if (core.Controls().Caption(Ctl(kMantra, Index)) == QLatin1String("On")) {
         Set_Mantra_State(Index, false);
@@ -79,7 +82,7 @@ void MagicCore::cmdMantra_Click(Int16 Index) {
 }
 
 void MagicCore::cmdMantraUP_Click(Int16 Index) {
-    if (Index < 0 || Index > 4) return;
+    if (Index < 0 || Index >= rules::kMantraCount) return;
     const std::shared_ptr<clsPlayer> p = town::Player();
     const MantraRow& m = kMantras[Index];
     const Int32 level = ((*p).*m.level)();
@@ -89,7 +92,7 @@ void MagicCore::cmdMantraUP_Click(Int16 Index) {
 }
 
 void MagicCore::cmdMantraDown_Click(Int16 Index) {
-    if (Index < 0 || Index > 4) return;
+    if (Index < 0 || Index >= rules::kMantraCount) return;
     const std::shared_ptr<clsPlayer> p = town::Player();
     const MantraRow& m = kMantras[Index];
     const Int32 level = ((*p).*m.level)();

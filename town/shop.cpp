@@ -3,6 +3,7 @@
 #include "adventure/services.h"
 #include "datastore/bmdb.h"
 #include "model/bmerror.h"
+#include "model/gamerules.h"
 #include "model/globals.h"
 #include "model/item.h"
 #include "model/mdlpublic.h"
@@ -128,7 +129,7 @@ void VillageCore::cmdSell_Click() {
     const auto item = player->Find_Inventory_Item(num);
     if (!item || item->ItemNum() != num) return;
     const Int32 price =
-        (item->Use_Charge() != 0 || item->Useable() == 0) ? static_cast<Int32>(num::Int(item->Worth() / 2.0)) : 0;
+        (item->Use_Charge() != 0 || item->Useable() == 0) ? rules::ResalePrice(item->Worth()) : 0;
     if (MsgBox(QStringLiteral("Are you sure you want to sell this item for ") + QString::number(price) +
                    QStringLiteral("?"),
                vb::vbYesNo | vb::vbQuestion, QStringLiteral("Sell item")) != vb::vbYes)

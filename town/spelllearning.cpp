@@ -5,6 +5,7 @@
 #include "adventure/adventurecore.h"
 #include "adventure/controlmodel.h"
 #include "datastore/bmdb.h"
+#include "model/gamerules.h"
 #include "model/player.h"
 #include "model/spell.h"
 #include "town/inventory.h"
@@ -55,7 +56,7 @@ void MagicCore::cmdLearnSpell_Click() {
     const std::shared_ptr<clsPlayer> p = town::Player();
     const std::shared_ptr<clsSpell> row = db.Spell_Get(n);
     if (!row) return;
-    const Int32 price = num::Mul32(row->Difficulty(), 10000);
+    const Int32 price = num::Fit<Int32>(rules::SpellLearningPrice(row->Difficulty()));
     if (p->GuildExp() < price) {
         Print(QStringLiteral("You dont have enough guild experience to learn this spell"), magic::White);
         return;

@@ -6,6 +6,7 @@
 #include "adventure/controlmodel.h"
 #include "datastore/bmdb.h"
 #include "model/bmerror.h"
+#include "model/gamerules.h"
 #include "model/globals.h"
 #include "model/monster.h"
 #include "model/player.h"
@@ -48,7 +49,7 @@ QString Spell_Slot_Tip(const clsSpell& spell) {
 QString Spell_Info_Text(const clsSpell& row) {
     return row.Spell_Name() + QStringLiteral("\r\n") + row.Desc() + QStringLiteral("\r\nSpell Energy Cost: ") +
            QString::number(row.Cost()) + QStringLiteral("    Learning Cost: ") +
-           QString::number(static_cast<qint64>(row.Difficulty()) * 10000) + QStringLiteral(" GEXP   Difficulty: ") +
+           QString::number(rules::SpellLearningPrice(row.Difficulty())) + QStringLiteral(" GEXP   Difficulty: ") +
            QString::number(row.Difficulty());
 }
 
@@ -71,18 +72,19 @@ void MagicCore::Print(const QString& text, Int32 color) { Adv().Display(text, co
 void MagicCore::Fill_Spell_Combos() {
     ControlModel& c = Adv().Controls();
     const std::shared_ptr<clsPlayer> p = town::Player();
-    for (Int16 i = 0; i <= 4; ++i) {
+    for (Int16 i = 0; i < rules::kSpellSlots; ++i) {
         const QString list = Ctl(kSlot, i);
         c.Clear(list);
         c.AddItem(list, QStringLiteral("None"), -1);
         c.SetListIndex(list, 0);
     }
     for (const std::shared_ptr<clsSpell>& spell : *p->Spells())
-        for (Int16 i = 0; i <= 4; ++i) c.AddItem(Ctl(kSlot, i), magic::Spell_Entry_Text(*spell), spell->SpellNum());
+        for (Int16 i = 0; i < rules::kSpellSlots; ++i)
+            c.AddItem(Ctl(kSlot, i), magic::Spell_Entry_Text(*spell), spell->SpellNum());
 }
 
 void MagicCore::Disable_Spell_Buttons(Int16 disable) {
-    for (Int16 i = 0; i <= 4; ++i) Adv().Controls().SetEnabled(Ctl(kButton, i), disable == 0);
+    for (Int16 i = 0; i < rules::kSpellSlots; ++i) Adv().Controls().SetEnabled(Ctl(kButton, i), disable == 0);
 }
 
 void MagicCore::cmbSpell_Click(Int16 Index) {
@@ -162,7 +164,7 @@ void MagicCore::Cast_Spell(Int32 n) {
     // Both figures are whole and at least 0: no overflow.
     p->SetSpell_Energy(p->Spell_Energy() - static_cast<double>(cost));
     const std::shared_ptr<clsMonster>& now = p->Monster();
-    if (!now || now->MonsterClass() != magic::PracticeTarget) p->SetGuildExp(num::Add32(p->GuildExp(), guild));
+    if (!now || now->MonsterClass() != rules::kPracticeTargetClass) p->SetGuildExp(num::Add32(p->GuildExp(), guild));
     core.Display(spell->Effect_Msg(), Color_SpellCast);
 
     ControlModel& c = core.Controls();
@@ -178,7 +180,7 @@ void MagicCore::Cast_Spell(Int32 n) {
             Print(QStringLiteral("You improve in your ability to use ") + spell->Spell_Name() + QLatin1Char('(') +
                       QString::number(spell->Level()) + QStringLiteral(")."),
                   magic::Yellow);
-            for (Int16 i = 0; i <= 4; ++i)
+            for (Int16 i = 0; i < rules::kSpellSlots; ++i)
                 if (c.SelectedData(Ctl(kSlot, i), -1) == n) c.SetToolTip(Ctl(kSlot, i), magic::Spell_Slot_Tip(*spell));
         }
     }

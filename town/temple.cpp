@@ -1,6 +1,7 @@
 // The temple: skill and mantra training, and donations.
 #include "adventure/adventurecore.h"
 #include "datastore/bmdb.h"
+#include "model/gamerules.h"
 #include "model/player.h"
 #include "model/random.h"
 #include "town/inventory.h"
@@ -40,7 +41,7 @@ struct MantraField {
     Int16 (clsPlayer::*get)() const;
     void (*set)(clsPlayer&, Int16);
 };
-const std::array<MantraField, 5> kMantras{{
+const std::array<MantraField, rules::kMantraCount> kMantras{{
     {&clsPlayer::Mantra1Max, [](clsPlayer& p, Int16 v) { p.SetMantra1Max(v); }},
     {&clsPlayer::Mantra2Max, [](clsPlayer& p, Int16 v) { p.SetMantra2Max(v); }},
     {&clsPlayer::Mantra3Max, [](clsPlayer& p, Int16 v) { p.SetMantra3Max(v); }},
@@ -82,7 +83,7 @@ void VillageCore::Show_Skill_Costs() {
 void VillageCore::Show_Mantra_Costs() {
     ControlModel& c = C().Controls();
     const auto p = town::Player();
-    for (Int16 i = 0; i < 5; ++i) {
+    for (Int16 i = 0; i < rules::kMantraCount; ++i) {
         const village::MantraCost m = village::Mantra_Cost(i, ((*p).*kMantras[static_cast<std::size_t>(i)].get)());
         c.SetCaption(Ctl(QStringLiteral("txtMantraCost"), i), m.maxed ? kMaxed : CostText(m.guild));
         c.SetCaption(Ctl(QStringLiteral("txtMantraGold"), i), m.maxed ? kMaxed : CostText(m.gold));
@@ -120,7 +121,7 @@ void VillageCore::cmdSkillTrain_Click() {
 
 void VillageCore::cmdMantraTrain_Click() {
     AdventureCore& core = C();
-    const int m = Chosen_Option(QStringLiteral("optMantraTrain"), 5);
+    const int m = Chosen_Option(QStringLiteral("optMantraTrain"), rules::kMantraCount);
     if (m < 0) {
         Print(QStringLiteral("Please make a selection."));
         return;

@@ -19,7 +19,6 @@ namespace village {
 
 constexpr Int32 White = 0xFFFFFF;
 constexpr Int32 Green = 0xFF00;
-constexpr Int32 BankLimit = 1000000;
 
 // The paying rule of every place: a cost may be paid while it is at most
 // gold carried plus gold in the bank; the purse pays when it covers the

@@ -1,4 +1,5 @@
 #include "model/bmerror.h"
+#include "model/gamerules.h"
 #include "model/player.h"
 #include "model/ruletables.h"
 #include "support/qt_print.h"
@@ -134,6 +135,29 @@ TEST(RuleTables, PowerWordsByBand) {
                           {32767, "Godlike"}};
     for (const Case& c : cases)
         EXPECT_EQ(Power_Word(static_cast<Int16>(c.value)), QString::fromLatin1(c.want)) << c.value;
+}
+
+// The shop's sale, the item panes and the trading post's minimum all ask
+// this one price.
+TEST(GameRules, TheResalePriceIsTheWholePartOfHalfTheWorth) {
+    struct Case { Int32 worth; Int32 want; };
+    const Case cases[] = {{0, 0}, {1, 0}, {14, 7}, {15, 7}, {-3, -2}, {2147483647, 1073741823}};
+    for (const Case& c : cases) EXPECT_EQ(rules::ResalePrice(c.worth), c.want) << c.worth;
+}
+
+// Strength and its bonus are summed in 16 bits, strength and the 20 first:
+// a limit past the range is an overflow error, never a wrap.
+TEST(GameRules, TheCarryLimitOverflowsPastSixteenBits) {
+    struct Case { Int16 strength; Int16 bonus; bool overflows; Int16 want; };
+    const Case cases[] = {{12, 0, false, 32},      {12, -3, false, 29},    {32747, 0, false, 32767},
+                          {32748, 0, true, 0},     {32750, -100, true, 0}, {-100, 32750, false, 32670}};
+    for (const Case& c : cases) {
+        if (c.overflows) {
+            EXPECT_THROW(rules::CarryLimit(c.strength, c.bonus), BMError) << c.strength << " " << c.bonus;
+            continue;
+        }
+        EXPECT_EQ(rules::CarryLimit(c.strength, c.bonus), c.want) << c.strength << " " << c.bonus;
+    }
 }
 
 }  // namespace

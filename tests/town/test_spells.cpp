@@ -3,6 +3,7 @@
 #include "magic_env.h"
 #include "model/aura.h"
 #include "model/bonus.h"
+#include "model/gamerules.h"
 
 #include <functional>
 
@@ -107,7 +108,7 @@ TEST_F(SpellBarTest, TheFullCostIsNeededButTheDiscountedCostIsCharged) {
 TEST_F(SpellBarTest, ThePracticeTargetPaysNoGuildExperienceUnlessTheSpellKilledIt) {
     Know(3, 3, 5, 10, 2000, 2);
     Enter();
-    Fight(5, 20, magic::PracticeTarget);
+    Fight(5, 20, rules::kPracticeTargetClass);
     player->SetSpell_Energy(50);
     random.Push(0.0f);
     CastFromSlot0(3);
@@ -220,7 +221,7 @@ TEST_F(SpellBarTest, AnOverflowDuringACastIsReportedAndLeavesEverythingAsItWas) 
 TEST_F(SpellBarTest, AKilledBoundTargetsDeathLinesComeBeforeTheSpellsMessage) {
     Know(3, 3, 50, 10, 100, 0);
     Enter();
-    auto rat = Fight(1, 20, magic::PracticeTarget);
+    auto rat = Fight(1, 20, rules::kPracticeTargetClass);
     core->Bind_EventMonster(rat);
     player->SetSpell_Energy(50);
     for (int i = 0; i < 10; ++i) random.Push(0.5f);

@@ -1,0 +1,73 @@
+#pragma once
+// The game's numbers that more than one place relies on, each in its one
+// home: the shop's sale and the item pane ask the same price, the clock's
+// timer and the play time the same tick. A rule that is computed is a
+// function here; its callers never write the arithmetic again.
+#include "model/numeric.h"
+
+#include <QtGlobal>
+
+namespace rules {
+
+// --- the clock ----------------------------------------------------------------
+
+// The adventure's clock ticks every two seconds, in a fight and out of one.
+inline constexpr int kTickMs = 2000;
+// Played time grows by one minute for every minute of ticks.
+inline constexpr Int32 kTicksPerPlayedMinute = 60000 / kTickMs;
+static_assert(60000 % kTickMs == 0, "a played minute is a whole number of ticks");
+
+// --- prices -------------------------------------------------------------------
+
+// What the shop pays for an item, shown in the item panes, and the lowest
+// price the trading post takes for it: the whole part of half its worth.
+inline Int32 ResalePrice(Int32 worth) { return num::CLng(num::Int(worth / 2.0)); }
+
+// The guild experience learning a spell costs: its difficulty times 10000.
+// Whole, past 32 bits too: the temple's list shows any; a charge fits it
+// into its field (an overflow error there).
+inline qint64 SpellLearningPrice(Int32 difficulty) { return static_cast<qint64>(difficulty) * 10000; }
+
+// --- the character ------------------------------------------------------------
+
+// How many items a character may carry: its adjusted strength plus 20. The
+// sum is 16 bits, strength first and its bonus after when given apart;
+// leaving that range is an overflow error.
+inline Int16 CarryLimit(Int16 strength, Int16 strengthBonus = 0) {
+    return num::Add16(num::Add16(strength, 20), strengthBonus);
+}
+
+// The most gold the bank keeps for a character; a deposit beyond it stays
+// in the purse.
+inline constexpr Int32 kBankLimit = 1000000;
+// Guild experience stops growing here.
+inline constexpr Int32 kGuildExpCap = 1000000000;
+
+// A character's description, as its editors take it, in characters.
+inline constexpr int kDescriptionMax = 254;
+
+// The mantras (Healing, Attack, Defense, Berserk, Speed), numbered from 0;
+// each has a main button and a quick button kMantraCount further on.
+inline constexpr int kMantraCount = 5;
+// The spell slots of the adventure window, numbered from 0.
+inline constexpr int kSpellSlots = 5;
+
+// --- items ----------------------------------------------------------------------
+
+// Charges that are never spent.
+inline constexpr Int16 kUnlimitedCharges = 999;
+// The level of an item any character may equip.
+inline constexpr Int16 kAnyLevel = 999;
+
+// The practice target's MonsterClass: mantras and spells used on it earn
+// no guild experience, and it answers every blow.
+inline constexpr Int32 kPracticeTargetClass = 100046;
+
+// --- the message logs -----------------------------------------------------------
+
+// A log that holds more than kLogMaxChars characters loses its first
+// kLogCutChars, whatever lines they belong to.
+inline constexpr int kLogMaxChars = 10000;
+inline constexpr int kLogCutChars = 1000;
+
+}  // namespace rules
