@@ -128,15 +128,18 @@ void clsBMDB::PrepareFile() {
     const QStringList present = datafile::Names(conn_);
     if (!datafile::MissingContent(present).isEmpty()) throw datafile::NoContentError(dbPath_);
     if (datafile::CutShort(conn_, dbPath_)) throw datafile::UnreadableError(dbPath_);
-    const QStringList upgrade = schema::UpgradeSql(present);
+    const QStringList upgrade = schema::UpgradeSql(conn_, present);
     if (upgrade.isEmpty()) return;
-    // A file made by an older build gets the character tables and indexes
-    // it lacks, in one step, once its pages are found sound; one that cannot
-    // be written to is read without them.
+    // A file made by an older build gets the character tables, columns and
+    // indexes it lacks, in one step, once its pages are found sound; one that
+    // cannot be written to is read without them.
     if (!datafile::Intact(conn_)) throw datafile::UnreadableError(dbPath_);
     try {
         Transaction tx(conn_);
-        for (const QString& sql : upgrade) conn_.Execute(sql);
+        for (const QString& sql : upgrade) {
+            conn_.Execute(sql);
+            FaultPoint("PrepareFile.upgrade");
+        }
         tx.Commit();
     } catch (const BMError&) {
     }

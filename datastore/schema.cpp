@@ -1,5 +1,7 @@
 #include "datastore/schema.h"
 
+#include "datastore/connection.h"
+
 #include <QSet>
 
 namespace {
@@ -111,12 +113,43 @@ QStringList IndexSql() {
     return out;
 }
 
-QStringList UpgradeSql(const QStringList& present) {
-    QSet<QString> have;
-    for (const QString& name : present) have.insert(name.toLower());
+namespace {
+QSet<QString> LowerNames(const QStringList& names) {
+    QSet<QString> out;
+    for (const QString& name : names) out.insert(name.toLower());
+    return out;
+}
+
+QStringList FileColumns(Connection& file, const QString& table) {
+    QStringList names;
+    for (const auto& row : file.Query(QStringLiteral("PRAGMA table_info([%1])").arg(table)).rows)
+        names << row[1].toString();
+    return names;
+}
+
+// A column added to a table that has rows: the rows take 0, the empty text,
+// or NULL where the column may be empty.
+QString AddColumnSql(const TableDef& t, const ColumnDef& c) {
+    const QString value = c.nullable ? QStringLiteral("NULL")
+                          : c.kind == ColumnKind::Text ? QStringLiteral("''")
+                          : QStringLiteral("0");
+    return QStringLiteral("ALTER TABLE [%1] ADD COLUMN [%2] %3 DEFAULT %4").arg(t.name, c.name, c.type, value);
+}
+}  // namespace
+
+QStringList UpgradeSql(Connection& file, const QStringList& present) {
+    const QSet<QString> have = LowerNames(present);
     QStringList out;
-    for (const auto& t : Tables())
-        if (t.characterTable && !have.contains(t.name.toLower())) out << CreateSql(t, true);
+    for (const auto& t : Tables()) {
+        if (!t.characterTable) continue;
+        if (!have.contains(t.name.toLower())) {
+            out << CreateSql(t, true);
+            continue;
+        }
+        const QSet<QString> held = LowerNames(FileColumns(file, t.name));
+        for (const ColumnDef& c : t.columns)
+            if (!held.contains(c.name.toLower())) out << AddColumnSql(t, c);
+    }
     for (const IndexDef& ix : Indexes())
         if (!have.contains(ix.Name().toLower())) out << IndexSql(ix);
     return out;

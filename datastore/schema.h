@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <vector>
 
+class Connection;
+
 // How the program reads a column.
 enum class ColumnKind { Whole16, Whole32, Boolean, Text, Number };
 
@@ -30,7 +32,9 @@ QString CreateSql(const TableDef& t, bool ifMissing = false);
 // the primary keys (CREATE INDEX IF NOT EXISTS statements).
 QStringList IndexSql();
 // What a file made by an older build lacks, given the names of the tables
-// and indexes it holds: the character tables it does not hold yet, then the
-// indexes it does not hold. Empty for a file of this build.
-QStringList UpgradeSql(const QStringList& present);
+// and indexes it holds: the character tables it does not hold yet and the
+// columns its character tables lack (read from the file; the rows already
+// there take NULL where the column may be empty, else 0 or the empty text),
+// then the indexes it does not hold. Empty for a file of this build.
+QStringList UpgradeSql(Connection& file, const QStringList& present);
 }  // namespace schema
