@@ -874,9 +874,9 @@ void Recordset::MovePrevious() {
 }
 
 int Recordset::AbsolutePosition() const {
-    if (RecordCount() == 0) return adPosUnknown;
-    if (pos_ < 0) return adPosBOF;
-    if (pos_ >= ViewSize()) return adPosEOF;
+    if (RecordCount() == 0) return kPosUnknown;
+    if (pos_ < 0) return kPosBeforeFirst;
+    if (pos_ >= ViewSize()) return kPosAfterLast;
     int n = pos_ + 1;
     for (const Row* r : pending_)
         if (VisibleAt(r) <= pos_) --n;
@@ -1139,7 +1139,7 @@ int Recordset::Delete() {
 }
 
 void Show_Unexpected_Error(const BMError& e) {
-    ErrorBox(e, ErrorText::DescriptionNumberSource, QString(), vb::vbOKOnly | vb::vbExclamation,
+    ErrorBox(e, ErrorText::DescriptionNumberSource, QString(), box::Buttons::OkOnly | box::Icon::Exclamation,
              QStringLiteral("Unexpected Error"));
 }
 
