@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sqlcipher/sqlite3.h>
 #include <stdexcept>
 #include <vector>
@@ -411,8 +412,9 @@ struct Figure {
 struct SizeFigures {
     int characters = 0;
     Figure open, save, resave, saveOff, resaveOff, load, firstLoad;
+    // A new character's save, the first after opening: it makes the indexes the later ones use.
+    Figure firstSave, firstSaveOff;
     qint64 saveWrites = 0, saveRaw = 0, resaveWrites = 0, resaveRaw = 0, loadReads = 0;
-    double firstSave = 0;  // the first after opening: it makes the indexes the later ones use
 };
 
 // The store's run and the raw run taken in turns, so that both see the same
@@ -437,10 +439,68 @@ std::vector<qint64> SpellRowids(Connection& c, Int32 num) {
 // Takes a bench character out of the file, and out of the store by reading
 // its rows again (finding none): the store stays as a store in use is, its
 // indexes made, where a delete through the store would read every table again.
-void Forget(clsBMDB& db, Int32 num) {
+void Forget(Connection& c, Int32 num) {
     for (const char* table : {"Player", "Item", "player_spells"})
-        db.Conn().Execute(QStringLiteral("DELETE FROM %1 WHERE Player_Num = ?").arg(QLatin1String(table)), {num});
+        c.Execute(QStringLiteral("DELETE FROM %1 WHERE Player_Num = ?").arg(QLatin1String(table)), {num});
+}
+void Forget(clsBMDB& db, Int32 num) {
+    Forget(db.Conn(), num);
     db.Player_Get(num);
+}
+
+// The rows the store writes for a new character under its number, as the
+// raw statements take them.
+struct NewRows {
+    NewRows(clsPlayer& p, Int32 num) : row(QVariantList{num} + PlayerValues(p.PlayerName(), p.Level())) {
+        for (const auto& item : p.Get_All_Inventory_Item())
+            items.push_back({item->ItemNum(), item->TypeNum(), item->PrefixNum(), item->SuffixNum(), num,
+                             item->Equiped() != 0 ? -1 : 0, item->Use_Charge(), item->ItemNum()});
+        for (Int32 k = 1; k <= p.Spells()->Count(); ++k)
+            spells.push_back({num, p.Spells()->Item(k)->SpellNum(), p.Spells()->Item(k)->Level()});
+    }
+    qint64 Statements() const { return 2 + 1 + static_cast<qint64>(items.size() + spells.size()); }
+    void Write(Connection& c, CharacterWrites& writes) const {
+        Transaction tx(c);
+        writes.insertPlayer.Run(row);
+        for (const auto& it : items) writes.insertItem.Run(it);
+        for (const auto& sp : spells) writes.insertSpell.Run(sp);
+        tx.Commit();
+    }
+    QVariantList row;
+    std::vector<QVariantList> items, spells;
+};
+
+// A new character saved by a store just opened, beside the same statements
+// prepared and written first on a connection just opened, in the
+// synchronous mode given; the character is taken out again, unmeasured.
+Figure FirstSave(const QString& path, const char* sync, Int32* nextItem) {
+    const QString mode = QStringLiteral("PRAGMA synchronous = %1").arg(QLatin1String(sync));
+    std::vector<double> store, raw;
+    for (int run = 0; run < 11; ++run) {
+        Int32 num = -1;
+        std::optional<NewRows> rows;
+        {
+            clsBMDB fresh;
+            fresh.SetDBPath(path);
+            fresh.DBOpen();
+            fresh.Conn().Execute(mode);
+            GameDB = &fresh;
+            auto p = MakeCharacter(fresh, *nextItem);
+            *nextItem += kItemsEach;
+            store.push_back(Time([&] { num = fresh.Player_Update(p); }));
+            rows.emplace(*p, num);
+            Forget(fresh.Conn(), num);
+        }
+        Connection fresh;
+        fresh.Open(path, dbsettings::DatabasePassword());
+        fresh.Execute(mode);
+        raw.push_back(Time([&] {
+            CharacterWrites writes(fresh.Handle());
+            rows->Write(fresh, writes);
+        }));
+        Forget(fresh, num);
+    }
+    return {Median(store), Median(raw)};
 }
 
 SizeFigures MeasureSize(const QString& path, int characters, int runs) {
@@ -471,26 +531,15 @@ SizeFigures MeasureSize(const QString& path, int characters, int runs) {
             f.saveWrites = c.Writes() - w0;
             Forget(db, num);
 
-            const QVariantList row = QVariantList{num} + PlayerValues(p->PlayerName(), p->Level());
-            std::vector<QVariantList> items, spells;
-            for (const auto& item : p->Get_All_Inventory_Item())
-                items.push_back({item->ItemNum(), item->TypeNum(), item->PrefixNum(), item->SuffixNum(), num,
-                                 item->Equiped() != 0 ? -1 : 0, item->Use_Charge(), item->ItemNum()});
-            for (Int32 k = 1; k <= p->Spells()->Count(); ++k)
-                spells.push_back({num, p->Spells()->Item(k)->SpellNum(), p->Spells()->Item(k)->Level()});
-            raw.push_back(Time([&] {
-                Transaction tx(c);
-                writes.insertPlayer.Run(row);
-                for (const auto& it : items) writes.insertItem.Run(it);
-                for (const auto& sp : spells) writes.insertSpell.Run(sp);
-                tx.Commit();
-            }));
-            f.saveRaw = 2 + 1 + static_cast<qint64>(items.size() + spells.size());
+            const NewRows rows(*p, num);
+            raw.push_back(Time([&] { rows.Write(c, writes); }));
+            f.saveRaw = rows.Statements();
             Forget(db, num);
         }
-        if (full) f.firstSave = store.front();
         const double savedStore = Median(store), savedRaw = Median(raw);
         (full ? f.save : f.saveOff) = Figure{savedStore, savedRaw};
+        (full ? f.firstSave : f.firstSaveOff) = FirstSave(path, sync, &nextItem);
+        GameDB = &db;
 
         // The same character saved again.
         auto p = MakeCharacter(db, nextItem);
@@ -604,9 +653,10 @@ double FlatInTurns(const QString& small, int smallCount, const QString& large, i
 
 }  // namespace
 
-// A character with 40 items and 10 spells saved new, saved again and loaded,
-// and the store opened, with 1, 20, 200 and 2,000 characters in the file
-// (each a Player row, 40 items and 10 known spells); each beside what a
+// A character with 40 items and 10 spells saved new (also as the first save
+// of a store just opened), saved again and loaded, and the store opened,
+// with 1, 20, 200 and 2,000 characters in the file (each a Player row, 40
+// items and 10 known spells); each beside what a
 // careful hand would do: the same statements the store writes in one
 // transaction, a load's rows read in one read transaction of four joined
 // statements, and an open that derives the key and checks it with one
@@ -614,7 +664,7 @@ double FlatInTurns(const QString& small, int smallCount, const QString& large, i
 // picks the counts of characters.
 void BenchSave(clsBMDB& shipped) {
     if (qEnvironmentVariable("BM_BENCH_STORE_ONLY") == QLatin1String("maps")) return;
-    constexpr double kOpenGoal = 1.2, kFlatOpenGoal = 1.2, kLoadGoal = 1.5;
+    constexpr double kOpenGoal = 1.2, kFlatOpenGoal = 1.2, kLoadGoal = 1.5, kSaveGoal = 1.5;
     QFileInfo info(shipped.DBPath());
     const QString path = info.dir().filePath(QStringLiteral("bmdat-characters.tlm"));
     QFile::remove(path);
@@ -648,15 +698,14 @@ void BenchSave(clsBMDB& shipped) {
     std::printf("\n");
     Print("open", all, &SizeFigures::open);
     Print("save new", all, &SizeFigures::save);
+    Print("1st save", all, &SizeFigures::firstSave);
     Print("re-save", all, &SizeFigures::resave);
     Print("load", all, &SizeFigures::load);
     Print("1st load", all, &SizeFigures::firstLoad);
     std::printf("  the same saves with the synchronous mode OFF (no wait for the disk: the work of the store alone)\n");
     Print("save new", all, &SizeFigures::saveOff);
+    Print("1st save", all, &SizeFigures::firstSaveOff);
     Print("re-save", all, &SizeFigures::resaveOff);
-    std::printf("  the first save after opening the store (it makes the record sets' indexes):");
-    for (const auto& s : all) std::printf(" %.2f", s.firstSave);
-    std::printf(" ms\n");
     const SizeFigures& most = all.back();
     std::printf("  statements: new save %lld written by the store, %lld raw; re-save %lld by the store, %lld raw; "
                 "load %lld read by the store, 4 careful\n",
@@ -670,6 +719,13 @@ void BenchSave(clsBMDB& shipped) {
     std::printf("  goal: each load (the first after opening too) within %.2fx of the careful load: the farthest %.2fx, "
                 "%s\n",
                 kLoadGoal, loadWorst, Verdict(loadWorst <= kLoadGoal));
+    // With the synchronous mode FULL both sides wait for the same two syncs
+    // of the disk, whose time varies more than the store's work.
+    double saveWorst = 0;
+    for (const auto& s : all) saveWorst = std::max({saveWorst, s.saveOff.Ratio(), s.firstSaveOff.Ratio()});
+    std::printf("  goal: each new character's save (the first after opening too; synchronous OFF, the work of the "
+                "store alone) within %.2fx of the careful save: the farthest %.2fx, %s\n",
+                kSaveGoal, saveWorst, Verdict(saveWorst <= kSaveGoal));
     if (all.size() >= 2) {
         const double flat = FlatInTurns(smallest, all.front().characters, path, most.characters, 51);
         std::printf("  goal: the open with %d characters within %.2fx of the open with %d: %.2fx, %s\n",
