@@ -90,7 +90,7 @@ void Renew_Adventure() {
     std::shared_ptr<AdventureCore> old(TheAdventure().release());
     if (!old) return;
     old->Abandon();
-    modal::After_Loops([old]() mutable { old.reset(); });
+    modal::AfterLoops([old]() mutable { old.reset(); });
 }
 
 void AdventureCore::Reset_Controls() {
@@ -336,8 +336,8 @@ void AdventureCore::Unload() {
 
 void AdventureCore::cmdClose_Click() {
     const int answer = MsgBox(QStringLiteral("Are you sure you want to end the adventure?"),
-                              vb::vbYesNo | vb::vbQuestion, QStringLiteral("Quit Game"));
+                              box::Buttons::YesNo | box::Icon::Question, QStringLiteral("Quit Game"));
     // The clock keeps ticking under the box: a tick may have ended the
     // adventure meanwhile, and then the answer means nothing.
-    if (answer == vb::vbYes && loaded_) Unload();
+    if (answer == box::Answer::Yes && loaded_) Unload();
 }

@@ -171,7 +171,7 @@ frmOptions::frmOptions(QWidget* parent)
 
 void frmOptions::ShowModal(QWidget* parent) {
     frmOptions dlg(parent);
-    formkit::Run_Modal(dlg);
+    formkit::RunModal(dlg);
 }
 
 void frmOptions::Form_Load() {
@@ -225,7 +225,7 @@ void frmOptions::cmdColors_Click(int Index) {
     dlgColors.setObjectName(QStringLiteral("dlgColors"));
     dlgColors.setOption(QColorDialog::DontUseNativeDialog);
     // Cancelled: nothing changes and nothing is said.
-    if (formkit::Run_Modal(dlgColors) != QDialog::Accepted) return;
+    if (formkit::RunModal(dlgColors) != QDialog::Accepted) return;
     const QColor chosen = dlgColors.selectedColor();
     if (!chosen.isValid()) return;
     slot = ToBgrColor(chosen);

@@ -305,7 +305,7 @@ QWidget* frmStart::Page(const QString& name) const {
 // event loop next runs: the bar is painted where the toolkit chose to paint
 // it, together with the rest.
 template <class F>
-void frmStart::Change_Bar(F&& change) {
+void frmStart::ChangeBar(F&& change) {
     ++paintsHeld_;
     change();
     --paintsHeld_;
@@ -411,13 +411,13 @@ void frmStart::Mirror(const QString& name, ControlModel::Change what) {
     case C::Range:
         if (auto* p = qobject_cast<QProgressBar*>(w)) {
             const int max = std::max(s.min, s.max);
-            if (p->minimum() != s.min || p->maximum() != max) Change_Bar([&] { p->setRange(s.min, max); });
+            if (p->minimum() != s.min || p->maximum() != max) ChangeBar([&] { p->setRange(s.min, max); });
         }
         break;
     case C::Value:
         if (auto* p = qobject_cast<QProgressBar*>(w)) {
             const int v = std::clamp(s.value, p->minimum(), p->maximum());
-            if (p->value() != v) Change_Bar([&] { p->setValue(v); });
+            if (p->value() != v) ChangeBar([&] { p->setValue(v); });
         } else if (auto* t = qobject_cast<QTabWidget*>(w)) t->setCurrentIndex(s.value);
         else if (auto* r = qobject_cast<QAbstractButton*>(w); r && r->isCheckable()) r->setChecked(s.value != 0);
         break;
@@ -434,7 +434,7 @@ void frmStart::AppendLog(const LogLine& line) {
     // Set, not moved: a cursor's move first asks the layout for the line it
     // leaves, about a tenth of an append.
     logBatch_.setPosition(log_->document()->characterCount() - 1);
-    Follow_Log_Direction(line.text);
+    FollowLogDirection(line.text);
     // Plain text only: a name that holds markup shows as typed.
     const QTextBlock first = logBatch_.block();
     logBatch_.insertText(QString(line.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + QLatin1Char('\n'),
@@ -483,12 +483,12 @@ void frmStart::Scroll_Log_To_End() {
     const bool mostlyNew = cutSinceScroll_ || bar->maximum() - bar->value() > log_->viewport()->height() / 2;
     cutSinceScroll_ = false;
     if (mostlyNew)
-        Repaint_Log_Unmoved([bar] { bar->setValue(bar->maximum()); });
+        RepaintLogUnmoved([bar] { bar->setValue(bar->maximum()); });
     else
         bar->setValue(bar->maximum());
 }
 
-void frmStart::Repaint_Log_Unmoved(const std::function<void()>& change) {
+void frmStart::RepaintLogUnmoved(const std::function<void()>& change) {
     QWidget* view = log_->viewport();
     view->setUpdatesEnabled(false);
     change();
@@ -512,7 +512,7 @@ void frmStart::CutLog() {
     End_Log_Batch();
     // The shorter document pulls the scroll bar back, which would move the
     // box's picture; the cut paints the whole box again anyway.
-    Repaint_Log_Unmoved([&] {
+    RepaintLogUnmoved([&] {
         QTextCursor cur(log_->document());
         cur.setPosition(held - keep, QTextCursor::KeepAnchor);
         cur.removeSelectedText();
@@ -528,12 +528,12 @@ void frmStart::RedrawLog() {
     const auto& lines = core_.LogLines();
     // The first kept line may have lost its head to the length rule.
     const int cutFront = core_.LogCutFront();
-    Set_Log_Direction(false);
+    SetLogDirection(false);
     QTextCursor cur(log_->document());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         QString piece = lines[i].text + QStringLiteral("\r\n");
         if (i == 0) piece = piece.mid(cutFront);
-        Follow_Log_Direction(piece);
+        FollowLogDirection(piece);
         cur.insertText(piece.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(QLatin1Char('\r')),
                        LogFormat(lines[i]));
     }
@@ -576,11 +576,11 @@ bool HasRightToLeftLetter(const QString& text) {
 // and the box says so once: otherwise each line's letters are looked through
 // again whenever it is laid out or moved (the cut moves every kept line).
 // The first line with such a letter gives every line its own direction again.
-void frmStart::Follow_Log_Direction(const QString& text) {
-    if (!logRightToLeft_ && HasRightToLeftLetter(text)) Set_Log_Direction(true);
+void frmStart::FollowLogDirection(const QString& text) {
+    if (!logRightToLeft_ && HasRightToLeftLetter(text)) SetLogDirection(true);
 }
 
-void frmStart::Set_Log_Direction(bool rightToLeft) {
+void frmStart::SetLogDirection(bool rightToLeft) {
     logRightToLeft_ = rightToLeft;
     QTextOption option = log_->document()->defaultTextOption();
     const Qt::LayoutDirection want = rightToLeft ? Qt::LayoutDirectionAuto : Qt::LeftToRight;
@@ -623,7 +623,7 @@ void frmStart::ShowDeathScreen() {
     death->show();
     // Ended under a box of this window, the death screen takes the focus
     // once the box is gone: the box's closing hands it elsewhere.
-    modal::After_Loops([death = QPointer<frmHCDeath>(death)] {
+    modal::AfterLoops([death = QPointer<frmHCDeath>(death)] {
         if (!death) return;
         death->raise();
         death->activateWindow();

@@ -60,7 +60,7 @@ private:
     void Mirror(const QString& name, ControlModel::Change what);
     void MirrorAll(const QString& name);
     template <class F>
-    void Change_Bar(F&& change);
+    void ChangeBar(F&& change);
     void AppendLog(const LogLine& line);
     void CutLog();
     void Begin_Log_Batch();
@@ -69,11 +69,11 @@ private:
     void Scroll_Log_To_End();
     // Runs a change of the log box with its viewport's updates held: the
     // box's old picture is not moved, and the whole box is painted after.
-    void Repaint_Log_Unmoved(const std::function<void()>& change);
+    void RepaintLogUnmoved(const std::function<void()>& change);
     void RedrawLog();
     const QTextCharFormat& LogFormat(const LogLine& line);
-    void Follow_Log_Direction(const QString& text);
-    void Set_Log_Direction(bool rightToLeft);
+    void FollowLogDirection(const QString& text);
+    void SetLogDirection(bool rightToLeft);
 
     AdventureCore& core_;
     std::map<QString, QWidget*> controls_;

@@ -16,7 +16,7 @@ void ResetAdventureWindows() {
         QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<frmStart*>(w) || qobject_cast<frmHCDeath*>(w)) windows.append(w);
-        for (const QPointer<QWidget>& w : windows) formkit::Release_Window(w.data());
+        for (const QPointer<QWidget>& w : windows) formkit::ReleaseWindow(w.data());
     }
     frmStart::ClearPanelBuilders();
 }

@@ -15,7 +15,6 @@
 #include "model/room.h"
 #include "model/spell.h"
 #include "shell/frmlicense.h"
-#include "server/loadrun.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The online server under load.
 #include "bench/benchkit.h"
-#include "server/chatload.h"
-#include "server/loadrun.h"
+#include "bench/load/chatload.h"
+#include "bench/load/loadrun.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -144,22 +144,22 @@ private:
 // attributes it names with their effects.
 struct MapReads {
     // One row of those the condition selects, at a random place among them.
-    static QString Random_Row(const QString& columns, const QString& from) {
+    static QString RandomRow(const QString& columns, const QString& from) {
         return QStringLiteral("SELECT %1 FROM %2 LIMIT 1 OFFSET (SELECT abs(random()) % max(count(*), 1) FROM %2)")
             .arg(columns, from);
     }
 
     explicit MapReads(sqlite3* db)
         : rooms(db, QStringLiteral("SELECT MAXROOMS FROM Dungeon WHERE Dungeon_Num = ?")),
-          desc(db, Random_Row(QStringLiteral("Rooms.Description"),
+          desc(db, RandomRow(QStringLiteral("Rooms.Description"),
                               QStringLiteral("Dungeon_Room, Rooms WHERE Dungeon_Room.Room_Num = Rooms.Room_Num AND "
                                              "Dungeon_Num = ?1 AND Room_Type = ?2"))),
-          monsters(db, Random_Row(QStringLiteral("Monsters.*"),
+          monsters(db, RandomRow(QStringLiteral("Monsters.*"),
                                   QStringLiteral("Monsters, Monster_Dungeon WHERE Monsters.Monster_Num = "
                                                  "Monster_Dungeon.Monster_Num AND Dungeon_Num = ?1 AND NPC = 0"))),
           monster(db, QStringLiteral("SELECT * FROM Monsters WHERE Monster_Num = ?")),
-          types(db, Random_Row(QStringLiteral("*"), QStringLiteral("Item_Type WHERE Level >= ?1 AND Level <= ?2"))),
-          attributes(db, Random_Row(QStringLiteral("Att_Num"),
+          types(db, RandomRow(QStringLiteral("*"), QStringLiteral("Item_Type WHERE Level >= ?1 AND Level <= ?2"))),
+          attributes(db, RandomRow(QStringLiteral("Att_Num"),
                                     QStringLiteral("Attribute WHERE Level >= ?1 AND Level <= ?2"))),
           type(db, QStringLiteral("SELECT * FROM Item_Type WHERE Type_Num = ?")),
           attribute(db, QStringLiteral("SELECT * FROM Attribute WHERE Att_Num = ?")),
@@ -170,7 +170,7 @@ struct MapReads {
         attribute.Run({att});
         effects.Run({att});
     }
-    void Random_Item(const RecordingStore::Call& call) {
+    void RandomItem(const RecordingStore::Call& call) {
         types.Run({call.a, call.b});
         for (Int32 att : {call.c, call.d})
             if (att != 1) attributes.Run({call.a, call.b});
@@ -184,7 +184,7 @@ struct MapReads {
         case 'C': monsters.Run({call.b}); break;
         case 'M': monster.Run({call.a}); break;
         case 'L':
-        case 'I': Random_Item(call); break;
+        case 'I': RandomItem(call); break;
         case 'T':
             type.Run({call.a});
             Attribute(call.b);
@@ -196,7 +196,7 @@ struct MapReads {
 };
 
 // The zone the clock's local time is read in, as the figures depend on it.
-QString Zone_Name() {
+QString ZoneName() {
     const QByteArray tz = qgetenv("TZ");
     const QString link = QFileInfo(QStringLiteral("/etc/localtime")).symLinkTarget();
     if (qEnvironmentVariableIsSet("TZ")) return QStringLiteral("TZ=") + QString::fromLocal8Bit(tz);
@@ -209,7 +209,7 @@ void BenchMaps(clsBMDB& db, const char* title, double goal) {
     std::printf("Map builds, %s (median of 30 builds; store calls, the loot items monsters were given, SQL reads\n"
                 "and record-set searches per build; raw = the same rows read by hand in one read transaction:\n"
                 "prepared keyed queries, each random row chosen by SQL, loot included; %s)\n",
-                title, qPrintable(Zone_Name()));
+                title, qPrintable(ZoneName()));
     std::printf("%-8s %6s %9s %7s %6s %9s %9s %9s %7s\n", "dungeon", "rooms", "build ms", "calls", "loot", "sql",
                 "searches", "raw ms", "ratio");
     MapReads reads(db.Conn().Handle());

@@ -20,8 +20,7 @@
 #include "model/room.h"
 #include "model/spell.h"
 #include "shell/frmlicense.h"
-#include "server/chatload.h"
-#include "server/loadrun.h"
+#include "bench/load/chatload.h"
 
 #include <QApplication>
 #include <QDir>

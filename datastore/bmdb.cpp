@@ -27,7 +27,7 @@ clsBMDB::~clsBMDB() {
 
 void clsBMDB::DBOpen() {
     if (dbPath_.isEmpty()) {
-        MsgBox(QStringLiteral("Set database path before opening object."), vb::vbOKOnly, QStringLiteral("Load failure"));
+        MsgBox(QStringLiteral("Set database path before opening object."), box::Buttons::OkOnly, QStringLiteral("Load failure"));
         return;
     }
     try {

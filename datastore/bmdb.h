@@ -164,7 +164,7 @@ private:
     void Apply_Attribute(clsItem& objItem, Int32 AttNum);
     // The stored item the Item record set's current row holds, rebuilt from
     // its template; errors go to the caller. The Item record set is not moved.
-    std::shared_ptr<clsItem> Item_From_Row();
+    std::shared_ptr<clsItem> ItemFromRow();
     // The Item_Num of the last row in view, -1 when none; the current row is kept.
     // Completes the interface: nothing in the game calls it.
     Int32 Get_Last_Item_Num();
@@ -312,7 +312,7 @@ private:
     ContentStamp builtFrom_{};
     // Where the content record sets stand: another stamp means their rows
     // may differ.
-    ContentStamp Content_Stamp() const;
+    ContentStamp CurrentContentStamp() const;
 
     QueryResult npcScripts_;
     QueryResult npcSteps_;

@@ -243,7 +243,7 @@ std::shared_ptr<clsItem> clsBMDB::Item_Get(Int32 Item_Num, const std::shared_ptr
         rsItem.ClearFilter();
         if (!mdlPublic::Filter_Recordset(rsItem, PlayerRows(*objPlayer))) return nullptr;
         if (!Find_Record(rsItem, "Item_Num", Item_Num)) return nullptr;
-        return Item_From_Row();
+        return ItemFromRow();
     } catch (const BMError& e) {
         ReportError(e);
         return nullptr;
@@ -273,7 +273,7 @@ private:
 constexpr std::size_t kBuiltMax = 4096;
 }  // namespace
 
-std::shared_ptr<clsItem> clsBMDB::Item_From_Row() {
+std::shared_ptr<clsItem> clsBMDB::ItemFromRow() {
     const Int32 itemNum = conv::CLng(rsItem.Value(F_ItemNum));
     const BuiltKey key{conv::CLng(rsItem.Value("Type_Num")), conv::CLng(rsItem.Value("Prefix_Num")),
                        conv::CLng(rsItem.Value("Suffix_Num"))};
@@ -285,7 +285,7 @@ std::shared_ptr<clsItem> clsBMDB::Item_From_Row() {
         item.SetUse_Charge(charge);
     };
 
-    const ContentStamp from = Content_Stamp();
+    const ContentStamp from = CurrentContentStamp();
     if (from != builtFrom_ || built_.size() >= kBuiltMax) {
         built_.clear();
         builtFrom_ = from;
@@ -318,12 +318,12 @@ std::shared_ptr<clsItem> clsBMDB::Item_From_Row() {
     Apply_Attribute(*item, item->SuffixNum());
     // The content tables are read only here: a build that read them
     // without a box gives the same item every time.
-    if (boxes.Shown() == 0 && from == Content_Stamp())
+    if (boxes.Shown() == 0 && from == CurrentContentStamp())
         built_.emplace(key, std::make_shared<const clsItem>(*item));
     return item;
 }
 
-clsBMDB::ContentStamp clsBMDB::Content_Stamp() const {
+clsBMDB::ContentStamp clsBMDB::CurrentContentStamp() const {
     return {rsItemType.Changes(), rsAttribute.Changes(), rsEffects.Changes(), rsStat.Changes()};
 }
 

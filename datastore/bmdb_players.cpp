@@ -104,7 +104,7 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
                 const Int32 itemNum = conv::CLng(rsItem.Value("Item_Num"));
                 std::shared_ptr<clsItem> item;
                 try {
-                    item = Item_From_Row();
+                    item = ItemFromRow();
                 } catch (const BMError& e) {
                     ReportError(e);
                 }
@@ -522,7 +522,7 @@ public:
     BoxCatcher& operator=(const BoxCatcher&) = delete;
     int Show(const QString& text, int style, const QString&) override {
         if (first_.isEmpty()) first_ = text.isEmpty() ? QStringLiteral("?") : text;
-        return vb::ButtonsOf(style) == vb::vbYesNo || vb::ButtonsOf(style) == vb::vbYesNoCancel ? vb::vbNo : vb::vbOK;
+        return box::ButtonsOf(style) == box::Buttons::YesNo || box::ButtonsOf(style) == box::Buttons::YesNoCancel ? box::Answer::No : box::Answer::Ok;
     }
     const QString& First() const { return first_; }
 

@@ -21,9 +21,9 @@ public:
     using Bookmark = quint64;
     enum EditMode { EditNone = 0, EditInProgress = 1, EditAdd = 2 };
     // AbsolutePosition answers when there is no current row.
-    static constexpr int adPosUnknown = -1;
-    static constexpr int adPosBOF = -2;
-    static constexpr int adPosEOF = -3;
+    static constexpr int kPosUnknown = -1;
+    static constexpr int kPosBeforeFirst = -2;
+    static constexpr int kPosAfterLast = -3;
 
     Recordset() = default;
     ~Recordset();

@@ -38,7 +38,7 @@ struct LocalDay {
 
 qint64 FloorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
 
-LocalDay Work_Out_Day(qint64 t) {
+LocalDay WorkOutDay(qint64 t) {
     LocalDay d;
     if (const char* env = std::getenv("TZ")) {
         d.tzSet = true;
@@ -78,9 +78,9 @@ LocalDay Work_Out_Day(qint64 t) {
 }
 
 // Noon of the local day of moment t, in ms since the epoch.
-qint64 Local_Noon(qint64 t) {
+qint64 LocalNoon(qint64 t) {
     thread_local LocalDay day;
-    if (!day.Holds(t)) day = Work_Out_Day(t);
+    if (!day.Holds(t)) day = WorkOutDay(t);
     return day.noon;
 }
 
@@ -106,7 +106,7 @@ double Random_Seed() {
     const uint64_t entropy =
         Clock().HighResolutionTicks() ^ (static_cast<uint64_t>(now) * 0x9E3779B97F4A7C15ull);
     RandomSource().Reseed(entropy);
-    const double seconds = std::fabs(static_cast<double>(now - Local_Noon(now)) / 1000.0);
+    const double seconds = std::fabs(static_cast<double>(now - LocalNoon(now)) / 1000.0);
     return std::floor(seconds) / 100000.0;
 }
 

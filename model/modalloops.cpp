@@ -55,7 +55,7 @@ Loop::~Loop() {
 
 int Running() { return g_running; }
 
-void After_Loops(std::function<void()> release) {
+void AfterLoops(std::function<void()> release) {
     if (!release) return;
     if (g_running == 0) {
         Work now{std::move(release)};
@@ -65,7 +65,7 @@ void After_Loops(std::function<void()> release) {
     g_waiting.push_back(std::move(release));
 }
 
-void Release_Waiting() {
+void ReleaseWaiting() {
     if (g_running != 0) return;
     for (const QPointer<Carrier>& c : std::exchange(g_posted, {})) delete c.data();
     Run(g_waiting);

@@ -5,7 +5,7 @@
 // adventure or close the window the handler belongs to: nothing that handler
 // stands on may be freed before its loop has returned. The dialog runner
 // (shell/modalrun.h) counts the loops it runs here; what would free such an
-// object while one runs hands the freeing to After_Loops instead.
+// object while one runs hands the freeing to AfterLoops instead.
 #include <functional>
 
 namespace modal {
@@ -27,10 +27,10 @@ int Running();
 // to the event loop it was called from (a loop that handler opens afterwards
 // does not run it). An exception from `release` is dropped: there is nobody
 // left to tell.
-void After_Loops(std::function<void()> release);
+void AfterLoops(std::function<void()> release);
 
 // Runs at once what still waits, when no modal loop runs (the program-wide
 // reset between tests, which leaves nothing for the next one).
-void Release_Waiting();
+void ReleaseWaiting();
 
 }  // namespace modal

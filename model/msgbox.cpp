@@ -6,13 +6,13 @@ namespace {
 class SilentBoxes : public IMessageBoxes {
 public:
     int Show(const QString&, int style, const QString&) override {
-        switch (vb::ButtonsOf(style)) {
-        case vb::vbOKCancel: return vb::vbOK;
-        case vb::vbAbortRetryIgnore: return vb::vbAbort;
-        case vb::vbYesNoCancel:
-        case vb::vbYesNo: return vb::vbYes;
-        case vb::vbRetryCancel: return vb::vbRetry;
-        default: return vb::vbOK;
+        switch (box::ButtonsOf(style)) {
+        case box::Buttons::OkCancel: return box::Answer::Ok;
+        case box::Buttons::AbortRetryIgnore: return box::Answer::Abort;
+        case box::Buttons::YesNoCancel:
+        case box::Buttons::YesNo: return box::Answer::Yes;
+        case box::Buttons::RetryCancel: return box::Answer::Retry;
+        default: return box::Answer::Ok;
         }
     }
 };

@@ -4,24 +4,36 @@
 // replace with a scripted responder.
 #include <QString>
 
-namespace vb {
-enum MsgBoxStyle : int {
-    vbOKOnly = 0,
-    vbOKCancel = 1,
-    vbAbortRetryIgnore = 2,
-    vbYesNoCancel = 3,
-    vbYesNo = 4,
-    vbRetryCancel = 5,
-    vbCritical = 16,
-    vbQuestion = 32,
-    vbExclamation = 48,
-    vbInformation = 64,
-};
-enum MsgBoxResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+namespace box {
+// A box's style is one number: its buttons plus its icon.
+namespace Buttons {
+constexpr int OkOnly = 0;
+constexpr int OkCancel = 1;
+constexpr int AbortRetryIgnore = 2;
+constexpr int YesNoCancel = 3;
+constexpr int YesNo = 4;
+constexpr int RetryCancel = 5;
+}  // namespace Buttons
+namespace Icon {
+constexpr int Critical = 16;
+constexpr int Question = 32;
+constexpr int Exclamation = 48;
+constexpr int Information = 64;
+}  // namespace Icon
+// The button the player pressed.
+namespace Answer {
+constexpr int Ok = 1;
+constexpr int Cancel = 2;
+constexpr int Abort = 3;
+constexpr int Retry = 4;
+constexpr int Ignore = 5;
+constexpr int Yes = 6;
+constexpr int No = 7;
+}  // namespace Answer
 
 constexpr int ButtonsOf(int style) { return style & 7; }
 constexpr int IconOf(int style) { return style & 0x70; }
-}  // namespace vb
+}  // namespace box
 
 // The program's own title, used where a box is given none.
 inline const QString& AppTitle() {
@@ -32,8 +44,8 @@ inline const QString& AppTitle() {
 class IMessageBoxes {
 public:
     virtual ~IMessageBoxes() = default;
-    // text, buttons + icon (vb::MsgBoxStyle), title (never empty here).
-    // Returns a vb::MsgBoxResult.
+    // text, buttons + icon (box::Buttons, box::Icon), title (never empty here).
+    // Returns a box::Answer.
     virtual int Show(const QString& text, int style, const QString& title) = 0;
 };
 
@@ -43,7 +55,7 @@ void SetMessageBoxes(IMessageBoxes* boxes);
 IMessageBoxes* MessageBoxes();
 
 // Shows a box; an empty title becomes the program's title.
-int MsgBox(const QString& text, int style = vb::vbOKOnly, const QString& title = QString());
+int MsgBox(const QString& text, int style = box::Buttons::OkOnly, const QString& title = QString());
 
 class BMError;
 
@@ -59,5 +71,5 @@ enum class ErrorText {
 // The text of an error box; lead goes before it ("Error creating item, ").
 QString ErrorBoxText(const BMError& e, ErrorText layout, const QString& lead = QString());
 // Shows the box for the error with that text.
-int ErrorBox(const BMError& e, ErrorText layout, const QString& lead = QString(), int style = vb::vbOKOnly,
+int ErrorBox(const BMError& e, ErrorText layout, const QString& lead = QString(), int style = box::Buttons::OkOnly,
              const QString& title = QString());

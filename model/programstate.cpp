@@ -41,7 +41,7 @@ void ResetAll() {
 void ResetModelState() {
     // What was left waiting for the modal loops is done now, not in whatever
     // runs next.
-    modal::Release_Waiting();
+    modal::ReleaseWaiting();
     ResetRandomSource();
     SetClock(nullptr);
     SetMessageBoxes(nullptr);

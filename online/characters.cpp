@@ -340,8 +340,8 @@ void CharactersCore::cmdRemovePlayer_Click() {
         Print(kSelectPlayer, White);
         return;
     }
-    if (MsgBox(QStringLiteral("Do you wish to remove this character from the Online Database?"), vb::vbYesNo) !=
-        vb::vbYes)
+    if (MsgBox(QStringLiteral("Do you wish to remove this character from the Online Database?"), box::Buttons::YesNo) !=
+        box::Answer::Yes)
         return;
     // Read when the box closes: replies handled meanwhile may have changed the list.
     const int index = view_ ? view_->ListIndex(kPlayers) : -1;

@@ -226,7 +226,7 @@ void ResetChatWindows() {
     g_room = nullptr;
     g_list = nullptr;
     g_send = nullptr;
-    for (const QPointer<QWidget>& w : windows) formkit::Release_Window(w.data());
+    for (const QPointer<QWidget>& w : windows) formkit::ReleaseWindow(w.data());
 }
 
 // --- plugging in ---------------------------------------------------------------

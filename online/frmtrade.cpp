@@ -271,7 +271,7 @@ void frmTrade::SetEnabled(const QString& control, bool enabled) {
 }
 
 void ResetTradeWindow() {
-    formkit::Release_Window(g_trade);
+    formkit::ReleaseWindow(g_trade);
 }
 
 void InstallTrade() {

@@ -6,7 +6,7 @@
 #include "online/frmuseroptions.h"
 #include "online/onlinewidgets.h"
 #include "online/uploadcore.h"
-#include "online/winsock.h"
+#include "online/socketcontrol.h"
 #include "shell/bgrcolor.h"
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
@@ -59,7 +59,7 @@ void ResetOnlineWindows() {
         if (w->objectName() == QLatin1String("frmUpload") || w->objectName() == QLatin1String("frmPlayerRecord") ||
             w->objectName() == QLatin1String("frmUserRecord"))
             windows.emplace_back(w);
-    for (const auto& w : windows) formkit::Release_Window(w.data());
+    for (const auto& w : windows) formkit::ReleaseWindow(w.data());
     ClickHandlers().clear();
     TradeOpener() = nullptr;
 }
@@ -80,7 +80,7 @@ void frmUpload::SetClickHandler(const QString& button, std::function<void()> han
 
 void frmUpload::SetTradeOpener(std::function<QWidget*()> open) { TradeOpener() = std::move(open); }
 
-frmUpload::frmUpload() : Winsock1(std::make_unique<QtWinsock>()) {
+frmUpload::frmUpload() : Winsock1(std::make_unique<QtSocketControl>()) {
     setObjectName(QStringLiteral("frmUpload"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Upload"));
@@ -130,14 +130,14 @@ frmUpload::frmUpload() : Winsock1(std::make_unique<QtWinsock>()) {
     root->setSizeConstraint(QLayout::SetFixedSize);
 
     Online().SetView(this);
-    Online().SetWinsock(Winsock1.get());
+    Online().SetSocketControl(Winsock1.get());
     Characters().SetView(this);
     Characters().InstallReplies();
 }
 
 frmUpload::~frmUpload() {
     if (Online().View() == this) Online().SetView(nullptr);
-    if (Online().Winsock1() == Winsock1.get()) Online().SetWinsock(nullptr);
+    if (Online().Winsock1() == Winsock1.get()) Online().SetSocketControl(nullptr);
     if (Characters().View() == this) Characters().SetView(nullptr);
 }
 
@@ -571,14 +571,14 @@ void frmUpload::Winsock1_Close() { Online().Winsock1_Close(); }
 
 void frmUpload::cmdUserOptions_Click() {
     frmUserOptions options(this);
-    formkit::Run_Modal(options);
+    formkit::RunModal(options);
 }
 
 void frmUpload::closeEvent(QCloseEvent* e) {
     if (!unloading_) {
         unloading_ = true;
         Online().Form_Unload();
-        Online().SetWinsock(nullptr);
+        Online().SetSocketControl(nullptr);
         Online().SetView(nullptr);
         // Opened again before this one is gone, the window is a new one.
         if (g_window == this) g_window = nullptr;

@@ -20,7 +20,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;
-class QtWinsock;
+class QtSocketControl;
 struct AccountBox;
 
 class frmUpload : public QWidget, public IUploadView, public ICharactersView {
@@ -121,7 +121,7 @@ private:
     void SetDefault(QPushButton* b);
     QListWidget* List(const QString& name) const;
 
-    std::unique_ptr<QtWinsock> Winsock1;
+    std::unique_ptr<QtSocketControl> Winsock1;
     QTextEdit* lblStatus = nullptr;
     std::array<QGroupBox*, 8> frIntro{};
     std::map<int, QLineEdit*> txtInfo;

@@ -281,7 +281,7 @@ void TradeCore::Reply_Trade_My_Items(const wire::Fields& r) {
     const bool listed = r.Text(2) == QLatin1String("#S");
     // A Submit waiting for its list gives up when none is on its way any more.
     const auto giveUp = [this] {
-        if (!waitingSale_ || Listings_Asked_Since_Last_Sale()) return;
+        if (!waitingSale_ || ListingsAskedSinceLastSale()) return;
         waitingSale_.reset();
         PrintStatus(QStringLiteral("Your listings could not be read: nothing was sold."), Red);
         if (view_) view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
@@ -490,8 +490,8 @@ void TradeCore::cmdSubmit_Click() {
     // The sale waits for the own listings as the server holds them now:
     // should its answer be lost, they tell its listing from alike ones.
     waitingSale_ = sale;
-    if (!Listings_Asked_Since_Last_Sale()) cmdRefresh_MyItems_Click();
-    if (!Listings_Asked_Since_Last_Sale()) {
+    if (!ListingsAskedSinceLastSale()) cmdRefresh_MyItems_Click();
+    if (!ListingsAskedSinceLastSale()) {
         waitingSale_.reset();
         PrintStatus(QStringLiteral("Not connected to the server: nothing was sent."), Red);
         view_->SetEnabled(QStringLiteral("cmdSubmit"), true);

@@ -218,7 +218,7 @@ private:
     // not know that sale's listing.
     std::deque<qint64> listingAsks_;
     // An ask for the own listings is on its way that went after the last sale.
-    bool Listings_Asked_Since_Last_Sale() const {
+    bool ListingsAskedSinceLastSale() const {
         return !listingAsks_.empty() && listingAsks_.back() == salesSent_;
     }
     qint64 salesSent_ = 0;

@@ -7,7 +7,7 @@
 #include "model/player.h"
 #include "online/onlinesettings.h"
 #include "online/uploadview.h"
-#include "online/winsock.h"
+#include "online/socketcontrol.h"
 #include "shell/appversion.h"
 
 #include <QCoreApplication>
@@ -75,21 +75,21 @@ void UploadCore::SetReplyHandler(int code, ReplyHandler handler) {
         handlers_.erase(code);
 }
 
-void UploadCore::SetWinsock(IWinsock* socket) {
-    if (winsock_) winsock_->OnConnect = winsock_->OnDataArrival = winsock_->OnClose = winsock_->OnError = nullptr;
-    winsock_ = socket;
-    if (!winsock_) {
+void UploadCore::SetSocketControl(ISocketControl* socket) {
+    if (socket_) socket_->OnConnect = socket_->OnDataArrival = socket_->OnClose = socket_->OnError = nullptr;
+    socket_ = socket;
+    if (!socket_) {
         EndWait(WaitEnd::Closed);
         return;
     }
-    winsock_->OnConnect = [this] { Winsock1_Connect(); };
-    winsock_->OnDataArrival = [this] { Winsock1_DataArrival(); };
-    winsock_->OnClose = [this] { Winsock1_Close(); };
-    winsock_->OnError = [this] { Winsock1_Error(); };
+    socket_->OnConnect = [this] { Winsock1_Connect(); };
+    socket_->OnDataArrival = [this] { Winsock1_DataArrival(); };
+    socket_->OnClose = [this] { Winsock1_Close(); };
+    socket_->OnError = [this] { Winsock1_Error(); };
 }
 
 void UploadCore::Reset() {
-    SetWinsock(nullptr);
+    SetSocketControl(nullptr);
     view_ = nullptr;
     Timer1.stop();
     TimedOut = false;
@@ -186,19 +186,19 @@ void UploadCore::Connection_Sequence() {
     waitEnd_ = WaitEnd::None;
     const quint64 generation = waitGeneration_;
     const QString address = onlinesettings::ServerAddress();
-    const int state = winsock_ ? winsock_->State() : IWinsock::sckClosed;
+    const int state = socket_ ? socket_->State() : ISocketControl::kClosed;
     if (address.isEmpty()) {
         Print(QStringLiteral("You must set the IP of the server in the User Options"), White);
-    } else if (state == IWinsock::sckConnected) {
+    } else if (state == ISocketControl::kConnected) {
         Print(QStringLiteral("Already logged in."), White);
-    } else if (state != IWinsock::sckClosed || !winsock_) {
+    } else if (state != ISocketControl::kClosed || !socket_) {
         Print(QStringLiteral("Winsock busy."), White);
     } else {
         Print(QStringLiteral("Attempting Connection...."), Yellow);
         receiver_.Reset();
         RecvPartial.clear();
         outstanding_.clear();
-        winsock_->Connect(address, onlinesettings::ServerPort());
+        socket_->Connect(address, onlinesettings::ServerPort());
     }
 
     // Wait for the connection, running the window system's events meanwhile.
@@ -207,7 +207,7 @@ void UploadCore::Connection_Sequence() {
     Timer1.start();
     TimedOut = false;
     while (generation == waitGeneration_ && !TimedOut &&
-           !(winsock_ && winsock_->State() == IWinsock::sckConnected))
+           !(socket_ && socket_->State() == ISocketControl::kConnected))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     --waitDepth_;
 
@@ -238,7 +238,7 @@ void UploadCore::Timer1_Timer() {
 void UploadCore::Winsock1_Connect() {
     Timer1.stop();
     EndWait(WaitEnd::Connected);
-    if (!winsock_ || winsock_->State() != IWinsock::sckConnected || !view_) return;
+    if (!socket_ || socket_->State() != ISocketControl::kConnected || !view_) return;
     const Int16 page = view_->VisiblePage();
     const auto& player = CurrentPlayer();
     if (page == 2) {
@@ -258,12 +258,12 @@ void UploadCore::Winsock1_Error() {
 }
 
 void UploadCore::Winsock1_Close() {
-    if (winsock_) winsock_->Close();
+    if (socket_) socket_->Close();
     // A close while the connection is awaited ends the wait and its clock.
     Timer1.stop();
     EndWait(WaitEnd::Closed);
     outstanding_.clear();
-    if (winsock_ && winsock_->State() != IWinsock::sckClosed) {
+    if (socket_ && socket_->State() != ISocketControl::kClosed) {
         Print(QStringLiteral("Problems logging off."), White);
     } else {
         Print(QStringLiteral("Connection closed successfully."), White);
@@ -278,7 +278,7 @@ void UploadCore::Winsock1_Close() {
 }
 
 void UploadCore::Disconnect() {
-    if (winsock_) winsock_->Close();
+    if (socket_) socket_->Close();
     LoggedIn = num::False;
     outstanding_.clear();
     EndWait(WaitEnd::Closed);
@@ -287,7 +287,7 @@ void UploadCore::Disconnect() {
 
 // --- sending -----------------------------------------------------------------
 
-bool UploadCore::Is_Connected() const { return winsock_ && winsock_->State() == IWinsock::sckConnected; }
+bool UploadCore::Is_Connected() const { return socket_ && socket_->State() == ISocketControl::kConnected; }
 
 QByteArray UploadCore::CurrentKey() const {
     return wire::ToWire(LoggedIn ? SessionKey : onlinesettings::DefaultKey());
@@ -301,7 +301,7 @@ bool UploadCore::Send_Data(const QString& message) {
     const QByteArray plain = wire::ToWire(message);
     bool ok = false;
     const int code = plain.left(plain.indexOf('|')).toInt(&ok);
-    winsock_->SendData(wire::Scramble(CurrentKey(), plain));
+    socket_->SendData(wire::Scramble(CurrentKey(), plain));
     if (ok) ++outstanding_[code];
     return true;
 }
@@ -329,7 +329,7 @@ void UploadCore::Winsock1_DataArrival() {
     if (receiving_) return;
     receiving_ = true;
     const auto done = qScopeGuard([this] { receiving_ = false; });
-    while (winsock_ && winsock_->HasData()) Unscramble_Stream(winsock_->GetData());
+    while (socket_ && socket_->HasData()) Unscramble_Stream(socket_->GetData());
 }
 
 void UploadCore::Unscramble_Stream(const QByteArray& chunk) {

@@ -16,7 +16,7 @@
 #include <map>
 
 class IUploadView;
-class IWinsock;
+class ISocketControl;
 
 namespace online {
 // Colours of the online logs (&H00BBGGRR).
@@ -41,8 +41,8 @@ public:
     void SetView(IUploadView* view) { view_ = view; }
     IUploadView* View() const { return view_; }
     // The window's socket; the core binds its events.
-    void SetWinsock(IWinsock* socket);
-    IWinsock* Winsock1() const { return winsock_; }
+    void SetSocketControl(ISocketControl* socket);
+    ISocketControl* Winsock1() const { return socket_; }
 
     // The connection time-out: 10000 ms, off until a connect button starts it.
     QTimer Timer1;
@@ -106,7 +106,7 @@ private:
     void InstallBuiltInHandlers();
 
     IUploadView* view_ = nullptr;
-    IWinsock* winsock_ = nullptr;
+    ISocketControl* socket_ = nullptr;
     wire::Receiver receiver_;
     bool receiving_ = false;
     std::map<int, ReplyHandler> handlers_;

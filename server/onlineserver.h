@@ -2,6 +2,9 @@
 // The online service: accepts the game's connections, speaks the wire
 // format of protocol/wire.h and answers every request of the game's online
 // window from the store. Chat rooms and who is online live in memory only.
+// The connections are onlineserver.cpp's; the requests' handlers stand by
+// their kind in accounts.cpp, characters.cpp, chat.cpp, tradingpost.cpp and
+// transfers.cpp.
 #include "protocol/wire.h"
 #include "server/choices.h"
 #include "server/hashworker.h"

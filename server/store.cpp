@@ -172,12 +172,6 @@ void Store::UpdateUser(const UserRow& u) {
     t.Commit();
 }
 
-void Store::SetLastLogin(qint64 userId, const QString& when) {
-    Transaction t(conn_);
-    conn_.Execute(QStringLiteral("UPDATE users SET last_login=? WHERE id=?"), {when, userId});
-    t.Commit();
-}
-
 void Store::SetLastLogins(const std::vector<qint64>& userIds, const QString& when) {
     if (userIds.empty()) return;
     Transaction t(conn_);

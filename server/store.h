@@ -63,8 +63,7 @@ public:
     std::optional<UserRow> UserById(qint64 id);
     bool CreateUser(UserRow& user);
     void UpdateUser(const UserRow& user);
-    void SetLastLogin(qint64 userId, const QString& when);
-    // The same for many users at once, in one transaction.
+    // The login date of many users at once, in one transaction.
     void SetLastLogins(const std::vector<qint64>& userIds, const QString& when);
     QStringList SearchUsers(const QString& part, int limit);
 

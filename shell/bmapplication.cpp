@@ -8,11 +8,11 @@ BMApplication::BMApplication(int& argc, char** argv) : QApplication(argc, argv) 
 
 void Report_Handler_Error(const std::exception& e) {
     if (const auto* b = dynamic_cast<const BMError*>(&e)) {
-        ErrorBox(*b, ErrorText::NumberDashDescription, QString(), vb::vbOKOnly | vb::vbCritical,
+        ErrorBox(*b, ErrorText::NumberDashDescription, QString(), box::Buttons::OkOnly | box::Icon::Critical,
                  QStringLiteral("Unexpected Error"));
         return;
     }
-    MsgBox(QString::fromLocal8Bit(e.what()), vb::vbOKOnly | vb::vbCritical, QStringLiteral("Unexpected Error"));
+    MsgBox(QString::fromLocal8Bit(e.what()), box::Buttons::OkOnly | box::Icon::Critical, QStringLiteral("Unexpected Error"));
 }
 
 bool BMApplication::notify(QObject* receiver, QEvent* event) {
@@ -23,7 +23,7 @@ bool BMApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& e) {
         Report_Handler_Error(e);
     } catch (...) {
-        MsgBox(QStringLiteral("An unknown error occurred."), vb::vbOKOnly | vb::vbCritical, QStringLiteral("Unexpected Error"));
+        MsgBox(QStringLiteral("An unknown error occurred."), box::Buttons::OkOnly | box::Icon::Critical, QStringLiteral("Unexpected Error"));
     }
     return false;
 }

@@ -34,7 +34,7 @@ QFrame* Line(QWidget* parent, const QColor& colour) {
 
 frmAbout* frmAbout::Current() { return g_about; }
 
-void frmAbout::Release() { formkit::Release_Window(g_about); }
+void frmAbout::Release() { formkit::ReleaseWindow(g_about); }
 
 frmAbout* frmAbout::Open() {
     if (!g_about) g_about = new frmAbout;

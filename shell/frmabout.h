@@ -12,7 +12,7 @@ public:
     // Shows the one About box (not modally), making it when none is open.
     static frmAbout* Open();
     static frmAbout* Current();
-    // Frees the window as formkit::Release_Window does; the next Open makes a new one.
+    // Frees the window as formkit::ReleaseWindow does; the next Open makes a new one.
     static void Release();
 
     void StartSysInfo();

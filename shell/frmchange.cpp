@@ -72,7 +72,7 @@ frmChange::frmChange(QWidget* parent)
 }
 
 void frmChange::cmdSave_Click() {
-    if (MsgBox(QStringLiteral("Do you wish to change your character description?"), vb::vbYesNo) != vb::vbYes) return;
+    if (MsgBox(QStringLiteral("Do you wish to change your character description?"), box::Buttons::YesNo) != box::Answer::Yes) return;
     const auto p = CurrentPlayer();
     p->SetPlayerDesc(formkit::TypedText(*txtDesc));
     // The data store has shown its own box when the save failed; say so

@@ -139,17 +139,17 @@ void frmCharacterLoad::cmdDelete_Click() {
     if (index < 0 || !GameDB) return;
     const Int32 number = mdlPublic::ItemData(lstChar->item(index));
     if (number == CurrentPlayer()->PlayerNum()) {
-        MsgBox(QStringLiteral("Cannot delete the loaded character."), vb::vbOKOnly, kDeleteTitle);
+        MsgBox(QStringLiteral("Cannot delete the loaded character."), box::Buttons::OkOnly, kDeleteTitle);
         return;
     }
-    if (MsgBox(QStringLiteral("Are you sure you want to delete this character?"), vb::vbYesNo | vb::vbExclamation,
-               QStringLiteral("Character delete")) != vb::vbYes)
+    if (MsgBox(QStringLiteral("Are you sure you want to delete this character?"), box::Buttons::YesNo | box::Icon::Exclamation,
+               QStringLiteral("Character delete")) != box::Answer::Yes)
         return;
     if (GameDB->Player_Delete(number)) {
         mdlPublic::List_Remove_Item(static_cast<int16_t>(index), lstChar);
-        MsgBox(QStringLiteral("Character deleted."), vb::vbOKOnly, kDeleteTitle);
+        MsgBox(QStringLiteral("Character deleted."), box::Buttons::OkOnly, kDeleteTitle);
     } else {
-        MsgBox(QStringLiteral("Player not in database."), vb::vbOKOnly, kDeleteTitle);
+        MsgBox(QStringLiteral("Player not in database."), box::Buttons::OkOnly, kDeleteTitle);
     }
 }
 

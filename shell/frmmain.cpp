@@ -70,7 +70,7 @@ bool frmMain::Exists() { return !g_main.isNull(); }
 void frmMain::Destroy() {
     // A menu kept for a box still open goes after it (shell/modalrun.h);
     // whoever asks for the menu meanwhile gets a new one.
-    formkit::Release_Window(g_main);
+    formkit::ReleaseWindow(g_main);
 }
 
 
@@ -372,7 +372,7 @@ void frmMain::cmdBegin_Click() {
     const QString refusal =
         dungeonentry::Refusal(cmbDungeon->currentIndex() >= 0, CurrentDungeon, p->DUNGEON(), GameDB);
     if (!refusal.isEmpty()) {
-        MsgBox(refusal, vb::vbOKOnly, kSelectTitle);
+        MsgBox(refusal, box::Buttons::OkOnly, kSelectTitle);
         cmbDungeon->setFocus();
         return;
     }

@@ -72,7 +72,7 @@ QRect HelpViewer::Placement(const QRect& screen, const QRect& menu, int keepClea
 
 HelpViewer* HelpViewer::Current() { return g_help; }
 
-void HelpViewer::Release() { formkit::Release_Window(g_help); }
+void HelpViewer::Release() { formkit::ReleaseWindow(g_help); }
 
 bool HelpViewer::Open(const QString& path, const QWidget* beside, const QWidget* keepClear) {
     QFile file(path);

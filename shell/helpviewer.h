@@ -22,7 +22,7 @@ public:
     static QRect Placement(const QRect& screen, const QRect& menu, int keepClearTop, const QSize& wanted,
                            const QSize& least);
     static HelpViewer* Current();
-    // Frees the viewer as formkit::Release_Window does; the next Open makes a new one.
+    // Frees the viewer as formkit::ReleaseWindow does; the next Open makes a new one.
     static void Release();
 
     QTextBrowser* Browser() const { return browser_; }

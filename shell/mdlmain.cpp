@@ -44,7 +44,7 @@ bool Main() {
 
     frmLicense license;
     if (startupreport::Wanted()) startupreport::Watch(license, [&license] { license.reject(); });
-    formkit::Run_Modal(license);
+    formkit::RunModal(license);
     return license.Accepted();
 }
 

@@ -21,7 +21,7 @@ bool Owns(const QWidget* window, const QWidget* dialog) {
     return false;
 }
 
-bool Owns_A_Running_Dialog(const QWidget* window) {
+bool OwnsARunningDialog(const QWidget* window) {
     for (const QPointer<QDialog>& d : g_running)
         if (d && Owns(window, d)) return true;
     return false;
@@ -37,7 +37,7 @@ void Hold(QWidget* window) {
     }
     for (QTimer* t : window->findChildren<QTimer*>()) t->stop();
     window->hide();
-    modal::After_Loops([w = QPointer<QWidget>(window)] { delete w.data(); });
+    modal::AfterLoops([w = QPointer<QWidget>(window)] { delete w.data(); });
 }
 
 // Catches the deferred deletion of a window asked for while a loop runs (a
@@ -52,7 +52,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() != QEvent::DeferredDelete || !watched->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(watched);
-        if (!(w->isWindow() && w->testAttribute(Qt::WA_DeleteOnClose)) && !Owns_A_Running_Dialog(w)) return false;
+        if (!(w->isWindow() && w->testAttribute(Qt::WA_DeleteOnClose)) && !OwnsARunningDialog(w)) return false;
         Hold(w);
         return true;
     }
@@ -64,7 +64,7 @@ QPointer<Guard> g_guard;
 
 namespace formkit {
 
-int Run_Modal(QDialog& dialog) {
+int RunModal(QDialog& dialog) {
     // Counted first, so that what waits for the loops is released after the
     // dialog has left the list.
     const modal::Loop loop;
@@ -86,7 +86,7 @@ int Run_Modal(QDialog& dialog) {
     return dialog.exec();
 }
 
-void Release_Window(QWidget* window) {
+void ReleaseWindow(QWidget* window) {
     if (!window) return;
     if (modal::Running() == 0) {
         delete window;

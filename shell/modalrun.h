@@ -15,18 +15,18 @@ namespace formkit {
 
 // Runs the dialog's modal loop and returns its result (QDialog::Rejected
 // when the window that owns it closed it).
-int Run_Modal(QDialog& dialog);
+int RunModal(QDialog& dialog);
 
 // Frees a window: at once when no modal loop runs, else as above.
-void Release_Window(QWidget* window);
+void ReleaseWindow(QWidget* window);
 
 // The same for the window a slot holds, emptied first: whoever asks for the
 // window while its boxes still run gets a new one, never the one going.
 template <class Window>
-void Release_Window(QPointer<Window>& slot) {
+void ReleaseWindow(QPointer<Window>& slot) {
     QWidget* window = slot.data();
     slot = nullptr;
-    Release_Window(window);
+    ReleaseWindow(window);
 }
 
 }  // namespace formkit

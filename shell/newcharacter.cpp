@@ -66,17 +66,17 @@ bool Validate_Character(const QString& name, bool rolled) {
         return false;
     }
     if (!rolled) {
-        MsgBox(QStringLiteral("Please roll first before saving."), vb::vbOKOnly, QStringLiteral("Roll"));
+        MsgBox(QStringLiteral("Please roll first before saving."), box::Buttons::OkOnly, QStringLiteral("Roll"));
         return false;
     }
     if (name == QStringLiteral("New Character")) {
-        MsgBox(QStringLiteral("You cannot have a character named that."), vb::vbOKOnly, QStringLiteral("Rename"));
+        MsgBox(QStringLiteral("You cannot have a character named that."), box::Buttons::OkOnly, QStringLiteral("Rename"));
         return false;
     }
     if (!NameFitsList(name)) {
         MsgBox(QStringLiteral("A name cannot contain the character | or control characters. Please choose another "
                               "name."),
-               vb::vbOKOnly, QStringLiteral("Rename"));
+               box::Buttons::OkOnly, QStringLiteral("Rename"));
         return false;
     }
     return true;

@@ -14,26 +14,26 @@ int QtMessageBoxes::Show(const QString& text, int style, const QString& title) {
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
-    switch (vb::IconOf(style)) {
-    case vb::vbCritical: box.setIcon(QMessageBox::Critical); break;
-    case vb::vbQuestion: box.setIcon(QMessageBox::Question); break;
-    case vb::vbExclamation: box.setIcon(QMessageBox::Warning); break;
-    case vb::vbInformation: box.setIcon(QMessageBox::Information); break;
+    switch (box::IconOf(style)) {
+    case box::Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case box::Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case box::Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case box::Icon::Information: box.setIcon(QMessageBox::Information); break;
     default: box.setIcon(QMessageBox::NoIcon); break;
     }
     struct B { QMessageBox::StandardButton b; int result; };
     std::vector<B> buttons;
-    switch (vb::ButtonsOf(style)) {
-    case vb::vbOKCancel: buttons = {{QMessageBox::Ok, vb::vbOK}, {QMessageBox::Cancel, vb::vbCancel}}; break;
-    case vb::vbAbortRetryIgnore:
-        buttons = {{QMessageBox::Abort, vb::vbAbort}, {QMessageBox::Retry, vb::vbRetry}, {QMessageBox::Ignore, vb::vbIgnore}};
+    switch (box::ButtonsOf(style)) {
+    case box::Buttons::OkCancel: buttons = {{QMessageBox::Ok, box::Answer::Ok}, {QMessageBox::Cancel, box::Answer::Cancel}}; break;
+    case box::Buttons::AbortRetryIgnore:
+        buttons = {{QMessageBox::Abort, box::Answer::Abort}, {QMessageBox::Retry, box::Answer::Retry}, {QMessageBox::Ignore, box::Answer::Ignore}};
         break;
-    case vb::vbYesNoCancel:
-        buttons = {{QMessageBox::Yes, vb::vbYes}, {QMessageBox::No, vb::vbNo}, {QMessageBox::Cancel, vb::vbCancel}};
+    case box::Buttons::YesNoCancel:
+        buttons = {{QMessageBox::Yes, box::Answer::Yes}, {QMessageBox::No, box::Answer::No}, {QMessageBox::Cancel, box::Answer::Cancel}};
         break;
-    case vb::vbYesNo: buttons = {{QMessageBox::Yes, vb::vbYes}, {QMessageBox::No, vb::vbNo}}; break;
-    case vb::vbRetryCancel: buttons = {{QMessageBox::Retry, vb::vbRetry}, {QMessageBox::Cancel, vb::vbCancel}}; break;
-    default: buttons = {{QMessageBox::Ok, vb::vbOK}}; break;
+    case box::Buttons::YesNo: buttons = {{QMessageBox::Yes, box::Answer::Yes}, {QMessageBox::No, box::Answer::No}}; break;
+    case box::Buttons::RetryCancel: buttons = {{QMessageBox::Retry, box::Answer::Retry}, {QMessageBox::Cancel, box::Answer::Cancel}}; break;
+    default: buttons = {{QMessageBox::Ok, box::Answer::Ok}}; break;
     }
     QMessageBox::StandardButtons all;
     for (const B& b : buttons) all |= b.b;
@@ -44,11 +44,11 @@ int QtMessageBoxes::Show(const QString& text, int style, const QString& title) {
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(formkit::TitleBarWidth(title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
-    const int clicked = formkit::Run_Modal(box);
+    const int clicked = formkit::RunModal(box);
     for (const B& b : buttons)
         if (clicked == b.b) return b.result;
     // Closed without a button: the cancel-like answer, else the first.
     for (const B& b : buttons)
-        if (b.result == vb::vbCancel || b.result == vb::vbNo) return b.result;
+        if (b.result == box::Answer::Cancel || b.result == box::Answer::No) return b.result;
     return buttons.front().result;
 }

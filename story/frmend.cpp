@@ -183,6 +183,6 @@ void frmEnd::Mirror_Caret(QTextEdit* box, const story::EndBox& model) {
 void InstallEndingWindow() {
     story::SetEndingOpener([](AdventureCore& core) {
         frmEnd window(dynamic_cast<QWidget*>(core.View()));
-        formkit::Run_Modal(window);
+        formkit::RunModal(window);
     });
 }

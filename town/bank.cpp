@@ -13,7 +13,7 @@
 namespace {
 const QString kTitle = QStringLiteral("Enter amount");
 
-void Refuse(const QString& text, int icon) { MsgBox(text, vb::vbOKOnly | icon, kTitle); }
+void Refuse(const QString& text, int icon) { MsgBox(text, box::Buttons::OkOnly | icon, kTitle); }
 }  // namespace
 
 void VillageCore::Enable_Bank_Buttons(bool on) {
@@ -49,7 +49,7 @@ void VillageCore::txtBank_LostFocus() {
     bool ok = false;
     BankText.trimmed().toDouble(&ok);
     if (!BankText.isEmpty() && !ok) {
-        Refuse(QStringLiteral("Please enter a number amount."), vb::vbInformation);
+        Refuse(QStringLiteral("Please enter a number amount."), box::Icon::Information);
         if (bankView_) bankView_->FocusAmount();
     }
 }
@@ -64,12 +64,12 @@ void VillageCore::cmdOK_Click() {
         return;
     }
     if (BankText.isEmpty()) {
-        Refuse(QStringLiteral("Please enter an amount."), vb::vbInformation);
+        Refuse(QStringLiteral("Please enter an amount."), box::Icon::Information);
         return;
     }
     const double value = village::Leading_Number(BankText);
     if (value < 0) {
-        Refuse(QStringLiteral("Please enter a positive amount."), vb::vbInformation);
+        Refuse(QStringLiteral("Please enter a positive amount."), box::Icon::Information);
         return;
     }
     const double a = num::RoundHalfEven(value);
@@ -81,7 +81,7 @@ void VillageCore::cmdOK_Click() {
         if (a > p->BankGold()) {
             Refuse(QStringLiteral("The amount you entered exceeds the amount in your bank account.  Please enter an "
                                   "amount less than the amount in the bank."),
-                   vb::vbExclamation);
+                   box::Icon::Exclamation);
             return;
         }
         change = -static_cast<Int32>(a);
@@ -89,7 +89,7 @@ void VillageCore::cmdOK_Click() {
         if (a > p->Gold()) {
             Refuse(QStringLiteral("The amount you entered exceeds the amount of gold you have.  Please enter an amount "
                                   "less than that amount."),
-                   vb::vbExclamation);
+                   box::Icon::Exclamation);
             return;
         }
         change = static_cast<Int32>(a);

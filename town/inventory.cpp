@@ -264,7 +264,7 @@ Int32 InventoryCore::SelectedFilter() const {
 void InventoryCore::Reload_All() {
     if (!core_) return;
     ControlModel& c = core_->Controls();
-    town::Clear_List_And_Pane(c, kInv, kInfo);
+    town::ClearListAndPane(c, kInv, kInfo);
     c.Clear(kUseable);
     const std::shared_ptr<clsPlayer> player = Player();
     if (player->Inventory_Count() != 0) {

@@ -88,7 +88,7 @@ private:
     bool Spend_Charge(const std::shared_ptr<clsItem>& item);
     // Takes out an item that its use spends whole, before the use does
     // anything; false when the file refused.
-    bool Use_Up(const std::shared_ptr<clsItem>& item);
+    bool UseUp(const std::shared_ptr<clsItem>& item);
     // False (after the refusal line) when the aura is already that strong.
     bool Apply_Aura(const std::shared_ptr<clsItem>& item, AttributeAura aura, const QString& refusal);
     // True when an item given for `removed` carried ones still fits.

@@ -108,7 +108,7 @@ bool InventoryCore::Spend_Charge(const std::shared_ptr<clsItem>& item) {
     const Int16 before = item->Use_Charge();
     const Int16 after = num::Sub16(before, 1);
     // The last charge takes the item with it, before it takes effect.
-    if (after == 0) return Use_Up(item);
+    if (after == 0) return UseUp(item);
     item->SetUse_Charge(after);
     if (Stored(item)) return true;
     item->SetUse_Charge(before);
@@ -116,7 +116,7 @@ bool InventoryCore::Spend_Charge(const std::shared_ptr<clsItem>& item) {
     return false;
 }
 
-bool InventoryCore::Use_Up(const std::shared_ptr<clsItem>& item) {
+bool InventoryCore::UseUp(const std::shared_ptr<clsItem>& item) {
     if (!Remove_Player_Item(item->ItemNum())) {
         writeRefused_ = true;
         return false;
@@ -296,7 +296,7 @@ void InventoryCore::Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& r
     case 103:  // recite the book before the portal
         if (InLastRoom(p)) {
             // The book is used up before anything it does.
-            if (!Use_Up(item)) {
+            if (!UseUp(item)) {
                 refused = true;
                 return;
             }
@@ -341,7 +341,7 @@ void InventoryCore::Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& r
         }
         const std::shared_ptr<clsRoom> room = RoomOf(p);
         // The horn shatters before the worm comes: refused, nothing comes.
-        if (!Use_Up(item)) {
+        if (!UseUp(item)) {
             refused = true;
             return;
         }
@@ -376,7 +376,7 @@ void InventoryCore::Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& r
     case 107: {  // the glasses show what hides in the mist
         const std::shared_ptr<clsRoom> room = RoomOf(p);
         if (room->Monster_Get_Class(WhisperingMist)->MonsterNum() == -1) return;
-        if (!Use_Up(item)) {
+        if (!UseUp(item)) {
             refused = true;
             return;
         }

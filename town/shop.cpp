@@ -99,8 +99,8 @@ void VillageCore::cmdBuy_Click() {
         return;
     }
     const Int32 lineData = c.ItemData(kShop, index);
-    if (MsgBox(QStringLiteral("Are you sure you want to purchase this item?"), vb::vbYesNo | vb::vbQuestion,
-               QStringLiteral("Purchase item")) != vb::vbYes)
+    if (MsgBox(QStringLiteral("Are you sure you want to purchase this item?"), box::Buttons::YesNo | box::Icon::Question,
+               QStringLiteral("Purchase item")) != box::Answer::Yes)
         return;
     // The clock ran under the box: the adventure may have ended, the
     // character left the shop or the line gone meanwhile.
@@ -131,7 +131,7 @@ void VillageCore::cmdSell_Click() {
         (item->Use_Charge() != 0 || item->Useable() == 0) ? static_cast<Int32>(num::Int(item->Worth() / 2.0)) : 0;
     if (MsgBox(QStringLiteral("Are you sure you want to sell this item for ") + QString::number(price) +
                    QStringLiteral("?"),
-               vb::vbYesNo | vb::vbQuestion, QStringLiteral("Sell item")) != vb::vbYes)
+               box::Buttons::YesNo | box::Icon::Question, QStringLiteral("Sell item")) != box::Answer::Yes)
         return;
     if (!core.Loaded() || Location != 1) return;
     try {

@@ -267,7 +267,9 @@ std::optional<Apply> Reveal_Damage(Ctx& c) {
     return [core, line] { core->Display(line, White); };
 }
 
-enum class DelayRule { Unchanged, A, B };
+// How the skill level shortens the delay: by 5 for each level, or by a
+// quarter of the delay for each 100 levels.
+enum class DelayRule { Unchanged, FiveLessPerLevel, QuarterLessPer100Levels };
 
 struct EffectRow {
     Int16 code;
@@ -277,21 +279,21 @@ struct EffectRow {
 };
 
 constexpr EffectRow kEffects[] = {
-    {1, Heal, DelayRule::A, 0},
-    {2, Random_Heal, DelayRule::A, 0},
-    {3, Damage, DelayRule::A, 0.25},
-    {4, Random_Damage, DelayRule::A, 0.25},
-    {5, Freeze_Or_Slow, DelayRule::A, 0.25},
-    {6, Stun, DelayRule::A, 0.25},
+    {1, Heal, DelayRule::FiveLessPerLevel, 0},
+    {2, Random_Heal, DelayRule::FiveLessPerLevel, 0},
+    {3, Damage, DelayRule::FiveLessPerLevel, 0.25},
+    {4, Random_Damage, DelayRule::FiveLessPerLevel, 0.25},
+    {5, Freeze_Or_Slow, DelayRule::FiveLessPerLevel, 0.25},
+    {6, Stun, DelayRule::FiveLessPerLevel, 0.25},
     {7, Strength_Aura, DelayRule::Unchanged, 0.25},
-    {8, Mana_To_Energy, DelayRule::A, 0},
-    {9, Hold, DelayRule::A, 0.25},
+    {8, Mana_To_Energy, DelayRule::FiveLessPerLevel, 0},
+    {9, Hold, DelayRule::FiveLessPerLevel, 0.25},
     {10, Dexterity_Aura, DelayRule::Unchanged, 0.25},
-    {11, Full_Heal, DelayRule::B, 0.15},
-    {12, Return_To_Village, DelayRule::B, 0.1},
-    {13, Conjure, DelayRule::B, 0.2},
-    {14, Cure_Slowness, DelayRule::B, 0.15},
-    {15, Reveal_Damage, DelayRule::B, 0.15},
+    {11, Full_Heal, DelayRule::QuarterLessPer100Levels, 0.15},
+    {12, Return_To_Village, DelayRule::QuarterLessPer100Levels, 0.1},
+    {13, Conjure, DelayRule::QuarterLessPer100Levels, 0.2},
+    {14, Cure_Slowness, DelayRule::QuarterLessPer100Levels, 0.15},
+    {15, Reveal_Damage, DelayRule::QuarterLessPer100Levels, 0.15},
 };
 
 const EffectRow* Row(Int16 code) {
@@ -311,8 +313,8 @@ EffectPlan Plan_Effect(AdventureCore& core, const clsSpell& spell, CastValues& v
     std::optional<Apply> apply = row->plan(c);
     if (!apply) return {};
     switch (row->delay) {
-    case DelayRule::A: v.D = v.D - 5 * v.L; break;
-    case DelayRule::B: v.D = v.D - ((v.L / 100) * 0.25) * v.D; break;
+    case DelayRule::FiveLessPerLevel: v.D = v.D - 5 * v.L; break;
+    case DelayRule::QuarterLessPer100Levels: v.D = v.D - ((v.L / 100) * 0.25) * v.D; break;
     case DelayRule::Unchanged: break;
     }
     if (row->costFactor != 0) v.C = num::Int(v.C - ((v.L / 100) * row->costFactor) * v.C);

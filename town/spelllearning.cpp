@@ -18,7 +18,7 @@ const QString kInfo = QStringLiteral("txtSpellInfo");
 void MagicCore::Fill_Learnable_Spells() {
     ControlModel& c = Adv().Controls();
     const std::shared_ptr<clsPlayer> p = town::Player();
-    town::Clear_List_And_Pane(c, kList, kInfo);
+    town::ClearListAndPane(c, kList, kInfo);
     const QStringList a = town::Db().Get_All_Spells(p->Level());
     const int n = a.isEmpty() ? 0 : a[0].toInt();
     for (int i = 1; i <= 2 * n - 1 && i + 1 < a.size(); i += 2) {

@@ -28,7 +28,7 @@ inline std::shared_ptr<clsPlayer> Player() {
 // that describes its chosen line: the rebuilt list has no line chosen, and
 // the pane would still describe what was chosen before (a spell just
 // learnt, an item just sold or bought).
-inline void Clear_List_And_Pane(ControlModel& c, const QString& list, const QString& pane) {
+inline void ClearListAndPane(ControlModel& c, const QString& list, const QString& pane) {
     c.Clear(list);
     c.SetText(pane, QString());
 }

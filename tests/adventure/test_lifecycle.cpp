@@ -217,16 +217,16 @@ TEST_F(EndingTest, NothingIsSavedOrReleasedAfterAHardcoreDeath) {
 
 TEST_F(EndingTest, EndAdventureAsksAndEndsOnlyOnYes) {
     Load(2);
-    boxes.Answer(vb::vbNo);
+    boxes.Answer(box::Answer::No);
     core->cmdClose_Click();
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Are you sure you want to end the adventure?"));
     EXPECT_EQ(boxes.Last().title, QStringLiteral("Quit Game"));
-    EXPECT_EQ(boxes.Last().buttons(), vb::vbYesNo);
+    EXPECT_EQ(boxes.Last().buttons(), box::Buttons::YesNo);
     EXPECT_TRUE(core->Loaded());
     EXPECT_EQ(menuShown, 0);
 
-    boxes.Answer(vb::vbYes);
+    boxes.Answer(box::Answer::Yes);
     core->Fire(QStringLiteral("cmdClose"), QStringLiteral("Click"));
     EXPECT_FALSE(core->Loaded());
     EXPECT_EQ(menuShown, 1);
@@ -242,7 +242,7 @@ TEST_F(EndingTest, AYesAfterTheAdventureEndedUnderTheBoxHasNoEffect) {
         AdventureCore* core;
         int Show(const QString&, int, const QString&) override {
             core->Unload();  // the clock ended the adventure meanwhile
-            return vb::vbYes;
+            return box::Answer::Yes;
         }
     } late;
     late.core = core.get();

@@ -211,7 +211,7 @@ public:
     int Show(const QString&, int, const QString&) override {
         ++shown;
         if (whileOpen) whileOpen();
-        return vb::vbOK;
+        return box::Answer::Ok;
     }
     std::function<void()> whileOpen;
     int shown = 0;

@@ -174,7 +174,7 @@ TEST_F(RecordSetTest, FindRecordSearchesOnlyInsideTheFilter) {
     EXPECT_FALSE(db().Find_Record(s, QStringLiteral("[Spell_Num] = 1 AND [Amount] = 5")));
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().title, QStringLiteral("Unexpected Error"));
-    EXPECT_EQ(boxes.Last().icon(), vb::vbExclamation);
+    EXPECT_EQ(boxes.Last().icon(), box::Icon::Exclamation);
     EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("3001")));
 }
 

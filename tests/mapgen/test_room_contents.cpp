@@ -221,7 +221,7 @@ TEST_F(MapTest, AGuardianThatCouldNotBeMadeLeavesTheLastRoomEmpty) {
         ASSERT_EQ(boxes.Count(), c.boxes);
         if (c.boxes) {
             EXPECT_EQ(boxes.Last().text, "Error creating Monster, 6Overflow");
-            EXPECT_EQ(boxes.Last().buttons(), vb::vbOKOnly);
+            EXPECT_EQ(boxes.Last().buttons(), box::Buttons::OkOnly);
             EXPECT_EQ(boxes.Last().title, "Brindlemoor");
         }
     }

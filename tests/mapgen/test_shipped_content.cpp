@@ -5,36 +5,15 @@
 #include "map_test_env.h"
 #include "model/exit.h"
 #include "model/monster.h"
-#include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
+#include "support/shipped_suite.h"
 
 #include <set>
 
 namespace {
 
-class ShippedContent : public MapTest {
-protected:
-    static void SetUpTestSuite() {
-        fx_ = new FixtureDb(FixtureDb::ShippedContent{});
-        db_ = &fx_->Open();
-    }
-    static void TearDownTestSuite() {
-        delete fx_;
-        fx_ = nullptr;
-        db_ = nullptr;
-    }
-    void SetUp() override { GameDB = db_; }
-    void TearDown() override {
-        GameDB = nullptr;
-        MapTest::TearDown();
-    }
-
-    static FixtureDb* fx_;
-    static clsBMDB* db_;
-};
-FixtureDb* ShippedContent::fx_ = nullptr;
-clsBMDB* ShippedContent::db_ = nullptr;
+class ShippedContent : public ShippedSuite<MapTest> {};
 
 TEST_F(ShippedContent, EveryDungeonsMapKeepsItsShapeAndItsCast) {
     for (Int32 dungeon = 1; dungeon <= 9; ++dungeon) {

@@ -26,10 +26,10 @@ TEST(ErrorBox, EachLayoutRunsThePartsTogetherInItsOrder) {
     ScriptedBoxes boxes;
     for (const Case& c : cases) {
         EXPECT_EQ(ErrorBoxText(e, c.layout, QString::fromLatin1(c.lead)), QString::fromLatin1(c.text));
-        ErrorBox(e, c.layout, QString::fromLatin1(c.lead), vb::vbOKOnly | vb::vbExclamation, QStringLiteral("T"));
+        ErrorBox(e, c.layout, QString::fromLatin1(c.lead), box::Buttons::OkOnly | box::Icon::Exclamation, QStringLiteral("T"));
         EXPECT_EQ(boxes.Last().text, QString::fromLatin1(c.text));
         EXPECT_EQ(boxes.Last().title, QStringLiteral("T"));
-        EXPECT_EQ(boxes.Last().icon(), vb::vbExclamation);
+        EXPECT_EQ(boxes.Last().icon(), box::Icon::Exclamation);
     }
     ErrorBox(e, ErrorText::NumberDescription);
     EXPECT_EQ(boxes.Last().title, AppTitle());

@@ -77,7 +77,7 @@ TEST(Spells, APositionOutsideTheCollectionShowsTheErrorAndGivesNoSpell) {
     }
     ASSERT_EQ(boxes.Count(), 2u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("9Subscript out of rangeSpells"));
-    EXPECT_EQ(boxes.Last().buttons(), vb::vbOKOnly);
+    EXPECT_EQ(boxes.Last().buttons(), box::Buttons::OkOnly);
     EXPECT_EQ(boxes.Last().title, QStringLiteral("Brindlemoor"));
 }
 

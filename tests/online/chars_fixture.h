@@ -137,7 +137,7 @@ public:
         Characters().Reset();
         Characters().SetView(&lists);
         Characters().InstallReplies();
-        socket.state = IWinsock::sckConnected;
+        socket.state = ISocketControl::kConnected;
     }
     void TearDown() override {
         Characters().Reset();

@@ -6,7 +6,7 @@
 #include "online/onlinesettings.h"
 #include "online/uploadcore.h"
 #include "online/uploadview.h"
-#include "online/winsock.h"
+#include "online/socketcontrol.h"
 #include "protocol/wire.h"
 #include "support/qt_print.h"
 
@@ -21,9 +21,9 @@
 #include <memory>
 #include <vector>
 
-class FakeWinsock : public IWinsock {
+class FakeSocketControl : public ISocketControl {
 public:
-    int state = sckClosed;
+    int state = kClosed;
     QString host;
     uint16_t port = 0;
     int connects = 0;
@@ -37,7 +37,7 @@ public:
         host = h;
         port = p;
         ++connects;
-        state = sckConnecting;
+        state = kConnecting;
         if (refuseAtOnce) Refused();
     }
     void SendData(const QByteArray& data) override {
@@ -51,11 +51,11 @@ public:
         return d;
     }
     bool HasData() const override { return !incoming.empty(); }
-    void Close() override { state = sckClosed; }
+    void Close() override { state = kClosed; }
 
     // What the peer does.
     void Connected() {
-        state = sckConnected;
+        state = kConnected;
         if (OnConnect) OnConnect();
     }
     void Arrive(const QByteArray& chunk) {
@@ -63,7 +63,7 @@ public:
         if (OnDataArrival) OnDataArrival();
     }
     void Refused() {
-        state = sckClosed;
+        state = kClosed;
         if (OnError) OnError();
     }
     void PeerClosed() {
@@ -127,18 +127,18 @@ inline QByteArray Scrambled(const QString& key, const QByteArray& plain) {
 
 class OnlineTest : public ::testing::Test {
 public:
-    FakeWinsock socket;
+    FakeSocketControl socket;
     FakeView view;
     QString key = onlinesettings::ShippedDefaultKey();
 
     void SetUp() override {
         IsolateSettings();
         view = FakeView{};
-        socket = FakeWinsock{};
+        socket = FakeSocketControl{};
         ResetOnlineState();
         Online().Reset();
         Online().SetView(&view);
-        Online().SetWinsock(&socket);
+        Online().SetSocketControl(&socket);
         onlinesettings::SetServerAddress(QStringLiteral("127.0.0.1"));
         onlinesettings::SetServerPort(onlinesettings::DefaultPort);
         onlinesettings::SetDefaultKey(QString());
@@ -153,7 +153,7 @@ public:
     // Connected and, for replies that must be asked for, with the request
     // out: the server's answer is then expected.
     void ConnectAndAsk(int code) {
-        socket.state = IWinsock::sckConnected;
+        socket.state = ISocketControl::kConnected;
         ASSERT_TRUE(Online().Send_Request(code, {}));
     }
 };

@@ -13,7 +13,7 @@
 #include "online/frmupload.h"
 #include "online/onlinesettings.h"
 #include "online/uploadcore.h"
-#include "online/winsock.h"
+#include "online/socketcontrol.h"
 #include "online_fakes.h"
 #include "server/onlineserver.h"
 #include "server/passwords.h"
@@ -222,15 +222,15 @@ TEST(OnlineLoopback, MessagesThatArriveWhileAHandlerWaitsAreDispatchedAfterItInO
     ResetOnlineState();
     Online().Reset();
     FakeView view;
-    QtWinsock socket;
+    QtSocketControl socket;
     Online().SetView(&view);
-    Online().SetWinsock(&socket);
+    Online().SetSocketControl(&socket);
     QTcpServer listener;
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
     socket.Connect(QStringLiteral("127.0.0.1"), listener.serverPort());
     ASSERT_TRUE(WaitUntil([&] { return listener.hasPendingConnections(); }));
     std::unique_ptr<QTcpSocket> peer(listener.nextPendingConnection());
-    ASSERT_TRUE(WaitUntil([&] { return socket.State() == IWinsock::sckConnected; }));
+    ASSERT_TRUE(WaitUntil([&] { return socket.State() == ISocketControl::kConnected; }));
     const QString key = onlinesettings::DefaultKey();
 
     QStringList order;
@@ -386,7 +386,7 @@ TEST_F(CharactersServerTest, APlayerUploadsFindsTransfersAndRetrievesACharacter)
     ASSERT_TRUE(WaitUntil([&] { return players->count() == 1; })) << Log().toStdString();
     EXPECT_EQ(C<QGroupBox>(QStringLiteral("frIntro(6)"))->title(), QStringLiteral("Players for Current User"));
     ScriptedBoxes boxes;
-    boxes.Answer(vb::vbYes);
+    boxes.Answer(box::Answer::Yes);
     Click("cmdRemovePlayer");
     ASSERT_TRUE(LogEndsWith(QStringLiteral("Player has been removed.\nLocal Player Updated.")));
     EXPECT_EQ(players->count(), 0);

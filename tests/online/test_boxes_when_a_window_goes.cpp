@@ -58,15 +58,15 @@ public:
         frmMain::Instance()->hide();
         online = W();
         online->show();
-        Online().SetWinsock(&socket);
-        socket.state = IWinsock::sckConnected;
+        Online().SetSocketControl(&socket);
+        socket.state = ISocketControl::kConnected;
         trade = frmTrade::Open();
         online->activateWindow();
         QApplication::processEvents();
     }
     void TearDown() override {
         // The test's socket goes before the reset would let go of it.
-        Online().SetWinsock(nullptr);
+        Online().SetSocketControl(nullptr);
         SetMessageBoxes(nullptr);
     }
     void Reply(const QString& plain) {
@@ -74,7 +74,7 @@ public:
     }
 
     QtMessageBoxes realBoxes;
-    FakeWinsock socket;
+    FakeSocketControl socket;
     QPointer<QWidget> online;
     QPointer<QWidget> trade;
     std::size_t sentBefore = 0;

@@ -83,7 +83,7 @@ TEST_F(CharactersTest, AnUploadThatCannotBeSentLeavesThePagesOpen) {
     EXPECT_EQ(view.lines.back().color, Red);
 
     CurrentPlayer()->SetPlayerDesc(QString());
-    socket.state = IWinsock::sckClosed;
+    socket.state = ISocketControl::kClosed;
     Characters().cmdUpload_Click();
     EXPECT_FALSE(view.locked);
     EXPECT_EQ(view.lines.back().text, QStringLiteral("Not connected to the server: the request was not sent."));
@@ -126,13 +126,13 @@ TEST_F(CharactersTest, TheTransferDeletesTheCharacterOnlyAfterTheServerHoldsIt) 
 
     // Unsent: nothing locked, nothing deleted, and a later answer finds no
     // transfer waiting.
-    socket.state = IWinsock::sckClosed;
+    socket.state = ISocketControl::kClosed;
     Characters().cmdTransfer_Click();
     EXPECT_FALSE(view.locked);
     EXPECT_FALSE(Characters().PendingTransfer());
     EXPECT_TRUE(Stored(num));
 
-    socket.state = IWinsock::sckConnected;
+    socket.state = ISocketControl::kConnected;
     Characters().cmdTransfer_Click();  // still allowed: at once
     EXPECT_EQ(Characters().PendingTransfer(), num);
     Reply(QStringLiteral("36|#S|EOF|"));
@@ -295,12 +295,12 @@ TEST_F(CharactersTest, RemovingTakesTheEntryOfTheRemovedIdAndForgetsItLocally) {
     lists.SetListIndex(P, 0);
 
     ScriptedBoxes boxes;
-    boxes.Answer(vb::vbNo);
+    boxes.Answer(box::Answer::No);
     Characters().cmdRemovePlayer_Click();
     EXPECT_TRUE(socket.sent.empty());
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Do you wish to remove this character from the Online Database?"));
-    EXPECT_EQ(boxes.Last().buttons(), vb::vbYesNo);
-    boxes.Answer(vb::vbYes);
+    EXPECT_EQ(boxes.Last().buttons(), box::Buttons::YesNo);
+    boxes.Answer(box::Answer::Yes);
     Characters().cmdRemovePlayer_Click();
     EXPECT_EQ(LastSent(), QStringLiteral("9|12|EOF|"));
 

@@ -61,7 +61,7 @@ protected:
             ++opened;
             return &room;
         });
-        socket.state = IWinsock::sckConnected;
+        socket.state = ISocketControl::kConnected;
     }
     void TearDown() override {
         Chat().Reset();
@@ -94,7 +94,7 @@ TEST_F(ChatTest, AFaultWhileShowingAnUnaskedMessageIsReportedAndDispatchingGoesO
         socket.Arrive(Scrambled(key, c + "|fail|EOF|") + Scrambled(key, c + "|after|EOF|"));
         ASSERT_EQ(boxes.Count(), 1u) << code;
         EXPECT_EQ(boxes.Last().title, QStringLiteral("Unexpected Error")) << code;
-        EXPECT_EQ(boxes.Last().icon(), vb::vbExclamation) << code;
+        EXPECT_EQ(boxes.Last().icon(), box::Icon::Exclamation) << code;
         EXPECT_EQ(boxes.Last().text, QStringLiteral("Out of memory7log")) << code;
         EXPECT_EQ(log.Texts(), QStringList{QStringLiteral("after")}) << code;
         Online().SetView(&view);
@@ -280,7 +280,7 @@ TEST_F(ChatTest, SayingAndWhisperingInTheRoom) {
     EXPECT_EQ(room.lines.size(), 4u);  // no echo
 
     // Not connected: nothing goes out, no echo, the text stays.
-    socket.state = IWinsock::sckClosed;
+    socket.state = ISocketControl::kClosed;
     const auto sent = socket.sent.size();
     room.message = QStringLiteral("anyone?");
     Chat().cmdSendMessage_Click();
@@ -294,7 +294,7 @@ TEST_F(ChatTest, SayingAndWhisperingInTheRoom) {
     Chat().Room_Unload();
     EXPECT_EQ(socket.sent.size(), sent);
     Chat().SetRoomView(&room);
-    socket.state = IWinsock::sckConnected;
+    socket.state = ISocketControl::kConnected;
     Chat().Room_Unload();
     EXPECT_EQ(LastSent(), QStringLiteral("18|9|EOF|"));
     EXPECT_EQ(Chat().RoomView(), nullptr);
@@ -308,7 +308,7 @@ TEST_F(ChatTest, APrivateMessageNeedsTextAndAUserAndAConnection) {
     EXPECT_TRUE(socket.sent.empty());
     EXPECT_TRUE(Chat().Send_Message(QStringLiteral("ash"), QStringLiteral("hi")));
     EXPECT_EQ(LastSent(), QStringLiteral("14|ash|hi|EOF|"));
-    socket.state = IWinsock::sckClosed;
+    socket.state = ISocketControl::kClosed;
     EXPECT_FALSE(Chat().Send_Message(QStringLiteral("ash"), QStringLiteral("hi")));
     EXPECT_EQ(socket.sent.size(), 1u);
 }

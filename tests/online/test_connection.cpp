@@ -39,27 +39,27 @@ TEST_F(ConnectionTest, TheWaitEndsOnEveryOutcome) {
         QStringList lines;
         int connects;
     } cases[] = {
-        {"connected: request 1 goes out", QStringLiteral("127.0.0.1"), IWinsock::sckClosed,
+        {"connected: request 1 goes out", QStringLiteral("127.0.0.1"), ISocketControl::kClosed,
          [](ConnectionTest& t) { t.socket.Connected(); }, {QStringLiteral("Attempting Connection....")}, 1},
-        {"refused", QStringLiteral("127.0.0.1"), IWinsock::sckClosed, [](ConnectionTest& t) { t.socket.Refused(); },
+        {"refused", QStringLiteral("127.0.0.1"), ISocketControl::kClosed, [](ConnectionTest& t) { t.socket.Refused(); },
          {QStringLiteral("Attempting Connection...."), kCannot, QStringLiteral("Disconnected.")}, 1},
-        {"time-out", QStringLiteral("127.0.0.1"), IWinsock::sckClosed,
+        {"time-out", QStringLiteral("127.0.0.1"), ISocketControl::kClosed,
          [](ConnectionTest&) { Online().Timer1_Timer(); },
          {QStringLiteral("Attempting Connection...."), kCannot, QStringLiteral("Disconnected.")}, 1},
-        {"closed during the wait", QStringLiteral("127.0.0.1"), IWinsock::sckClosed,
+        {"closed during the wait", QStringLiteral("127.0.0.1"), ISocketControl::kClosed,
          [](ConnectionTest& t) { t.socket.PeerClosed(); },
          {QStringLiteral("Attempting Connection...."), QStringLiteral("Connection closed successfully."),
           QStringLiteral("Disconnected.")},
          1},
-        {"Cancel during the wait", QStringLiteral("127.0.0.1"), IWinsock::sckClosed,
+        {"Cancel during the wait", QStringLiteral("127.0.0.1"), ISocketControl::kClosed,
          [](ConnectionTest&) { Online().cmdCloseLogin_Click(); },
          {QStringLiteral("Attempting Connection...."), QStringLiteral("Disconnected.")}, 1},
-        {"no address: the time-out follows", QString(), IWinsock::sckClosed,
+        {"no address: the time-out follows", QString(), ISocketControl::kClosed,
          [](ConnectionTest&) { Online().Timer1_Timer(); },
          {QStringLiteral("You must set the IP of the server in the User Options"), kCannot,
           QStringLiteral("Disconnected.")},
          0},
-        {"busy", QStringLiteral("127.0.0.1"), IWinsock::sckConnecting,
+        {"busy", QStringLiteral("127.0.0.1"), ISocketControl::kConnecting,
          [](ConnectionTest& t) { t.socket.Refused(); },
          {QStringLiteral("Winsock busy."), kCannot, QStringLiteral("Disconnected.")}, 0},
     };
@@ -71,7 +71,7 @@ TEST_F(ConnectionTest, TheWaitEndsOnEveryOutcome) {
         SubmitWhile([this, &c] { c.during(*this); });
         EXPECT_EQ(view.Texts(), c.lines);
         EXPECT_EQ(socket.connects, c.connects);
-        EXPECT_FALSE(Online().Timer1.isActive() && socket.state != IWinsock::sckConnected);
+        EXPECT_FALSE(Online().Timer1.isActive() && socket.state != ISocketControl::kConnected);
     }
 }
 
@@ -106,7 +106,7 @@ TEST_F(ConnectionTest, NewUserPageSendsRequest2WithTheTickBox) {
     view.texts = typed;
     for (bool ticked : {false, true}) {
         socket.sent.clear();
-        socket.state = IWinsock::sckClosed;
+        socket.state = ISocketControl::kClosed;
         view.checks[QStringLiteral("chkView")] = ticked;
         QTimer::singleShot(0, [this] { socket.Connected(); });
         Online().cmdSubmitNew_Click();
@@ -117,7 +117,7 @@ TEST_F(ConnectionTest, NewUserPageSendsRequest2WithTheTickBox) {
 }
 
 TEST_F(ConnectionTest, AlreadyConnectedSendsNothingAndDoesNotWait) {
-    socket.state = IWinsock::sckConnected;
+    socket.state = ISocketControl::kConnected;
     Online().cmdSubmitLogin_Click();
     EXPECT_EQ(view.Texts(), QStringList{QStringLiteral("Already logged in.")});
     EXPECT_TRUE(socket.sent.empty());
@@ -174,7 +174,7 @@ TEST_F(ConnectionTest, ARequestWhileNotConnectedIsRefusedWithALine) {
 }
 
 TEST_F(ConnectionTest, ThePeersCloseEndsTheSessionButTheProgramsOwnCloseOnlyDisconnects) {
-    socket.state = IWinsock::sckConnected;
+    socket.state = ISocketControl::kConnected;
     LoggedIn = num::True;
     socket.PeerClosed();
     EXPECT_EQ(view.Texts(), QStringList({QStringLiteral("Connection closed successfully."),
@@ -184,12 +184,12 @@ TEST_F(ConnectionTest, ThePeersCloseEndsTheSessionButTheProgramsOwnCloseOnlyDisc
     EXPECT_EQ(LoggedIn, num::False);
 
     SetUp();
-    socket.state = IWinsock::sckConnected;
+    socket.state = ISocketControl::kConnected;
     LoggedIn = num::True;
     Online().cmdLogOff_Click();
     EXPECT_EQ(view.Texts(), QStringList{QStringLiteral("Disconnected.")});
     EXPECT_EQ(view.unloads, 0);
-    EXPECT_EQ(socket.state, IWinsock::sckClosed);
+    EXPECT_EQ(socket.state, ISocketControl::kClosed);
     EXPECT_EQ(LoggedIn, num::False);
 }
 
@@ -250,7 +250,7 @@ TEST_F(ConnectionTest, AfterTheLoginBothDirectionsUseTheSessionKey) {
     EXPECT_EQ(socket.Sent(0, QStringLiteral("Qw9pX")), QStringLiteral("4|EOF|"));
     // Logged off, the default key is back.
     Online().cmdLogOff_Click();
-    socket.state = IWinsock::sckConnected;
+    socket.state = ISocketControl::kConnected;
     socket.sent.clear();
     ASSERT_TRUE(Online().Send_Request(4, {}));
     EXPECT_EQ(socket.Sent(0, key), QStringLiteral("4|EOF|"));
@@ -278,7 +278,7 @@ TEST_F(ConnectionTest, NewUserAndEditRepliesAsTheTableSays) {
         socket.Arrive(Scrambled(key, c.reply));
         EXPECT_EQ(view.Texts(), c.lines);
         EXPECT_EQ(view.page, c.page);
-        EXPECT_EQ(socket.state == IWinsock::sckConnected, c.connected);
+        EXPECT_EQ(socket.state == ISocketControl::kConnected, c.connected);
     }
 }
 
@@ -288,7 +288,7 @@ TEST_F(ConnectionTest, EditSendsRequest5WithTheTickBox) {
                   {QStringLiteral("txtInfo(32)"), QStringLiteral("new123")},
                   {QStringLiteral("txtInfo(33)"), QStringLiteral("new123")},
                   {QStringLiteral("txtInfo(35)"), QStringLiteral("w@y.org")}};
-    socket.state = IWinsock::sckConnected;
+    socket.state = ISocketControl::kConnected;
     Online().cmdSubmitEdit_Click();
     ASSERT_EQ(socket.sent.size(), 1u);
     EXPECT_EQ(socket.Sent(0, key), QStringLiteral("5|old12|new123||w@y.org||False||EOF|"));

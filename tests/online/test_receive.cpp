@@ -83,7 +83,7 @@ TEST_F(OnlineTest, RepliesAreHandledOnlyWhenTheyMayComeUnaskedOrWereAskedFor) {
         int ran = 0;
         for (int code : {0, 5, 18, 99})
             Online().SetReplyHandler(code, [&ran](const wire::Fields&) { ++ran; });
-        socket.state = IWinsock::sckConnected;
+        socket.state = ISocketControl::kConnected;
         if (c.asked) {
             const QByteArray plain(c.plain);
             Online().Send_Data(QString::fromLatin1(plain.left(plain.indexOf('|') + 1)) + QStringLiteral("EOF|"));
@@ -180,7 +180,7 @@ TEST_F(OnlineTest, RandomAndMutatedChunksNeverCrashOrHang) {
             for (char& b : noise) b = static_cast<char>(rng.bounded(256));
             chunk += noise;
         }
-        socket.state = IWinsock::sckConnected;
+        socket.state = ISocketControl::kConnected;
         for (int code : {1, 2, 5}) Online().Send_Request(code, {});
         socket.Arrive(chunk);
         EXPECT_EQ(Dispatching, num::False);

@@ -36,8 +36,8 @@ protected:
         Online().Reset();
         Trade().InstallHandlers();
         Online().SetView(&view);
-        Online().SetWinsock(&socket);
-        socket.state = IWinsock::sckConnected;
+        Online().SetSocketControl(&socket);
+        socket.state = ISocketControl::kConnected;
         player = fixture.Db().Player_Get(player->PlayerNum());
         CurrentPlayer() = player;
         Trade().SetView(&tv);
@@ -210,7 +210,7 @@ TEST_F(SaleTest, ASaleBesideAnAlikeListingIsSettledByItsOwnListing) {
                 ASSERT_EQ(Offered(), std::vector<Int32>{sword});
                 // The answer never comes.
                 Online().Disconnect();
-                socket.state = IWinsock::sckConnected;
+                socket.state = ISocketControl::kConnected;
                 if (restart) Restart();
                 socket.sent.clear();
                 Trade().Form_Load();
@@ -317,7 +317,7 @@ TEST_F(SaleTest, AnOfferThatKnowsNoListingsWaitsWhileAlikeListingsRemain) {
     Offer(sword, QStringLiteral("20"));
     fixture.Db().Conn().Execute(QStringLiteral("DELETE FROM pending_offers"));
     Online().Disconnect();
-    socket.state = IWinsock::sckConnected;
+    socket.state = ISocketControl::kConnected;
     Trade().Form_Load();
     Arrive("31|#S|1|10|1|1|0|30|d0|3|#NS||EOF|");
     EXPECT_EQ(Offered(), std::vector<Int32>{sword});
@@ -478,7 +478,7 @@ TEST_F(SaleTest, AfterALostConnectionEachAnswerSettlesItsOwnRequest) {
     Trade().cmdBuyItem_Click();
     ASSERT_EQ(player->Gold(), 120);
     Online().Disconnect();
-    socket.state = IWinsock::sckConnected;
+    socket.state = ISocketControl::kConnected;
 
     // On the next connection: a sale confirmed and a 10-gold purchase refused.
     Offer(cap, QStringLiteral("3"));
@@ -577,7 +577,7 @@ TEST_F(TradeTest, AListingWaitingForALostAnswerIsNotAskedForTwice) {
         const Int32 gold = Stored()->Gold();
         ask();
         Online().Disconnect();
-        socket.state = IWinsock::sckConnected;
+        socket.state = ISocketControl::kConnected;
         ask();
         EXPECT_TRUE(socket.sent.empty());
         EXPECT_TRUE(tv.Has(QStringLiteral("This item still waits for the answer to an earlier request."), online::Red));

@@ -125,7 +125,7 @@ protected:
         player->SetGold(100);
         player->SetPlayerNum(fixture.Db().Player_Update(player));
         CurrentPlayer() = player;
-        socket.state = IWinsock::sckConnected;
+        socket.state = ISocketControl::kConnected;
         Trade().Reset();
         Trade().InstallHandlers();
         Trade().SetView(&tv);

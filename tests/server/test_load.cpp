@@ -5,7 +5,7 @@
 // run's own clock, which stands still while the users log in: a busy
 // machine slows the run, it changes no count. Figures of speed are the
 // bench's.
-#include "server/loadrun.h"
+#include "bench/load/loadrun.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -51,7 +51,7 @@ TEST_F(AboutTest, SystemInfoIsUnavailableAndTheBoxStaysOpen) {
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("System Information Is Unavailable At This Time"));
     EXPECT_EQ(boxes.Last().title, QStringLiteral("Brindlemoor"));
-    EXPECT_EQ(boxes.Last().buttons(), vb::vbOKOnly);
+    EXPECT_EQ(boxes.Last().buttons(), box::Buttons::OkOnly);
     EXPECT_TRUE(about->isVisible());
 }
 
@@ -93,7 +93,7 @@ TEST_F(AboutTest, TheResetDuringABoxLeavesNoWayBackToTheWindowsItFrees) {
         EXPECT_NE(again, oldAbout.data());
         EXPECT_TRUE(again->isVisible());
     }
-    modal::Release_Waiting();
+    modal::ReleaseWaiting();
     EXPECT_TRUE(oldAbout.isNull());
     EXPECT_TRUE(oldHelp.isNull());
 }

@@ -134,19 +134,19 @@ TEST_F(CharListTest, DeleteAsksAndRefusesTheLoadedCharacter) {
     // No: nothing changes and no further box.
     boxes.Clear();
     list->setCurrentRow(0);
-    boxes.Answer(vb::vbNo);
+    boxes.Answer(box::Answer::No);
     Click(w, "cmdDelete");
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Are you sure you want to delete this character?"));
     EXPECT_EQ(boxes.Last().title, QStringLiteral("Character delete"));
-    EXPECT_EQ(boxes.Last().buttons(), vb::vbYesNo);
-    EXPECT_EQ(boxes.Last().icon(), vb::vbExclamation);
+    EXPECT_EQ(boxes.Last().buttons(), box::Buttons::YesNo);
+    EXPECT_EQ(boxes.Last().icon(), box::Icon::Exclamation);
     EXPECT_EQ(list->count(), 3);
     EXPECT_EQ(fixture.Db().Get_All_Players(), QStringLiteral("1|Bo|7|2|Cy|2|3|Di|3|"));
 
     // Yes: the row and the character go.
     boxes.Clear();
-    boxes.Answer(vb::vbYes);
+    boxes.Answer(box::Answer::Yes);
     Click(w, "cmdDelete");
     ASSERT_EQ(boxes.Count(), 2u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Character deleted."));
@@ -161,7 +161,7 @@ TEST_F(CharListTest, DeletingACharacterNoLongerStoredSaysSoAndKeepsTheRow) {
     QWidget* w = OpenList();
     ASSERT_TRUE(fixture.Db().Player_Delete(1));  // gone behind the list's back
     List(w)->setCurrentRow(0);
-    boxes.Answer(vb::vbYes);
+    boxes.Answer(box::Answer::Yes);
     Click(w, "cmdDelete");
     ASSERT_EQ(boxes.Count(), 2u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Player not in database."));
@@ -182,16 +182,16 @@ TEST_F(CharListTest, TheDescriptionEditorSavesOnYesAndReportsAFailedSave) {
     EXPECT_EQ(desc->toPlainText(), QStringLiteral("Old words."));
 
     desc->setPlainText(QStringLiteral("New words."));
-    boxes.Answer(vb::vbNo);
+    boxes.Answer(box::Answer::No);
     Click(w, "cmdSave");
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Do you wish to change your character description?"));
-    EXPECT_EQ(boxes.Last().buttons(), vb::vbYesNo);
+    EXPECT_EQ(boxes.Last().buttons(), box::Buttons::YesNo);
     EXPECT_EQ(boxes.Last().icon(), 0);
     EXPECT_EQ(CurrentPlayer()->PlayerDesc(), QStringLiteral("Old words."));
 
     boxes.Clear();
-    boxes.Answer(vb::vbYes);
+    boxes.Answer(box::Answer::Yes);
     Click(w, "cmdSave");
     ASSERT_EQ(boxes.Count(), 2u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Character Saved."));
@@ -204,7 +204,7 @@ TEST_F(CharListTest, TheDescriptionEditorSavesOnYesAndReportsAFailedSave) {
     SetFaultHook([](const char* point) {
         if (QByteArray(point) == "Player_Update.row") throw BMError(3000, QStringLiteral("disk full"));
     });
-    boxes.Answer(vb::vbYes);
+    boxes.Answer(box::Answer::Yes);
     Click(w, "cmdSave");
     SetFaultHook({});
     ASSERT_FALSE(boxes.Boxes().empty());
@@ -226,7 +226,7 @@ TEST_F(CharListTest, TheDescriptionEditorStoresTheDescriptionAsTyped) {
     auto* desc = FindControl<QPlainTextEdit>(w, QStringLiteral("txtDesc"));
     desc->setFocus();
     TypeKeys(desc, QStringLiteral("Short\u00A0and brave.\n"));
-    boxes.Answer(vb::vbYes);
+    boxes.Answer(box::Answer::Yes);
     LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdSave")));
     ASSERT_EQ(boxes.Count(), 2u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Character Saved."));

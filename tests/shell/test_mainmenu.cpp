@@ -255,7 +255,7 @@ TEST_F(MainMenuTest, BeginAdventureRefusesOrStartsAsTheTableSays) {
             ASSERT_EQ(boxes.Count(), 1u);
             EXPECT_EQ(boxes.Last().text, QString::fromLatin1(c.text));
             EXPECT_EQ(boxes.Last().title, QString::fromLatin1(c.title));
-            EXPECT_EQ(boxes.Last().buttons(), vb::vbOKOnly);
+            EXPECT_EQ(boxes.Last().buttons(), box::Buttons::OkOnly);
             EXPECT_TRUE(Menu()->isVisible());
             EXPECT_EQ(adventures, 0);
             if (c.playerNum != -1) {

@@ -64,7 +64,7 @@ TEST(MessageBoxes, ShowTheirTitleAndTextWholeAtTheirOwnSize) {
             QTest::mouseClick(ok, Qt::LeftButton);
         });
         QtMessageBoxes boxes;
-        EXPECT_EQ(boxes.Show(text, vb::vbOKOnly, title), vb::vbOK);
+        EXPECT_EQ(boxes.Show(text, box::Buttons::OkOnly, title), box::Answer::Ok);
         EXPECT_TRUE(seen);
     }
 }

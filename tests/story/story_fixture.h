@@ -82,16 +82,6 @@ private:
     std::size_t next_ = 0;
 };
 
-// The game's own generator from its fixed start, never re-seeded from the
-// clock: a driver over the shipped content builds the same maps and fights
-// the same fights on every run.
-class RepeatableRandom : public DefaultRandomSource {
-public:
-    RepeatableRandom() { SetRandomSource(this); }
-    ~RepeatableRandom() override { SetRandomSource(nullptr); }
-    void Reseed(uint64_t) override {}
-};
-
 // Colours of the display settings, distinct so the tests can tell them apart.
 constexpr Int32 kPlayerHit = 0x000011;
 constexpr Int32 kMonsterHit = 0x000022;

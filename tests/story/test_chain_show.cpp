@@ -1,93 +1,33 @@
 // A driver that plays the final dungeon in the real adventure window, from
-// the window's load to the ending window, and takes pictures on the way:
-// into the folder BM_STORY_SHOTS names, else into a temporary one (run it
-// under a virtual display with QT_QPA_PLATFORM=xcb to see real windows).
-// The test is every clock: the adventure's and the ending window's own
-// timers never run, so the play is the same on any machine.
-#include "adventure/adventurecore.h"
-#include "adventure/openadventure.h"
-#include "adventure/services.h"
-#include "datastore/bmdb.h"
-#include "model/globals.h"
+// the window's load to the ending window, and takes pictures on the way into
+// the folder BM_STORY_SHOTS names. The ending window's own timer never runs
+// either.
 #include "model/monster.h"
-#include "model/player.h"
 #include "model/room.h"
-#include "shell/mdlmain.h"
 #include "story/frmend.h"
 #include "story/storyservices.h"
+#include "support/adventure_show.h"
 #include "support/qt_print.h"
-#include "support/scripted_boxes.h"
-#include "story_fixture.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
-#include <QWidget>
-#include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
-void Shot(const QString& folder, const QString& name) {
-    QApplication::processEvents();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_TRUE(screen);
-    screen->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
-std::shared_ptr<clsPlayer> Hero() {
-    auto hero = std::make_shared<clsPlayer>();
-    hero->SetPlayerName(QStringLiteral("Aldric"));
-    hero->SetPlayerDesc(QStringLiteral("A veteran of the Brotherhood."));
-    hero->SetRace(1);
-    hero->SetSex(1);
-    hero->SetLevel(100);
-    hero->SetStren(90);
-    hero->SetCon(90);
-    hero->SetIntel(80);
-    hero->SetWisdom(80);
-    hero->SetDex(85);
-    hero->SetHitPointsMax(30000);
-    hero->SetHitpoints(30000);
-    hero->SetManaMax(900);
-    hero->SetMana(900);
-    hero->SetDUNGEON(10);
-    hero->SetGold(5000);
-    return hero;
-}
-
-class ChainShow : public ::testing::Test {
+class ChainShow : public AdventureShow {
 protected:
     void SetUp() override {
-        shots = qEnvironmentVariable("BM_STORY_SHOTS");
-        if (shots.isEmpty()) shots = scratch.path();
-        QDir().mkpath(shots);
-        shipped = std::make_unique<ShippedGameDB>();
-        mdlMain::Set_Default_Display();
-        hero = Hero();
-        hero->SetPlayerNum(shipped->Db().Player_Update(hero));
-        CurrentPlayer() = hero;
+        StartShow("BM_STORY_SHOTS");
+        auto h = ShowHero(100, 10);
+        h->SetPlayerDesc(QStringLiteral("A veteran of the Brotherhood."));
+        h->SetManaMax(900);
+        h->SetMana(900);
+        h->SetGold(5000);
+        Play(h);
         InstallStoryServices();
         InstallEndingWindow();
-        window = OpenAdventureWindow(10);
-        ASSERT_TRUE(window);
-        window->setWindowTitle(QStringLiteral("Hell"));
-        window->move(0, 0);
-        core.Controls().SetEnabled(QStringLiteral("Timer"), false);
-    }
-    void TearDown() override {
-        if (window) window->close();
-        QApplication::processEvents();
-        shipped.reset();
-    }
-
-    // One tick of the adventure window's game clock, which plays the story
-    // as its 16th step.
-    void Tick() {
-        core.Timer_Timer();
-        QApplication::processEvents();
+        OpenWindow(10, QStringLiteral("Hell"));
     }
 
     // The hero fights what the chain sets on him, through the clock's own
@@ -111,15 +51,6 @@ protected:
             return;
         }
     }
-
-    QTemporaryDir scratch;
-    RepeatableRandom dice;
-    QString shots;
-    std::unique_ptr<ShippedGameDB> shipped;
-    ScriptedBoxes boxes;
-    std::shared_ptr<clsPlayer> hero;
-    QWidget* window = nullptr;
-    AdventureCore& core = Adventure();
 };
 
 TEST_F(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
@@ -142,7 +73,7 @@ TEST_F(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
         auto* second = ending->findChild<QTextEdit*>(QStringLiteral("txtEnd2"));
         ASSERT_TRUE(first && second);
         const int caret = first->textCursor().position();
-        Shot(shots, QStringLiteral("07-ending-scrolling"));
+        Shot(QStringLiteral("07-ending-scrolling"));
         ++endingShots;
         for (int step = 0; step < 20000 && second->isHidden(); ++step) {
             ending->Timer1_Timer();
@@ -155,7 +86,7 @@ TEST_F(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
         }
         EXPECT_GT(first->textCursor().position(), caret);
         EXPECT_FALSE(second->isHidden());
-        Shot(shots, QStringLiteral("08-ending-swapped"));
+        Shot(QStringLiteral("08-ending-swapped"));
         ++endingShots;
         ending->close();
     });
@@ -171,7 +102,7 @@ TEST_F(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
         Tick();
         const auto it = pictures.find({core.EventState, core.EventStep});
         if (it != pictures.end() && (core.EventState != 0 || !firstFoeShot)) {
-            Shot(shots, it->second);
+            Shot(it->second);
             if (core.EventState == 0) firstFoeShot = true;
         }
     }
@@ -183,7 +114,7 @@ TEST_F(ChainShow, TheFinalDungeonPlaysInTheAdventureWindowToTheEndingWindow) {
     EXPECT_GT(ticksMeanwhile, 0);
     EXPECT_EQ(ticksPlayed, 0);
     EXPECT_EQ(core.EventStep, 4);
-    Shot(shots, QStringLiteral("09-after-the-ending"));
+    Shot(QStringLiteral("09-after-the-ending"));
 }
 
 TEST_F(ChainShow, DyingInHellReturnsTheHeroAndStartsTheChainAgain) {
@@ -194,13 +125,13 @@ TEST_F(ChainShow, DyingInHellReturnsTheHeroAndStartsTheChainAgain) {
     hero->SetHitpoints(-1);  // what a foe's last blow does
     QApplication::processEvents();
     EXPECT_EQ(core.EventState, 1000);
-    Shot(shots, QStringLiteral("10-death-in-hell"));
+    Shot(QStringLiteral("10-death-in-hell"));
     for (int i = 0; i < 20; ++i) Tick();
     EXPECT_EQ(core.EventState, 101);
-    Shot(shots, QStringLiteral("11-returned-chain-again"));
+    Shot(QStringLiteral("11-returned-chain-again"));
     for (int i = 0; i < 18; ++i) Tick();
     EXPECT_EQ(MapRooms[1]->Monster_Get_Class(100049)->MonsterNum() != -1, true);
-    Shot(shots, QStringLiteral("12-kizokta-again"));
+    Shot(QStringLiteral("12-kizokta-again"));
 }
 
 }  // namespace

@@ -1,78 +1,31 @@
 // A driver that plays Gygash's recipe in the real adventure window of
 // dungeon 8: the player talks to him, hunts each ingredient, picks it up and
 // gives it, until the page and the lucky coin lie on the floor. The pictures
-// go into the folder BM_NPC_SHOTS names, else into a temporary one (run it
-// under a virtual display with QT_QPA_PLATFORM=xcb to see real windows).
-// The test is the clock: the window's own never ticks.
-#include "adventure/adventurecore.h"
-#include "adventure/openadventure.h"
-#include "adventure/services.h"
-#include "datastore/bmdb.h"
-#include "model/globals.h"
+// go into the folder BM_NPC_SHOTS names.
 #include "model/item.h"
 #include "model/monster.h"
-#include "model/player.h"
 #include "model/room.h"
-#include "shell/mdlmain.h"
 #include "story/storyservices.h"
-#include "story_fixture.h"
-#include "support/scripted_boxes.h"
+#include "support/adventure_show.h"
 #include "town/installtown.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QScreen>
-#include <QTemporaryDir>
-#include <QWidget>
-#include <gtest/gtest.h>
 
 namespace {
 
-class NpcShow : public ::testing::Test {
+class NpcShow : public AdventureShow {
 protected:
     void SetUp() override {
-        shots = qEnvironmentVariable("BM_NPC_SHOTS");
-        if (shots.isEmpty()) shots = scratch.path();
-        QDir().mkpath(shots);
-        shipped = std::make_unique<ShippedGameDB>();
-        mdlMain::Set_Default_Display();
-        hero = std::make_shared<clsPlayer>();
-        hero->SetPlayerName(QStringLiteral("Aldric"));
-        hero->SetRace(1);
-        hero->SetSex(1);
-        hero->SetLevel(90);
-        hero->SetStren(90);
-        hero->SetCon(90);
-        hero->SetIntel(80);
-        hero->SetWisdom(80);
-        hero->SetDex(85);
-        hero->SetHitPointsMax(30000);
-        hero->SetHitpoints(30000);
-        hero->SetDUNGEON(8);
-        hero->SetPlayerNum(shipped->Db().Player_Update(hero));
-        CurrentPlayer() = hero;
+        StartShow("BM_NPC_SHOTS");
+        Play(ShowHero(90, 8));
         InstallTownServices();
         InstallStoryServices();
-        window = OpenAdventureWindow(8);
-        ASSERT_TRUE(window);
-        window->move(0, 0);
-        core.Controls().SetEnabled(QStringLiteral("Timer"), false);
+        OpenWindow(8);
         QApplication::processEvents();
-    }
-    void TearDown() override {
-        if (window) window->close();
-        QApplication::processEvents();
-        shipped.reset();
     }
 
-    void Shot(const QString& name) {
-        QApplication::processEvents();
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(shots).filePath(name + QStringLiteral(".png")));
-    }
+    // The driver keeps the hero alive.
     void Tick() {
         if (hero->Hitpoints() < hero->HitPointsMax() / 2) hero->SetHitpoints(hero->HitPointsMax());
-        core.Timer_Timer();
-        QApplication::processEvents();
+        AdventureShow::Tick();
     }
     void GoTo(const std::shared_ptr<clsRoom>& room) {
         hero->SetRoom(room);
@@ -113,15 +66,6 @@ protected:
                     if (it->TypeNum() == type) return m;
         return nullptr;
     }
-
-    QTemporaryDir scratch;
-    RepeatableRandom dice;
-    QString shots;
-    std::unique_ptr<ShippedGameDB> shipped;
-    ScriptedBoxes boxes;
-    std::shared_ptr<clsPlayer> hero;
-    QWidget* window = nullptr;
-    AdventureCore& core = Adventure();
 };
 
 TEST_F(NpcShow, GygashsRecipeIsCookedByTalkingAndGiving) {

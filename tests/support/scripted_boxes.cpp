@@ -7,11 +7,11 @@ int ScriptedBoxes::Show(const QString& text, int style, const QString& title) {
         answers_.pop_front();
         return r;
     }
-    switch (vb::ButtonsOf(style)) {
-    case vb::vbYesNo:
-    case vb::vbYesNoCancel: return vb::vbYes;
-    case vb::vbAbortRetryIgnore: return vb::vbAbort;
-    case vb::vbRetryCancel: return vb::vbRetry;
-    default: return vb::vbOK;
+    switch (box::ButtonsOf(style)) {
+    case box::Buttons::YesNo:
+    case box::Buttons::YesNoCancel: return box::Answer::Yes;
+    case box::Buttons::AbortRetryIgnore: return box::Answer::Abort;
+    case box::Buttons::RetryCancel: return box::Answer::Retry;
+    default: return box::Answer::Ok;
     }
 }

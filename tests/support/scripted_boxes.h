@@ -10,8 +10,8 @@ struct RecordedBox {
     QString text;
     int style = 0;
     QString title;
-    int buttons() const { return vb::ButtonsOf(style); }
-    int icon() const { return vb::IconOf(style); }
+    int buttons() const { return box::ButtonsOf(style); }
+    int icon() const { return box::IconOf(style); }
 };
 
 class ScriptedBoxes : public IMessageBoxes {

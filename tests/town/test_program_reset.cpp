@@ -41,19 +41,34 @@ TEST_F(ProgramReset, ClosesAnAdventureWindowLeftWithItsBankDialogOpen) {
     ProgramState::ResetAll();  // nothing left to close
 }
 
-// Left open when the test ends: the test's core goes before the test main's
-// reset runs, and the window must not be left referring to it.
-QPointer<QWidget> g_leftWindow, g_leftBank;
+// A test that ends with the window and its dialog still open. Its core
+// goes with it, before the test main's reset runs.
+class LeavesTheBankOpen : public ProgramReset {
+public:
+    void Run() {
+        SetUp();
+        OpenBank();
+        TearDown();
+    }
+    void TestBody() override {}
+    using ProgramReset::bank;
+    using ProgramReset::window;
+};
 
-TEST_F(ProgramReset, AWindowLeftOpenOverTheTestsCoreGoesWithTheCore) {
-    OpenBank();
-    g_leftWindow = window.data();
-    g_leftBank = bank.data();
-}
-
-TEST_F(ProgramReset, AWindowLeftOpenByTheTestBeforeIsGone) {
-    EXPECT_TRUE(g_leftWindow.isNull());
-    EXPECT_TRUE(g_leftBank.isNull());
+TEST(ProgramResetAfterATest, AWindowLeftOpenOverTheTestsCoreGoesWithTheCore) {
+    QPointer<QWidget> window, bank;
+    {
+        LeavesTheBankOpen test;
+        test.Run();
+        window = test.window.data();
+        bank = test.bank.data();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(bank);
+    }
+    // The window must not be left referring to the core that went.
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(bank.isNull());
+    ProgramState::ResetAll();
     EXPECT_EQ(FindWindow(QStringLiteral("frmStart")), nullptr);
     EXPECT_EQ(FindWindow(QStringLiteral("frmBank")), nullptr);
 }

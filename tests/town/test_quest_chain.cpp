@@ -9,9 +9,9 @@
 #include "model/monster.h"
 #include "model/player.h"
 #include "model/room.h"
-#include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
+#include "support/shipped_suite.h"
 #include "town/installtown.h"
 #include "town/inventory.h"
 
@@ -19,19 +19,10 @@
 
 namespace {
 
-class QuestChain : public ::testing::Test {
+class QuestChain : public ShippedSuite<> {
 protected:
-    static void SetUpTestSuite() {
-        fx_ = new FixtureDb(FixtureDb::ShippedContent{});
-        db_ = &fx_->Open();
-    }
-    static void TearDownTestSuite() {
-        delete fx_;
-        fx_ = nullptr;
-        db_ = nullptr;
-    }
     void SetUp() override {
-        GameDB = db_;
+        ShippedSuite::SetUp();
         player = std::make_shared<clsPlayer>();
         player->SetPlayerNum(900 + ++run_);  // rows of earlier tests stay behind
         player->SetLevel(30);
@@ -51,8 +42,6 @@ protected:
         InstallTownServices(core);
         Inventory().Fill_Inventory_Filter();
     }
-    void TearDown() override { GameDB = nullptr; }
-
     std::shared_ptr<clsItem> Carry(Int32 type) {
         auto item = db_->Item_Make(type, 1, 1);
         EXPECT_TRUE(item) << type;
@@ -74,15 +63,11 @@ protected:
         m->SetRoom(player->Room());
     }
 
-    static FixtureDb* fx_;
-    static clsBMDB* db_;
     static int run_;
     ScriptedBoxes boxes;
     std::shared_ptr<clsPlayer> player;
     AdventureCore core;
 };
-FixtureDb* QuestChain::fx_ = nullptr;
-clsBMDB* QuestChain::db_ = nullptr;
 int QuestChain::run_ = 0;
 
 TEST_F(QuestChain, TheBookGathersItsPagesAndOpensTheNinthDungeon) {

@@ -39,7 +39,7 @@ TEST_F(Shop, TheItemPaneFollowsTheInventoryListThroughSalesAndPurchases) {
 
     const auto buy = [&](const char* ware) {
         clickRow(shop, QString::fromLatin1(ware));
-        boxes.Answer(vb::vbYes);
+        boxes.Answer(box::Answer::Yes);
         click("cmdBuy");
     };
     buy("Club");
@@ -55,7 +55,7 @@ TEST_F(Shop, TheItemPaneFollowsTheInventoryListThroughSalesAndPurchases) {
         {"a purchase", [&] { buy("Wand"); }},
         {"a sale", [&] {
              clickRow(inv, QStringLiteral("Knife"));
-             boxes.Answer(vb::vbYes);
+             boxes.Answer(box::Answer::Yes);
              click("cmdSell");
              ASSERT_EQ(Carried(QStringLiteral("Knife")), -1);
          }},

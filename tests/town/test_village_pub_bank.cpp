@@ -138,12 +138,12 @@ TEST_F(Bank, TransfersTheirCapAndTheirRefusals) {
         {false, 0, 700, "13.5", 14, 686, {}, 0},
         {true, 80, 0, "0", 80, 0, {}, 0},
         {true, 80, 0, "abc", 80, 0, {}, 0},  // Enter in the box: a transfer of 0
-        {true, 80, 0, "", 80, 0, QStringLiteral("Please enter an amount."), vb::vbInformation},
-        {true, 80, 0, "-3", 80, 0, QStringLiteral("Please enter a positive amount."), vb::vbInformation},
-        {true, 80, 0, "81", 80, 0, exceedsGold, vb::vbExclamation},
-        {true, 80, 0, "3000000000", 80, 0, exceedsGold, vb::vbExclamation},
-        {false, 80, 10, "11", 80, 10, exceedsBank, vb::vbExclamation},
-        {false, 80, 10, "3000000000", 80, 10, exceedsBank, vb::vbExclamation},
+        {true, 80, 0, "", 80, 0, QStringLiteral("Please enter an amount."), box::Icon::Information},
+        {true, 80, 0, "-3", 80, 0, QStringLiteral("Please enter a positive amount."), box::Icon::Information},
+        {true, 80, 0, "81", 80, 0, exceedsGold, box::Icon::Exclamation},
+        {true, 80, 0, "3000000000", 80, 0, exceedsGold, box::Icon::Exclamation},
+        {false, 80, 10, "11", 80, 10, exceedsBank, box::Icon::Exclamation},
+        {false, 80, 10, "3000000000", 80, 10, exceedsBank, box::Icon::Exclamation},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

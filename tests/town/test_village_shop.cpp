@@ -20,7 +20,7 @@ public:
     ~TickingBoxes() override { SetMessageBoxes(nullptr); }
     int Show(const QString&, int, const QString&) override {
         meanwhile_();
-        return vb::vbYes;
+        return box::Answer::Yes;
     }
 
 private:
@@ -67,7 +67,7 @@ TEST_F(Shop, BuyingSellingAndBuyingBack) {
     StockThreeWares();
     SetPurse(300, 1000);
     controls.SetListIndex(kShop, 1);
-    boxes.Answer(vb::vbYes);
+    boxes.Answer(box::Answer::Yes);
     Click("cmdBuy");
     EXPECT_EQ(boxes.Last().title, QStringLiteral("Purchase item"));
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Are you sure you want to purchase this item?"));
@@ -80,7 +80,7 @@ TEST_F(Shop, BuyingSellingAndBuyingBack) {
     ASSERT_GT(knife, 0);
 
     controls.SetListIndex(kInv, controls.FindItemData(kInv, knife));
-    boxes.Answer(vb::vbYes);
+    boxes.Answer(box::Answer::Yes);
     Click("cmdSell");
     EXPECT_EQ(boxes.Last().title, QStringLiteral("Sell item"));
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Are you sure you want to sell this item for 7?"));
@@ -93,7 +93,7 @@ TEST_F(Shop, BuyingSellingAndBuyingBack) {
     // Bought back at the full worth, the purse and bank paying together.
     SetPurse(10, 100);
     controls.SetListIndex(kShop, 2);
-    boxes.Answer(vb::vbYes);
+    boxes.Answer(box::Answer::Yes);
     Click("cmdBuy");
     EXPECT_EQ(player->Gold(), 0);
     EXPECT_EQ(player->BankGold(), 95);
@@ -109,10 +109,10 @@ TEST_F(Shop, APurchaseRefusedChangesNothing) {
         const char* line;
     };
     const Case cases[] = {
-        {"answered No", vb::vbNo, 500, 0, nullptr},
-        {"too little gold", vb::vbYes, 27, 0, "You do not have enough gold to purchase this item."},
-        {"a full pack", vb::vbYes, 500, -2, "Your inventory is full."},
-        {"a store failure", vb::vbYes, 500, -1, "The item could not be stored; nothing was paid."},
+        {"answered No", box::Answer::No, 500, 0, nullptr},
+        {"too little gold", box::Answer::Yes, 27, 0, "You do not have enough gold to purchase this item."},
+        {"a full pack", box::Answer::Yes, 500, -2, "Your inventory is full."},
+        {"a store failure", box::Answer::Yes, 500, -1, "The item could not be stored; nothing was paid."},
     };
     StockThreeWares();
     for (const Case& c : cases) {
@@ -165,7 +165,7 @@ TEST_F(Shop, SellingPricesTheClerkAndAnOverflow) {
     const Int32 club = Services().Add_Player_Item(db->Item_Make(Club, 1, 1));
     SetPurse(0, 0);
     controls.SetListIndex(kInv, controls.FindItemData(kInv, w));
-    boxes.Answer(vb::vbYes);
+    boxes.Answer(box::Answer::Yes);
     Click("cmdSell");
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Are you sure you want to sell this item for 0?"));
     EXPECT_EQ(LastLine(), QStringLiteral("The clerk looks at the Wand and says 'We already got one of these, im "
@@ -173,7 +173,7 @@ TEST_F(Shop, SellingPricesTheClerkAndAnOverflow) {
 
     player->SetGold(2147483647);
     controls.SetListIndex(kInv, controls.FindItemData(kInv, club));
-    boxes.Answer(vb::vbYes);
+    boxes.Answer(box::Answer::Yes);
     Click("cmdSell");
     EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("6-"))) << qPrintable(boxes.Last().text);
     EXPECT_EQ(Carried(QStringLiteral("Club")), club);  // nothing lost

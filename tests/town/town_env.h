@@ -17,6 +17,7 @@
 #include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
+#include "support/town_world.h"
 #include "town/townservices.h"
 #include "town/inventory.h"
 
@@ -102,9 +103,9 @@ inline QMap<QString, QString> Content() {
 // The data file, the character (number 1, level 10, strength 10) standing
 // in room 1 of a four-room map whose last room is 3, and an adventure core
 // with no window, the town's services installed into it.
-class World {
+class World : public TownWorld {
 public:
-    World() : db(fx.Open()) {
+    World() : TownWorld(Content()), db(fx.Open()) {
         SetRandomSource(&random);
         player = Make_Test_Character();
         CurrentPlayer() = player;
@@ -112,19 +113,10 @@ public:
         MapRooms[1]->Exits()->Add(QStringLiteral("North"), MapRooms[2]);
         MapRooms[1]->Exits()->Add(QStringLiteral("South"), MapRooms[0]);
         player->SetRoom(MapRooms[1]);
-        core.Reset_Controls();
-        ResetServices();
-        InstallTownRules(core);
+        InstallTown();
         Inventory().Fill_Inventory_Filter();
     }
-    ~World() {
-        ResetServices();
-        Inventory().SetCore(nullptr);
-        CurrentPlayer() = std::make_shared<clsPlayer>();
-        MapRooms.clear();
-        RoomCount = 0;
-        SetRandomSource(nullptr);
-    }
+    ~World() { LeaveTown(); }
 
     // Carries an item of the type through the store operation.
     Int32 Give(Int32 type) {
@@ -161,43 +153,7 @@ public:
         return r.rows.empty() ? -1 : conv::CLng(r.rows[0][0]);
     }
 
-    FixtureDb fx{Content()};
     clsBMDB& db;
-    ScriptedBoxes boxes;
-    ScriptedRandomSource random;
-    std::shared_ptr<clsPlayer> player;
-    AdventureCore core;
-    ControlModel& controls = core.Controls();
-
-    // The window's lists and log as the player would read them.
-    QStringList Texts(const QString& list) const {
-        QStringList out;
-        for (int i = 0; i < controls.ListCount(list); ++i) out << controls.List(list, i);
-        return out;
-    }
-    std::vector<Int32> Data(const QString& list) const {
-        std::vector<Int32> out;
-        for (int i = 0; i < controls.ListCount(list); ++i) out.push_back(controls.ItemData(list, i));
-        return out;
-    }
-    // Selects the line showing an item, as the player's click does.
-    void Select(const QString& list, Int32 data) { controls.SetListIndex(list, controls.FindItemData(list, data)); }
-    QStringList Lines() const {
-        QStringList out;
-        for (const LogLine& l : core.LogLines()) out << l.text;
-        return out;
-    }
-    QString LastLine() const { return core.LogLines().empty() ? QString() : core.LogLines().back().text; }
-    std::pair<QString, Int32> Last() const {
-        return core.LogLines().empty() ? std::make_pair(QString(), 0)
-                                       : std::make_pair(core.LogLines().back().text, core.LogLines().back().color);
-    }
-    void ClearLog() { log0_ = core.LogLines().size(); }
-    // Lines since the last ClearLog.
-    QStringList NewLines() const { return Lines().mid(static_cast<int>(log0_)); }
-
-private:
-    std::size_t log0_ = 0;
 };
 
 }  // namespace townfx

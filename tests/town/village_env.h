@@ -17,6 +17,7 @@
 #include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
+#include "support/town_world.h"
 #include "town/townservices.h"
 #include "town/inventory.h"
 #include "town/village.h"
@@ -82,8 +83,10 @@ inline QMap<QString, QString> Content() {
 // no magic roll.
 inline void PushWare(ScriptedRandomSource& r, float row) { r.Push({0.5f, 0.5f, row, 0.99f}); }
 
-class VillageTest : public ::testing::Test {
+class VillageTest : public ::testing::Test, public TownWorld {
 protected:
+    VillageTest() : TownWorld(Content()) {}
+
     void SetUp() override {
         db = &fx.Open();
         SetRandomSource(&random);
@@ -102,9 +105,7 @@ protected:
         player->SetHitpoints(1);
         CurrentPlayer() = player;
         db->Player_Update(player);
-        core.Reset_Controls();
-        ResetServices();
-        InstallTownRules(core);
+        InstallTown();
         core.BuildMap = [this](Int32) {
             Make_Test_Rooms(2);
             MapRooms[0]->Exits()->Add(QStringLiteral("Enter"), MapRooms[1]);
@@ -115,13 +116,7 @@ protected:
     }
     void TearDown() override {
         if (core.Loaded()) core.Form_Unload();
-        ResetServices();
-        Inventory().SetCore(nullptr);
-        Village().SetCore(nullptr);
-        CurrentPlayer() = std::make_shared<clsPlayer>();
-        MapRooms.clear();
-        RoomCount = 0;
-        SetRandomSource(nullptr);
+        LeaveTown();
     }
 
     void Load(Int32 dungeon = 2) {
@@ -141,39 +136,7 @@ protected:
         player->SetBankGold(bank);
     }
 
-    QStringList Texts(const QString& list) const {
-        QStringList out;
-        for (int i = 0; i < controls.ListCount(list); ++i) out << controls.List(list, i);
-        return out;
-    }
-    std::vector<Int32> Data(const QString& list) const {
-        std::vector<Int32> out;
-        for (int i = 0; i < controls.ListCount(list); ++i) out.push_back(controls.ItemData(list, i));
-        return out;
-    }
-    void ClearLog() { log0_ = core.LogLines().size(); }
-    QStringList NewLines() const {
-        QStringList out;
-        for (std::size_t i = log0_; i < core.LogLines().size(); ++i) out << core.LogLines()[i].text;
-        return out;
-    }
-    std::vector<Int32> NewColours() const {
-        std::vector<Int32> out;
-        for (std::size_t i = log0_; i < core.LogLines().size(); ++i) out.push_back(core.LogLines()[i].color);
-        return out;
-    }
-    QString LastLine() const { return core.LogLines().empty() ? QString() : core.LogLines().back().text; }
-
-    FixtureDb fx{Content()};
     clsBMDB* db = nullptr;
-    ScriptedBoxes boxes;
-    ScriptedRandomSource random;
-    std::shared_ptr<clsPlayer> player;
-    AdventureCore core;
-    ControlModel& controls = core.Controls();
-
-private:
-    std::size_t log0_ = 0;
 };
 
 }  // namespace villagefx

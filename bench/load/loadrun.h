@@ -6,6 +6,7 @@
 // talk again while hundreds of connections that never log in come and go.
 // The server runs in this process, or as the server program in a process of
 // its own, so that its memory is its own and the clients' work is not its.
+#include "bench/load/loadkit.h"
 #include "server/choices.h"
 #include "server/passwords.h"
 
@@ -46,18 +47,10 @@ struct LoadSettings {
 };
 
 // What the users saw during one talk.
-struct TalkFigures {
-    qint64 linesSent = 0;
-    qint64 deliveriesExpected = 0;
-    qint64 deliveriesReceived = 0;
-    qint64 duplicates = 0;
-    qint64 lost = 0;
-    qint64 listRequests = 0;
-    qint64 listReplies = 0;
+struct TalkFigures : Deliveries {
     qint64 talkMs = 0;
     std::pair<double, double> listLatencyMs{0, 0};  // median, 99th percentile
     std::pair<double, double> lineLatencyMs{0, 0};
-    bool Whole() const { return lost == 0 && duplicates == 0 && listReplies == listRequests; }
     QString Report() const;
 };
 

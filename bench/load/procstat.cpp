@@ -1,4 +1,4 @@
-#include "server/procstat.h"
+#include "bench/load/procstat.h"
 
 #include <QByteArray>
 #include <QDir>

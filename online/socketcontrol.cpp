@@ -1,8 +1,8 @@
-#include "online/winsock.h"
+#include "online/socketcontrol.h"
 
 #include <QTcpSocket>
 
-QtWinsock::QtWinsock() : socket_(new QTcpSocket) {
+QtSocketControl::QtSocketControl() : socket_(new QTcpSocket) {
     QObject::connect(socket_, &QTcpSocket::connected, [this] {
         if (OnConnect) OnConnect();
     });
@@ -19,18 +19,18 @@ QtWinsock::QtWinsock() : socket_(new QTcpSocket) {
     });
 }
 
-QtWinsock::~QtWinsock() {
+QtSocketControl::~QtSocketControl() {
     closing_ = true;
     socket_->abort();
     delete socket_;
 }
 
-int QtWinsock::State() const {
+int QtSocketControl::State() const {
     switch (socket_->state()) {
-    case QAbstractSocket::UnconnectedState: return sckClosed;
+    case QAbstractSocket::UnconnectedState: return kClosed;
     case QAbstractSocket::HostLookupState: return 4;
-    case QAbstractSocket::ConnectingState: return sckConnecting;
-    case QAbstractSocket::ConnectedState: return sckConnected;
+    case QAbstractSocket::ConnectingState: return kConnecting;
+    case QAbstractSocket::ConnectedState: return kConnected;
     case QAbstractSocket::BoundState: return 1;
     case QAbstractSocket::ListeningState: return 2;
     case QAbstractSocket::ClosingState: return 8;
@@ -38,20 +38,20 @@ int QtWinsock::State() const {
     return 9;
 }
 
-void QtWinsock::Connect(const QString& host, uint16_t port) {
+void QtSocketControl::Connect(const QString& host, uint16_t port) {
     closing_ = false;
     socket_->connectToHost(host, port);
 }
 
-void QtWinsock::SendData(const QByteArray& data) {
+void QtSocketControl::SendData(const QByteArray& data) {
     socket_->write(data);
     socket_->flush();
 }
 
-QByteArray QtWinsock::GetData() { return socket_->readAll(); }
-bool QtWinsock::HasData() const { return socket_->bytesAvailable() > 0; }
+QByteArray QtSocketControl::GetData() { return socket_->readAll(); }
+bool QtSocketControl::HasData() const { return socket_->bytesAvailable() > 0; }
 
-void QtWinsock::Close() {
+void QtSocketControl::Close() {
     closing_ = true;
     socket_->abort();
     closing_ = false;

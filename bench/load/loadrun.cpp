@@ -1,9 +1,9 @@
-#include "server/loadrun.h"
+#include "bench/load/loadrun.h"
 
 #include "protocol/wire.h"
 #include "server/onlineserver.h"
-#include "server/procstat.h"
-#include "server/serverprocess.h"
+#include "bench/load/procstat.h"
+#include "bench/load/loadkit.h"
 #include "server/store.h"
 
 #include <QCoreApplication>
@@ -59,19 +59,11 @@ struct RunClock {
     qint64 NowUs() const { return timer.nsecsElapsed() / 1000; }
 };
 
-struct LoadPeer {
+struct LoadPeer : LoadUser {
     RunClock* clock = nullptr;
     int index = 0;
     QString name;
-    std::unique_ptr<QTcpSocket> socket;
-    wire::Receiver rx;
-    QByteArray key;
-    bool loggedIn = false;
-    bool answered = false;  // the login reply came, whatever it said
     qint64 answeredUs = 0;
-    bool inRoom = false;
-    bool closed = false;
-    qint64 room = 0;
     int seq = 0;
     std::set<QString> seen;  // lines of the current talk received, "phase/sender/seq"
     qint64 duplicates = 0;
@@ -80,13 +72,8 @@ struct LoadPeer {
     qint64 nextDueUs = 0;
     std::function<void()> onAnswer;
 
-    void Send(int code, const QStringList& fields) {
-        if (const auto plain = wire::Frame(code, fields)) socket->write(wire::Scramble(key, *plain));
-    }
     void Start(quint16 port, const QByteArray& defaultKey) {
-        key = defaultKey;
-        rx.SetKey(key);
-        socket = std::make_unique<QTcpSocket>();
+        MakeSocket(defaultKey);
         QObject::connect(socket.get(), &QTcpSocket::readyRead, [this] { Read(); });
         QObject::connect(socket.get(), &QTcpSocket::disconnected, [this] {
             closed = true;
@@ -99,8 +86,7 @@ struct LoadPeer {
             }
         });
         QObject::connect(socket.get(), &QTcpSocket::connected, [this] {
-            Send(1, {name, QStringLiteral("loadpass"), QStringLiteral("1.1.5"), QStringLiteral("0"),
-                     QStringLiteral("Char%1").arg(index)});
+            SendLogin(name, QStringLiteral("loadpass"), QStringLiteral("Char%1").arg(index));
         });
         socket->connectToHost(QHostAddress::LocalHost, port);
     }
@@ -116,11 +102,7 @@ struct LoadPeer {
             const wire::Fields f(item->text);
             switch (f.Code()) {
             case 1:
-                if (f.Text(2) == QLatin1String("#S")) {
-                    key = f.Text(3).toLatin1();
-                    rx.SetKey(key);
-                    loggedIn = true;
-                }
+                TakeLogin(f);
                 Answered();
                 break;
             case 16: room = f.Text(2).toLongLong(); inRoom = true; break;
@@ -299,28 +281,14 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
     fig.connections = settings.connections;
     fig.stormLogins = settings.stormLogins;
     fig.hashThreads = settings.hashThreads;
-    if (!InitPasswords()) {
-        fig.failure = QStringLiteral("no password library");
-        return fig;
-    }
     const QString storeFile = QDir(storeDir).filePath(QStringLiteral("load.db"));
     auto store = std::make_unique<Store>();
     store->Open(storeFile);
-    // Accounts straight into the store (one hash serves them all): the run
-    // measures logins, not account creation.
-    const QString hash = HashPassword(QStringLiteral("loadpass"), settings.hashCost);
-    {
-        Transaction t(store->Conn());
-        const std::pair<const char*, int> groups[] = {{"load", settings.connections}, {"storm", settings.stormLogins}};
-        for (const auto& [prefix, count] : groups)
-            for (int i = 0; i < count; ++i) {
-                UserRow u;
-                u.name = QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i);
-                u.hash = hash;
-                store->CreateUser(u);
-            }
-        t.Commit();
-    }
+    if (!AddAccounts(*store, QStringLiteral("loadpass"),
+                     {{QStringLiteral("load"), settings.connections, settings.hashCost},
+                      {QStringLiteral("storm"), settings.stormLogins, settings.hashCost}},
+                     &fig.failure))
+        return fig;
 
     ServerOptions options;
     options.hashCost = settings.hashCost;
@@ -347,13 +315,12 @@ LoadFigures RunLoad(const LoadSettings& settings, const QString& storeDir) {
         store->Close();
         store.reset();
         fig.serverOwnProcess = true;
-        const QStringList args = {
-            QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
-            QStringLiteral("--data"), storeFile, QStringLiteral("--login-deadline"),
-            QString::number(qMax(1, (settings.loginDeadlineMs + 999) / 1000)), QStringLiteral("--max-unauthenticated"),
-            QString::number(settings.unauthenticatedPerAddress), QStringLiteral("--hash-threads"),
-            QString::number(settings.hashThreads)};
-        if (!own.Start(settings.serverProgram, args, QDir(storeDir).filePath(QStringLiteral("server.log")),
+        ServerProgramOptions program;
+        program.storeFile = storeFile;
+        program.loginDeadlineSeconds = qMax(1, (settings.loginDeadlineMs + 999) / 1000);
+        program.unauthenticatedPerAddress = settings.unauthenticatedPerAddress;
+        program.hashThreads = settings.hashThreads;
+        if (!own.Start(settings.serverProgram, program, QDir(storeDir).filePath(QStringLiteral("server.log")),
                        &fig.failure))
             return fig;
         port = own.Port();

@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <functional>
 
-class IWinsock {
+class ISocketControl {
 public:
     // State numbers as the client reads them.
-    static constexpr int sckClosed = 0;
-    static constexpr int sckConnecting = 6;
-    static constexpr int sckConnected = 7;
+    static constexpr int kClosed = 0;
+    static constexpr int kConnecting = 6;
+    static constexpr int kConnected = 7;
 
-    virtual ~IWinsock() = default;
+    virtual ~ISocketControl() = default;
     virtual int State() const = 0;
     virtual void Connect(const QString& host, uint16_t port) = 0;
     virtual void SendData(const QByteArray& data) = 0;
@@ -33,10 +33,10 @@ public:
 class QTcpSocket;
 
 // The real socket.
-class QtWinsock : public IWinsock {
+class QtSocketControl : public ISocketControl {
 public:
-    QtWinsock();
-    ~QtWinsock() override;
+    QtSocketControl();
+    ~QtSocketControl() override;
     int State() const override;
     void Connect(const QString& host, uint16_t port) override;
     void SendData(const QByteArray& data) override;

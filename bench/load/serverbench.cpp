@@ -1,6 +1,6 @@
 // brindlemoor-server-bench: the server's load run with its figures. The
 // server runs as the server program beside this one, in its own process.
-#include "server/loadrun.h"
+#include "bench/load/loadrun.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
-#include "server/chatload.h"
+#include "bench/load/chatload.h"
 
 #include "protocol/wire.h"
 #include "server/hashworker.h"
 #include "server/passwords.h"
-#include "server/procstat.h"
-#include "server/serverprocess.h"
+#include "bench/load/procstat.h"
+#include "bench/load/loadkit.h"
 #include "server/store.h"
 
 #include <QCoreApplication>
@@ -169,17 +169,9 @@ struct ClientArgs {
     bool storm = false;
 };
 
-struct ChatPeer {
+struct ChatPeer : LoadUser {
     int index = 0;  // the player's number in the run
     QByteArray name;
-    std::unique_ptr<QTcpSocket> socket;
-    wire::Receiver rx;
-    QByteArray key;
-    bool answered = false;
-    bool loggedIn = false;
-    bool inRoom = false;
-    bool closed = false;
-    qint64 room = 0;
     qint64 startUs = 0;
     qint64 answerUs = 0;
     // The talk.
@@ -191,11 +183,6 @@ struct ChatPeer {
     qint64 duplicates = 0;
     qint64 listSent = 0;
     qint64 listReplies = 0;
-
-    void Send(int code, const QStringList& fields) {
-        if (closed) return;
-        if (const auto plain = wire::Frame(code, fields)) socket->write(wire::Scramble(key, *plain));
-    }
 };
 
 class ChatClient : public QObject {
@@ -233,9 +220,7 @@ private:
     // The socket made and bound, not yet connected: a storm's peers are
     // prepared before its moment, so that the moment only dials them.
     bool Prepare(ChatPeer& p) {
-        p.key = a_.key;
-        p.rx.SetKey(p.key);
-        p.socket = std::make_unique<QTcpSocket>();
+        p.MakeSocket(a_.key);
         ChatPeer* raw = &p;
         connect(p.socket.get(), &QTcpSocket::readyRead, this, [this, raw] { Read(*raw); });
         connect(p.socket.get(), &QTcpSocket::disconnected, this, [this, raw] { Closed(*raw); });
@@ -243,8 +228,8 @@ private:
             if (raw->socket->state() == QAbstractSocket::UnconnectedState) Closed(*raw);
         });
         connect(p.socket.get(), &QTcpSocket::connected, this, [raw] {
-            raw->Send(1, {QString::fromLatin1(raw->name), QString::fromLatin1(kPassword), QStringLiteral("1.1.5"),
-                          QStringLiteral("0"), QStringLiteral("Hero%1").arg(raw->index)});
+            raw->SendLogin(QString::fromLatin1(raw->name), QString::fromLatin1(kPassword),
+                           QStringLiteral("Hero%1").arg(raw->index));
         });
         if (!p.socket->bind(a_.source, 0)) {
             Say("FAILED cannot bind " + a_.source.toString().toLatin1());
@@ -301,16 +286,10 @@ private:
             if (bar <= 0) continue;
             const qint64 code = ParseInt(m.constData(), m.constData() + bar);
             switch (code) {
-            case 1: {
-                const wire::Fields f(m);
-                if (f.Text(2) == QLatin1String("#S")) {
-                    p.key = f.Text(3).toLatin1();
-                    p.rx.SetKey(p.key);
-                    p.loggedIn = true;
-                }
+            case 1:
+                p.TakeLogin(wire::Fields(m));
                 Answered(p);
                 break;
-            }
             case 16: {
                 const wire::Fields f(m);
                 p.room = f.Text(2).toLongLong();
@@ -628,7 +607,6 @@ public:
     }
     QString Name() const { return name_; }
     qint64 Pid() const { return proc_.processId(); }
-    QProcess& Proc() { return proc_; }
     void Stop() {
         if (proc_.state() == QProcess::NotRunning) return;
         Tell("QUIT");
@@ -690,49 +668,34 @@ ChatLoadFigures RunChatLoad(const ChatLoadSettings& s, const QString& storeDir) 
     fig.players = s.players;
     fig.stormLogins = s.stormLogins;
     fig.talkMs = s.talkMs;
-    if (!InitPasswords()) {
-        fig.failure = QStringLiteral("no password library");
-        return fig;
-    }
     RaiseOpenFileLimit();
     const QString storeFile = QDir(storeDir).filePath(QStringLiteral("chat.db"));
     QFile::remove(storeFile);
     {
         Store store;
         store.Open(storeFile);
-        const QString cheap = HashPassword(QString::fromLatin1(kPassword), TestHashCost());
-        const QString real = HashPassword(QString::fromLatin1(kPassword), DefaultHashCost());
         // The talkers log in cheaply, except before a storm: a hash worker
         // keeps the memory of the cost it last hashed, and a running
         // server's workers have hashed its one real cost already. After
         // cheap logins every worker's first real check would map its memory
         // afresh (about 50 ms each), which no running server pays.
-        const QString& talkerHash = s.stormLogins > 0 ? real : cheap;
-        Transaction t(store.Conn());
-        for (int i = 0; i < s.players; ++i) {
-            UserRow u;
-            u.name = QStringLiteral("p%1").arg(i);
-            u.hash = talkerHash;
-            store.CreateUser(u);
-        }
-        for (int i = 0; i < s.stormLogins; ++i) {
-            UserRow u;
-            u.name = QStringLiteral("s%1").arg(i);
-            u.hash = real;
-            store.CreateUser(u);
-        }
-        t.Commit();
+        const HashCost talkers = s.stormLogins > 0 ? DefaultHashCost() : TestHashCost();
+        const bool made = AddAccounts(store, QString::fromLatin1(kPassword),
+                                      {{QStringLiteral("p"), s.players, talkers},
+                                       {QStringLiteral("s"), s.stormLogins, DefaultHashCost()}},
+                                      &fig.failure);
         store.Close();
+        if (!made) return fig;
     }
 
     const QString log = QDir(storeDir).filePath(QStringLiteral("chat.log"));
-    QStringList srvArgs = {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--listen"),
-                           QStringLiteral("127.0.0.1"), QStringLiteral("--data"), storeFile,
-                           QStringLiteral("--login-deadline"), QStringLiteral("600"),
-                           QStringLiteral("--max-unauthenticated"), QString::number(qMax(1000, s.stormLogins))};
-    if (s.hashThreads > 0) srvArgs << QStringLiteral("--hash-threads") << QString::number(s.hashThreads);
+    ServerProgramOptions program;
+    program.storeFile = storeFile;
+    program.loginDeadlineSeconds = 600;
+    program.unauthenticatedPerAddress = qMax(1000, s.stormLogins);
+    program.hashThreads = s.hashThreads;
     ServerProcess srv;
-    if (!srv.Start(s.serverProgram, srvArgs, log, &fig.failure))
+    if (!srv.Start(s.serverProgram, program, log, &fig.failure))
         return fig;
     const quint16 port = srv.Port();
     static const QRegularExpression hashing(QStringLiteral("hashing on (\\d+) threads"));

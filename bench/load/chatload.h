@@ -9,6 +9,8 @@
 //
 // The players' accounts store a cheap hash, so that setting up thousands of
 // them takes seconds; the storm's accounts store the server's real one.
+#include "bench/load/loadkit.h"
+
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -52,19 +54,12 @@ struct LatencyHistogram {
     static LatencyHistogram Decode(const QString& text);
 };
 
-struct ChatLoadFigures {
+struct ChatLoadFigures : Deliveries {
     int players = 0;
     int clientProcesses = 0;
     int loggedIn = 0;
     int inRoom = 0;
     int dropped = 0;  // players' connections closed before the end
-    qint64 linesSent = 0;
-    qint64 deliveriesExpected = 0;
-    qint64 deliveriesReceived = 0;
-    qint64 duplicates = 0;
-    qint64 lost = 0;
-    qint64 listRequests = 0;
-    qint64 listReplies = 0;
     LatencyHistogram latency;        // every line of the talk
     LatencyHistogram stormLatency;   // lines said while the storm's logins were waiting
     qint64 talkMs = 0;
@@ -82,8 +77,8 @@ struct ChatLoadFigures {
     double stormWindowMs = 0;
     QString failure;
     bool Whole() const {
-        return failure.isEmpty() && lost == 0 && duplicates == 0 && dropped == 0 && loggedIn == players &&
-               listReplies == listRequests && stormAnswered == stormLogins;
+        return failure.isEmpty() && Deliveries::Whole() && dropped == 0 && loggedIn == players &&
+               stormAnswered == stormLogins;
     }
 };
 
