@@ -99,8 +99,7 @@ std::optional<NpcStep> ReadStep(const Table& steps, std::size_t i, QString& why)
     return s;
 }
 
-// Script row `i` with the steps it plays, or why it cannot be played.
-std::optional<NpcRow> ReadRow(const Table& scripts, std::size_t i, const Table& steps, QString& why) {
+std::optional<NpcRow> ReadRowValues(const Table& scripts, std::size_t i, const Table& steps, QString& why) {
     NpcRow row;
     switch (scripts.WholeOr0(i, "Condition")) {
     case 0: row.carrying = Carrying::Either; break;
@@ -134,6 +133,32 @@ std::optional<NpcRow> ReadRow(const Table& scripts, std::size_t i, const Table& 
     return row;
 }
 
+// Script row `i` of the act with the steps it plays, or why it cannot be
+// played (a value the file holds in a form of its own included).
+std::optional<NpcRow> ReadRow(const Table& scripts, std::size_t i, const Table& steps, QString& why) {
+    try {
+        const Int32 act = scripts.WholeOr0(i, "Act");
+        if (act != kTalk && act != kGive) {
+            why = QStringLiteral("Act %1").arg(act);
+            return std::nullopt;
+        }
+        return ReadRowValues(scripts, i, steps, why);
+    } catch (const BMError& e) {
+        why = e.Description();
+        return std::nullopt;
+    }
+}
+
+// The character and the act of script row `i`; 0 for a value that is no
+// number.
+std::pair<Int32, Int32> WhoAndAct(const Table& scripts, std::size_t i) {
+    try {
+        return {scripts.WholeOr0(i, "Monster_Num"), scripts.WholeOr0(i, "Act")};
+    } catch (const BMError&) {
+        return {0, 0};
+    }
+}
+
 // The scripts of one act, of every character or of one.
 std::vector<NpcScript> ReadScripts(Int16 act, std::optional<Int32> onlyClass) {
     std::vector<NpcScript> out;
@@ -141,8 +166,8 @@ std::vector<NpcScript> ReadScripts(Int16 act, std::optional<Int32> onlyClass) {
     const Table scripts(GameDB->NpcScriptRows());
     const Table steps(GameDB->NpcStepRows());
     for (std::size_t i = 0; i < scripts.Size(); ++i) {
-        const Int32 cls = scripts.WholeOr0(i, "Monster_Num");
-        if (scripts.WholeOr0(i, "Act") != act || (onlyClass && cls != *onlyClass)) continue;
+        const auto [cls, rowAct] = WhoAndAct(scripts, i);
+        if (rowAct != act || (onlyClass && cls != *onlyClass)) continue;
         QString why;
         std::optional<NpcRow> row = ReadRow(scripts, i, steps, why);
         if (!row) continue;
@@ -171,22 +196,17 @@ QStringList UnplayableScriptRows() {
     if (!GameDB) return out;
     const Table scripts(GameDB->NpcScriptRows());
     const Table steps(GameDB->NpcStepRows());
-    QList<Int32> numbers;
+    QStringList numbers;
     for (std::size_t i = 0; i < scripts.Size(); ++i) {
-        const Int32 num = scripts.WholeOr0(i, "Script_Num");
+        const QString num = scripts.Text(i, "Script_Num");
         numbers << num;
-        const Int32 act = scripts.WholeOr0(i, "Act");
         QString why;
-        if (act != kTalk && act != kGive)
-            why = QStringLiteral("Act %1").arg(act);
-        else
-            ReadRow(scripts, i, steps, why);
-        if (!why.isEmpty()) out << QStringLiteral("NPC_Script %1: %2").arg(num).arg(why);
+        if (!ReadRow(scripts, i, steps, why)) out << QStringLiteral("NPC_Script %1: %2").arg(num, why);
     }
     for (std::size_t k = 0; k < steps.Size(); ++k) {
-        const Int32 num = steps.WholeOr0(k, "Script_Num");
+        const QString num = steps.Text(k, "Script_Num");
         if (!numbers.contains(num))
-            out << QStringLiteral("NPC_Step %1 step %2: no such row").arg(num).arg(steps.WholeOr0(k, "Step"));
+            out << QStringLiteral("NPC_Step %1 step %2: no such row").arg(num, steps.Text(k, "Step"));
     }
     return out;
 }
