@@ -56,6 +56,8 @@ void clsBMDB::DBOpen() {
                                    QStringLiteral("player_settings"), QStringLiteral("Player_Num"));
         rsTradeItems.OpenKeyed(&conn_, QStringLiteral("SELECT * FROM [tradeitems]"), QStringLiteral("tradeitems"),
                                QStringLiteral("Player_Num"));
+        npcScripts_ = conn_.Query(QStringLiteral("SELECT * FROM [NPC_Script] ORDER BY [Script_Num]"));
+        npcSteps_ = conn_.Query(QStringLiteral("SELECT * FROM [NPC_Step] ORDER BY [Script_Num], [Step]"));
     } catch (const BMError& e) {
         ErrorBox(OpenFailure(e), ErrorText::NumberDashDescription);
         End_Program(1);

@@ -183,6 +183,12 @@ public:
     // The factor a monster's stored experience is multiplied by at a level.
     double Exp_Modifier(Int16 Level);
 
+    // The named characters' scripts as the file holds them, read at the
+    // open: NPC_Script by Script_Num, NPC_Step by Script_Num and Step
+    // (story/npcdata.cpp reads the rows).
+    const QueryResult& NpcScriptRows() const { return npcScripts_; }
+    const QueryResult& NpcStepRows() const { return npcSteps_; }
+
 private:
     // Completes the interface: nothing in the game calls it.
     QString Monster_Variant_Name(Int32 n);
@@ -307,6 +313,9 @@ private:
     // Where the content record sets stand: another stamp means their rows
     // may differ.
     ContentStamp CurrentContentStamp() const;
+
+    QueryResult npcScripts_;
+    QueryResult npcSteps_;
 
     QString dbPath_;
     Connection conn_;

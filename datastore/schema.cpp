@@ -7,6 +7,7 @@
 namespace {
 const QString kInt = QStringLiteral("INTEGER");
 ColumnDef W(const char* n) { return {QString::fromLatin1(n), kInt, false, ColumnKind::Whole16}; }
+ColumnDef WN(const char* n) { return {QString::fromLatin1(n), kInt, true, ColumnKind::Whole16}; }
 ColumnDef L(const char* n) { return {QString::fromLatin1(n), kInt, false, ColumnKind::Whole32}; }
 ColumnDef LN(const char* n) { return {QString::fromLatin1(n), kInt, true, ColumnKind::Whole32}; }
 ColumnDef B(const char* n) { return {QString::fromLatin1(n), kInt, false, ColumnKind::Boolean}; }
@@ -67,6 +68,15 @@ std::vector<TableDef> Build() {
     t.push_back({QStringLiteral("Spells"), false, QStringLiteral("Spell_Num"),
                  {L("Spell_Num"), T("Spell_Name"), W("Amount"), L("Cost"), W("Delay"), T("Desc"), L("Difficulty"),
                   W("Effect"), T("Effect_Msg")}});
+    // The named characters' talk and give scripts: the rows a talk or a give
+    // tries, and the steps each row plays (data/NPC_Script.txt, NPC_Step.txt).
+    t.push_back({QStringLiteral("NPC_Script"), false, QStringLiteral("Script_Num"),
+                 {L("Script_Num"), L("Monster_Num"), W("Act"), WN("Condition"), LN("Lacks_Type"), LN("Stage"),
+                  LN("First_Type"), LN("Last_Type"), LN("Steps_Of")}});
+    t.push_back({QStringLiteral("NPC_Step"), false, QString(),
+                 {L("Script_Num"), W("Step"), W("Action"), LN("Number"), TN("Text"), WN("Color"), WN("Level"),
+                  LN("Carries"), TN("Name"), TN("Desc"), WN("Desc_Join"), WN("Room"), BN("Hostile"), BN("Aggro"),
+                  BN("Hates"), BN("Refresh")}});
     return t;
 }
 }  // namespace

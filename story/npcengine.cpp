@@ -18,6 +18,7 @@
 #include <cmath>
 #include <deque>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 
 namespace story {
@@ -53,9 +54,11 @@ std::shared_ptr<clsItem> Make_Item(Int32 type) {
 bool Prepare(const NpcSteps& steps, const clsItem* given, bool strict, Made& made) {
     for (const NpcStep& s : steps) {
         switch (s.kind) {
-        case NpcStep::Make: {
-            const Int32 type = s.number != 0 ? s.number : (given ? given->TypeNum() + s.amount : 0);
-            auto item = Make_Item(type);
+        case NpcStep::Make:
+        case NpcStep::MakeFromGiven: {
+            const qint64 type = s.kind == NpcStep::Make ? s.number : given ? qint64(given->TypeNum()) + s.number : 0;
+            if (type < 1 || type > std::numeric_limits<Int32>::max()) return false;
+            auto item = Make_Item(static_cast<Int32>(type));
             if (!item) return false;
             made.items.push_back(item);
             break;
@@ -115,7 +118,7 @@ std::shared_ptr<clsRoom> Room_Of(SpawnRoom where, const std::shared_ptr<clsRoom>
 // was paid (the character is then saved at once).
 class Runner {
 public:
-    // coin: what a coin given to the coin collector is worth to him.
+    // coin: what the given item is worth to a character who pays by it.
     Runner(AdventureCore& core, const std::shared_ptr<clsMonster>& npc, const std::shared_ptr<clsItem>& item,
            Int16 index, Made& made, Int32 coin = 0)
         : core_(core), npc_(npc), item_(item), index_(index), made_(made), coin_(coin) {}
@@ -134,7 +137,7 @@ private:
         const auto player = CurrentPlayer();
         switch (s.kind) {
         case NpcStep::Say:
-            core_.Display(s.text, s.color == DropColour ? Color_MonsterDrop : s.color);
+            core_.Display(WithName(s.text, *npc_), s.color == DropColour ? Color_MonsterDrop : s.color);
             break;
         case NpcStep::Dropped:
             Dropped();
@@ -144,12 +147,13 @@ private:
             handedOver_ = true;
             break;
         case NpcStep::Make:
+        case NpcStep::MakeFromGiven:
             break;  // made beforehand
         case NpcStep::Place:
             if (auto it = Next(made_.items); it && npc_->Room()) npc_->Room()->Item_Add(it);
             break;
         case NpcStep::Gift: {
-            if (!s.text.isEmpty()) core_.Display(s.text, kWhite);
+            if (!s.text.isEmpty()) core_.Display(WithName(s.text, *npc_), kWhite);
             Dropped();
             const auto room = npc_->Room();
             for (const auto& it : npc_->Get_All_Inventory_Item()) {
@@ -160,28 +164,22 @@ private:
             break;
         }
         case NpcStep::Gold:
-            player->SetGold(num::Add32(player->Gold(), s.amount));
+            player->SetGold(num::Add32(player->Gold(), s.number));
             Paid(s);
             break;
         case NpcStep::Exp:
-            player->SetExp(num::Add32(player->Exp(), s.amount));
+            player->SetExp(num::Add32(player->Exp(), s.number));
             Paid(s);
             break;
         case NpcStep::GuildExp:
-            player->SetGuildExp(std::min<double>(double(player->GuildExp()) + s.amount, double(rules::kGuildExpCap)));
+            player->SetGuildExp(std::min<double>(double(player->GuildExp()) + s.number, double(rules::kGuildExpCap)));
             Paid(s);
             break;
-        case NpcStep::CoinWorth: {
-            const Int32 amount = coin_;
-            core_.Display(QStringLiteral("Trall says, 'Ah, a nice coin indeed! I think it's worth about ") +
-                              QString::number(amount) +
-                              QStringLiteral(" gold, wouldn't you say?' With that he pockets the rare coins and "
-                                             "gives you the money."),
-                          kWhite);
-            player->SetGold(num::Add32(player->Gold(), amount));
+        case NpcStep::Coin:
+            core_.Display(WithName(s.text, *npc_).replace(QStringLiteral("%G"), QString::number(coin_)), kWhite);
+            player->SetGold(num::Add32(player->Gold(), coin_));
             paid_ = true;
             break;
-        }
         case NpcStep::Heal:
             player->SetHitpoints(player->AdjHPMax());
             player->SetMana(player->AdjManaMax());
@@ -192,8 +190,8 @@ private:
             break;
         case NpcStep::Hostile:
             npc_->SetNPC(0);
-            if (s.amount & 1) npc_->SetAggro(1);
-            if (s.amount & 2) npc_->Add_HateList(player);
+            if (s.aggro) npc_->SetAggro(1);
+            if (s.hates) npc_->Add_HateList(player);
             break;
         case NpcStep::Rename:
             npc_->SetMonsterName(s.text);
@@ -231,7 +229,7 @@ private:
     }
 
     void Paid(const NpcStep& s) {
-        if (!s.text.isEmpty()) core_.Display(s.text, kWhite);
+        if (!s.text.isEmpty()) core_.Display(WithName(s.text, *npc_), kWhite);
         paid_ = true;
     }
 
@@ -277,9 +275,9 @@ void Check_Pay(const NpcSteps& steps, const clsPlayer& player, Int32 coin) {
     Int32 exp = player.Exp();
     for (const NpcStep& s : steps) {
         switch (s.kind) {
-        case NpcStep::Gold: gold = num::Add32(gold, s.amount); break;
-        case NpcStep::CoinWorth: gold = num::Add32(gold, coin); break;
-        case NpcStep::Exp: exp = num::Add32(exp, s.amount); break;
+        case NpcStep::Gold: gold = num::Add32(gold, s.number); break;
+        case NpcStep::Coin: gold = num::Add32(gold, coin); break;
+        case NpcStep::Exp: exp = num::Add32(exp, s.number); break;
         default: break;
         }
     }
@@ -291,28 +289,17 @@ bool Has(const NpcSteps& steps, std::initializer_list<NpcStep::Kind> kinds) {
     });
 }
 
-bool Accepts(const GiveRow& row, const clsMonster& npc, const clsItem& item) {
-    if (row.stage >= 0 && npc.MonsterVar() != row.stage) return false;
-    if (row.types.empty()) return true;
-    return std::any_of(row.types.begin(), row.types.end(),
-                       [&](const auto& r) { return item.TypeNum() >= r.first && item.TypeNum() <= r.second; });
-}
-
-bool Holds(const TalkRow& row, const clsMonster& npc) {
-    switch (row.when) {
-    case TalkWhen::Always:
-        return true;
-    case TalkWhen::Carries:
-        return npc.Inventory_Count() != 0;
-    case TalkWhen::CarriesNothing:
-        return npc.Inventory_Count() == 0;
-    case TalkWhen::Stage:
-        return npc.MonsterVar() == row.stage;
-    case TalkWhen::BookMissing:
-        return npc.Inventory_Count() != 0 &&
-               !(CurrentPlayer() && CurrentPlayer()->Find_Inventory_Item_Type(100250)->TypeNum() == 100250);
-    }
-    return false;
+// True when every condition the row names holds for the NPC (and, for a
+// give, the given item).
+bool Holds(const NpcRow& row, const clsMonster& npc, const clsItem* given) {
+    if (row.stage && npc.MonsterVar() != *row.stage) return false;
+    if (row.carrying == Carrying::Something && npc.Inventory_Count() == 0) return false;
+    if (row.carrying == Carrying::Nothing && npc.Inventory_Count() != 0) return false;
+    if (row.lacksType != 0 && CurrentPlayer() &&
+        CurrentPlayer()->Find_Inventory_Item_Type(row.lacksType)->TypeNum() == row.lacksType)
+        return false;
+    if (row.firstType == 0) return true;
+    return given && given->TypeNum() >= row.firstType && given->TypeNum() <= row.lastType;
 }
 
 }  // namespace
@@ -322,18 +309,6 @@ Int32 Spawn_Room_Number(Int16 N, float r) {
     const Int32 room = static_cast<Int32>(std::floor((n - (n / 2 + 1)) * double(r) + 2));
     // Maps too small for the draw keep the creature on the map.
     return std::clamp<Int32>(room, std::min<Int32>(1, N), std::max<Int32>(N, 0));
-}
-
-const TalkScript* Find_Talk_Script(Int32 monsterClass) {
-    for (const TalkScript& s : Talk_Scripts())
-        if (s.monsterClass == monsterClass) return &s;
-    return nullptr;
-}
-
-const GiveScript* Find_Give_Script(Int32 monsterClass) {
-    for (const GiveScript& s : Give_Scripts())
-        if (s.monsterClass == monsterClass) return &s;
-    return nullptr;
 }
 
 bool Give_Item_Away(AdventureCore& core, Int16 Index, const std::shared_ptr<clsMonster>& NPC,
@@ -349,17 +324,16 @@ bool Give_Item_Away(AdventureCore& core, Int16 Index, const std::shared_ptr<clsM
 void Give_Item_To_NPC(AdventureCore& core, const std::shared_ptr<clsMonster>& NPC, const std::shared_ptr<clsItem>& Item,
                       Int16 Index) {
     if (!NPC || !Item) return;
-    const GiveScript* script = Find_Give_Script(NPC->MonsterClass());
-    const GiveRow* row = nullptr;
+    const std::optional<NpcScript> script = Find_Give_Script(NPC->MonsterClass());
+    const NpcRow* row = nullptr;
     if (script)
-        for (const GiveRow& r : script->rows)
-            if (Accepts(r, *NPC, *Item)) {
+        for (const NpcRow& r : script->rows)
+            if (Holds(r, *NPC, Item.get())) {
                 row = &r;
                 break;
             }
     if (!row) {
-        const QString& refusal = script && !script->refusal.isEmpty() ? script->refusal : DefaultRefusal;
-        core.Display(WithName(refusal, *NPC), kWhite);
+        core.Display(WithName(DefaultRefusal, *NPC), kWhite);
         return;
     }
     Made made;
@@ -368,7 +342,9 @@ void Give_Item_To_NPC(AdventureCore& core, const std::shared_ptr<clsMonster>& NP
         return;
     }
     // The coin's value is read (and checked) while the coin is still carried.
-    const Int32 coin = Has(row->steps, {NpcStep::CoinWorth}) ? num::CLng(double(Item->Worth()) * 10) : 0;
+    const auto coinStep = std::find_if(row->steps.begin(), row->steps.end(),
+                                       [](const NpcStep& s) { return s.kind == NpcStep::Coin; });
+    const Int32 coin = coinStep != row->steps.end() ? num::CLng(double(Item->Worth()) * coinStep->number) : 0;
     const auto player = CurrentPlayer();
     // Nothing is taken or said before every sum is known to fit: a pay that
     // cannot be added refuses the give and the item stays carried.
@@ -376,7 +352,7 @@ void Give_Item_To_NPC(AdventureCore& core, const std::shared_ptr<clsMonster>& NP
     // The hand-over and the pay reach the file together, so a crash never
     // takes the item without the reward.
     std::optional<OwnedAction> give;
-    if (player && Has(row->steps, {NpcStep::Gold, NpcStep::Exp, NpcStep::GuildExp, NpcStep::CoinWorth}))
+    if (player && Has(row->steps, {NpcStep::Gold, NpcStep::Exp, NpcStep::GuildExp, NpcStep::Coin}))
         give.emplace(player);
     Runner run(core, NPC, Item, Index, made, coin);
     run.Run(row->steps);
@@ -385,10 +361,10 @@ void Give_Item_To_NPC(AdventureCore& core, const std::shared_ptr<clsMonster>& NP
 
 void Talk_To_NPC(AdventureCore& core, const std::shared_ptr<clsMonster>& monster) {
     if (!monster) return;
-    const TalkScript* script = Find_Talk_Script(monster->MonsterClass());
+    const std::optional<NpcScript> script = Find_Talk_Script(monster->MonsterClass());
     if (!script) return;
-    for (const TalkRow& row : script->rows) {
-        if (!Holds(row, *monster)) continue;
+    for (const NpcRow& row : script->rows) {
+        if (!Holds(row, *monster, nullptr)) continue;
         Made made;
         made.lazySpawns = true;
         if (!Prepare(row.steps, nullptr, false, made)) return;

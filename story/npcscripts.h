@@ -1,12 +1,16 @@
 #pragma once
 // What the named characters do when the player talks to them or gives them
-// an item. The scripts are tables keyed by the character's MonsterClass
-// (npctables.cpp); one engine (npcengine.cpp) plays them on the adventure
-// core. The three bosses that a give builds are code (bossbuilder.cpp).
+// an item. The scripts are content: rows of the data file's NPC_Script and
+// NPC_Step tables (data/NPC_Script.txt, data/NPC_Step.txt, which list the
+// codes), read by npcdata.cpp; one engine (npcengine.cpp) plays them on the
+// adventure core. The three bosses that a give builds are code
+// (bossbuilder.cpp).
 #include "model/numeric.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AdventureCore;
@@ -31,75 +35,73 @@ struct NpcSpawn {
     QString descTail;        // appended to the row's description
     bool hostile = false;    // NPC := 0
     bool hates = false;      // the player goes on its hate list
-    bool refreshMonsters = false;  // talk only: refill the monster list after it
+    bool refreshMonsters = false;  // refill the monster list once it is placed
 };
 
-// One step of a script. Items and creatures the steps make are made before
-// the first step runs, in the order of their steps, so a script that cannot
-// make its reward changes nothing.
+// One step of a script. Items and creatures the steps of a give make are
+// made before the first step runs, in the order of their steps, so a give
+// that cannot make its reward changes nothing. The kinds carry the Action
+// codes of the data file.
 struct NpcStep {
     enum Kind {
-        Say,        // text in colour
-        Dropped,    // MonsterName & " dropped something." in the drop colour
-        HandOver,   // the given item leaves the character; a failure ends the script
-        Make,       // make item `number` (0: the given item's type + `amount`)
-        Place,      // put the next made item on the floor of the NPC's room
-        Gift,       // talk: the gift line (text, may be empty), then everything the NPC carries to its room
-        Gold, Exp, GuildExp,  // pay `amount`; text is the confirmation line (may be empty)
-        CoinWorth,  // pay the given item's Worth x 10 in gold with the coin line
+        Say = 1,        // text in colour
+        Dropped,        // MonsterName & " dropped something." in the drop colour
+        HandOver,       // the given item leaves the character; a failure ends the script
+        Make,           // make item `number`
+        MakeFromGiven,  // make the item of the given item's type + `number`
+        Place,          // put the next made item on the floor of the NPC's room
+        Gift,           // talk: the gift line (text, may be empty), then everything the NPC carries to its room
+        Gold, Exp, GuildExp,  // pay `number`; text is the confirmation line (may be empty)
+        Coin,           // pay the given item's Worth x `number` in gold; text is the line, %G the sum
         Heal,
         Leave,
-        Hostile,    // NPC := 0; `amount` bit 1: Aggro := 1, bit 2: hate list
-        Rename,     // MonsterName := text
-        Spawn,      // creature `spawn`
-        Event,      // story event `number` bound to the character's room
-        Stage,      // MonsterVar := number
-        Boss,       // build boss `number`
-        Items,      // refill the room-item list
-        Monsters,   // refill the monster list
+        Hostile,        // NPC := 0; `aggro`: Aggro := 1, `hates`: hate list
+        Rename,         // MonsterName := text
+        Spawn,          // creature `spawn`
+        Event,          // story event `number` bound to the character's room
+        Stage,          // MonsterVar := number
+        Boss,           // build boss `number`
+        Items,          // refill the room-item list
+        Monsters,       // refill the monster list
     };
     Kind kind = Say;
-    QString text;
+    QString text;  // "%N" stands for the NPC's name
     Int32 color = 0xFFFFFF;
     Int32 number = 0;
-    Int32 amount = 0;
+    bool aggro = false;
+    bool hates = false;
     NpcSpawn spawn;
 };
 using NpcSteps = std::vector<NpcStep>;
 
-// Which talk row applies.
-enum class TalkWhen { Always, Carries, CarriesNothing, Stage, BookMissing };
+// What a row needs the NPC to carry.
+enum class Carrying { Either, Something, Nothing };
 
-struct TalkRow {
-    TalkWhen when = TalkWhen::Always;
-    Int32 stage = 0;  // for TalkWhen::Stage
+// One row of a talk or a give script: it holds when every condition it
+// names holds.
+struct NpcRow {
+    Carrying carrying = Carrying::Either;
+    Int32 lacksType = 0;         // only while the player carries no item of this type (0: no such test)
+    std::optional<Int32> stage;  // only while the NPC's MonsterVar is this
+    Int32 firstType = 0;         // give: the item types taken, firstType to lastType (0: any item)
+    Int32 lastType = 0;
     NpcSteps steps;
 };
 
-struct TalkScript {
+struct NpcScript {
     Int32 monsterClass = 0;
-    std::vector<TalkRow> rows;  // the first row whose condition holds runs
+    std::vector<NpcRow> rows;  // the first row that holds runs
 };
 
-struct GiveRow {
-    // Accepted item types as inclusive ranges; empty: any item.
-    std::vector<std::pair<Int32, Int32>> types;
-    Int32 stage = -1;  // the NPC's MonsterVar this row needs (-1: any)
-    NpcSteps steps;
-};
-
-struct GiveScript {
-    Int32 monsterClass = 0;
-    std::vector<GiveRow> rows;
-    // Said when no row takes the item; "%N" stands for the NPC's name.
-    // Empty: the default refusal.
-    QString refusal;
-};
-
-const std::vector<TalkScript>& Talk_Scripts();
-const std::vector<GiveScript>& Give_Scripts();
-const TalkScript* Find_Talk_Script(Int32 monsterClass);
-const GiveScript* Find_Give_Script(Int32 monsterClass);
+// The scripts of the characters of GameDB's file (none without one), in the
+// order of their rows. A row the engine cannot play is left out.
+std::vector<NpcScript> Talk_Scripts();
+std::vector<NpcScript> Give_Scripts();
+std::optional<NpcScript> Find_Talk_Script(Int32 monsterClass);
+std::optional<NpcScript> Find_Give_Script(Int32 monsterClass);
+// What the file's script rows hold that the engine cannot play, one line
+// each: the rows left out of the scripts, and steps of no row.
+QStringList UnplayableScriptRows();
 
 extern const QString DefaultRefusal;  // with "%N"
 // Said, in white, when a give's reward or creature cannot be made: the item

@@ -90,6 +90,9 @@ TEST_F(Content, TextsArePlainAsciiWithoutSeparatorsTheProgramSplitsOn) {
         if (t.characterTable) continue;
         for (const ColumnDef& c : t.columns) {
             if (c.kind != ColumnKind::Text) continue;
+            // The characters' lines are only shown in the message log, as
+            // written (one keeps a typographic apostrophe).
+            if (t.name == QStringLiteral("NPC_Step") && c.name == QStringLiteral("Text")) continue;
             for (const Row& r : Rows(QStringLiteral("SELECT [%1] AS v FROM [%2]").arg(c.name, t.name))) {
                 const QString v = Text(r, "v");
                 for (const QChar ch : v) {
@@ -249,6 +252,89 @@ TEST_F(Content, NamedMonstersExistWithTheRolesTheScriptsNeed) {
     }
 }
 
+// The characters' scripts hang together: every row belongs to a named
+// character of the role its act needs, names items and creatures that
+// exist, and has steps the engine knows (the codes of data/NPC_Step.txt).
+TEST_F(Content, TheCharactersScriptsNameWhatExistsAndUseKnownCodes) {
+    const auto monsters = ByKey(QStringLiteral("Monsters"), QStringLiteral("Monster_Num"));
+    const auto items = ByKey(QStringLiteral("Item_Type"), QStringLiteral("Type_Num"));
+    const auto scripts = ByKey(QStringLiteral("NPC_Script"), QStringLiteral("Script_Num"));
+    const auto isNull = [](const Row& r, const char* col) { return r.value(QString::fromLatin1(col)).isNull(); };
+    const auto item = [&](const Row& r, const char* col) {
+        EXPECT_TRUE(items.count(Int(r, col))) << col << " " << Int(r, col);
+    };
+
+    std::map<int, unsigned> roles;
+    for (const NamedMonster& m : kNamedMonsters) roles[m.num] = m.role;
+    std::set<qint64> talkers, takers;
+    std::map<qint64, qint64> lastGive;  // character -> its last give row so far
+    for (const auto& [num, r] : scripts) {
+        SCOPED_TRACE(testing::Message() << "NPC_Script " << num);
+        const qint64 who = Int(r, "Monster_Num");
+        ASSERT_TRUE(monsters.count(who)) << who;
+        EXPECT_TRUE(Flag(monsters.at(who), "NPC")) << who;
+        const qint64 act = Int(r, "Act");
+        ASSERT_TRUE(act == 1 || act == 2) << act;
+        (act == 1 ? talkers : takers).insert(who);
+        if (act == 1) {
+            EXPECT_TRUE(isNull(r, "First_Type") && isNull(r, "Last_Type"));
+        } else {
+            EXPECT_TRUE(isNull(r, "Condition"));
+            EXPECT_TRUE(isNull(r, "Last_Type") || (!isNull(r, "First_Type") && Int(r, "Last_Type") >= Int(r, "First_Type")));
+            // A row that takes any item hides every row after it.
+            if (lastGive.count(who)) {
+                EXPECT_FALSE(isNull(scripts.at(lastGive[who]), "First_Type")) << "a row after one that takes any item";
+            }
+            lastGive[who] = num;
+        }
+        EXPECT_TRUE(isNull(r, "Condition") || Int(r, "Condition") == 1 || Int(r, "Condition") == 2);
+        for (const char* col : {"Lacks_Type", "First_Type", "Last_Type"})
+            if (!isNull(r, col)) item(r, col);
+        if (!isNull(r, "Steps_Of")) {
+            const qint64 of = Int(r, "Steps_Of");
+            ASSERT_TRUE(scripts.count(of)) << of;
+            EXPECT_TRUE(isNull(scripts.at(of), "Steps_Of")) << of;
+            EXPECT_EQ(Int(scripts.at(of), "Monster_Num"), who);
+            EXPECT_EQ(Int(scripts.at(of), "Act"), act);
+        }
+    }
+    for (const auto& [num, role] : roles) {
+        EXPECT_EQ(talkers.count(num) == 1, (role & T) != 0) << "talk rows of " << num;
+        EXPECT_EQ(takers.count(num) == 1, (role & G) != 0) << "give rows of " << num;
+    }
+    EXPECT_EQ(talkers.size(), 15u);
+    EXPECT_EQ(takers.size(), 42u);
+
+    std::set<std::pair<qint64, qint64>> steps;
+    for (const Row& r : Rows(QStringLiteral("SELECT * FROM NPC_Step"))) {
+        const qint64 num = Int(r, "Script_Num");
+        SCOPED_TRACE(testing::Message() << "NPC_Step " << num << " step " << Int(r, "Step"));
+        ASSERT_TRUE(scripts.count(num));
+        EXPECT_TRUE(isNull(scripts.at(num), "Steps_Of")) << "plays another row's steps";
+        EXPECT_TRUE(steps.insert({num, Int(r, "Step")}).second) << "the step is given twice";
+        const qint64 action = Int(r, "Action");
+        EXPECT_TRUE(action >= 1 && action <= 21) << action;
+        switch (action) {
+        case 1:
+            EXPECT_FALSE(Text(r, "Text").isEmpty());
+            EXPECT_TRUE(isNull(r, "Color") || (Int(r, "Color") >= 0 && Int(r, "Color") <= 2));
+            break;
+        case 4: item(r, "Number"); break;
+        case 8: case 9: case 10: case 11: EXPECT_GT(Int(r, "Number"), 0); break;
+        case 15: EXPECT_FALSE(Text(r, "Name").isEmpty()); break;
+        case 16:
+            EXPECT_TRUE(monsters.count(Int(r, "Number"))) << Int(r, "Number");
+            EXPECT_GE(Int(r, "Level"), 1);
+            if (!isNull(r, "Carries")) item(r, "Carries");
+            EXPECT_TRUE(isNull(r, "Desc_Join") || (Int(r, "Desc_Join") >= 0 && Int(r, "Desc_Join") <= 2));
+            EXPECT_TRUE(isNull(r, "Room") || Int(r, "Room") == 0 || Int(r, "Room") == 1);
+            break;
+        case 19: EXPECT_TRUE(Int(r, "Number") >= 999995 && Int(r, "Number") <= 999997); break;
+        default: break;
+        }
+    }
+}
+
 // Every level at which a script, a placement or a boss slot makes a row by
 // number. Random monsters are added from their dungeons.
 const std::pair<int, int> kMadeAtLevel[] = {
@@ -283,6 +369,13 @@ TEST_F(Content, ScaledStatisticsFitTheirFieldsAtEveryLevelARowIsMadeAt) {
                                             "AND NPC = 0 AND Dungeon_Num BETWEEN 1 AND 9")))
         highest[r.value(QStringLiteral("n")).toLongLong()] =
             std::max(highest[r.value(QStringLiteral("n")).toLongLong()], 10 * r.value(QStringLiteral("d")).toInt() + 2);
+
+    // Creatures the characters' scripts call up, at the level of their step.
+    for (const Row& r : Rows(QStringLiteral("SELECT Number, Level FROM NPC_Step WHERE Action = 16"))) {
+        const qint64 num = Int(r, "Number");
+        ASSERT_TRUE(monsters.count(num)) << num;
+        highest[num] = std::max(highest[num], int(Int(r, "Level")));
+    }
 
     double mostHitPoints = 0;
     for (const auto& [num, level] : highest) {

@@ -186,6 +186,19 @@ TEST_F(StartTest, ADataFileThatCannotServeIsLeftAsItWasAndTheBoxSaysHowToMendIt)
     WriteCharactersOnlyFile(charactersOnly);
     QFile old(charactersOnly);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    // A file of a build before the characters' scripts were content: its
+    // character is there, the script tables are not.
+    const QString earlier = QDir(scratch.path()).filePath(QStringLiteral("earlier.tlm"));
+    ASSERT_TRUE(QFile::copy(shipped.Path(), earlier));
+    {
+        Connection c;
+        c.Open(earlier, dbsettings::DatabasePassword());
+        c.Execute(QStringLiteral("DROP TABLE NPC_Script"));
+        c.Execute(QStringLiteral("DROP TABLE NPC_Step"));
+        c.Execute(QStringLiteral("INSERT INTO Player (Player_Num, Player_Name) VALUES (1, 'Aldric')"));
+    }
+    QFile earlierFile(earlier);
+    ASSERT_TRUE(earlierFile.open(QIODevice::ReadOnly));
 
     struct Case {
         const char* name;
@@ -199,6 +212,7 @@ TEST_F(StartTest, ADataFileThatCannotServeIsLeftAsItWasAndTheBoxSaysHowToMendIt)
         {"its last bytes cut", true, good.left(good.size() - 100), "cannot be read"},
         {"random bytes", true, noise, "cannot be read"},
         {"characters without content", true, old.readAll(), "is missing its game content"},
+        {"content without the characters' scripts", true, earlierFile.readAll(), "is missing its game content"},
         {"missing", false, QByteArray(), "was not found"},
     };
     for (const Case& c : cases) {

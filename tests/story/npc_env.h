@@ -46,8 +46,9 @@ inline QString Monster(int num, const QString& name, bool npc, const QString& ta
     return s + QLatin1Char('\n');
 }
 
-// A small content: the templates and creatures the contract tests use.
-// Template 100138 (Memmex's work for hide 100131) is missing on purpose.
+// A small content: the templates and creatures the contract tests use, and
+// the game's own scripts of the characters. Template 100138 (Memmex's work
+// for hide 100131) is missing on purpose.
 inline QMap<QString, QString> SmallContent() {
     const std::pair<int, const char*> types[] = {
         {100131, "Wolf Hide"},  {100132, "Bear Hide"},   {100139, "Bear Vest"},    {100053, "Rare Coin"},
@@ -58,6 +59,7 @@ inline QMap<QString, QString> SmallContent() {
         {100263, "Crocodile Teeth"}, {100264, "Scarab Abdomen"}, {100253, "Stained Page"}, {100265, "Lucky Coin"},
         {100255, "Red Squig"},  {100256, "Locker Key"},  {100257, "Large Locker"}, {100051, "Vial of Light"},
         {100064, "Holy Symbol"}, {100013, "Pinco's Gift"}, {100250, "Book of Eternals"}, {100259, "Papers"}, {100247, "Albino Hide"}, {100165, "Emerald"}, {100071, "Parcel"},
+        {100059, "Ring"}, {100162, "Golden Sceptre"},
         {101, "Club"},
     };
     QString items;
@@ -74,6 +76,7 @@ inline QMap<QString, QString> SmallContent() {
         {100048, "Hemmo", true},     {100050, "Geezeek", true},   {100001, "Plamino", true},
         {100056, "Fergetty", true},  {100006, "Well", true},      {100022, "Mirror", true},
         {100028, "Statue", true},    {100014, "Lyun", true},      {100084, "Wolfman", true}, {100026, "Floating Mask", true}, {100047, "Tessaly", true},
+        {100025, "Treasure Hunter", true}, {94, "Zombie", false},
         {68, "Displacer Beast", false}, {149, "Squig", false},   {145, "Bucca", false},
         {143, "Fire Imp", false},    {136, "Crocodile", false},   {137, "Demon Scarab", false},
         {139, "Trog", false},        {500, "Rat", false},
@@ -90,7 +93,9 @@ inline QMap<QString, QString> SmallContent() {
             {QStringLiteral("Stat"), QStringLiteral("@columns Stat_Num Stat_Name\n1 STR\n")},
             {QStringLiteral("Effects"), QStringLiteral("@columns Att_Num Stat_Num Value\n")},
             {QStringLiteral("Monsters"), monsters},
-            {QStringLiteral("Monster_Dungeon"), md}};
+            {QStringLiteral("Monster_Dungeon"), md},
+            {QStringLiteral("NPC_Script"), contenttext::ShippedSource(QStringLiteral("NPC_Script"))},
+            {QStringLiteral("NPC_Step"), contenttext::ShippedSource(QStringLiteral("NPC_Step"))}};
 }
 
 // A random source that gives its values in turn and then 0.5 for ever.

@@ -189,18 +189,73 @@ TEST(GiveScripts, AnItemNoLongerCarriedEndsTheScriptUnpaid) {
     EXPECT_TRUE(World::Names(w.Here()).contains(QStringLiteral("Gnome")));
 }
 
-TEST(GiveScripts, TheStrangerBecomesTrakWhoCarriesTheRootAndHatesYou) {
-    World w;
-    const auto stranger = w.Npc(100007);
-    w.Give(w.Carry(100061), stranger);
-    const auto trak = w.Find(QStringLiteral("Trak"));
-    ASSERT_TRUE(trak);
-    EXPECT_EQ(trak->Room(), w.Here());
-    EXPECT_EQ(trak->NPC(), 0);
-    EXPECT_EQ(trak->HateListCount(), 1);
-    ASSERT_EQ(trak->Inventory_Count(), 1);
-    EXPECT_EQ(trak->Get_All_Inventory_Item()[0]->TypeNum(), 100062);
-    EXPECT_EQ(w.Listed(), QStringList{QStringLiteral("Trak")});
+// Creatures a give calls up: where they appear, what they carry, how they
+// are described and whom they hate.
+TEST(GiveScripts, CalledUpCreaturesAppearAsTheirScriptsSay) {
+    struct Called {
+        const char* what;
+        Int32 cls, type;
+        const char* name;
+        bool here;        // in the player's room; else in another
+        Int32 carries;
+        Int16 level;
+        int hates;        // entries on its hate list
+        const char* desc;
+        QStringList listed;
+    };
+    const Called cases[] = {
+        {"the stranger becomes Trak, who carries the root and hates you", 100007, 100061, "Trak", true, 100062, 25,
+         1, "A Trak.", {QStringLiteral("Trak")}},
+        {"the treasure hunter calls up a zombie whose sceptre is told on a line of its own", 100025, 100059,
+         "Zombie", false, 100162, 65, 0,
+         "A Zombie.\r\nThis zombie is extremely large and carries with him a golden sceptre.",
+         {QStringLiteral("Treasure Hunter")}},
+    };
+    for (const Called& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        const auto npc = w.Npc(c.cls);
+        w.Give(w.Carry(c.type), npc);
+        const auto called = w.Find(QString::fromUtf8(c.name));
+        ASSERT_TRUE(called);
+        EXPECT_EQ(called->Room() == w.Here(), c.here);
+        EXPECT_EQ(called->NPC(), 0);
+        EXPECT_EQ(called->Level(), c.level);
+        EXPECT_EQ(called->HateListCount(), c.hates);
+        EXPECT_EQ(called->MonsterDesc(), QString::fromUtf8(c.desc));
+        ASSERT_EQ(called->Inventory_Count(), 1);
+        EXPECT_EQ(called->Get_All_Inventory_Item()[0]->TypeNum(), c.carries);
+        EXPECT_EQ(w.Listed(), c.listed);
+    }
+}
+
+// The rows of a character's script that the engine cannot play are left
+// out, so the rows after them are tried, and each is named for the content
+// check; a step of no row is named too.
+TEST(GiveScripts, ARowTheEngineCannotPlayIsLeftOutAndNamed) {
+    QMap<QString, QString> content = SmallContent();
+    content.insert(QStringLiteral("NPC_Script"),
+                   QStringLiteral("Script_Num: 10\nMonster_Num: 100000\nAct: 2\nFirst_Type: 100046\n\n"
+                                  "Script_Num: 20\nMonster_Num: 100000\nAct: 2\nFirst_Type: 100046\nCondition: 7\n\n"
+                                  "Script_Num: 30\nMonster_Num: 100000\nAct: 2\nSteps_Of: 90\n\n"
+                                  "Script_Num: 40\nMonster_Num: 100000\nAct: 5\n\n"
+                                  "Script_Num: 50\nMonster_Num: 100000\nAct: 2\n"));
+    content.insert(QStringLiteral("NPC_Step"),
+                   QStringLiteral("Script_Num: 10\nStep: 1\nAction: 3\n\nScript_Num: 10\nStep: 2\nAction: 99\n\n"
+                                  "Script_Num: 50\nStep: 1\nAction: 1\nText: %N shrugs.\nColor: 1\n\n"
+                                  "Script_Num: 60\nStep: 1\nAction: 1\nText: Nobody's.\n"));
+    World w(content, 6);
+    const auto thorkin = w.Npc(100000);
+    const Int32 stones = w.Carry(100046);
+    w.Give(stones, thorkin);
+    EXPECT_EQ(w.NewLog(), (std::vector<Logged>{{QStringLiteral("Thorkin shrugs."), Green}}));
+    EXPECT_TRUE(w.Carries(100046));
+    EXPECT_EQ(story::UnplayableScriptRows(),
+              (QStringList{QStringLiteral("NPC_Script 10: step 2: Action 99"),
+                           QStringLiteral("NPC_Script 20: Condition 7"),
+                           QStringLiteral("NPC_Script 30: Steps_Of 90 names no row"),
+                           QStringLiteral("NPC_Script 40: Act 5"),
+                           QStringLiteral("NPC_Step 60 step 1: no such row")}));
 }
 
 namespace {

@@ -219,8 +219,7 @@ TEST(QuestWalks, TheShippedContentHasEveryCharacterItemAndCreatureTheScriptsName
         classes.push_back(g.monsterClass);
         for (const auto& r : g.rows) {
             collect(r.steps);
-            for (const auto& [lo, hi] : r.types)
-                for (Int32 t = lo; t <= hi; ++t) types.push_back(t);
+            for (Int32 t = r.firstType; t != 0 && t <= r.lastType; ++t) types.push_back(t);
         }
     }
     for (const auto& t : story::Talk_Scripts()) {

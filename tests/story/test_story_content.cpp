@@ -5,6 +5,7 @@
 #include "mapgen/mapstore.h"
 #include "model/item.h"
 #include "model/monster.h"
+#include "story/npcscripts.h"
 #include "story/storyengine.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
@@ -51,6 +52,13 @@ TEST(StoryContent, EveryCreatureAndItemOfTheEventsCanBeMadeFromTheShippedData) {
     }
     EXPECT_EQ(made, 23);
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST(StoryContent, TheEnginePlaysEveryRowOfTheCharactersScripts) {
+    ShippedGameDB db;
+    EXPECT_EQ(story::UnplayableScriptRows(), QStringList());
+    EXPECT_EQ(story::Talk_Scripts().size(), 15u);
+    EXPECT_EQ(story::Give_Scripts().size(), 42u);
 }
 
 TEST(StoryContent, EventsAreUniqueWithRisingStepsAndEveryLineHasText) {

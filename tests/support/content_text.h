@@ -1,9 +1,17 @@
 #pragma once
 // Records of the content's source format (data/*.txt) for test fixtures.
+#include <QFile>
 #include <QMap>
 #include <QString>
 
 namespace contenttext {
+
+// The game's own source of a content table (data/<table>.txt), "" when
+// there is none.
+inline QString ShippedSource(const QString& table) {
+    QFile f(QStringLiteral(BM_SOURCE_DIR "/data/") + table + QStringLiteral(".txt"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
 
 // One Item_Type record; a template with a use effect is usable.
 struct ItemType {

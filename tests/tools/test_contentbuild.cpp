@@ -223,19 +223,25 @@ TEST_F(BuildTest, TheContentIsWrittenWheneverTheFileLacksIt) {
         bool setAside;
         const char* character;
     };
+    // The good file changed by the statements, with a character added.
+    const auto aldricAfter = [&](QStringList sql) {
+        return [&, sql](const QString& p) {
+            Put(p, good);
+            Connection c;
+            c.Open(p, pw);
+            for (const QString& s : sql) c.Execute(s);
+            c.Execute(QStringLiteral("INSERT INTO Player (Player_Num, Player_Name) VALUES (1, 'Aldric')"));
+        };
+    };
     const Case cases[] = {
         {"missing", [](const QString&) {}, true, false, ""},
         {"empty", [](const QString& p) { Put(p, QByteArray()); }, true, false, ""},
         {"characters without content", [](const QString& p) { WriteCharactersOnlyFile(p); }, true, false, "Aldric"},
-        {"a content table short of rows",
-         [&](const QString& p) {
-             Put(p, good);
-             Connection c;
-             c.Open(p, pw);
-             c.Execute(QStringLiteral("DELETE FROM Stat WHERE Stat_Num = 2"));
-             c.Execute(QStringLiteral("INSERT INTO Player (Player_Num, Player_Name) VALUES (1, 'Aldric')"));
-         },
+        {"a content table short of rows", aldricAfter({QStringLiteral("DELETE FROM Stat WHERE Stat_Num = 2")}),
          true, false, "Aldric"},
+        {"made before the characters' scripts were content",
+         aldricAfter({QStringLiteral("DROP TABLE NPC_Script"), QStringLiteral("DROP TABLE NPC_Step")}), true, false,
+         "Aldric"},
         {"truncated", [&](const QString& p) { Put(p, good.left(good.size() / 2)); }, true, true, ""},
         {"its last bytes cut", [&](const QString& p) { Put(p, good.left(good.size() - 100)); }, true, true, ""},
         {"random bytes, a damaged file kept already",
