@@ -14,6 +14,7 @@
 #include "model/room.h"
 #include "model/ruletables.h"
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -130,7 +131,12 @@ void AdventureCore::Guarded(const std::function<void()>& action) {
     try {
         action();
     } catch (const BMError& e) {
-        Display(QStringLiteral("Error %1: %2").arg(e.Number()).arg(e.Description()), Red);
+        // A write the file refused is told in its own words, as the store
+        // tells it everywhere else.
+        if (!e.PlainWords().isEmpty())
+            ErrorBox(e, ErrorText::NumberDescription);
+        else
+            Display(QStringLiteral("Error %1: %2").arg(e.Number()).arg(e.Description()), Red);
     } catch (const std::exception& e) {
         Display(QStringLiteral("Error: %1").arg(QString::fromLocal8Bit(e.what())), Red);
     }
@@ -283,11 +289,17 @@ void AdventureCore::Form_Unload() {
 
     // A failing save (a full disk) is told once and ends nothing: the
     // adventure still closes into the main menu, and what each save stored
-    // in its own transaction stays stored.
+    // in its own transaction stays stored. A refusal the store told in its
+    // own words is not followed by "Error saving.".
+    const PlainWordsWatch told;
     bool saved = true;
-    const auto save = [&saved](const std::function<void()>& step) {
+    std::optional<BMError> cause;
+    const auto save = [&saved, &cause](const std::function<void()>& step) {
         try {
             step();
+        } catch (const BMError& e) {
+            saved = false;
+            if (!cause) cause = e;
         } catch (const std::exception&) {
             saved = false;
         }
@@ -317,7 +329,7 @@ void AdventureCore::Form_Unload() {
                                                 player->Mantra3(), player->Mantra4(), player->Mantra5());
         });
     }
-    if (!saved) MsgBox(QStringLiteral("Error saving."));
+    if (!saved) TellOnce(told, cause ? &*cause : nullptr, QStringLiteral("Error saving."));
 
     if (ShowMainMenu) ShowMainMenu();
 }

@@ -1,7 +1,9 @@
 #include "adventure/frmoptions.h"
 
 #include "adventure/displayoptions.h"
+#include "model/bmerror.h"
 #include "model/globals.h"
+#include "model/msgbox.h"
 #include "shell/artwork.h"
 #include "shell/bgrcolor.h"
 #include "shell/formkit.h"
@@ -248,7 +250,13 @@ void frmOptions::done(int result) {
     // and stores them.
     if (!saved_) {
         saved_ = true;
-        displayoptions::Save_Interface_Settings();
+        // A save the file refuses (a full disk) is told, and the dialog
+        // closes all the same: the changes hold for this adventure.
+        try {
+            displayoptions::Save_Interface_Settings();
+        } catch (const BMError& e) {
+            ErrorBox(e, ErrorText::NumberDescription);
+        }
     }
     QDialog::done(result);
 }

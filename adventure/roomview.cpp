@@ -9,6 +9,7 @@
 #include "model/globals.h"
 #include "model/item.h"
 #include "model/monster.h"
+#include "model/msgbox.h"
 #include "model/room.h"
 
 #include <QStringList>
@@ -211,13 +212,15 @@ void AdventureCore::cmdGetItem_Click() {
     if (item->ItemNum() == -1) return;  // no longer on the floor
     if (!Services().Add_Player_Item) return;
     const QString name = item->LongName();
+    const PlainWordsWatch told;
     const Int32 result = Services().Add_Player_Item(item);
     if (result == -2) {
         Display(QStringLiteral("Your inventory full."), White);
         return;
     }
     if (result <= 0) {
-        Display(QStringLiteral("The ") + name + QStringLiteral(" could not be taken."), White);
+        // A refusal of the file told in its own words is not told again.
+        if (!told.Told()) Display(QStringLiteral("The ") + name + QStringLiteral(" could not be taken."), White);
         return;
     }
     Remove_Room_Item(number);

@@ -59,7 +59,7 @@ void clsBMDB::DBOpen() {
         npcScripts_ = conn_.Query(QStringLiteral("SELECT * FROM [NPC_Script] ORDER BY [Script_Num]"));
         npcSteps_ = conn_.Query(QStringLiteral("SELECT * FROM [NPC_Step] ORDER BY [Script_Num], [Step]"));
     } catch (const BMError& e) {
-        ErrorBox(OpenFailure(e), ErrorText::NumberDashDescription);
+        ErrorBox(OpenFailure(e), ErrorText::NumberDescription);
         End_Program(1);
     }
 }
@@ -83,6 +83,10 @@ BMError clsBMDB::OpenFailure(const BMError& e) const {
 
 void clsBMDB::ReportError(const BMError& e, const QString& lead) {
     ErrorBox(e, ErrorText::NumberDescription, lead);
+}
+
+void clsBMDB::ReportRefusal(const BMError& e) {
+    if (!e.PlainWords().isEmpty()) ReportError(e);
 }
 
 namespace {

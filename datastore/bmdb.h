@@ -57,9 +57,13 @@ public:
     // Filters and searches run on the record sets so far (bench figures).
     qint64 RecordsetSearches() const;
 
-    // The box most members show for an unexpected error: the number
-    // immediately followed by the description, OK, no title.
+    // The box most members show for an unexpected error: "number -
+    // description", OK, no title; a write the file refused (a full disk)
+    // shows its plain words instead.
     static void ReportError(const BMError& e, const QString& lead = QString());
+    // For the members that leave other failures to their caller's line: the
+    // box of a write the file refused, nothing for any other error.
+    static void ReportRefusal(const BMError& e);
 
     // ---- Dungeon and room lookups (bmdb_lookups.cpp)
     // Completes the interface: nothing in the game calls it.

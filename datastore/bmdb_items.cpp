@@ -376,8 +376,9 @@ bool clsBMDB::Item_Delete(Int32 Item_Num, const std::shared_ptr<clsPlayer>& objP
         // rows again, and nothing was deleted.
         rsItem.RefreshRows(F_PlayerNum, objPlayer->PlayerNum());
         return false;
-    } catch (const BMError&) {
+    } catch (const BMError& e) {
         rsItem.CancelUpdate();
+        ReportRefusal(e);
         return false;
     }
 }

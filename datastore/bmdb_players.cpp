@@ -410,7 +410,8 @@ bool clsBMDB::Player_Delete(Int32 Player_Num) {
         unreadItems_.erase(Player_Num);
         Resync({&rsItem, &rsPlayerSpells, &rsPlayerSettings, &rsTradeItems});
         return true;
-    } catch (const BMError&) {
+    } catch (const BMError& e) {
+        ReportRefusal(e);
         try {
             Resync({&rsPlayer, &rsItem, &rsPlayerSpells, &rsPlayerSettings, &rsTradeItems});
         } catch (const BMError&) {

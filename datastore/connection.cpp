@@ -1,6 +1,7 @@
 #include "datastore/connection.h"
 
 #include <QFileInfo>
+#include <cerrno>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -61,19 +62,65 @@ struct Stmt {
 constexpr std::size_t kMaxPrepared = 256;
 }  // namespace
 
-Connection::~Connection() { Close(); }
-
-BMError Connection::LastError(const QString& context) const {
-    const int code = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;
-    QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("The data file is not open.");
-    if (!context.isEmpty()) msg = context + QStringLiteral(": ") + msg;
-    Q_UNUSED(code);
-    return BMError(ErrNum::ProviderError, msg, kSource);
+QString RefusedWriteWords(int resultCode, int systemErrno) {
+    const int primary = resultCode & 0xff;
+    // A failing write of the disk reports an I/O error, or a file it could
+    // not make (the journal); the system's number tells why.
+    const bool disk = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN;
+    QString why;
+    const bool noRoom = systemErrno == ENOSPC || systemErrno == EDQUOT;
+    const bool notPermitted = systemErrno == EROFS || systemErrno == EACCES || systemErrno == EPERM;
+    if (primary == SQLITE_FULL || (disk && noRoom))
+        why = QStringLiteral("the disk is full");
+    else if (primary == SQLITE_READONLY || (disk && notPermitted))
+        why = QStringLiteral("the file or its folder is read-only");
+    else if (primary == SQLITE_IOERR)
+        why = QStringLiteral("the disk reported an error");
+    else
+        return QString();
+    return QStringLiteral("The data file could not be written: %1. Nothing was changed.").arg(why);
 }
 
-BMError Connection::Failed(const QString& context) {
-    failureCode_ = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;
-    return LastError(context);
+Connection::~Connection() { Close(); }
+
+QString Connection::Message(const QString& context) const {
+    const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("The data file is not open.");
+    return context.isEmpty() ? msg : context + QStringLiteral(": ") + msg;
+}
+
+BMError Connection::LastError(const QString& context) const {
+    BMError e(ErrNum::ProviderError, Message(context), kSource);
+    if (db_) e.SetPlainWords(RefusedWriteWords(sqlite3_extended_errcode(db_), sqlite3_system_errno(db_)));
+    return e;
+}
+
+BMError Connection::OpenFailed(const QString& context) {
+    // A file that does not open is told by the open's own box, not as a
+    // refused write.
+    failureCode_ = db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
+    return BMError(ErrNum::ProviderError, Message(context), kSource);
+}
+
+BMError Connection::StatementFailed() {
+    BMError e = LastError();
+    failureCode_ = sqlite3_extended_errcode(db_);
+    // On a full disk or an I/O error the engine may roll the whole
+    // transaction back, savepoints and all; what the transaction's own code
+    // runs next would then be written on its own.
+    if (depth_ > 0 && sqlite3_get_autocommit(db_) && !lost_) {
+        lost_ = true;
+        lostWords_ = e.PlainWords();
+    }
+    return e;
+}
+
+void Connection::CheckNotLost() const {
+    if (!lost_) return;
+    BMError e(ErrNum::ProviderError,
+              QStringLiteral("The transaction was rolled back after an earlier failure: nothing of it was written."),
+              kSource);
+    e.SetPlainWords(lostWords_);
+    throw e;
 }
 
 void Connection::Open(const QString& path, const QString& key, bool create) {
@@ -96,21 +143,21 @@ void Connection::OpenFile(const QString& path, const QString* key, bool create) 
     const QByteArray p = path.toUtf8();
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(p.constData(), &db_, flags, nullptr) != SQLITE_OK) {
-        BMError e = Failed(path);
+        BMError e = OpenFailed(path);
         Close();
         throw e;
     }
     if (key) {
         const QByteArray k = key->toUtf8();
         if (sqlite3_key(db_, k.constData(), static_cast<int>(k.size())) != SQLITE_OK) {
-            BMError e = Failed();
+            BMError e = OpenFailed();
             Close();
             throw e;
         }
     }
     // A wrong key only shows on the first read.
     if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        BMError e = Failed();
+        BMError e = OpenFailed();
         if (failureCode_ == SQLITE_NOTADB)
             e = BMError(ErrNum::ProviderError, QStringLiteral("Not a valid password, or the file is damaged."), kSource);
         Close();
@@ -131,7 +178,7 @@ sqlite3_stmt* Connection::Prepared(const QString& sql) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, q.constData(), static_cast<int>(q.size()), &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
-        throw Failed();
+        throw StatementFailed();
     }
     prepared_.emplace(sql, st);
     return st;
@@ -149,21 +196,25 @@ void Connection::Close() {
         db_ = nullptr;
     }
     depth_ = 0;
+    lost_ = false;
 }
 
 int Connection::Execute(const QString& sql, const QVariantList& params) {
     if (!db_) throw LastError();
+    CheckNotLost();
     ++writes_;
     Stmt s{Prepared(sql)};
     Bind(s.st, params);
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {}
-    if (rc != SQLITE_DONE) throw Failed();
+    if (rc != SQLITE_DONE) throw StatementFailed();
     return sqlite3_changes(db_);
 }
 
 QueryResult Connection::Query(const QString& sql, const QVariantList& params) {
     if (!db_) throw LastError();
+    // A read inside a transaction the engine rolled back reads what the
+    // file holds, which is what the record sets must show again.
     ++reads_;
     Stmt s{Prepared(sql)};
     Bind(s.st, params);
@@ -176,7 +227,7 @@ QueryResult Connection::Query(const QString& sql, const QVariantList& params) {
         for (int i = 0; i < n; ++i) row[i] = Column(s.st, i);
         r.rows.push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE) throw Failed();
+    if (rc != SQLITE_DONE) throw StatementFailed();
     return r;
 }
 
@@ -189,13 +240,30 @@ void Connection::BeginTrans() {
 
 void Connection::CommitTrans() {
     if (depth_ <= 0) return;
+    // Releasing a savepoint the engine has dropped would commit nothing and
+    // claim it did.
+    if (!lost_ && sqlite3_get_autocommit(db_)) {
+        lost_ = true;
+        lostWords_.clear();
+    }
     Execute(QStringLiteral("RELEASE SAVEPOINT bm%1").arg(depth_));
     --depth_;
 }
 
 void Connection::RollbackTrans() {
     if (depth_ <= 0) return;
-    Execute(QStringLiteral("ROLLBACK TO SAVEPOINT bm%1").arg(depth_));
-    Execute(QStringLiteral("RELEASE SAVEPOINT bm%1").arg(depth_));
-    --depth_;
+    const int level = depth_--;
+    // Unwound whatever happens: a level left counted would hold every later
+    // statement inside a transaction that is no longer there.
+    const auto settle = [this] { lost_ = depth_ > 0 && (lost_ || sqlite3_get_autocommit(db_)); };
+    // Rolled back by the engine already, this level only unwinds.
+    if (lost_ || sqlite3_get_autocommit(db_)) return settle();
+    try {
+        Execute(QStringLiteral("ROLLBACK TO SAVEPOINT bm%1").arg(level));
+        Execute(QStringLiteral("RELEASE SAVEPOINT bm%1").arg(level));
+    } catch (const BMError&) {
+        settle();
+        throw;
+    }
+    settle();
 }

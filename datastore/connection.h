@@ -14,6 +14,12 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// The words a player is told when the file refused a write because of the
+// disk or the file's permissions (full, read-only, failing), from the
+// engine's result code and the system's error number; empty for any other
+// failure, which keeps its number and description.
+QString RefusedWriteWords(int resultCode, int systemErrno);
+
 struct QueryResult {
     QStringList columns;
     std::vector<QVector<QVariant>> rows;
@@ -51,7 +57,9 @@ public:
     qint64 Reads() const { return reads_; }
     qint64 Writes() const { return writes_; }
 
-    // The error for the connection's last failure.
+    // The error for the connection's last failure. A write the file refused
+    // for a cause of the disk or of the file's permissions carries the plain
+    // words a player is told (RefusedWriteWords).
     BMError LastError(const QString& context = QString()) const;
     // The engine's result code of the last failed open or statement, kept
     // after a failed open has closed the connection (0 when none failed):
@@ -64,11 +72,23 @@ private:
     // few texts run again and again.
     sqlite3_stmt* Prepared(const QString& sql);
     void FinalizeAll();
-    // Records the code of the failure at hand and returns its error.
-    BMError Failed(const QString& context = QString());
+    // The engine's words for the last failure, after the context.
+    QString Message(const QString& context) const;
+    // Records the code of a failed open and returns its error.
+    BMError OpenFailed(const QString& context = QString());
+    // The same for a failed statement; it also notes a transaction the
+    // engine rolled back whole on the failure.
+    BMError StatementFailed();
+    // Refuses an action statement inside a transaction the engine has
+    // rolled back: run on its own, it would be written alone.
+    void CheckNotLost() const;
 
     sqlite3* db_ = nullptr;
     int failureCode_ = 0;
+    // The engine rolled the open transaction back whole (a full disk, an I/O
+    // error): every level of it fails until the outermost has unwound.
+    bool lost_ = false;
+    QString lostWords_;
     std::unordered_map<QString, sqlite3_stmt*> prepared_;
     int depth_ = 0;
     qint64 reads_ = 0;

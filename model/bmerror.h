@@ -1,7 +1,8 @@
 #pragma once
 // The one error type of the game. It carries the classic run-time error
 // number, a description and the source that raised it, so that every
-// "number - description" box the game shows can be built from it.
+// "number - description" box the game shows can be built from it, and for
+// the few causes a player can act on the plain words that box shows instead.
 #include <QString>
 #include <cstdint>
 #include <exception>
@@ -32,6 +33,15 @@ public:
     const QString& Source() const { return source_; }
     const char* what() const noexcept override { return what_.c_str(); }
 
+    // What the player is told instead of the number and the description,
+    // for an error whose cause the player can act on (the disk is full);
+    // empty for every other error, whose box shows number and description.
+    const QString& PlainWords() const { return plainWords_; }
+    BMError& SetPlainWords(QString words) {
+        plainWords_ = std::move(words);
+        return *this;
+    }
+
     // The standard errors, with their usual descriptions.
     static BMError Overflow(const QString& source = QStringLiteral("Brindlemoor"));
     static BMError DivisionByZero(const QString& source = QStringLiteral("Brindlemoor"));
@@ -47,5 +57,6 @@ private:
     int32_t number_;
     QString description_;
     QString source_;
+    QString plainWords_;
     std::string what_;
 };

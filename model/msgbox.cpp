@@ -27,17 +27,38 @@ int MsgBox(const QString& text, int style, const QString& title) {
     return MessageBoxes()->Show(text, style, title.isEmpty() ? AppTitle() : title);
 }
 
+namespace {
+// Boxes that have shown an error's plain words, for the watches.
+unsigned long long g_plainTold = 0;
+}  // namespace
+
 QString ErrorBoxText(const BMError& e, ErrorText layout, const QString& lead) {
+    if (!e.PlainWords().isEmpty()) return e.PlainWords();
     const QString number = QString::number(e.Number());
+    const QString dash = QStringLiteral(" - ");
     switch (layout) {
-    case ErrorText::NumberDashDescription: return lead + number + QStringLiteral(" - ") + e.Description();
-    case ErrorText::NumberDescriptionSource: return lead + number + e.Description() + e.Source();
-    case ErrorText::DescriptionNumberSource: return lead + e.Description() + number + e.Source();
+    case ErrorText::NumberDescriptionSource: return lead + number + dash + e.Description() + dash + e.Source();
+    case ErrorText::DescriptionNumberSource: return lead + e.Description() + dash + number + dash + e.Source();
+    case ErrorText::NumberDescriptionFromSource:
+        return lead + number + dash + e.Description() + QStringLiteral(" from ") + e.Source();
     case ErrorText::NumberDescription: break;
     }
-    return lead + number + e.Description();
+    return lead + number + dash + e.Description();
 }
 
 int ErrorBox(const BMError& e, ErrorText layout, const QString& lead, int style, const QString& title) {
+    if (!e.PlainWords().isEmpty()) ++g_plainTold;
     return MsgBox(ErrorBoxText(e, layout, lead), style, title);
+}
+
+PlainWordsWatch::PlainWordsWatch() : start_(g_plainTold) {}
+bool PlainWordsWatch::Told() const { return g_plainTold != start_; }
+
+void TellOnce(const PlainWordsWatch& watch, const BMError* cause, const QString& ownLine) {
+    if (watch.Told()) return;
+    if (cause && !cause->PlainWords().isEmpty()) {
+        ErrorBox(*cause, ErrorText::NumberDescription);
+        return;
+    }
+    MsgBox(ownLine);
 }

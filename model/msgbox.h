@@ -60,16 +60,34 @@ int MsgBox(const QString& text, int style = box::Buttons::OkOnly, const QString&
 class BMError;
 
 // The one way an error's number, description and source become a box's
-// text. Each box keeps its own layout; they differ only in the order of the
-// parts and what stands between them.
+// text. Each box keeps its own order of the parts; they are joined by " - ".
+// An error that carries plain words (a full disk) shows them alone, in
+// every layout and without the lead: the player is told what happened, not
+// a number.
 enum class ErrorText {
-    NumberDescription,        // "6Overflow": the number immediately followed by the description
-    NumberDashDescription,    // "6 - Overflow"
-    NumberDescriptionSource,  // "9Subscript out of rangeSpells"
-    DescriptionNumberSource,  // "Overflow6Brindlemoor data file"
+    NumberDescription,            // "6 - Overflow"
+    NumberDescriptionSource,      // "9 - Subscript out of range - Spells"
+    DescriptionNumberSource,      // "Overflow - 6 - Brindlemoor data file"
+    NumberDescriptionFromSource,  // "6 - Overflow from Brindlemoor"
 };
 // The text of an error box; lead goes before it ("Error creating item, ").
 QString ErrorBoxText(const BMError& e, ErrorText layout, const QString& lead = QString());
 // Shows the box for the error with that text.
 int ErrorBox(const BMError& e, ErrorText layout, const QString& lead = QString(), int style = box::Buttons::OkOnly,
              const QString& title = QString());
+
+// Watches for errors told in plain words while it lives: a caller whose
+// step failed adds its own line only when the step has not told the player
+// already, so that a refused write is told once.
+class PlainWordsWatch {
+public:
+    PlainWordsWatch();
+    // True when a box has shown an error's plain words since the watch began.
+    bool Told() const;
+
+private:
+    unsigned long long start_;
+};
+// Tells the error once: nothing when the watch saw its plain words told
+// already; its plain words when it has them; else the caller's own line.
+void TellOnce(const PlainWordsWatch& watch, const BMError* cause, const QString& ownLine);

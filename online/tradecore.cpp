@@ -4,6 +4,7 @@
 #include "model/bmerror.h"
 #include "model/gamerules.h"
 #include "model/item.h"
+#include "model/msgbox.h"
 #include "model/player.h"
 #include "model/ruletables.h"
 #include "online/replynumbers.h"
@@ -501,9 +502,12 @@ void TradeCore::cmdSubmit_Click() {
 
 void TradeCore::Sell(const Sale& sale) {
     const auto item = Player()->Find_Inventory_Item(sale.item);
+    // A refusal of the file told in its own words (a full disk) is not told again.
+    const PlainWordsWatch told;
     if (!knownListings_ || !Remove_From_Inventory(sale.item, *knownListings_)) {
         // Nothing left the character: the sale can be tried again.
-        PrintStatus(QStringLiteral("There error removing item from inventory, submission failed."), Red);
+        if (!told.Told())
+            PrintStatus(QStringLiteral("There error removing item from inventory, submission failed."), Red);
         if (view_) view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
         return;
     }
@@ -693,10 +697,11 @@ void TradeCore::Buy(TradeList which) {
     waiting.ListingID = paid.listingID;
     waiting.Gold = paid.gold;
     waiting.BankGold = paid.bank;
+    const PlainWordsWatch told;
     paid.row = Db().Trade_Wait(p, waiting, [p] { return Db().Player_Update(p) != -1; });
     if (paid.row == 0) {
         Put_Back(before);
-        PrintStatus(QStringLiteral("The purchase could not be stored: nothing was sent."), Red);
+        if (!told.Told()) PrintStatus(QStringLiteral("The purchase could not be stored: nothing was sent."), Red);
         return;
     }
     Forget_Ended(0);
@@ -795,9 +800,10 @@ void TradeCore::cmdReturn_Click() {
     clsBMDB::WaitingTrade waiting;
     waiting.Kind = 34;
     waiting.ListingID = listing;
+    const PlainWordsWatch told;
     const Int32 row = Db().Trade_Wait(Player(), waiting, {});
     if (row == 0) {
-        PrintStatus(QStringLiteral("The reclaim could not be stored: nothing was sent."), Red);
+        if (!told.Told()) PrintStatus(QStringLiteral("The reclaim could not be stored: nothing was sent."), Red);
         return;
     }
     Forget_Ended(0);

@@ -8,7 +8,13 @@ BMApplication::BMApplication(int& argc, char** argv) : QApplication(argc, argv) 
 
 void Report_Handler_Error(const std::exception& e) {
     if (const auto* b = dynamic_cast<const BMError*>(&e)) {
-        ErrorBox(*b, ErrorText::NumberDashDescription, QString(), box::Buttons::OkOnly | box::Icon::Critical,
+        // A refused write (a full disk) is no unexpected error: its plain
+        // words go under the program's own title.
+        if (!b->PlainWords().isEmpty()) {
+            ErrorBox(*b, ErrorText::NumberDescription, QString(), box::Buttons::OkOnly | box::Icon::Exclamation);
+            return;
+        }
+        ErrorBox(*b, ErrorText::NumberDescription, QString(), box::Buttons::OkOnly | box::Icon::Critical,
                  QStringLiteral("Unexpected Error"));
         return;
     }

@@ -76,9 +76,11 @@ void frmChange::cmdSave_Click() {
     const auto p = CurrentPlayer();
     p->SetPlayerDesc(formkit::TypedText(*txtDesc));
     // The data store has shown its own box when the save failed; say so
-    // rather than claim it was saved.
+    // rather than claim it was saved, unless that box told it in plain
+    // words (a full disk) already.
+    const PlainWordsWatch told;
     if (!GameDB || GameDB->Player_Update(p) == -1) {
-        MsgBox(QStringLiteral("Error saving."));
+        TellOnce(told, nullptr, QStringLiteral("Error saving."));
         return;
     }
     MsgBox(QStringLiteral("Character Saved."));

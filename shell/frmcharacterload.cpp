@@ -145,10 +145,13 @@ void frmCharacterLoad::cmdDelete_Click() {
     if (MsgBox(QStringLiteral("Are you sure you want to delete this character?"), box::Buttons::YesNo | box::Icon::Exclamation,
                QStringLiteral("Character delete")) != box::Answer::Yes)
         return;
+    // A delete the file refused (a full disk) has been told in its own words:
+    // the character is still there, so "not in database" would be wrong.
+    const PlainWordsWatch told;
     if (GameDB->Player_Delete(number)) {
         mdlPublic::List_Remove_Item(static_cast<int16_t>(index), lstChar);
         MsgBox(QStringLiteral("Character deleted."), box::Buttons::OkOnly, kDeleteTitle);
-    } else {
+    } else if (!told.Told()) {
         MsgBox(QStringLiteral("Player not in database."), box::Buttons::OkOnly, kDeleteTitle);
     }
 }

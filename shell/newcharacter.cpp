@@ -113,18 +113,23 @@ bool Store_New_Character(clsBMDB& db, const std::shared_ptr<clsPlayer>& p, const
     std::shared_ptr<clsItem> item = db.Create_Item(kWeaponLevel, kWeaponLevel, kWeaponMagicPercent, kWeaponCategory);
     if (item && item->ItemNum() == -2) item.reset();
 
-    const Int32 number = db.Player_Update(p);
-    p->SetPlayerNum(number);
-    if (number == -1) {
-        MsgBox(QStringLiteral("Error saving."));
-        return false;
+    // The character's row and the item it is made with reach the file
+    // together: a refusal of either (a full disk, where taking the row back
+    // would be refused too) leaves no character behind, and the player may
+    // try again. A refusal the store told in its own words is not followed
+    // by "Error saving.".
+    const PlainWordsWatch told;
+    Int32 number = -1;
+    bool made = false;
+    {
+        clsBMDB::OwnedChange change(db);
+        number = db.Player_Update(p);
+        p->SetPlayerNum(number);
+        made = number != -1 && (!item || db.Item_Update(item, p) != -1) && change.Commit();
     }
-    if (item && db.Item_Update(item, p) == -1) {
-        // Never leave a stored character without the item it was made with:
-        // take the row back and let the player try again.
-        db.Player_Delete(number);
+    if (!made) {
         p->SetPlayerNum(-1);
-        MsgBox(QStringLiteral("Error saving."));
+        TellOnce(told, nullptr, QStringLiteral("Error saving."));
         return false;
     }
 

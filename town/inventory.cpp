@@ -186,9 +186,11 @@ bool InventoryCore::Remove_Player_Item(Int32 ItemNum) {
     const std::shared_ptr<clsItem> item = player->Find_Inventory_Item(ItemNum);
     if (item->ItemNum() == -1) return false;
     // The row goes first: a delete the file refuses leaves the item carried,
-    // as it was, and the action that wanted it gone fails.
+    // as it was, and the action that wanted it gone fails. A refusal the
+    // store has told in plain words (a full disk) is not told again.
+    const PlainWordsWatch told;
     if (!Db().Item_Delete(ItemNum, player)) {
-        Refused(item->LongName());
+        if (!told.Told()) Refused(item->LongName());
         return false;
     }
     FaultPoint("Remove_Player_Item.deleted");

@@ -39,15 +39,18 @@ bool VillageCore::Hand_Over(const std::shared_ptr<clsItem>& item, double price) 
     // The item's row and the price reach the file together: a crash never
     // leaves the item carried and unpaid.
     OwnedAction purchase(player);
+    // A write the file refused has been told in its own words (a full disk):
+    // the shop does not say it again.
+    const PlainWordsWatch told;
     // Into the pack first: a refused item costs nothing.
     const Int32 added = Add_To_Inventory(item);
     if (added <= 0) {
-        Print(Refusal(added));
+        if (!told.Told()) Print(Refusal(added));
         return false;
     }
     village::Pay(*player, price);
     if (!purchase.Save()) {
-        Print(Refusal(-1));
+        if (!told.Told()) Print(Refusal(-1));
         return false;
     }
     Show_Gold();
@@ -158,8 +161,7 @@ void VillageCore::cmdSell_Click() {
         c.AddItem(kShop, item->LongName() + kTab + QStringLiteral("Price : ") + QString::number(item->Worth()),
                   item->ItemNum());
     } catch (const BMError& e) {
-        MsgBox(QString::number(e.Number()) + QStringLiteral("-") + e.Description() + QStringLiteral(" from ") +
-               e.Source());
+        ErrorBox(e, ErrorText::NumberDescriptionFromSource);
     }
 }
 

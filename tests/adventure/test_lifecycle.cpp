@@ -163,16 +163,23 @@ TEST_F(EndingTest, UnloadSavesTheCharacterSettingsAndMantrasThenShowsTheMenu) {
     EXPECT_NE(village, nullptr);
 }
 
-// A save that fails at the end (a full disk) is told with "Error saving."
-// and ends nothing: the adventure still closes into the main menu, and the
-// saves that could be made are kept, as is what the file held before.
+// A save that fails at the end is told and ends nothing: the adventure
+// still closes into the main menu, and the saves that could be made are
+// kept, as is what the file held before. A file that refuses every write
+// is told once, in its plain words; another failure of the character's save
+// is followed by "Error saving.".
 TEST_F(EndingTest, AFailingSaveIsToldAndTheAdventureStillEndsInTheMenu) {
     struct Case {
         const char* what;
         bool readOnly;    // every write refused
         bool settingsKept;
+        std::size_t boxes;
+        QString last;
     };
-    for (const Case c : {Case{"every save refused", true, false}, Case{"the character's save refused", false, true}}) {
+    const QString readOnly = QStringLiteral(
+        "The data file could not be written: the file or its folder is read-only. Nothing was changed.");
+    for (const Case& c : {Case{"every save refused", true, false, 1, readOnly},
+                          Case{"the character's save refused", false, true, 2, QStringLiteral("Error saving.")}}) {
         SCOPED_TRACE(c.what);
         Load(2);
         player->SetGold(321);
@@ -192,8 +199,8 @@ TEST_F(EndingTest, AFailingSaveIsToldAndTheAdventureStillEndsInTheMenu) {
         EXPECT_FALSE(core->Loaded());
         EXPECT_EQ(menuShown, 1);
         EXPECT_EQ(savedGoldAtMenu, 0);  // as stored before the adventure
-        ASSERT_GE(boxes.Count(), 2u);
-        EXPECT_EQ(boxes.Last().text, QStringLiteral("Error saving."));
+        ASSERT_EQ(boxes.Count(), c.boxes);
+        EXPECT_EQ(boxes.Last().text, c.last);
         EXPECT_EQ(GameDB->Player_Settings_Load(1)[1] != -999, c.settingsKept);
         EXPECT_EQ(core->ShopStock.Count(), 0);
     }

@@ -132,7 +132,7 @@ TEST_F(ItemGeneration, CreateItemErrorsAreReportedAndLeaveNoFilterBehind) {
     SetRandomSource(&src);
     EXPECT_EQ(db_.Create_Item(7, 7, 100, -1), nullptr);
     ASSERT_EQ(boxes_.Count(), 1u);
-    EXPECT_EQ(boxes_.Last().text, QStringLiteral("Error creating item, 6Overflow"));
+    EXPECT_EQ(boxes_.Last().text, QStringLiteral("Error creating item, 6 - Overflow"));
 
     // A template whose base is out of the 16-bit range, met while the window
     // filter is on: later lookups must still see every template.
@@ -144,7 +144,7 @@ TEST_F(ItemGeneration, CreateItemErrorsAreReportedAndLeaveNoFilterBehind) {
     src.Push({0.5f, 0.5f, 0.0f});
     EXPECT_EQ(db_.Create_Item(8, 8, 0, -1), nullptr);
     ASSERT_EQ(boxes_.Count(), 2u);
-    EXPECT_EQ(boxes_.Last().text, QStringLiteral("Error creating item, 6Overflow"));
+    EXPECT_EQ(boxes_.Last().text, QStringLiteral("Error creating item, 6 - Overflow"));
     EXPECT_TRUE(DataStorePeek(db_).rsItemType.Filter().isEmpty());
     EXPECT_TRUE(db_.Item_Make(10, 1, 1));
 }
@@ -172,7 +172,7 @@ TEST_F(ItemGeneration, ItemGetNameTable) {
     // An unknown type is an error: the number-and-description box and "".
     EXPECT_EQ(db_.Item_Get_Name(99999, 2, 3), QString());
     ASSERT_EQ(boxes_.Count(), 1u);
-    EXPECT_TRUE(boxes_.Last().text.startsWith(QStringLiteral("3021Either BOF or EOF is True"))) << boxes_.Last().text.toStdString();
+    EXPECT_TRUE(boxes_.Last().text.startsWith(QStringLiteral("3021 - Either BOF or EOF is True"))) << boxes_.Last().text.toStdString();
     EXPECT_EQ(boxes_.Last().title, QStringLiteral("Brindlemoor"));  // no title of its own
 }
 

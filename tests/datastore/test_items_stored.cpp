@@ -298,7 +298,7 @@ TEST(StoredItems, BrokenRows) {
     // A Null in a stored column: the number-and-description box, no object.
     EXPECT_EQ(db.Item_Get(2, p), nullptr);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("94Invalid use of Null"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("94 - Invalid use of Null"));
 }
 
 TEST(StoredItems, AnUpdateThatFailsWritesNothingAndReportsMinusOne) {
@@ -309,7 +309,7 @@ TEST(StoredItems, AnUpdateThatFailsWritesNothingAndReportsMinusOne) {
     auto item = db.Item_Make(11, 1, 1);
     EXPECT_EQ(db.Item_Update(item, Character(1)), -1);  // no number left
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("6Overflow"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("6 - Overflow"));
     EXPECT_EQ(DataStorePeek(db).rsItem.Mode(), Recordset::EditNone);
     EXPECT_EQ(FileRows(db), (std::vector<Row>{{2147483647, 2, 10, 0}}));
     // The owner can still save its row in place.

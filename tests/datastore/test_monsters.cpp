@@ -311,7 +311,7 @@ TEST(MonsterGeneration, ErrorsAreReportedInABoxAndLeaveNoFilterBehind) {
     // Level 0 by number divides by zero, before anything is drawn.
     EXPECT_EQ(db.Monster_Get(11, 0), nullptr);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("11Division by zero"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("11 - Division by zero"));
     EXPECT_EQ(boxes.Last().title, QStringLiteral("Brindlemoor"));  // no title of its own
 
     // The brute's armour of 20000 at level 2 leaves 16 bits. Dungeon 2: the
@@ -319,7 +319,7 @@ TEST(MonsterGeneration, ErrorsAreReportedInABoxAndLeaveNoFilterBehind) {
     src.Push({0.99f});
     EXPECT_EQ(db.Create_Monster(2, 2), nullptr);
     ASSERT_EQ(boxes.Count(), 2u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("Error creating Monster, 6Overflow"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Error creating Monster, 6 - Overflow"));
     // A monster of another dungeon is still found by number.
     EXPECT_EQ(DataStorePeek(db).rsMonsters.Filter(), QString());
     src.Push({0.0f, 0.0f});
@@ -360,7 +360,7 @@ TEST(MonsterGeneration, AMissingLootChanceMattersOnlyWhenLootIsDue) {
             EXPECT_EQ(boxes.Count(), 0u);
         } else {
             ASSERT_EQ(boxes.Count(), 1u);
-            EXPECT_EQ(boxes.Last().text, QStringLiteral("Error creating Monster, 13Type mismatch"));
+            EXPECT_EQ(boxes.Last().text, QStringLiteral("Error creating Monster, 13 - Type mismatch"));
         }
         EXPECT_EQ(src.Remaining(), 0u);
         SetRandomSource(nullptr);

@@ -220,7 +220,7 @@ TEST_F(MapTest, AGuardianThatCouldNotBeMadeLeavesTheLastRoomEmpty) {
         EXPECT_EQ(shown, 1);
         ASSERT_EQ(boxes.Count(), c.boxes);
         if (c.boxes) {
-            EXPECT_EQ(boxes.Last().text, "Error creating Monster, 6Overflow");
+            EXPECT_EQ(boxes.Last().text, "Error creating Monster, 6 - Overflow");
             EXPECT_EQ(boxes.Last().buttons(), box::Buttons::OkOnly);
             EXPECT_EQ(boxes.Last().title, "Brindlemoor");
         }

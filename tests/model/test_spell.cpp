@@ -76,7 +76,7 @@ TEST(Spells, APositionOutsideTheCollectionShowsTheErrorAndGivesNoSpell) {
         EXPECT_EQ(s.Item(pos), nullptr) << pos;
     }
     ASSERT_EQ(boxes.Count(), 2u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("9Subscript out of rangeSpells"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("9 - Subscript out of range - Spells"));
     EXPECT_EQ(boxes.Last().buttons(), box::Buttons::OkOnly);
     EXPECT_EQ(boxes.Last().title, QStringLiteral("Brindlemoor"));
 }

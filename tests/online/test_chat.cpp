@@ -95,7 +95,7 @@ TEST_F(ChatTest, AFaultWhileShowingAnUnaskedMessageIsReportedAndDispatchingGoesO
         ASSERT_EQ(boxes.Count(), 1u) << code;
         EXPECT_EQ(boxes.Last().title, QStringLiteral("Unexpected Error")) << code;
         EXPECT_EQ(boxes.Last().icon(), box::Icon::Exclamation) << code;
-        EXPECT_EQ(boxes.Last().text, QStringLiteral("Out of memory7log")) << code;
+        EXPECT_EQ(boxes.Last().text, QStringLiteral("Out of memory - 7 - log")) << code;
         EXPECT_EQ(log.Texts(), QStringList{QStringLiteral("after")}) << code;
         Online().SetView(&view);
     }

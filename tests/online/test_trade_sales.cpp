@@ -2,7 +2,11 @@
 // the data file holds at each step, every reply's outcome, and a sale whose
 // answer never came.
 #include "support/crash_child.h"
+#include "support/full_disk.h"
+#include "support/scripted_boxes.h"
 #include "trade_fixture.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -596,6 +600,79 @@ TEST_F(TradeTest, AListingWaitingForALostAnswerIsNotAskedForTwice) {
         EXPECT_EQ(Stored()->Gold(), gold - c.goldPaid);
         EXPECT_EQ(Stored()->Inventory_Count(), carried);
         EXPECT_TRUE(fixture.Db().Trades_Waiting(player).empty());
+    }
+}
+}  // namespace
+
+namespace {
+// The trading post's own writes on a full disk: a purchase, a sale and a
+// reclaim the data file refuses are told once, in the file's plain words,
+// send nothing to the server and leave the character as it was.
+class FullDiskTrade : public BuyTest {
+protected:
+    FullDisk disk;  // installed before the fixture opens the data file
+    QString Holdings() {
+        QString t = QStringLiteral("%1/%2").arg(player->Gold()).arg(player->BankGold());
+        for (const auto& i : player->Get_All_Inventory_Item()) t += QStringLiteral(" %1").arg(i->ItemNum());
+        t += QStringLiteral(" stored %1/%2").arg(Stored()->Gold()).arg(Stored()->BankGold());
+        for (Int32 n : StoredItems()) t += QStringLiteral(" %1").arg(n);
+        t += QStringLiteral(" offered %1 waiting %2")
+                 .arg(fixture.Db().Offered_Items(player).size())
+                 .arg(fixture.Db().Trades_Waiting(player).size());
+        return t;
+    }
+};
+
+TEST_F(FullDiskTrade, EachLocalWriteRefusedIsToldOnceAndSendsNothing) {
+    player->SetGold(500);
+    const Int32 sword = Carry(Sword);
+    Online().Send_Request(31, {});
+    Arrive("31|#S|1|10|1|1|0|40|d1|7|#NS|n|EOF|");  // the character's own listing
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* line;  // the window's own line for a refusal, not to be printed as well
+    };
+    const Case cases[] = {
+        {"a purchase", [] { Trade().cmdBuyItem_Click(); }, "The purchase could not be stored: nothing was sent."},
+        {"a sale",
+         [&] {
+             Trade().Reload_All();
+             tv.Choose(TradeList::Inv, sword);
+             Trade().lstInv_Click();
+             tv.texts[QStringLiteral("txtValue")] = QStringLiteral("12");
+             Trade().cmdSubmit_Click();
+             // The sale asks for the own listings first.
+             if (!socket.sent.empty() && LastSent() == QStringLiteral("31|57|EOF|"))
+                 Arrive("31|#S|1|10|1|1|0|40|d1|7|#NS|n|EOF|");
+         },
+         "There error removing item from inventory, submission failed."},
+        {"a reclaim",
+         [&] {
+             tv.Choose(TradeList::MyItems, 1);
+             Trade().cmdReturn_Click();
+         },
+         "The reclaim could not be stored: nothing was sent."},
+    };
+    ScriptedBoxes boxes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = Holdings();
+        socket.sent.clear();
+        tv.lines.clear();
+        boxes.Clear();
+        disk.Fill(QFileInfo(fixture.Path()).absolutePath());
+        c.act();
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text,
+                  QStringLiteral("The data file could not be written: the disk is full. Nothing was changed."));
+        EXPECT_FALSE(tv.Has(QString::fromLatin1(c.line), online::Red));
+        // Nothing that trades went out.
+        for (std::size_t i = 0; i < socket.sent.size(); ++i)
+            EXPECT_EQ(socket.Sent(i, key), QStringLiteral("31|57|EOF|"));
+        EXPECT_GT(disk.Refused(), 0);
+        disk.Free();
+        EXPECT_EQ(Holdings(), before);
     }
 }
 }  // namespace

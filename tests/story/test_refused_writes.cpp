@@ -6,9 +6,12 @@
 #include "model/spell.h"
 #include "npc_env.h"
 #include "support/crash_child.h"
+#include "support/full_disk.h"
 #include "town/magic.h"
 #include "town/village.h"
 
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <functional>
 
 namespace {
@@ -180,6 +183,32 @@ QString Holdings(clsPlayer& p) {
     return t;
 }
 
+// What the town's actions take from the character: a club, a flask of
+// three charges, gold, guild experience and a level that may learn Bolt,
+// all stored; false when the file did not take them.
+bool Provide(Fixture& f) {
+    f.w.Carry(Club);
+    const Int32 flask = f.w.Carry(Flask);
+    f.w.player->Find_Inventory_Item(flask)->SetUse_Charge(3);
+    f.w.player->SetGold(5000);
+    f.w.player->SetGuildExp(50000);
+    f.w.player->SetLevel(5);
+    return f.w.db.Player_Update(f.w.player) != -1 &&
+           f.w.db.Item_Update(f.w.player->Find_Inventory_Item(flask), f.w.player) != -1;
+}
+
+// With the file willing, the action goes through: its line is printed and
+// what it changed is stored.
+void GoesThrough(Fixture& f, const std::function<void(Fixture&)>& act, const QString& done, const QString& before) {
+    f.w.ClearLog();
+    act(f);
+    if (!done.isEmpty()) {
+        EXPECT_TRUE(f.w.NewLines().contains(done)) << f.w.NewLines().join('\n').toStdString();
+    }
+    EXPECT_NE(Holdings(*f.w.player), before);
+    EXPECT_EQ(Holdings(*f.w.db.Player_Get(1)), Holdings(*f.w.player));
+}
+
 class FakeBank : public IBankView {
 public:
     void ShowBank(const QString&, const QString&) override {}
@@ -230,14 +259,7 @@ TEST(RefusedWrites, AnActionWhoseSaveTheFileRefusesChangesNothing) {
         Fixture f;
         FakeBank bank;
         Village().SetBankView(&bank);
-        f.w.Carry(Club);
-        const Int32 flask = f.w.Carry(Flask);
-        f.w.player->Find_Inventory_Item(flask)->SetUse_Charge(3);
-        f.w.player->SetGold(5000);
-        f.w.player->SetGuildExp(50000);
-        f.w.player->SetLevel(5);
-        ASSERT_NE(f.w.db.Player_Update(f.w.player), -1);
-        ASSERT_NE(f.w.db.Item_Update(f.w.player->Find_Inventory_Item(flask), f.w.player), -1);
+        ASSERT_TRUE(Provide(f));
         if (c.prepare) c.prepare(f);
         const QString before = Holdings(*f.w.player);
         ASSERT_EQ(Holdings(*f.w.db.Player_Get(1)), before);
@@ -254,14 +276,142 @@ TEST(RefusedWrites, AnActionWhoseSaveTheFileRefusesChangesNothing) {
         f.Refuse(false);
         EXPECT_EQ(Holdings(*f.w.db.Player_Get(1)), before);
 
-        f.w.ClearLog();
-        c.act(f);
-        if (!c.done.isEmpty()) {
-            EXPECT_TRUE(f.w.NewLines().contains(c.done)) << f.w.NewLines().join('\n').toStdString();
-        }
-        EXPECT_NE(Holdings(*f.w.player), before);
-        EXPECT_EQ(Holdings(*f.w.db.Player_Get(1)), Holdings(*f.w.player));
+        GoesThrough(f, [&c](Fixture& g) { c.act(g); }, c.done, before);
         Village().SetBankView(nullptr);
+    }
+}
+
+const QString kDiskFull = QStringLiteral("The data file could not be written: the disk is full. Nothing was changed.");
+
+struct DiskCase {
+    const char* what;
+    std::function<void(Fixture&)> act;
+    QString done;  // the action's own line when it goes through ("" when it prints none)
+    std::function<void(Fixture&)> prepare = nullptr;
+    bool again = true;  // the same action can be tried again once the disk has room
+};
+
+// With the disk full, every action that writes is refused by the file. The
+// player is told once, in the file's plain words (no error number, no line
+// of the action's own besides), and the character in memory and in the
+// file is what it was; once the disk has room, the same action goes through.
+TEST(FullDisk, EveryActionThatWritesIsToldOnceInPlainWordsAndChangesNothing) {
+    const auto select = [](Fixture& f, const char* list, Int32 data) { f.w.Select(QString::fromLatin1(list), data); };
+    const auto club = [](Fixture& f) { return f.w.player->Find_Inventory_Item_Type(Club)->ItemNum(); };
+    const DiskCase cases[] = {
+        {"buying at the shop",
+         [&](Fixture& f) {
+             Location = 1;
+             f.w.boxes.Answer(box::Answer::Yes);
+             f.w.core.FireControl(QStringLiteral("cmdBuy"), QStringLiteral("Click"));
+         },
+         QStringLiteral("You purchased a Club from the Shop."),
+         [](Fixture& f) {
+             auto ware = f.w.db.Item_Make(Club, 1, 1);
+             ware->SetItemNum(-2);
+             f.w.core.StockPending = 0;
+             f.w.core.ShopStock.Add(ware, ware->LongName());
+             f.w.core.Controls().AddItem(QStringLiteral("lstShop"), QStringLiteral("Club\tPrice: 8"), -2);
+             f.w.core.Controls().SetListIndex(QStringLiteral("lstShop"), 0);
+         }},
+        {"a sale at the shop",
+         [&](Fixture& f) {
+             Location = 1;
+             select(f, "lstInv", club(f));
+             f.w.boxes.Answer(box::Answer::Yes);
+             f.w.core.FireControl(QStringLiteral("cmdSell"), QStringLiteral("Click"));
+         },
+         QStringLiteral("You receive 4 gold for a Club.")},
+        {"a drop",
+         [&](Fixture& f) {
+             select(f, "lstInv", club(f));
+             f.w.core.FireControl(QStringLiteral("cmdDrop"), QStringLiteral("Click"));
+         },
+         QStringLiteral("You drop a Club on the ground.")},
+        {"picking up",
+         [&](Fixture& f) {
+             select(f, "cmbRoomItems", f.w.Here()->Item_Get_All().front()->ItemNum());
+             f.w.core.FireControl(QStringLiteral("cmdGetItem"), QStringLiteral("Click"));
+         },
+         QStringLiteral("You pick up a Flask."),
+         [](Fixture& f) { f.w.core.Add_Room_Item(f.w.db.Item_Make(Flask, 1, 1)); }},
+        {"equipping a weapon",
+         [&](Fixture& f) {
+             select(f, "lstInv", club(f));
+             f.w.core.FireControl(QStringLiteral("cmdEquip"), QStringLiteral("Click"));
+         },
+         QString()},
+        {"a charge of a flask",
+         [](Fixture& f) { f.Use(f.w.player->Find_Inventory_Item_Type(Flask)->ItemNum()); }, QStringLiteral("Used Flask.")},
+        {"a deposit at the bank",
+         [](Fixture& f) {
+             f.w.core.FireControl(QStringLiteral("cmdDeposit"), QStringLiteral("Click"));
+             Village().BankText = QStringLiteral("4");
+             Village().cmdOK_Click();
+         },
+         QString()},
+        {"a donation to the temple",
+         [](Fixture& f) {
+             f.w.core.Controls().SetText(QStringLiteral("txtDonate"), QStringLiteral("1000"));
+             f.w.core.FireControl(QStringLiteral("cmdDonate"), QStringLiteral("Click"));
+         },
+         QStringLiteral("You donate 1000 gold to the Temple.")},
+        {"learning a spell",
+         [](Fixture& f) {
+             Magic().Fill_Learnable_Spells();
+             f.w.Select(QStringLiteral("lstSpellTrain"), 2);
+             f.w.core.FireControl(QStringLiteral("cmdLearnSpell"), QStringLiteral("Click"));
+         },
+         QStringLiteral("You have learned Bolt")},
+        {"ending the adventure",
+         [](Fixture& f) {
+             f.w.player->SetGold(4999);  // what the adventure changed since the last save
+             f.w.boxes.Answer(box::Answer::Yes);
+             f.w.core.FireControl(QStringLiteral("cmdClose"), QStringLiteral("Click"));
+         },
+         QString(), nullptr, false},
+    };
+    for (const DiskCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FullDisk disk;  // under the data file from its opening
+        Fixture f;
+        FakeBank bank;
+        Village().SetBankView(&bank);
+        const auto reset = qScopeGuard([] {
+            Village().SetBankView(nullptr);
+            Location = 0;
+        });
+        ASSERT_TRUE(Provide(f));
+        if (c.prepare) c.prepare(f);
+        const QString before = Holdings(*f.w.player);
+        ASSERT_EQ(Holdings(*f.w.db.Player_Get(1)), before);
+
+        disk.Fill(QFileInfo(f.w.fx.Path()).absolutePath());
+        f.w.ClearLog();
+        f.w.boxes.Clear();
+        c.act(f);
+        QStringList told;  // every box but the action's own question
+        for (const RecordedBox& b : f.w.boxes.Boxes())
+            if (b.buttons() != box::Buttons::YesNo) told << b.text;
+        EXPECT_EQ(told, QStringList{kDiskFull});
+        const QStringList lines = f.w.NewLines();
+        if (!c.done.isEmpty()) {
+            EXPECT_FALSE(lines.contains(c.done));
+        }
+        for (const QString& line : lines)
+            EXPECT_FALSE(line.contains(QStringLiteral("could not")) || line.contains(QStringLiteral("refused")) ||
+                         line.contains(QStringLiteral("Error")))
+                << line.toStdString();
+        EXPECT_GT(disk.Refused(), 0);
+        if (f.w.core.Loaded()) {
+            EXPECT_EQ(Holdings(*f.w.player), before);
+        }
+        EXPECT_EQ(Holdings(*f.w.db.Player_Get(1)), before);
+        disk.Free();
+        EXPECT_EQ(Holdings(*f.w.db.Player_Get(1)), before);
+        if (!c.again) continue;
+
+        GoesThrough(f, [&c](Fixture& g) { c.act(g); }, c.done, before);
     }
 }
 

@@ -88,7 +88,7 @@ TEST(StoreOperations, AFailureAfterTheRowIsStoredKeepsNothing) {
         EXPECT_EQ(w.player->Get_All_Inventory_Item(), inventory);
         EXPECT_EQ(w.player->WeaponDamage(), 0);
         ASSERT_EQ(w.boxes.Count(), 1u);
-        EXPECT_EQ(w.boxes.Last().text, c.faultHook ? QStringLiteral("6Overflow") : QStringLiteral("457This key is already associated with an element of this collection"));
+        EXPECT_EQ(w.boxes.Last().text, c.faultHook ? QStringLiteral("6 - Overflow") : QStringLiteral("457 - This key is already associated with an element of this collection"));
     }
 }
 
@@ -98,7 +98,7 @@ TEST(StoreOperations, AnOverflowingLimitIsReportedAndStoresNothing) {
     EXPECT_EQ(w.Give(Cap), -1);
     EXPECT_TRUE(w.Rows().empty());
     ASSERT_EQ(w.boxes.Count(), 1u);
-    EXPECT_EQ(w.boxes.Last().text, QStringLiteral("6Overflow"));
+    EXPECT_EQ(w.boxes.Last().text, QStringLiteral("6 - Overflow"));
 }
 
 TEST(StoreOperations, RemovingALineSelectsTheClassicNeighbour) {

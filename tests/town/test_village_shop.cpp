@@ -175,7 +175,7 @@ TEST_F(Shop, SellingPricesTheClerkAndAnOverflow) {
     controls.SetListIndex(kInv, controls.FindItemData(kInv, club));
     boxes.Answer(box::Answer::Yes);
     Click("cmdSell");
-    EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("6-"))) << qPrintable(boxes.Last().text);
+    EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("6 - "))) << qPrintable(boxes.Last().text);
     EXPECT_EQ(Carried(QStringLiteral("Club")), club);  // nothing lost
     EXPECT_EQ(player->Gold(), 2147483647);
 
