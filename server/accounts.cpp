@@ -26,7 +26,7 @@ void OnlineServer::Login(Client& client, const QStringList& f) {
     const QString stored = user ? user->hash : dummyHash_;
     auto ok = std::make_shared<bool>(false);
     HashWorkers* hashers = hashers_.get();
-    OffThread(client, [ok, stored, password, hashers] { *ok = hashers->Verify(stored, password); },
+    OffThread(client, 1, [ok, stored, password, hashers] { *ok = hashers->Verify(stored, password); },
               [this, ok, user, onlineId, character, name](Client& c) {
         if (!*ok || !user) {
             Log(QStringLiteral("connection %1: login refused for %2").arg(c.id).arg(name));
@@ -64,9 +64,15 @@ void OnlineServer::WriteLoginDates() {
         store_.SetLastLogins(users, Now());
         top = store_.TopCharacters(false, 1);
     } catch (const BMError& e) {
-        Log(QStringLiteral("store error on the dates of %1 logins: %2").arg(users.size()).arg(e.Description()));
-        for (const PendingLogin& p : batch)
-            if (Client* c = ClientById(p.clientId)) Drop(*c, QStringLiteral("store error"));
+        // Not logged in, nothing of the sessions changed: each login is
+        // refused and its connection goes on.
+        for (const PendingLogin& p : batch) {
+            Client* c = ClientById(p.clientId);
+            if (!c || c->closing) continue;
+            c->busy = false;
+            Refuse(*c, 1, {}, e);
+            if (Client* again = ClientById(p.clientId)) Process(*again);
+        }
         return;
     }
     for (const PendingLogin& p : batch) {
@@ -134,7 +140,7 @@ void OnlineServer::NewUser(Client& client, const QStringList& f) {
     auto hash = std::make_shared<QString>();
     const HashCost cost = options_.hashCost;
     HashWorkers* hashers = hashers_.get();
-    OffThread(client, [hash, password, cost, hashers] { *hash = hashers->Hash(password, cost); },
+    OffThread(client, 2, [hash, password, cost, hashers] { *hash = hashers->Hash(password, cost); },
               [this, hash, u](Client& c) mutable {
         u.hash = *hash;
         if (u.hash.isEmpty() || !store_.CreateUser(u)) return Send(c, 2, {QStringLiteral("#F")});
@@ -164,7 +170,7 @@ void OnlineServer::EditUser(Client& client, const QStringList& f) {
     const QString stored = user->hash;
     const HashCost cost = options_.hashCost;
     HashWorkers* hashers = hashers_.get();
-    OffThread(client, [=] {
+    OffThread(client, 5, [=] {
         *ok = hashers->Verify(stored, oldPassword);
         if (*ok && newPassword.size() >= choices::kPasswordMin) *newHash = hashers->Hash(newPassword, cost);
     }, [this, ok, newHash, f](Client& c) {

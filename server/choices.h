@@ -60,6 +60,11 @@ inline constexpr const char* kWelcome = "Welcome to the Brindlemoor online servi
 inline constexpr const char* kBadLogin = "Wrong user name or password.";
 inline constexpr const char* kForeignCharacter = "This character is not registered to your user name.";
 inline constexpr const char* kLoginUnavailable = "The server cannot log you in at the moment.";
+// A request the store could not serve (its disk full, say) is refused with
+// its reply's failure marker, and this line where the reply has a text.
+inline constexpr const char* kStoreRefused =
+    "The server could not store this just now; nothing was changed. Please try again later.";
+inline constexpr const char* kMessageNotStored = "The message to %1 could not be stored; please try again later.";
 inline constexpr const char* kLoggedInElsewhere = "You have logged in from another place.";
 inline constexpr const char* kCharacterLimit = "You already have 10 characters online; remove one first.";
 inline constexpr const char* kBadRecord = "The character record was not accepted.";

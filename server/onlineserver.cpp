@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <utility>
@@ -20,6 +21,27 @@ namespace {
 constexpr int kReadChunk = 64 * 1024;
 constexpr int kCloseGraceMs = 5000;
 constexpr int kListenBacklog = 4096;  // the kernel holds it to its own limit
+
+// The answer to a request the store could not serve: the failure its reply
+// already has, with a line where that failure carries one. Nothing for a
+// request with no reply of its own.
+std::optional<QStringList> StoreRefusal(int code, const QStringList& request) {
+    const QString failed = QStringLiteral("#F");
+    const QString line = QString::fromLatin1(choices::kStoreRefused);
+    switch (code) {
+    case 1: return QStringList{failed, QString::fromLatin1(choices::kLoginUnavailable)};
+    case 3: case 7: case 36: case 37: return QStringList{failed, line};
+    case 9: return QStringList{QStringLiteral("#F2")};  // the removal's "not removed"
+    // A message is answered by its line alone.
+    case 14:
+        return QStringList{QStringLiteral("#S"),
+                           QString::fromLatin1(choices::kMessageNotStored).arg(request.value(1))};
+    case 2: case 4: case 5: case 6: case 8: case 10: case 11: case 12: case 30: case 31: case 32: case 33: case 34:
+    case 35: case 38:
+        return QStringList{failed};
+    default: return std::nullopt;
+    }
+}
 }  // namespace
 
 OnlineServer::OnlineServer(Store& store, ServerOptions options, QObject* parent)
@@ -295,22 +317,39 @@ void OnlineServer::Handle(Client& c, const QByteArray& message) {
     const quint64 id = c.id;
     try {
         (this->*route->second.first)(c, all);
-        // The first request under the session key: the peer reads with it now.
-        Client* cl = ClientById(id);
-        if (cl && loggedIn && cl->awaitingFirst && !cl->closing) {
-            cl->awaitingFirst = false;
-            const QList<QByteArray> held = std::exchange(cl->deferred, {});
-            cl->deferredBytes = 0;
-            for (const QByteArray& m : held) Write(*cl, m);
-            for (const QString& text : store_.TakeMessages(cl->userId)) Send(*cl, 14, {text});
-        }
     } catch (const BMError& e) {
-        Log(QStringLiteral("connection %1: store error on request %2: %3").arg(id).arg(code).arg(e.Description()));
-        if (Client* cl = ClientById(id)) Drop(*cl, QStringLiteral("store error"));
+        // The store failed (a full disk): every change is one transaction,
+        // so nothing of the request is stored. It is refused and the
+        // connection goes on.
+        if (Client* cl = ClientById(id)) Refuse(*cl, code, all, e);
     } catch (const std::exception& e) {
         Log(QStringLiteral("connection %1: error on request %2: %3").arg(id).arg(code).arg(QString::fromLocal8Bit(e.what())));
         if (Client* cl = ClientById(id)) Drop(*cl, QStringLiteral("internal error"));
+        return;
     }
+    // The first request under the session key: the peer reads with it now.
+    Client* cl = ClientById(id);
+    if (cl && loggedIn && cl->awaitingFirst && !cl->closing) {
+        cl->awaitingFirst = false;
+        const QList<QByteArray> held = std::exchange(cl->deferred, {});
+        cl->deferredBytes = 0;
+        for (const QByteArray& m : held) Write(*cl, m);
+        try {
+            for (const QString& text : store_.TakeMessages(cl->userId)) Send(*cl, 14, {text});
+        } catch (const BMError& e) {
+            // They stay waiting, for the next login.
+            Log(QStringLiteral("connection %1: store error on the waiting messages: %2").arg(id).arg(e.Description()));
+        }
+    }
+}
+
+void OnlineServer::Refuse(Client& c, int code, const QStringList& request, const BMError& cause) {
+    Log(QStringLiteral("connection %1: store error on request %2, refused: %3")
+            .arg(c.id)
+            .arg(code)
+            .arg(cause.Description()));
+    if (c.closing) return;
+    if (const auto refusal = StoreRefusal(code, request)) Send(c, code, *refusal);
 }
 
 void OnlineServer::Write(Client& c, const QByteArray& plain) {
@@ -451,22 +490,20 @@ void OnlineServer::Gone(quint64 id) {
     Log(QStringLiteral("connection %1 closed").arg(id));
 }
 
-void OnlineServer::OffThread(Client& c, std::function<void()> work, std::function<void(Client&)> done) {
+void OnlineServer::OffThread(Client& c, int code, std::function<void()> work, std::function<void(Client&)> done) {
     c.busy = true;
     Authenticated(c);  // a login waiting for its hash is not a silent peer
     const quint64 id = c.id;
-    pool_.start([this, id, work = std::move(work), done = std::move(done)]() mutable {
+    pool_.start([this, id, code, work = std::move(work), done = std::move(done)]() mutable {
         work();
-        QMetaObject::invokeMethod(this, [this, id, done = std::move(done)] {
+        QMetaObject::invokeMethod(this, [this, id, code, done = std::move(done)] {
             Client* cl = ClientById(id);
             if (!cl || cl->closing) return;
             cl->busy = false;
             try {
                 done(*cl);
             } catch (const BMError& e) {
-                Log(QStringLiteral("connection %1: store error: %2").arg(id).arg(e.Description()));
-                if (Client* again = ClientById(id)) Drop(*again, QStringLiteral("store error"));
-                return;
+                if (Client* again = ClientById(id)) Refuse(*again, code, {}, e);
             } catch (const std::exception& e) {
                 Log(QStringLiteral("connection %1: error: %2").arg(id).arg(QString::fromLocal8Bit(e.what())));
                 if (Client* again = ClientById(id)) Drop(*again, QStringLiteral("internal error"));

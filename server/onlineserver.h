@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+class BMError;
 class QTcpServer;
 class QTcpSocket;
 
@@ -117,7 +118,11 @@ private:
     void FlushAllOutput();
     // Runs work on the hashing threads; then continues on this thread while
     // the connection still exists. The connection reads nothing meanwhile.
-    void OffThread(Client& c, std::function<void()> work, std::function<void(Client&)> done);
+    // A store error in done refuses request `code`.
+    void OffThread(Client& c, int code, std::function<void()> work, std::function<void(Client&)> done);
+    // Answers a request the store could not serve with its refusal, and
+    // logs the cause.
+    void Refuse(Client& c, int code, const QStringList& request, const BMError& cause);
 
     Client* ClientById(quint64 id);
     Client* ClientOfUser(qint64 userId);

@@ -279,7 +279,7 @@ TEST(ServerSessions, LoginsAtOnceEachStoreTheirDateBeforeTheirReply) {
     }
 
     // A write of the dates that fails half-way stores none of them and
-    // answers none of those logins with success.
+    // answers each of those logins with its refusal; the connections stay.
     SetFaultHook([](const char* at) {
         if (std::strcmp(at, "SetLastLogins.row") == 0) throw BMError(1, QStringLiteral("disk gone"));
     });
@@ -289,9 +289,13 @@ TEST(ServerSessions, LoginsAtOnceEachStoreTheirDateBeforeTheirReply) {
         again.push_back(std::make_unique<Peer>(fx.Port()));
         again.back()->Send(1, {QStringLiteral("u%1").arg(i), "secret1", "1.1.5", "0", "Hero"});
     }
-    for (auto& p : again) EXPECT_TRUE(p->WaitClosed(kHangLimitMs));
+    for (auto& p : again) {
+        const auto r = p->Wait(1, kHangLimitMs);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Text(2), QStringLiteral("#F"));
+        EXPECT_TRUE(p->Connected());
+    }
     SetFaultHook({});
-    for (auto& p : again) EXPECT_FALSE(p->Wait(1, 10));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(fx.store.UserByName(QStringLiteral("u%1").arg(i))->lastLogin, QString());
     EXPECT_TRUE(fx.log.join(QLatin1Char('\n')).contains(QStringLiteral("store error")));
 }

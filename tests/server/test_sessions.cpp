@@ -224,12 +224,16 @@ TEST(ServerSessions, AStoreThatCannotWriteAnswersNoSuccess) {
     ASSERT_TRUE(p.Login(QStringLiteral("ann")));
     fx.store.Conn().Execute(QStringLiteral("PRAGMA query_only=ON"));
     p.Send(3, UploadRecord(0, "Unsaved"));
-    EXPECT_FALSE(p.Wait(3, 500));  // no "#S" for a change that was not stored
-    EXPECT_TRUE(p.WaitClosed());
+    const auto upload = p.Wait(3);  // no "#S" for a change that was not stored
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->Text(2), QStringLiteral("#F"));
+    EXPECT_TRUE(p.Connected());
     Peer q(fx.Port());  // a login records its date: refused the same way
     q.Send(1, {"ann", "secret1", "1.1.5", "0", "Hero"});
-    EXPECT_FALSE(q.Wait(1, 500));
-    EXPECT_TRUE(q.WaitClosed());
+    const auto login = q.Wait(1);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->Text(2), QStringLiteral("#F"));
+    EXPECT_TRUE(q.Connected());
     fx.store.Conn().Execute(QStringLiteral("PRAGMA query_only=OFF"));
     Peer r(fx.Port());
     ASSERT_EQ(r.Login(QStringLiteral("ann"))->Text(2), QStringLiteral("#S"));
