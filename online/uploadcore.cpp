@@ -262,11 +262,20 @@ void UploadCore::Winsock1_Close() {
     // A close while the connection is awaited ends the wait and its clock.
     Timer1.stop();
     EndWait(WaitEnd::Closed);
+    // A server that closes before it answers the login (or the new user)
+    // could not read it: most often the game's connection settings do not
+    // match it, the key above all, which leaves nothing else to see.
+    const bool unanswered = Outstanding(1) > 0 || Outstanding(2) > 0;
     outstanding_.clear();
     if (socket_ && socket_->State() != ISocketControl::kClosed) {
         Print(QStringLiteral("Problems logging off."), White);
     } else {
-        Print(QStringLiteral("Connection closed successfully."), White);
+        if (unanswered)
+            Print(QStringLiteral("The server did not answer the login. The server address, port and connection key "
+                                 "in User Options must match the server's."),
+                  Red);
+        else
+            Print(QStringLiteral("Connection closed successfully."), White);
         if (view_) view_->Unload_Online_Forms();
         Disconnect();
         if (view_) {

@@ -30,8 +30,10 @@ QString Describe() {
                "  store cannot serve (its disk full) is refused with its reply's failure marker,\n"
                "  the cause logged, and the connection goes on.\n"
                "  Connections: one that has not logged in within %15 s is closed (--login-deadline),\n"
-               "  a login being checked then answered first. One address may hold %16 silent\n"
-               "  connections at once (not logged in, no login or registration being checked);\n"
+               "  a login being checked then answered first; one whose first bytes do not read\n"
+               "  as a request under the default key (the game's key differs) at once. One\n"
+               "  address may hold %16 silent connections at once (not logged in, no login or\n"
+               "  registration being checked);\n"
                "  one more closes the oldest of them with a notice, and is never refused\n"
                "  (--max-unauthenticated). A login, a check or a close frees a place.\n"
                "  Password hashes are checked on worker threads, one per core by default (--hash-threads).\n")
