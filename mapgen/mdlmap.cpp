@@ -5,6 +5,7 @@
 #include "mapgen/mdlmap_internal.h"
 #include "model/exit.h"
 #include "model/globals.h"
+#include "model/msgbox.h"
 #include "model/player.h"
 #include "model/random.h"
 #include "model/room.h"
@@ -96,6 +97,10 @@ void Build_Map(Int32 dungeon, const MapProgress& progress) {
     }
 
     IMapStore& store = MapStore();
+    // The store tells each failed monster or item in a box of its own: an
+    // error that every monster of the map meets is told once, and the map
+    // is built with what could be made.
+    BoxWatch oneBox(1);
     store.Begin_Build();
     g_progress = progress;
     struct EndBuild {

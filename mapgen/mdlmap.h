@@ -30,7 +30,8 @@ struct MapProgress {
 
 // Builds the map of the dungeon. Dungeon 10 is a fixed map of rooms 0 and 1,
 // built at once without progress; every other dungeon is generated in two
-// steps a room, then reports Done and shows the adventure window.
+// steps a room, then reports Done and shows the adventure window. Of the
+// boxes the store's errors ask for during a build only the first is shown.
 void Build_Map(Int32 dungeon, const MapProgress& progress = {});
 
 // A watcher of the build's last act, after the progress window closed. The
