@@ -7,6 +7,7 @@
 // The members are spread over several sources by topic: bmdb.cpp holds the
 // connection, opening, release and the row search.
 #include "datastore/connection.h"
+#include "datastore/contentcheck.h"
 #include "datastore/recordset.h"
 #include "model/numeric.h"
 #include "model/programstate.h"
@@ -18,6 +19,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class clsPlayer;
@@ -42,6 +44,11 @@ public:
     // content is not written to.
     void DBOpen();
     bool IsOpen() const { return conn_.IsOpen(); }
+    // Has the next DBOpen check the game content before anything is read
+    // for play or written (datastore/contentcheck.h): a file that fails is
+    // left as it is, told in one box that names the cell and how to mend
+    // it, and the program ends. The game's start asks for it.
+    void CheckContentOnOpen(contentcheck::Needs needs) { contentNeeds_ = std::move(needs); }
 
     // True when a row within the record set's current filter meets the
     // criteria; the record set then stands on the first such row.
@@ -179,9 +186,9 @@ public:
     // The monster of that number (also its MonsterClass), numbered -2 when
     // there is none; nullptr after an error (reported in a box).
     std::shared_ptr<clsMonster> Monster_Get(Int32 MonsterNum, Int16 Level);
-    Int32 Exp_Needed(Int16 Level);
+    static Int32 Exp_Needed(Int16 Level);
     // The factor a monster's stored experience is multiplied by at a level.
-    double Exp_Modifier(Int16 Level);
+    static double Exp_Modifier(Int16 Level);
 
     // The named characters' scripts as the file holds them, read at the
     // open: NPC_Script by Script_Num, NPC_Step by Script_Num and Step
@@ -316,6 +323,8 @@ private:
 
     QueryResult npcScripts_;
     QueryResult npcSteps_;
+
+    std::optional<contentcheck::Needs> contentNeeds_;
 
     QString dbPath_;
     Connection conn_;

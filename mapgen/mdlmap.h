@@ -13,6 +13,9 @@
 #include <vector>
 
 class clsMonster;
+namespace contentcheck {
+struct NeededRow;
+}
 
 namespace mdlMap {
 
@@ -95,6 +98,11 @@ void Place_Special_Monsters(Int32 dungeon);
 // The monster numbers a dungeon's table places on every map, whatever the
 // draws (the content must hold them all).
 std::vector<Int32> Always_Placed(Int32 dungeon);
+
+// The rows of the content every build may make a guardian, a named
+// character, a quest monster or an item they carry from, by number: the
+// start checks that the data file holds them (datastore/contentcheck.h).
+std::vector<contentcheck::NeededRow> Needed_Content();
 
 }  // namespace mdlMap
 

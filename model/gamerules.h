@@ -63,6 +63,17 @@ inline constexpr Int16 kAnyLevel = 999;
 // no guild experience, and it answers every blow.
 inline constexpr Int32 kPracticeTargetClass = 100046;
 
+// --- dungeons and monsters ------------------------------------------------------
+
+// A generated map needs the entrance, the village, the dungeon and its last
+// room.
+inline constexpr Int16 kLeastRooms = 4;
+// The highest level the game makes a monster at: the maps' random monsters
+// reach 92, the named characters, quest monsters and called-up creatures 95.
+// A monster's stored figures are multiplied by its level, so the content's
+// figures must fit their fields at this level.
+inline constexpr Int16 kHighestMonsterLevel = 100;
+
 // --- the message logs -----------------------------------------------------------
 
 // A log that holds more than kLogMaxChars characters loses its first

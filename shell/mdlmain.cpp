@@ -1,6 +1,7 @@
 #include "shell/mdlmain.h"
 
 #include "datastore/bmdb.h"
+#include "mapgen/mdlmap.h"
 #include "model/globals.h"
 #include "model/mdlpublic.h"
 #include "model/onlinestate.h"
@@ -40,6 +41,9 @@ bool Main() {
     g_db = std::make_unique<clsBMDB>();
     GameDB = g_db.get();
     GameDB->SetDBPath(QDir(ProgramFolder()).filePath(QStringLiteral("bmdat.tlm")));
+    // Every cell of the content any window or map reads is checked once,
+    // here, before the file is changed in any way.
+    GameDB->CheckContentOnOpen(contentcheck::GameNeeds(mdlMap::Needed_Content()));
     GameDB->DBOpen();
 
     frmLicense license;
