@@ -5,6 +5,7 @@
 #include "model/globals.h"
 #include "model/mdlpublic.h"
 #include "model/onlinestate.h"
+#include "model/program.h"
 #include "shell/artwork.h"
 #include "shell/bmapplication.h"
 #include "shell/frmabout.h"
@@ -49,7 +50,12 @@ bool Main() {
     frmLicense license;
     if (startupreport::Wanted()) startupreport::Watch(license, [&license] { license.reject(); });
     formkit::RunModal(license);
-    return license.Accepted();
+    if (!license.Accepted()) return false;
+    // The licence is gone once accepted: should the main menu not have
+    // come up (its error already told), no window is left to end the
+    // program by closing it, so it ends here.
+    if (!frmMain::Exists() || !frmMain::Instance()->isVisible()) End_Program(1);
+    return true;
 }
 
 void Shutdown() {

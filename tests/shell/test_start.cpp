@@ -7,6 +7,7 @@
 #include "shell/frmmain.h"
 #include "shell/mdlmain.h"
 #include "shell/singleinstance.h"
+#include "support/datastore_peek.h"
 #include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
@@ -404,6 +405,36 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
         mdlMain::Shutdown();
         EXPECT_TRUE(Files(folder) == before);
     }
+}
+
+// However the main menu fails to come up after "I Accept" (here a dungeon's
+// name emptied under the running game, after the content was checked), the
+// error is told once and the program ends instead of running on without a
+// window.
+TEST_F(StartTest, AnErrorAfterTheLicenceEndsTheProgramInsteadOfLeavingItWithoutAWindow) {
+    FixtureDb copy(ShippedDataFile(), {});
+    mdlMain::SetProgramFolder(QFileInfo(copy.Path()).absolutePath());
+    bool escaped = false;
+    WhenModal([&](QWidget* modal) {
+        {
+            Connection c;
+            c.Open(copy.Path(), dbsettings::DatabasePassword());
+            for (const QString& sql : WithoutNotNull(QStringLiteral("Dungeon"))) c.Execute(sql);
+            c.Execute(QStringLiteral("UPDATE Dungeon SET Name = NULL WHERE Dungeon_Num = 1"));
+        }
+        DataStorePeek(*GameDB).rsDungeon.Requery();
+        try {
+            LeftClick(FindControl<QPushButton>(modal, QStringLiteral("cmdAccept")));
+        } catch (const std::exception&) {
+            escaped = true;
+        }
+    });
+    EXPECT_THROW(mdlMain::Main(), ProgramEnded);
+    EXPECT_FALSE(escaped);
+    EXPECT_EQ(endedWith, 1);
+    EXPECT_FALSE(AnyWindowVisible());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("94 - Invalid use of Null"));
 }
 
 TEST_F(StartTest, ASecondInstanceEndsAtOnceAndLeavesTheFirstAlone) {
