@@ -532,7 +532,9 @@ private:
 };
 }  // namespace
 
-void clsBMDB::Add_Player(const QString& msgString) {
+void clsBMDB::Add_Player(const QString& msgString) { Add_Received(msgString, QString(), QString()); }
+
+bool clsBMDB::Add_Received(const QString& msgString, const QString& token, const QString& user) {
     // The fields exactly as the message holds them: each is followed by "|",
     // so a text of "empty string" is a name like any other and nothing past
     // the end is ever read.
@@ -604,11 +606,22 @@ void clsBMDB::Add_Player(const QString& msgString) {
     // not load, stores nothing.
     try {
         Transaction tx(conn_);
+        // The same transfer handed out again is already here.
+        if (!token.isEmpty() &&
+            conn_.Query(QStringLiteral("SELECT count(*) FROM Player WHERE ReceivedTransfer = ?"), {token})
+                    .rows[0][0]
+                    .toLongLong() > 0)
+            return false;
         const Int32 newNum = NotOffered(conn_, Next_Player_Num());
         rsPlayer.AddNew();
         rsPlayer.SetValue(F_PlayerNum, newNum);
         for (int i = 0; i < 38; ++i) rsPlayer.SetValue(QString::fromLatin1(kColumns[i]), values[i]);
         rsPlayer.SetValue(QStringLiteral("Hardcore"), hardcore);
+        if (!token.isEmpty()) {
+            rsPlayer.SetValue(QStringLiteral("ReceivedTransfer"), token);
+            rsPlayer.SetValue(QStringLiteral("ReceivedFrom"), user);
+            rsPlayer.SetValue(QStringLiteral("ReceivedConfirmed"), false);
+        }
         rsPlayer.Update();
         FaultPoint("Add_Player.row");
         if (N > 0) {
@@ -644,7 +657,9 @@ void clsBMDB::Add_Player(const QString& msgString) {
             if (loaded->Inventory_Count() != N || loaded->Spells()->Count() != M)
                 throw Malformed(QStringLiteral("the character it gives does not load whole"));
         }
+        FaultPoint("Add_Player.commit");
         tx.Commit();
+        return true;
     } catch (const BMError&) {
         Resync({&rsPlayer, &rsItem, &rsPlayerSpells});
         throw;
