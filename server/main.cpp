@@ -6,6 +6,7 @@
 #include "server/passwords.h"
 #include "server/store.h"
 #include "model/bmerror.h"
+#include "datastore/faultpoint.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -88,7 +90,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption inThreads(QStringLiteral("hash-in-threads"),
                                        QStringLiteral("Hash in the hashing threads themselves instead of one worker "
                                                       "process for each (slower with more than one thread)."));
-    parser.addOptions({port, listen, data, key, deadline, perAddress, hashThreads, inThreads});
+    // For the crash tests: the process ends on the spot, as a kill would end
+    // it, when it reaches this named point inside a change of its store.
+    QCommandLineOption crashAt(QStringLiteral("crash-at"), QStringLiteral("Ends the process at a named point."),
+                               QStringLiteral("point"));
+    crashAt.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({port, listen, data, key, deadline, perAddress, hashThreads, inThreads, crashAt});
     parser.process(app);
 
     // Whole numbers in a range, or the server does not start.
@@ -162,6 +169,13 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    if (parser.isSet(crashAt)) {
+        const std::string point = parser.value(crashAt).toStdString();
+        SetFaultHook([point](const char* at) {
+            if (point == at) _exit(7);
+        });
+    }
 
     server::ServerOptions options;
     options.defaultKey = keyValue.toLatin1();
