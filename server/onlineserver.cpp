@@ -3,6 +3,7 @@
 #include "model/bmerror.h"
 #include "server/choices.h"
 #include "server/onlineclient.h"
+#include "protocol/transfer.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -100,6 +101,9 @@ void OnlineServer::Accept() {
             if (Client* cl = ClientById(id)) Read(*cl);
         });
         connect(s, &QTcpSocket::disconnected, this, [this, id] { Gone(id); });
+        connect(s, &QTcpSocket::bytesWritten, this, [this, id] {
+            if (Client* cl = ClientById(id); cl && cl->release) ReleaseWhenWritten(*cl);
+        });
         connect(s, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError e) {
             if (e == QAbstractSocket::RemoteHostClosedError) return;
             if (Client* cl = ClientById(id)) Log(QStringLiteral("connection %1: %2").arg(id).arg(cl->socket->errorString()));
@@ -277,6 +281,9 @@ void OnlineServer::Handle(Client& c, const QByteArray& message) {
         {36, {&OnlineServer::TransferUpload, true}},
         {37, {&OnlineServer::TransferCheck, true}},
         {38, {&OnlineServer::TransferRetrieve, true}},
+        {transfer::kStatus, {&OnlineServer::TransferStatus, true}},
+        {transfer::kRetrieveKept, {&OnlineServer::TransferRetrieveKept, true}},
+        {transfer::kConfirm, {&OnlineServer::TransferConfirm, true}},
     };
     const wire::Fields fields(message);
     const int code = fields.Code();

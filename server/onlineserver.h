@@ -173,6 +173,14 @@ private:
     void TransferUpload(Client&, const QStringList&);
     void TransferCheck(Client&, const QStringList&);
     void TransferRetrieve(Client&, const QStringList&);
+    void TransferStatus(Client&, const QStringList&);
+    void TransferRetrieveKept(Client&, const QStringList&);
+    void TransferConfirm(Client&, const QStringList&);
+    // The peer has not closed its end, as far as the kernel knows.
+    static bool StillOpen(const Client& c);
+    // Releases the transfer handed out by request 38 once nothing of the
+    // connection's output waits at the server.
+    void ReleaseWhenWritten(Client& c);
 
     Store& store_;
     ServerOptions options_;

@@ -53,6 +53,8 @@ public:
     explicit Peer(quint16 port);
     bool Connected() const { return sock_.state() == QAbstractSocket::ConnectedState; }
     bool WaitClosed(int ms = kHangLimitMs);
+    // Ends the connection from this side at once, as a game killed would.
+    void Close() { sock_.abort(); }
 
     void Send(int code, const QStringList& fields = {});
     void SendRaw(const QByteArray& bytes) { sock_.write(bytes); sock_.flush(); }

@@ -166,7 +166,7 @@ TEST(ServerCrash, ACrashInsideAMultiRowChangeLeavesItUndone) {
         std::function<void(server::Store&)> change;
     } cases[] = {
         {"DeleteCharacter.row", [&](server::Store& st) { st.DeleteCharacter(id); }},
-        {"TakeTransfer.read", [&](server::Store& st) { st.TakeTransfer(u.id); }},
+        {"ReleaseTransfer.row", [&](server::Store& st) { st.ReleaseTransfer(u.id, st.Transfer(u.id)->number); }},
         {"MarkSold.row", [&](server::Store& st) { st.MarkSold(listing, 1, "then"); }},
         {"TakeMessages.read", [&](server::Store& st) { st.TakeMessages(u.id); }},
         {"SaveCharacter.row", [&](server::Store& st) { st.SaveCharacter(changed); }},
