@@ -8,6 +8,7 @@
 #include "online/onlinesettings.h"
 #include "online/uploadview.h"
 #include "online/socketcontrol.h"
+#include "protocol/transfer.h"
 #include "shell/appversion.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,10 @@
 #include <utility>
 
 namespace online {
-bool IsHandledCode(int code) { return (code >= 0 && code <= 17) || (code >= 19 && code <= 22) || (code >= 30 && code <= 38); }
+bool IsHandledCode(int code) {
+    return (code >= 0 && code <= 17) || (code >= 19 && code <= 22) || (code >= 30 && code <= 38) ||
+           transfer::IsTransferReply(code);
+}
 bool MayComeUnasked(int code) { return code == 0 || code == 14 || code == 20 || code == 21 || code == 22; }
 }  // namespace online
 
@@ -25,6 +29,7 @@ using namespace online;
 namespace {
 Int16 NextSlot(Int16 slot) { return slot >= RecvQueueSize - 1 ? Int16{0} : static_cast<Int16>(slot + 1); }
 
+const QString kNotConnected = QStringLiteral("Not connected to the server: the request was not sent.");
 const QString kUnsendable = QStringLiteral("The character \"|\" and the text \"EOF\" cannot be sent: please change what you typed.");
 
 // The boxes of each page whose text goes on the wire.
@@ -98,7 +103,21 @@ void UploadCore::Reset() {
     receiving_ = false;
     outstanding_.clear();
     waitEnd_ = WaitEnd::None;
+    loginName_.clear();
+    userName_.clear();
+    loggedIn_ = nullptr;
+    ended_ = nullptr;
     InstallBuiltInHandlers();
+}
+
+void UploadCore::SetSessionHooks(std::function<void()> loggedIn, std::function<void()> ended) {
+    loggedIn_ = std::move(loggedIn);
+    ended_ = std::move(ended);
+}
+
+void UploadCore::SessionEnded() {
+    if (ended_) ended_();
+    userName_.clear();
 }
 
 void UploadCore::Print(const QString& text, Int32 color) {
@@ -242,7 +261,8 @@ void UploadCore::Winsock1_Connect() {
     const Int16 page = view_->VisiblePage();
     const auto& player = CurrentPlayer();
     if (page == 2) {
-        Send_Request(1, {view_->Text(QStringLiteral("txtInfo(6)")), view_->Text(QStringLiteral("txtInfo(7)")),
+        loginName_ = view_->Text(QStringLiteral("txtInfo(6)"));
+        Send_Request(1, {loginName_, view_->Text(QStringLiteral("txtInfo(7)")),
                          appversion::Text(), QString::number(player->OnlineID()), player->PlayerName()});
     } else if (page == 1) {
         Send_Request(2, {view_->Text(QStringLiteral("txtInfo(0)")), view_->Text(QStringLiteral("txtInfo(1)")),
@@ -265,6 +285,7 @@ void UploadCore::Winsock1_Close() {
     outstanding_.clear();
     if (socket_ && socket_->State() != ISocketControl::kClosed) {
         Print(QStringLiteral("Problems logging off."), White);
+        SessionEnded();
     } else {
         Print(QStringLiteral("Connection closed successfully."), White);
         if (view_) view_->Unload_Online_Forms();
@@ -283,6 +304,7 @@ void UploadCore::Disconnect() {
     outstanding_.clear();
     EndWait(WaitEnd::Closed);
     Print(QStringLiteral("Disconnected."), White);
+    SessionEnded();
 }
 
 // --- sending -----------------------------------------------------------------
@@ -295,7 +317,7 @@ QByteArray UploadCore::CurrentKey() const {
 
 bool UploadCore::Send_Data(const QString& message) {
     if (!Is_Connected()) {
-        Print(QStringLiteral("Not connected to the server: the request was not sent."), Red);
+        Print(kNotConnected, Red);
         return false;
     }
     const QByteArray plain = wire::ToWire(message);
@@ -313,6 +335,18 @@ bool UploadCore::Send_Request(int code, const QStringList& fields) {
         return false;
     }
     return Send_Data(wire::FromWire(*plain));
+}
+
+bool UploadCore::Can_Send(int code, const QStringList& fields) {
+    if (!wire::Frame(code, fields)) {
+        Print(kUnsendable, Red);
+        return false;
+    }
+    if (!Is_Connected()) {
+        Print(kNotConnected, Red);
+        return false;
+    }
+    return true;
 }
 
 int UploadCore::Outstanding(int code) const {
@@ -411,6 +445,7 @@ void UploadCore::Reply_Login(const wire::Fields& reply) {
         }
         SessionKey = key;
         LoggedIn = num::True;
+        userName_ = loginName_;
         Print(QStringLiteral("Login successful, Welcome."), Yellow);
         Print(reply.Text(5), White);
         Print(QStringLiteral("Users Logged In: ") + reply.Text(6), White);
@@ -426,6 +461,7 @@ void UploadCore::Reply_Login(const wire::Fields& reply) {
         // has heard from us under the session key, so one request goes out
         // at once: leaving no room (0), which has no answer and no effect.
         Send_Request(18, {QStringLiteral("0")});
+        if (loggedIn_) loggedIn_();
     } else if (result == QLatin1String("#F1")) {
         Print(reply.Text(3), Red);
         Print(QStringLiteral("This Players Online ID has been reset. Relogin and upload the character again."), Red);

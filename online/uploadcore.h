@@ -76,6 +76,15 @@ public:
     bool Is_Connected() const;
     bool Send_Data(const QString& message);
     bool Send_Request(int code, const QStringList& fields);
+    // What Send_Request would refuse, refused alike (with its line) without
+    // sending: true when the request can go out now.
+    bool Can_Send(int code, const QStringList& fields);
+
+    // The user name of the login in force; empty while not logged in.
+    const QString& UserName() const { return userName_; }
+    // Run after a successful login, and when the connection ends (closed by
+    // either side, the window's closing, a failed login).
+    void SetSessionHooks(std::function<void()> loggedIn, std::function<void()> ended);
 
     // Receiving: a chunk is decoded (each message under the key in force
     // when it starts), every whole message queued and dispatched.
@@ -104,6 +113,7 @@ private:
     void Print(const QString& text, Int32 color);
     QByteArray CurrentKey() const;
     void InstallBuiltInHandlers();
+    void SessionEnded();
 
     IUploadView* view_ = nullptr;
     ISocketControl* socket_ = nullptr;
@@ -114,6 +124,10 @@ private:
     int waitDepth_ = 0;
     quint64 waitGeneration_ = 0;
     WaitEnd waitEnd_ = WaitEnd::None;
+    QString loginName_;  // the name the login request carried
+    QString userName_;
+    std::function<void()> loggedIn_;
+    std::function<void()> ended_;
 };
 
 // The one online core.
