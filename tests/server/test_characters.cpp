@@ -283,7 +283,10 @@ TEST_F(TwoUsers, ARetrievalWithoutConfirmIsHandedOnlyToAConnectionStillOpen) {
     gone.Send(38);
     ASSERT_TRUE(gone.Delivered());
     gone.Close();  // the game killed before the server reads its request
-    ASSERT_TRUE(WaitFor([&] { return fx.log.join(QLatin1Char('\n')).contains(QStringLiteral("transfer stays")); }));
+    // The server reads the request and the close; it answers nothing.
+    ASSERT_TRUE(WaitFor([&] {
+        return fx.log.join(QLatin1Char('\n')).contains(QStringLiteral("transfer stays")) || !fx.store.HasTransfer(annId);
+    }));
     EXPECT_TRUE(fx.store.HasTransfer(annId));
 
     Peer again(fx.Port());
