@@ -16,8 +16,12 @@ QStringList OnlineServer::CharacterTriples(const std::vector<CharacterRow>& rows
 }
 
 void OnlineServer::UploadCharacter(Client& c, const QStringList& f) {
-    const auto rec = ParseUpload(f);
-    if (!rec) return Send(c, 3, {QStringLiteral("#F"), QString::fromLatin1(choices::kBadRecord)});
+    QString why;
+    const auto rec = ParseUpload(f, &why);
+    if (!rec) {
+        Log(QStringLiteral("connection %1: character record of request 3 refused: %2").arg(c.id).arg(why));
+        return Send(c, 3, {QStringLiteral("#F"), QString::fromLatin1(choices::kBadRecord).arg(why)});
+    }
     CharacterRow row;
     if (rec->onlineId != 0) {
         const auto existing = store_.Character(rec->onlineId);

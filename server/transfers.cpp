@@ -7,8 +7,12 @@
 namespace server {
 
 void OnlineServer::TransferUpload(Client& c, const QStringList& f) {
-    const auto rec = ParseUpload(f);
-    if (!rec) return Send(c, 36, {QStringLiteral("#F"), QString::fromLatin1(choices::kBadRecord)});
+    QString why;
+    const auto rec = ParseUpload(f, &why);
+    if (!rec) {
+        Log(QStringLiteral("connection %1: character record of request 36 refused: %2").arg(c.id).arg(why));
+        return Send(c, 36, {QStringLiteral("#F"), QString::fromLatin1(choices::kBadRecord).arg(why)});
+    }
     if (rec->onlineId != 0 && !OwnCharacter(c, rec->onlineId)) {
         if (store_.Character(rec->onlineId))
             return Send(c, 36, {QStringLiteral("#F"), QString::fromLatin1(choices::kForeignCharacter)});
