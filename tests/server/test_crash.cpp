@@ -246,8 +246,12 @@ TEST(ServerProgram, HelpListsTheOptionsAndSignalsEndItCleanly) {
     ASSERT_TRUE(help.waitForFinished(kHangLimitMs));
     const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
     for (const char* want : {"--port", "--listen", "--data", "--default-key", "Rk7qZ", "obfuscation, not encryption",
-                             "Argon2id", "pages of 25", "--hash-threads", "--hash-in-threads"})
+                             "Argon2id", "pages of 25", "--hash-threads", "--hash-in-threads", "default 5500"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(want))) << want;
+    // One default for the hashing threads, said the same way wherever it is
+    // given: every core but one.
+    EXPECT_EQ(text.simplified().count(QStringLiteral("every core but one")), 2) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("per core"))) << text.toStdString();
 
     QTemporaryDir dir;
     for (int sig : {SIGTERM, SIGINT}) {
