@@ -11,6 +11,7 @@
 #include "model/spell.h"
 #include "online/uploadcore.h"
 #include "online/uploadview.h"
+#include "protocol/codes.h"
 #include "protocol/transfer.h"
 #include "shell/programfolder.h"
 #include "datastore/faultpoint.h"
@@ -23,6 +24,8 @@
 #include <functional>
 #include <optional>
 #include <utility>
+
+namespace codes = wire::codes;
 
 using online::Green;
 using online::Red;
@@ -143,7 +146,7 @@ bool CharactersCore::Refuse_Marked() {
 
 void CharactersCore::cmdUpload_Click() {
     if (Refuse_Marked()) return;
-    Send_Character(3);
+    Send_Character(codes::kUploadCharacter);
 }
 
 void CharactersCore::Reply_Upload_Player(const wire::Fields& r) {
@@ -178,7 +181,7 @@ void CharactersCore::cmdTransfer_Click() {
                                  "will be ") +
                   QStringLiteral("disconnected and returned to the Main Prompt afterwards. Use this at your own risk."),
               Red);
-        Online().Send_Request(37, {});
+        Online().Send_Request(codes::kTransferCheck, {});
         return;
     }
     Send_Transfer();
@@ -191,7 +194,7 @@ void CharactersCore::cmdTransfer_Click() {
 void CharactersCore::Send_Transfer() {
     const auto p = CurrentPlayer();
     const QStringList record = chars::UploadCharacterRecord(*p);
-    if (!Online().Can_Send(36, record)) return;
+    if (!Online().Can_Send(codes::kTransferUpload, record)) return;
     const QString user = Online().UserName();
     if (!GameDB || p->PlayerNum() == -1 || user.isEmpty()) {
         Print(QStringLiteral("The character is not stored in the data file: nothing was sent."), Red);
@@ -206,7 +209,7 @@ void CharactersCore::Send_Transfer() {
         return;
     }
     FaultPoint("Transfer.marked");
-    if (!Online().Send_Request(36, record)) {
+    if (!Online().Send_Request(codes::kTransferUpload, record)) {
         GameDB->Transfer_Unmark(p->PlayerNum(), digest);
         return;
     }
@@ -276,7 +279,7 @@ void CharactersCore::Transfer_Unanswered() {
 
 // Our retrieval keeps the transfer on the server until the character is in
 // the data file: a lost answer leaves it waiting for the next retrieval.
-void CharactersCore::cmdRetrieve_Click() { Online().Send_Request(transfer::kRetrieveKept, {}); }
+void CharactersCore::cmdRetrieve_Click() { Online().Send_Request(codes::kTransferRetrieveKept, {}); }
 
 namespace {
 // What the server sent for a record the data file refused, kept beside it;
@@ -352,7 +355,7 @@ void CharactersCore::Reply_Retrieve_Kept(const wire::Fields& r) {
         // server may let it go, or it would fill the user's transfer slot.
         if (Keep_Refused(message, e, QStringLiteral("it stays waiting on the online server."),
                          [this](const QString& line) { Print(line, Red); }))
-            Online().Send_Request(transfer::kConfirm, {token});
+            Online().Send_Request(codes::kTransferConfirm, {token});
         return;
     }
     FaultPoint("Retrieve.stored");
@@ -361,7 +364,7 @@ void CharactersCore::Reply_Retrieve_Kept(const wire::Fields& r) {
                                  "go."),
           White);
     // Only now, with the character in the file, may the server let it go.
-    Online().Send_Request(transfer::kConfirm, {token});
+    Online().Send_Request(codes::kTransferConfirm, {token});
 }
 
 void CharactersCore::Reply_Transfer_Confirm(const wire::Fields& r) {
@@ -388,10 +391,10 @@ void CharactersCore::Settle_Transfers() {
             // apart from its own later transfer by the transfer's number.
             const auto from = transfer::ParseToken(s.ReceivedToken);
             const qint64 since = from && from->digest == s.MarkDigest ? from->number : 0;
-            Online().Send_Request(transfer::kStatus, {s.MarkDigest, QString::number(since)});
+            Online().Send_Request(codes::kTransferStatus, {s.MarkDigest, QString::number(since)});
         }
         if (!s.ReceivedToken.isEmpty() && !s.ReceivedConfirmed && s.ReceivedFrom == user)
-            Online().Send_Request(transfer::kConfirm, {s.ReceivedToken});
+            Online().Send_Request(codes::kTransferConfirm, {s.ReceivedToken});
     }
 }
 
@@ -469,12 +472,12 @@ QString chars::Keep_Retrieved_Record(const QByteArray& message, QString* why) {
 
 // --- lists ---------------------------------------------------------------------
 
-void CharactersCore::cmdTopPlayers_Click() { Online().Send_Request(8, {}); }
-void CharactersCore::cmdTopHC_Click() { Online().Send_Request(8, {QStringLiteral("#HC")}); }
-void CharactersCore::cmdPlayerView_Click() { Online().Send_Request(6, {}); }
+void CharactersCore::cmdTopPlayers_Click() { Online().Send_Request(codes::kTopPlayers, {}); }
+void CharactersCore::cmdTopHC_Click() { Online().Send_Request(codes::kTopPlayers, {QStringLiteral("#HC")}); }
+void CharactersCore::cmdPlayerView_Click() { Online().Send_Request(codes::kUserCharacters, {}); }
 void CharactersCore::cmdUsersOnline_Click() {
     if (view_) view_->ClearList(kUsers);
-    Online().Send_Request(13, {});
+    Online().Send_Request(codes::kUsersOnline, {});
 }
 
 // A search by the text of its box; an empty box sends nothing.
@@ -490,12 +493,12 @@ void CharactersCore::Search(const QString& box, const QString& prompt, const QSt
 
 void CharactersCore::cmdSearchUser_Click() {
     Search(QStringLiteral("txtSearchUser"),
-           QStringLiteral("You must have type in the name of the user or a partial spelling."), kUsers, 10);
+           QStringLiteral("You must have type in the name of the user or a partial spelling."), kUsers, codes::kSearchUsers);
 }
 
 void CharactersCore::cmSearchPlayer_Click() {
     Search(QStringLiteral("txtSearchPlayer"),
-           QStringLiteral("You must type in the name of the Player or a partial spelling."), kPlayers, 12);
+           QStringLiteral("You must type in the name of the Player or a partial spelling."), kPlayers, codes::kSearchPlayers);
 }
 
 namespace {
@@ -512,14 +515,14 @@ struct ListReply {
     bool lead;          // "Player Name: " before the name
 };
 const ListReply kListReplies[] = {
-    {6, "lstPlayers", "There are no Players in the online database for the currently logged user.",
+    {codes::kUserCharacters, "lstPlayers", "There are no Players in the online database for the currently logged user.",
      " Player(s) Found. 10 Maximum.", "Players for Current User", true, 3, true},
-    {8, "lstPlayers", "There are no Players in the online database.", " Player(s) Found. 50 Maximum",
+    {codes::kTopPlayers, "lstPlayers", "There are no Players in the online database.", " Player(s) Found. 50 Maximum",
      "Top 50 Player Listing", true, 3, true},
-    {12, "lstPlayers", "Search did not find any Players with that name.", " Player(s) Found. 50 Maximum.", nullptr,
+    {codes::kSearchPlayers, "lstPlayers", "Search did not find any Players with that name.", " Player(s) Found. 50 Maximum.", nullptr,
      true, 3, false},
-    {10, "lstUsers", "No Users were found.", " User(s) Found. 50 Maximum.", nullptr, false, 1, false},
-    {13, "lstUsers", "No Users were found.", " User(s) Found. 50 Maximum.", nullptr, false, 2, false},
+    {codes::kSearchUsers, "lstUsers", "No Users were found.", " User(s) Found. 50 Maximum.", nullptr, false, 1, false},
+    {codes::kUsersOnline, "lstUsers", "No Users were found.", " User(s) Found. 50 Maximum.", nullptr, false, 2, false},
 };
 }  // namespace
 
@@ -531,7 +534,7 @@ void CharactersCore::Fill_List(const wire::Fields& r, int code) {
     IUploadView* page = Online().View();
     if (r.Text(2) != QLatin1String("#S")) {
         Print(QString::fromLatin1(shape->failure), Red);
-        if (code == 6 && page) page->Set_Buttons(6);
+        if (code == codes::kUserCharacters && page) page->Set_Buttons(6);
         return;
     }
     const Int16 n = Count16(r, 3);
@@ -554,11 +557,11 @@ void CharactersCore::Fill_List(const wire::Fields& r, int code) {
     if (view_->ListCount(list) > 0) view_->SetListIndex(list, 0);
 }
 
-void CharactersCore::Reply_User_Players(const wire::Fields& r) { Fill_List(r, 6); }
-void CharactersCore::Reply_Top_Players(const wire::Fields& r) { Fill_List(r, 8); }
-void CharactersCore::Reply_Search_Players(const wire::Fields& r) { Fill_List(r, 12); }
-void CharactersCore::Reply_Search_Users(const wire::Fields& r) { Fill_List(r, 10); }
-void CharactersCore::Reply_Users_Online(const wire::Fields& r) { Fill_List(r, 13); }
+void CharactersCore::Reply_User_Players(const wire::Fields& r) { Fill_List(r, codes::kUserCharacters); }
+void CharactersCore::Reply_Top_Players(const wire::Fields& r) { Fill_List(r, codes::kTopPlayers); }
+void CharactersCore::Reply_Search_Players(const wire::Fields& r) { Fill_List(r, codes::kSearchPlayers); }
+void CharactersCore::Reply_Search_Users(const wire::Fields& r) { Fill_List(r, codes::kSearchUsers); }
+void CharactersCore::Reply_Users_Online(const wire::Fields& r) { Fill_List(r, codes::kUsersOnline); }
 
 // --- removal -------------------------------------------------------------------
 
@@ -573,7 +576,7 @@ void CharactersCore::cmdRemovePlayer_Click() {
     // Read when the box closes: replies handled meanwhile may have changed the list.
     const int index = view_ ? view_->ListIndex(kPlayers) : -1;
     if (index < 0) return;
-    Online().Send_Request(9, {N(view_->ListData(kPlayers, index))});
+    Online().Send_Request(codes::kRemovePlayer, {N(view_->ListData(kPlayers, index))});
 }
 
 void CharactersCore::Reply_Remove_Player(const wire::Fields& r) {
@@ -602,7 +605,7 @@ void CharactersCore::Reply_Remove_Player(const wire::Fields& r) {
 
 // --- records -------------------------------------------------------------------
 
-void CharactersCore::cmdViewUserInfo_Click() { Online().Send_Request(4, {}); }
+void CharactersCore::cmdViewUserInfo_Click() { Online().Send_Request(codes::kOwnUserInfo, {}); }
 
 void CharactersCore::cmdViewPlayer_Click() {
     const int index = view_ ? view_->ListIndex(kPlayers) : -1;
@@ -614,7 +617,7 @@ void CharactersCore::Record_View_Player(std::optional<Int32> onlineId) {
         Print(kSelectPlayer, White);
         return;
     }
-    Online().Send_Request(7, {N(*onlineId)});
+    Online().Send_Request(codes::kPlayerRecord, {N(*onlineId)});
 }
 
 void CharactersCore::cmdViewUser_Click() {
@@ -626,7 +629,7 @@ void CharactersCore::cmdViewUser_Click() {
     Record_View_User(view_->ListText(kUsers, index));
 }
 
-void CharactersCore::Record_View_User(const QString& userName) { Online().Send_Request(11, {userName}); }
+void CharactersCore::Record_View_User(const QString& userName) { Online().Send_Request(codes::kViewUser, {userName}); }
 
 void CharactersCore::Reply_Player_Record(const wire::Fields& r) {
     if (r.Text(2) != QLatin1String("#S")) {
@@ -723,21 +726,21 @@ void CharactersCore::InstallReplies() {
     auto bind = [&o, this](int code, void (CharactersCore::*fn)(const wire::Fields&)) {
         o.SetReplyHandler(code, [this, fn](const wire::Fields& r) { (this->*fn)(r); });
     };
-    bind(3, &CharactersCore::Reply_Upload_Player);
-    bind(4, &CharactersCore::Reply_Own_User_Info);
-    bind(6, &CharactersCore::Reply_User_Players);
-    bind(7, &CharactersCore::Reply_Player_Record);
-    bind(8, &CharactersCore::Reply_Top_Players);
-    bind(9, &CharactersCore::Reply_Remove_Player);
-    bind(10, &CharactersCore::Reply_Search_Users);
-    bind(11, &CharactersCore::Reply_View_User);
-    bind(12, &CharactersCore::Reply_Search_Players);
-    bind(13, &CharactersCore::Reply_Users_Online);
-    bind(36, &CharactersCore::Reply_Transfer_Upload);
-    bind(37, &CharactersCore::Reply_Transfer_Check);
-    bind(38, &CharactersCore::Reply_Transfer_Retrieve);
-    bind(transfer::kStatus, &CharactersCore::Reply_Transfer_Status);
-    bind(transfer::kRetrieveKept, &CharactersCore::Reply_Retrieve_Kept);
-    bind(transfer::kConfirm, &CharactersCore::Reply_Transfer_Confirm);
+    bind(codes::kUploadCharacter, &CharactersCore::Reply_Upload_Player);
+    bind(codes::kOwnUserInfo, &CharactersCore::Reply_Own_User_Info);
+    bind(codes::kUserCharacters, &CharactersCore::Reply_User_Players);
+    bind(codes::kPlayerRecord, &CharactersCore::Reply_Player_Record);
+    bind(codes::kTopPlayers, &CharactersCore::Reply_Top_Players);
+    bind(codes::kRemovePlayer, &CharactersCore::Reply_Remove_Player);
+    bind(codes::kSearchUsers, &CharactersCore::Reply_Search_Users);
+    bind(codes::kViewUser, &CharactersCore::Reply_View_User);
+    bind(codes::kSearchPlayers, &CharactersCore::Reply_Search_Players);
+    bind(codes::kUsersOnline, &CharactersCore::Reply_Users_Online);
+    bind(codes::kTransferUpload, &CharactersCore::Reply_Transfer_Upload);
+    bind(codes::kTransferCheck, &CharactersCore::Reply_Transfer_Check);
+    bind(codes::kTransferRetrieve, &CharactersCore::Reply_Transfer_Retrieve);
+    bind(codes::kTransferStatus, &CharactersCore::Reply_Transfer_Status);
+    bind(codes::kTransferRetrieveKept, &CharactersCore::Reply_Retrieve_Kept);
+    bind(codes::kTransferConfirm, &CharactersCore::Reply_Transfer_Confirm);
     o.SetSessionHooks([this] { Settle_Transfers(); }, [this] { Transfer_Unanswered(); });
 }

@@ -8,7 +8,7 @@
 #include "online/onlinesettings.h"
 #include "online/uploadview.h"
 #include "online/socketcontrol.h"
-#include "protocol/transfer.h"
+#include "protocol/codes.h"
 #include "shell/appversion.h"
 
 #include <QCoreApplication>
@@ -16,13 +16,7 @@
 #include <QScopeGuard>
 #include <utility>
 
-namespace online {
-bool IsHandledCode(int code) {
-    return (code >= 0 && code <= 17) || (code >= 19 && code <= 22) || (code >= 30 && code <= 38) ||
-           transfer::IsTransferReply(code);
-}
-bool MayComeUnasked(int code) { return code == 0 || code == 14 || code == 20 || code == 21 || code == 22; }
-}  // namespace online
+namespace codes = wire::codes;
 
 using namespace online;
 
@@ -67,10 +61,10 @@ void ResetOnlineClient() { Online().Reset(); }
 
 void UploadCore::InstallBuiltInHandlers() {
     handlers_.clear();
-    handlers_[0] = [this](const wire::Fields& r) { Reply_Notice(r); };
-    handlers_[1] = [this](const wire::Fields& r) { Reply_Login(r); };
-    handlers_[2] = [this](const wire::Fields& r) { Reply_New_User(r); };
-    handlers_[5] = [this](const wire::Fields& r) { Reply_Edit_User(r); };
+    handlers_[codes::kNotice] = [this](const wire::Fields& r) { Reply_Notice(r); };
+    handlers_[codes::kLogin] = [this](const wire::Fields& r) { Reply_Login(r); };
+    handlers_[codes::kNewUser] = [this](const wire::Fields& r) { Reply_New_User(r); };
+    handlers_[codes::kEditUser] = [this](const wire::Fields& r) { Reply_Edit_User(r); };
 }
 
 void UploadCore::SetReplyHandler(int code, ReplyHandler handler) {
@@ -153,7 +147,7 @@ void UploadCore::cmdLogOff_Click() {
 
 void UploadCore::cmdSubmitEdit_Click() {
     if (!Validate_Input()) return;
-    Send_Request(5, {view_->Text(QStringLiteral("txtInfo(31)")), view_->Text(QStringLiteral("txtInfo(32)")),
+    Send_Request(codes::kEditUser, {view_->Text(QStringLiteral("txtInfo(31)")), view_->Text(QStringLiteral("txtInfo(32)")),
                      view_->Text(QStringLiteral("txtInfo(34)")), view_->Text(QStringLiteral("txtInfo(35)")),
                      view_->Text(QStringLiteral("txtInfo(36)")), Flag(view_->Checked(QStringLiteral("chkView2"))),
                      view_->Text(QStringLiteral("txtBio2"))});
@@ -262,10 +256,10 @@ void UploadCore::Winsock1_Connect() {
     const auto& player = CurrentPlayer();
     if (page == 2) {
         loginName_ = view_->Text(QStringLiteral("txtInfo(6)"));
-        Send_Request(1, {loginName_, view_->Text(QStringLiteral("txtInfo(7)")),
+        Send_Request(codes::kLogin, {loginName_, view_->Text(QStringLiteral("txtInfo(7)")),
                          appversion::Text(), QString::number(player->OnlineID()), player->PlayerName()});
     } else if (page == 1) {
-        Send_Request(2, {view_->Text(QStringLiteral("txtInfo(0)")), view_->Text(QStringLiteral("txtInfo(1)")),
+        Send_Request(codes::kNewUser, {view_->Text(QStringLiteral("txtInfo(0)")), view_->Text(QStringLiteral("txtInfo(1)")),
                          view_->Text(QStringLiteral("txtInfo(3)")), view_->Text(QStringLiteral("txtInfo(4)")),
                          view_->Text(QStringLiteral("txtInfo(5)")), Flag(view_->Checked(QStringLiteral("chkView"))),
                          view_->Text(QStringLiteral("txtBio")), appversion::Text()});
@@ -324,7 +318,7 @@ bool UploadCore::Send_Data(const QString& message) {
     bool ok = false;
     const int code = plain.left(plain.indexOf('|')).toInt(&ok);
     socket_->SendData(wire::Scramble(CurrentKey(), plain));
-    if (ok) ++outstanding_[code];
+    if (ok && codes::IsAnswered(code)) ++outstanding_[code];
     return true;
 }
 
@@ -400,17 +394,17 @@ void UploadCore::Dispatch_Replies() {
         const wire::Fields reply(wire::ToWire(RecvQueue[QueueHead]));
         const int code = reply.Code();
         try {
-            if (IsHandledCode(code)) {
-                int& waiting = outstanding_[code];
-                const bool asked = waiting > 0;
-                if (asked) --waiting;
-                if (asked || MayComeUnasked(code)) {
-                    const auto it = handlers_.find(code);
-                    if (it != handlers_.end()) it->second(reply);
-                } else {
-                    Print(QStringLiteral("A reply %1 from the server that was not asked for was ignored.").arg(code),
-                          Red);
-                }
+            // Which codes exist, which are answered and which may come
+            // unasked is the wire's table; any code a request of the game's
+            // awaits goes to its handler, a new one too.
+            const auto waiting = outstanding_.find(code);
+            const bool asked = waiting != outstanding_.end() && waiting->second > 0 && codes::IsAnswered(code);
+            if (asked) --waiting->second;
+            if (asked || codes::MayComeUnasked(code)) {
+                const auto it = handlers_.find(code);
+                if (it != handlers_.end()) it->second(reply);
+            } else if (codes::Find(code) && codes::IsAnswered(code)) {
+                Print(QStringLiteral("A reply %1 from the server that was not asked for was ignored.").arg(code), Red);
             }
         } catch (const BMError& e) {
             Print(QStringLiteral("A reply from the server could not be read: %1").arg(e.Description()), Red);
@@ -460,7 +454,7 @@ void UploadCore::Reply_Login(const wire::Fields& reply) {
         // The server sends nothing unasked (messages, chat, notices) until it
         // has heard from us under the session key, so one request goes out
         // at once: leaving no room (0), which has no answer and no effect.
-        Send_Request(18, {QStringLiteral("0")});
+        Send_Request(codes::kLeaveRoom, {QStringLiteral("0")});
         if (loggedIn_) loggedIn_();
     } else if (result == QLatin1String("#F1")) {
         Print(reply.Text(3), Red);

@@ -24,10 +24,6 @@ constexpr Int32 White = 0xFFFFFF;
 constexpr Int32 Yellow = 0xFFFF;
 constexpr Int32 Green = 0xFF00;
 constexpr Int32 Red = 0xFF;
-
-// The codes a reply may carry; only 0, 14, 20, 21 and 22 come unasked.
-bool IsHandledCode(int code);
-bool MayComeUnasked(int code);
 }  // namespace online
 
 class UploadCore : public QObject {
@@ -92,8 +88,10 @@ public:
     void Queue_Receive(const QByteArray& message);
     void Dispatch_Replies();
 
-    // The handlers by reply code; the login and account ones are built in,
-    // later features add theirs.
+    // The handlers by reply code (protocol/codes.h); the login and account
+    // ones are built in, later features add theirs. A reply is handed to
+    // its code's handler when a request of its code awaits it or the code
+    // may come unasked; a code without a handler is read and dropped.
     void SetReplyHandler(int code, ReplyHandler handler);
     void Reply_Notice(const wire::Fields& reply);
     void Reply_Login(const wire::Fields& reply);

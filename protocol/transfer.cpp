@@ -6,8 +6,6 @@
 
 namespace transfer {
 
-bool IsTransferReply(int code) { return code == kStatus || code == kRetrieveKept || code == kConfirm; }
-
 QString Digest(const QStringList& record) {
     QCryptographicHash h(QCryptographicHash::Sha256);
     for (const QString& f : record) {

@@ -13,15 +13,13 @@
 
 namespace transfer {
 
-// Requests and replies (the same code both ways).
-// Status: fields the digest and the number of the transfer the asking copy
-// was received from (0 when none). Reply: a marker and the digest asked for.
-inline constexpr int kStatus = 39;
-// Retrieval kept until confirmed: no fields. Reply: "#S", the token, then
-// the fields of reply 38 after its marker; or a refusal marker.
-inline constexpr int kRetrieveKept = 40;
-// Confirm: field the token. Reply: a marker and the token.
-inline constexpr int kConfirm = 41;
+// What the requests beside the transfer carry (their codes are in
+// protocol/codes.h). Status (kTransferStatus): fields the digest and the
+// number of the transfer the asking copy was received from (0 when none);
+// reply a marker and the digest asked for. Retrieval kept until confirmed
+// (kTransferRetrieveKept): no fields; reply "#S", the token, then the fields
+// of reply 38 after its marker, or a refusal marker. Confirm
+// (kTransferConfirm): field the token; reply a marker and the token.
 
 // Markers of these replies.
 // Status: a transfer with that digest was stored (waiting or retrieved).
@@ -31,9 +29,6 @@ inline constexpr const char* kYes = "#S";
 inline constexpr const char* kNo = "#F";
 // The server cannot tell now (its store failed): ask again later.
 inline constexpr const char* kNotNow = "#F1";
-
-// True for the reply codes above.
-bool IsTransferReply(int code);
 
 // The SHA-256 (64 lowercase hex digits) of the record's fields, each
 // followed by "|", in the wire's code page: fields 2 on of request 36,

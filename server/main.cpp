@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The Brindlemoor online service.\n\n") + choices::Describe());
     parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("TCP port to listen on (0 picks a free one)."),
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("TCP port to listen on (default %1; 0 picks a free one).")
+                                      .arg(choices::kDefaultPort),
                                   QStringLiteral("port"), QString::number(choices::kDefaultPort));
     const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address to listen on (default: every address)."),
                                     QStringLiteral("address"));
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
                                         QStringLiteral("n"), QString::number(choices::kUnauthenticatedPerAddress));
     const QCommandLineOption hashThreads(QStringLiteral("hash-threads"),
                                          QStringLiteral("Threads that check and make password hashes (default: every "
-                                                        "core but one, %1 here).")
+                                                        "core but one and at least one, %1 here).")
                                              .arg(server::DefaultHashThreads()),
                                          QStringLiteral("n"), QString::number(server::DefaultHashThreads()));
     const QCommandLineOption inThreads(QStringLiteral("hash-in-threads"),

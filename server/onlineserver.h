@@ -5,6 +5,7 @@
 // The connections are onlineserver.cpp's; the requests' handlers stand by
 // their kind in accounts.cpp, characters.cpp, chat.cpp, tradingpost.cpp and
 // transfers.cpp.
+#include "protocol/codes.h"
 #include "protocol/wire.h"
 #include "server/choices.h"
 #include "server/hashworker.h"
@@ -27,6 +28,8 @@ class QTcpServer;
 class QTcpSocket;
 
 namespace server {
+
+namespace codes = wire::codes;
 
 struct ServerOptions {
     QByteArray defaultKey = "Rk7qZ";

@@ -19,11 +19,15 @@ const QString kNotNow = QString::fromLatin1(transfer::kNotNow);
 }  // namespace
 
 void OnlineServer::TransferUpload(Client& c, const QStringList& f) {
-    const auto rec = ParseUpload(f);
-    if (!rec) return Send(c, 36, {kNo, QString::fromLatin1(choices::kBadRecord)});
+    QString why;
+    const auto rec = ParseUpload(f, &why);
+    if (!rec) {
+        Log(QStringLiteral("connection %1: character record of request 36 refused: %2").arg(c.id).arg(why));
+        return Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kBadRecord).arg(why)});
+    }
     if (rec->onlineId != 0 && !OwnCharacter(c, rec->onlineId)) {
         if (store_.Character(rec->onlineId))
-            return Send(c, 36, {kNo, QString::fromLatin1(choices::kForeignCharacter)});
+            return Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kForeignCharacter)});
     }
     // Kept as it came: its digest is the one the game took of what it sent.
     bool stored = false;
@@ -31,17 +35,17 @@ void OnlineServer::TransferUpload(Client& c, const QStringList& f) {
         stored = store_.PutTransfer(c.userId, f.mid(1), Now());
     } catch (const BMError& e) {
         Log(QStringLiteral("connection %1: store error on a transfer: %2").arg(c.id).arg(e.Description()));
-        return Send(c, 36, {kNo, QString::fromLatin1(choices::kStoreUnavailable)});
+        return Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kStoreUnavailable)});
     }
-    if (!stored) return Send(c, 36, {kNo, QString::fromLatin1(choices::kTransferWaiting)});
+    if (!stored) return Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kTransferWaiting)});
     FaultPoint("TransferUpload.stored");
-    Send(c, 36, {kYes});
+    Send(c, codes::kTransferUpload, {kYes});
 }
 
 void OnlineServer::TransferCheck(Client& c, const QStringList& f) {
     if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 37"));
-    if (store_.HasTransfer(c.userId)) return Send(c, 37, {kNo, QString::fromLatin1(choices::kTransferWaiting)});
-    Send(c, 37, {kYes});
+    if (store_.HasTransfer(c.userId)) return Send(c, codes::kTransferCheck, {kNo, QString::fromLatin1(choices::kTransferWaiting)});
+    Send(c, codes::kTransferCheck, {kYes});
 }
 
 bool OnlineServer::StillOpen(const Client& c) {
@@ -57,22 +61,22 @@ void OnlineServer::TransferRetrieve(Client& c, const QStringList& f) {
     if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 38"));
     // A transfer handed out on this connection and not yet released is not
     // handed out again meanwhile.
-    if (c.release) return Send(c, 38, {kNo});
+    if (c.release) return Send(c, codes::kTransferRetrieve, {kNo});
     std::optional<Store::WaitingTransfer> w;
     try {
         w = store_.Transfer(c.userId);
     } catch (const BMError& e) {
         Log(QStringLiteral("connection %1: store error on a retrieval: %2").arg(c.id).arg(e.Description()));
-        return Send(c, 38, {kNo});
+        return Send(c, codes::kTransferRetrieve, {kNo});
     }
-    if (!w || w->record.isEmpty()) return Send(c, 38, {kNo});
+    if (!w || w->record.isEmpty()) return Send(c, codes::kTransferRetrieve, {kNo});
     if (!StillOpen(c)) {
         Log(QStringLiteral("connection %1: closed before its retrieval was answered; the transfer stays").arg(c.id));
         return;
     }
     // Request 38 has no confirm: the transfer leaves the store once its
     // reply is in the kernel's hands, on a connection still open.
-    Send(c, 38, QStringList{kYes} + RetrievedRecord(w->record.mid(1), w->record.at(0).toLongLong()));
+    Send(c, codes::kTransferRetrieve, QStringList{kYes} + RetrievedRecord(w->record.mid(1), w->record.at(0).toLongLong()));
     FlushOutput(c);
     c.release = Client::Release{c.userId, w->number};
     ReleaseWhenWritten(c);
@@ -99,11 +103,11 @@ void OnlineServer::TransferRetrieveKept(Client& c, const QStringList& f) {
         w = store_.Transfer(c.userId);
     } catch (const BMError& e) {
         Log(QStringLiteral("connection %1: store error on a retrieval: %2").arg(c.id).arg(e.Description()));
-        return Send(c, transfer::kRetrieveKept, {kNotNow});
+        return Send(c, codes::kTransferRetrieveKept, {kNotNow});
     }
-    if (!w || w->record.isEmpty()) return Send(c, transfer::kRetrieveKept, {kNo});
+    if (!w || w->record.isEmpty()) return Send(c, codes::kTransferRetrieveKept, {kNo});
     // It stays waiting until the game confirms it has stored it.
-    Send(c, transfer::kRetrieveKept,
+    Send(c, codes::kTransferRetrieveKept,
          QStringList{kYes, transfer::Token(w->number, w->digest)} +
              RetrievedRecord(w->record.mid(1), w->record.at(0).toLongLong()));
     FlushOutput(c);
@@ -118,9 +122,9 @@ void OnlineServer::TransferConfirm(Client& c, const QStringList& f) {
         store_.ReleaseTransfer(c.userId, token->number);
     } catch (const BMError& e) {
         Log(QStringLiteral("connection %1: store error on a confirm: %2").arg(c.id).arg(e.Description()));
-        return Send(c, transfer::kConfirm, {kNotNow, f[1]});
+        return Send(c, codes::kTransferConfirm, {kNotNow, f[1]});
     }
-    Send(c, transfer::kConfirm, {kYes, f[1]});
+    Send(c, codes::kTransferConfirm, {kYes, f[1]});
 }
 
 void OnlineServer::TransferStatus(Client& c, const QStringList& f) {
@@ -132,9 +136,9 @@ void OnlineServer::TransferStatus(Client& c, const QStringList& f) {
         stored = store_.TransferStored(c.userId, f[1], *after);
     } catch (const BMError& e) {
         Log(QStringLiteral("connection %1: store error on a transfer status: %2").arg(c.id).arg(e.Description()));
-        return Send(c, transfer::kStatus, {kNotNow, f[1]});
+        return Send(c, codes::kTransferStatus, {kNotNow, f[1]});
     }
-    Send(c, transfer::kStatus, {stored ? kYes : kNo, f[1]});
+    Send(c, codes::kTransferStatus, {stored ? kYes : kNo, f[1]});
 }
 
 }  // namespace server

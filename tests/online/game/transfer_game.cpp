@@ -20,6 +20,7 @@
 #include "online/socketcontrol.h"
 #include "online/uploadcore.h"
 #include "online/uploadview.h"
+#include "protocol/codes.h"
 #include "protocol/transfer.h"
 #include "support/hang_limit.h"
 
@@ -32,6 +33,8 @@
 #include <functional>
 #include <string>
 #include <unistd.h>
+
+namespace codes = wire::codes;
 
 namespace {
 void Out(const QString& line) {
@@ -163,7 +166,7 @@ int Run(clsBMDB& db, View& view, const QString& what) {
     view.texts[QStringLiteral("txtInfo(7)")] = QStringLiteral("secret1");
     Online().cmdSubmitLogin_Click();
     const auto settled = [] {
-        return LoggedIn && Online().Outstanding(transfer::kStatus) == 0 && Online().Outstanding(transfer::kConfirm) == 0;
+        return LoggedIn && Online().Outstanding(codes::kTransferStatus) == 0 && Online().Outstanding(codes::kTransferConfirm) == 0;
     };
     if (!Until(settled)) return 0;  // the server went: the step ends as the game would go on
     Out(QStringLiteral("logged in"));
@@ -180,8 +183,8 @@ int Run(clsBMDB& db, View& view, const QString& what) {
         Until([] { return Online().Outstanding(36) == 0; });
     } else if (what == QLatin1String("retrieve")) {
         Characters().cmdRetrieve_Click();
-        Until([] { return Online().Outstanding(transfer::kRetrieveKept) == 0 &&
-                          Online().Outstanding(transfer::kConfirm) == 0; });
+        Until([] { return Online().Outstanding(codes::kTransferRetrieveKept) == 0 &&
+                          Online().Outstanding(codes::kTransferConfirm) == 0; });
     }
     Online().Disconnect();
     return 0;
