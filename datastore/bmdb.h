@@ -216,6 +216,35 @@ public:
     bool Find_OnlineID(Int32 OnlineID);
     void Add_Player(const QString& msgString);
 
+    // ---- Characters moved by the online server's transfer (bmdb_transfers.cpp)
+    // A character sent for transfer is marked before its record goes out,
+    // and stays marked until the server's answer is settled; a received one
+    // keeps the transfer's token, so the same transfer handed out again is
+    // not stored twice. Saves of the character leave both as they are.
+    struct TransferState {
+        Int32 PlayerNum = 0;
+        QString PlayerName;
+        QString MarkDigest, MarkUser;  // empty: not marked
+        QString ReceivedToken, ReceivedFrom;  // empty: not received
+        bool ReceivedConfirmed = false;
+        bool Marked() const { return !MarkDigest.isEmpty(); }
+    };
+    // Every character marked or received, by number; the state of one.
+    std::vector<TransferState> Transfer_States();
+    std::optional<TransferState> Transfer_State(Int32 Player_Num);
+    // The mark, in one transaction; false when the file refused it (the
+    // reason in why) or holds no such character: nothing was changed.
+    bool Transfer_Mark(Int32 Player_Num, const QString& digest, const QString& user, QString* why = nullptr);
+    // Clears the mark while it still names the digest; false when nothing
+    // was cleared (refused, or not marked so).
+    bool Transfer_Unmark(Int32 Player_Num, const QString& digest);
+    // Stores a received character (the message as Add_Player takes it) with
+    // its token, in one transaction; false, storing nothing, when a
+    // character of that token is already in the file. Errors as Add_Player's.
+    bool Add_Transferred_Player(const QString& msgString, const QString& token, const QString& user);
+    // The server has let the transfer of that token go.
+    bool Transfer_Confirmed(const QString& token);
+
     // One change of what a character owns (its item rows, gold and bank
     // gold): the rows the store writes while it is open and the character's
     // row written by Save reach the file in one transaction. Left without a
@@ -280,6 +309,9 @@ private:
     Recordset rsPlayerSettings;
     Recordset rsTradeItems;
 
+    // Add_Player, the token of the transfer (if any) stored in the same
+    // transaction; false when that token is already in the file.
+    bool Add_Received(const QString& msgString, const QString& token, const QString& user);
     // Writes the character row and its items and spells under one number.
     Int32 Write_Player_Row(clsPlayer& p, bool* createdNew);
     // Every stored column of the character's row, into the row being edited.

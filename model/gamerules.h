@@ -30,6 +30,13 @@ inline qint64 SpellLearningPrice(Int32 difficulty) { return static_cast<qint64>(
 
 // --- the character ------------------------------------------------------------
 
+// A character gains no level beyond this one; it starts at level 1.
+inline constexpr Int16 kLevelMax = 150;
+// The races (0 Human, 1 Elf, 2 Troll, 3 Dwarf, 4 Gnome) and the sexes (0
+// male, 1 female), by their codes.
+inline constexpr Int16 kRaceCount = 5;
+inline constexpr Int16 kSexCount = 2;
+
 // How many items a character may carry: its adjusted strength plus 20. The
 // sum is 16 bits, strength first and its bonus after when given apart;
 // leaving that range is an overflow error.

@@ -3,6 +3,7 @@
 #include "model/bmerror.h"
 #include "server/choices.h"
 #include "server/onlineclient.h"
+#include "protocol/transfer.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -100,6 +101,9 @@ void OnlineServer::Accept() {
             if (Client* cl = ClientById(id)) Read(*cl);
         });
         connect(s, &QTcpSocket::disconnected, this, [this, id] { Gone(id); });
+        connect(s, &QTcpSocket::bytesWritten, this, [this, id] {
+            if (Client* cl = ClientById(id); cl && cl->release) ReleaseWhenWritten(*cl);
+        });
         connect(s, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError e) {
             if (e == QAbstractSocket::RemoteHostClosedError) return;
             if (Client* cl = ClientById(id)) Log(QStringLiteral("connection %1: %2").arg(id).arg(cl->socket->errorString()));
@@ -166,7 +170,7 @@ void OnlineServer::TakePlace(Client& c) {
         }
         Authenticated(*oldest);
         if (HasUnread(*oldest)) continue;  // it has spoken meanwhile: Process settles it
-        Send(*oldest, 0, {QString::fromLatin1(choices::kTooManyUnauthenticated)});
+        Send(*oldest, codes::kNotice, {QString::fromLatin1(choices::kTooManyUnauthenticated)});
         Drop(*oldest, QStringLiteral("a newer connection from %1 takes its place").arg(c.address));
     }
     unauthenticated_[c.address].insert(c.id);
@@ -189,7 +193,7 @@ void OnlineServer::FirstLook(Client& c) {
 void OnlineServer::Settle(Client& c) {
     if (c.userId || c.closing || c.busy || c.unauthenticated) return;
     if (c.deadlinePassed) {
-        Send(c, 0, {QString::fromLatin1(choices::kLoginTooLate)});
+        Send(c, codes::kNotice, {QString::fromLatin1(choices::kLoginTooLate)});
         Drop(c, QStringLiteral("no login within the deadline"));
         return;
     }
@@ -205,7 +209,7 @@ void OnlineServer::LoginDeadline(quint64 id) {
         c->deadlinePassed = true;
         return;
     }
-    Send(*c, 0, {QString::fromLatin1(choices::kLoginTooLate)});
+    Send(*c, codes::kNotice, {QString::fromLatin1(choices::kLoginTooLate)});
     Drop(*c, QStringLiteral("no login within the deadline"));
 }
 
@@ -248,35 +252,38 @@ void OnlineServer::Process(Client& c) {
 
 void OnlineServer::Handle(Client& c, const QByteArray& message) {
     static const std::map<int, std::pair<Handler, bool>> routes = {
-        {1, {&OnlineServer::Login, false}},
-        {2, {&OnlineServer::NewUser, false}},
-        {3, {&OnlineServer::UploadCharacter, true}},
-        {4, {&OnlineServer::OwnUserInfo, true}},
-        {5, {&OnlineServer::EditUser, true}},
-        {6, {&OnlineServer::UserCharacters, true}},
-        {7, {&OnlineServer::PlayerRecord, true}},
-        {8, {&OnlineServer::TopPlayers, true}},
-        {9, {&OnlineServer::RemovePlayer, true}},
-        {10, {&OnlineServer::SearchUsers, true}},
-        {11, {&OnlineServer::ViewUser, true}},
-        {12, {&OnlineServer::SearchPlayers, true}},
-        {13, {&OnlineServer::UsersOnline, true}},
-        {14, {&OnlineServer::PrivateMessage, true}},
-        {15, {&OnlineServer::ListRooms, true}},
-        {16, {&OnlineServer::CreateRoom, true}},
-        {17, {&OnlineServer::JoinRoomRequest, true}},
-        {18, {&OnlineServer::LeaveRoomRequest, true}},
-        {19, {&OnlineServer::RoomUsers, true}},
-        {20, {&OnlineServer::SayLine, true}},
-        {30, {&OnlineServer::TradeSubmit, true}},
-        {31, {&OnlineServer::TradeOwnListings, true}},
-        {32, {&OnlineServer::TradeWeapons, true}},
-        {33, {&OnlineServer::TradeArmor, true}},
-        {34, {&OnlineServer::TradeReclaim, true}},
-        {35, {&OnlineServer::TradeBuy, true}},
-        {36, {&OnlineServer::TransferUpload, true}},
-        {37, {&OnlineServer::TransferCheck, true}},
-        {38, {&OnlineServer::TransferRetrieve, true}},
+        {codes::kLogin, {&OnlineServer::Login, false}},
+        {codes::kNewUser, {&OnlineServer::NewUser, false}},
+        {codes::kUploadCharacter, {&OnlineServer::UploadCharacter, true}},
+        {codes::kOwnUserInfo, {&OnlineServer::OwnUserInfo, true}},
+        {codes::kEditUser, {&OnlineServer::EditUser, true}},
+        {codes::kUserCharacters, {&OnlineServer::UserCharacters, true}},
+        {codes::kPlayerRecord, {&OnlineServer::PlayerRecord, true}},
+        {codes::kTopPlayers, {&OnlineServer::TopPlayers, true}},
+        {codes::kRemovePlayer, {&OnlineServer::RemovePlayer, true}},
+        {codes::kSearchUsers, {&OnlineServer::SearchUsers, true}},
+        {codes::kViewUser, {&OnlineServer::ViewUser, true}},
+        {codes::kSearchPlayers, {&OnlineServer::SearchPlayers, true}},
+        {codes::kUsersOnline, {&OnlineServer::UsersOnline, true}},
+        {codes::kPrivateMessage, {&OnlineServer::PrivateMessage, true}},
+        {codes::kListRooms, {&OnlineServer::ListRooms, true}},
+        {codes::kCreateRoom, {&OnlineServer::CreateRoom, true}},
+        {codes::kJoinRoom, {&OnlineServer::JoinRoomRequest, true}},
+        {codes::kLeaveRoom, {&OnlineServer::LeaveRoomRequest, true}},
+        {codes::kRoomUsers, {&OnlineServer::RoomUsers, true}},
+        {codes::kChatLine, {&OnlineServer::SayLine, true}},
+        {codes::kTradeSubmit, {&OnlineServer::TradeSubmit, true}},
+        {codes::kTradeOwnListings, {&OnlineServer::TradeOwnListings, true}},
+        {codes::kTradeWeapons, {&OnlineServer::TradeWeapons, true}},
+        {codes::kTradeArmor, {&OnlineServer::TradeArmor, true}},
+        {codes::kTradeReclaim, {&OnlineServer::TradeReclaim, true}},
+        {codes::kTradeBuy, {&OnlineServer::TradeBuy, true}},
+        {codes::kTransferUpload, {&OnlineServer::TransferUpload, true}},
+        {codes::kTransferCheck, {&OnlineServer::TransferCheck, true}},
+        {codes::kTransferRetrieve, {&OnlineServer::TransferRetrieve, true}},
+        {codes::kTransferStatus, {&OnlineServer::TransferStatus, true}},
+        {codes::kTransferRetrieveKept, {&OnlineServer::TransferRetrieveKept, true}},
+        {codes::kTransferConfirm, {&OnlineServer::TransferConfirm, true}},
     };
     const wire::Fields fields(message);
     const int code = fields.Code();
@@ -302,7 +309,7 @@ void OnlineServer::Handle(Client& c, const QByteArray& message) {
             const QList<QByteArray> held = std::exchange(cl->deferred, {});
             cl->deferredBytes = 0;
             for (const QByteArray& m : held) Write(*cl, m);
-            for (const QString& text : store_.TakeMessages(cl->userId)) Send(*cl, 14, {text});
+            for (const QString& text : store_.TakeMessages(cl->userId)) Send(*cl, codes::kPrivateMessage, {text});
         }
     } catch (const BMError& e) {
         Log(QStringLiteral("connection %1: store error on request %2: %3").arg(id).arg(code).arg(e.Description()));
