@@ -14,6 +14,7 @@
 #include "model/modalloops.h"
 #include "model/msgbox.h"
 #include "shell/bgrcolor.h"
+#include "shell/bmapplication.h"
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
 
@@ -702,10 +703,14 @@ QWidget* OpenAdventureWindow(Int32 dungeon) {
     core.UnloadMenuCharacter = [] { frmMain::Instance()->cmdUnload_Click(); };
     auto* window = new frmStart(core);
     bool loaded = false;
-    core.Guarded([&] {
+    // A load that fails closes the window: its error is told in a box, not
+    // in the log of a window that goes with it.
+    try {
         window->Form_Load();
         loaded = true;
-    });
+    } catch (const std::exception& e) {
+        Report_Handler_Error(e);
+    }
     if (!loaded) {
         window->close();
         return nullptr;

@@ -1,5 +1,6 @@
 #include "datastore/bmdb.h"
 
+#include "datastore/contentcheck.h"
 #include "datastore/datafile.h"
 #include "datastore/faultpoint.h"
 #include "datastore/schema.h"
@@ -134,6 +135,11 @@ void clsBMDB::PrepareFile() {
     const QStringList present = datafile::Names(conn_);
     if (!datafile::MissingContent(present).isEmpty()) throw datafile::NoContentError(dbPath_);
     if (datafile::CutShort(conn_, dbPath_)) throw datafile::UnreadableError(dbPath_);
+    // A damaged cell is found here, once, rather than by whichever window
+    // reads it first; the file is not changed, so the content build can mend it.
+    if (contentNeeds_)
+        if (const auto fault = contentcheck::FirstFault(conn_, *contentNeeds_))
+            throw datafile::DamagedContentError(dbPath_, contentcheck::Describe(*fault));
     const QStringList upgrade = schema::UpgradeSql(conn_, present);
     if (upgrade.isEmpty()) return;
     // A file made by an older build gets the character tables, columns and

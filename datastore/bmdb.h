@@ -7,6 +7,7 @@
 // The members are spread over several sources by topic: bmdb.cpp holds the
 // connection, opening, release and the row search.
 #include "datastore/connection.h"
+#include "datastore/contentcheck.h"
 #include "datastore/recordset.h"
 #include "model/numeric.h"
 #include "model/programstate.h"
@@ -18,6 +19,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class clsPlayer;
@@ -42,6 +44,11 @@ public:
     // content is not written to.
     void DBOpen();
     bool IsOpen() const { return conn_.IsOpen(); }
+    // Has the next DBOpen check the game content before anything is read
+    // for play or written (datastore/contentcheck.h): a file that fails is
+    // left as it is, told in one box that names the cell and how to mend
+    // it, and the program ends. The game's start asks for it.
+    void CheckContentOnOpen(contentcheck::Needs needs) { contentNeeds_ = std::move(needs); }
 
     // True when a row within the record set's current filter meets the
     // criteria; the record set then stands on the first such row.
@@ -183,9 +190,9 @@ public:
     // The monster of that number (also its MonsterClass), numbered -2 when
     // there is none; nullptr after an error (reported in a box).
     std::shared_ptr<clsMonster> Monster_Get(Int32 MonsterNum, Int16 Level);
-    Int32 Exp_Needed(Int16 Level);
+    static Int32 Exp_Needed(Int16 Level);
     // The factor a monster's stored experience is multiplied by at a level.
-    double Exp_Modifier(Int16 Level);
+    static double Exp_Modifier(Int16 Level);
 
     // The named characters' scripts as the file holds them, read at the
     // open: NPC_Script by Script_Num, NPC_Step by Script_Num and Step
@@ -212,6 +219,35 @@ public:
     bool Reset_OnlineID(Int32 ID);
     bool Find_OnlineID(Int32 OnlineID);
     void Add_Player(const QString& msgString);
+
+    // ---- Characters moved by the online server's transfer (bmdb_transfers.cpp)
+    // A character sent for transfer is marked before its record goes out,
+    // and stays marked until the server's answer is settled; a received one
+    // keeps the transfer's token, so the same transfer handed out again is
+    // not stored twice. Saves of the character leave both as they are.
+    struct TransferState {
+        Int32 PlayerNum = 0;
+        QString PlayerName;
+        QString MarkDigest, MarkUser;  // empty: not marked
+        QString ReceivedToken, ReceivedFrom;  // empty: not received
+        bool ReceivedConfirmed = false;
+        bool Marked() const { return !MarkDigest.isEmpty(); }
+    };
+    // Every character marked or received, by number; the state of one.
+    std::vector<TransferState> Transfer_States();
+    std::optional<TransferState> Transfer_State(Int32 Player_Num);
+    // The mark, in one transaction; false when the file refused it (the
+    // reason in why) or holds no such character: nothing was changed.
+    bool Transfer_Mark(Int32 Player_Num, const QString& digest, const QString& user, QString* why = nullptr);
+    // Clears the mark while it still names the digest; false when nothing
+    // was cleared (refused, or not marked so).
+    bool Transfer_Unmark(Int32 Player_Num, const QString& digest);
+    // Stores a received character (the message as Add_Player takes it) with
+    // its token, in one transaction; false, storing nothing, when a
+    // character of that token is already in the file. Errors as Add_Player's.
+    bool Add_Transferred_Player(const QString& msgString, const QString& token, const QString& user);
+    // The server has let the transfer of that token go.
+    bool Transfer_Confirmed(const QString& token);
 
     // One change of what a character owns (its item rows, gold and bank
     // gold): the rows the store writes while it is open and the character's
@@ -277,6 +313,9 @@ private:
     Recordset rsPlayerSettings;
     Recordset rsTradeItems;
 
+    // Add_Player, the token of the transfer (if any) stored in the same
+    // transaction; false when that token is already in the file.
+    bool Add_Received(const QString& msgString, const QString& token, const QString& user);
     // Writes the character row and its items and spells under one number.
     Int32 Write_Player_Row(clsPlayer& p, bool* createdNew);
     // Every stored column of the character's row, into the row being edited.
@@ -320,6 +359,8 @@ private:
 
     QueryResult npcScripts_;
     QueryResult npcSteps_;
+
+    std::optional<contentcheck::Needs> contentNeeds_;
 
     QString dbPath_;
     Connection conn_;

@@ -251,24 +251,6 @@ std::shared_ptr<clsItem> clsBMDB::Item_Get(Int32 Item_Num, const std::shared_ptr
 }
 
 namespace {
-// Counts the boxes shown while it is in place, passing each on.
-class BoxCounter : public IMessageBoxes {
-public:
-    BoxCounter() : previous_(MessageBoxes()) { SetMessageBoxes(this); }
-    ~BoxCounter() override { SetMessageBoxes(previous_); }
-    BoxCounter(const BoxCounter&) = delete;
-    BoxCounter& operator=(const BoxCounter&) = delete;
-    int Show(const QString& text, int style, const QString& title) override {
-        ++shown_;
-        return previous_->Show(text, style, title);
-    }
-    int Shown() const { return shown_; }
-
-private:
-    IMessageBoxes* previous_;
-    int shown_ = 0;
-};
-
 // Enough for every item a long game meets; past it the kept builds start afresh.
 constexpr std::size_t kBuiltMax = 4096;
 }  // namespace
@@ -301,7 +283,7 @@ std::shared_ptr<clsItem> clsBMDB::ItemFromRow() {
     item->SetTypeNum(key[0]);
     item->SetPrefixNum(key[1]);
     item->SetSuffixNum(key[2]);
-    BoxCounter boxes;
+    BoxWatch boxes;
     if (Lookup(rsItemType, "Type_Num", item->TypeNum())) CopyTemplate(rsItemType, *item, false, false);
     item->SetLongName(Item_Get_Name(item->TypeNum(), item->PrefixNum(), item->SuffixNum()));
 
@@ -318,7 +300,7 @@ std::shared_ptr<clsItem> clsBMDB::ItemFromRow() {
     Apply_Attribute(*item, item->SuffixNum());
     // The content tables are read only here: a build that read them
     // without a box gives the same item every time.
-    if (boxes.Shown() == 0 && from == CurrentContentStamp())
+    if (boxes.Asked() == 0 && from == CurrentContentStamp())
         built_.emplace(key, std::make_shared<const clsItem>(*item));
     return item;
 }

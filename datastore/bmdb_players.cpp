@@ -3,15 +3,14 @@
 #include "datastore/bmdb.h"
 #include "datastore/bmdb_internal.h"
 #include "datastore/faultpoint.h"
-#include "datastore/schema.h"
 #include "model/item.h"
 #include "model/msgbox.h"
 #include "model/mdlpublic.h"
 #include "model/player.h"
 #include "model/spell.h"
 #include "model/variantconv.h"
+#include "protocol/character.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,13 +19,6 @@ using bmdb::Num;
 
 namespace {
 const QString F_PlayerNum = QStringLiteral("Player_Num");
-
-// The provider's reading of a leading decimal number ("2.5 items" -> 2.5).
-double LeadingNumber(const QString& text) {
-    static const QRegularExpression lead(QStringLiteral("^\\s*([-+]?(?:\\d+\\.?\\d*|\\.\\d+))"));
-    const auto m = lead.match(text);
-    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
-}
 
 // An item on offer at the trading post keeps its owner's number, negated,
 // until the server's answer is settled: a number such rows still name is
@@ -452,64 +444,27 @@ bool clsBMDB::Find_OnlineID(Int32 OnlineID) { return Lookup(rsPlayer, "[OnlineID
 // ---- Received characters
 
 namespace {
-struct ReceivedItem {
-    Int32 type, prefix, suffix;
-    Int16 charge;
-};
-struct ReceivedSpell {
-    Int32 spell, level;
-};
-
-bool ContentHas(Connection& c, const QString& table, const QString& column, Int32 value) {
+bool ContentHas(Connection& c, const QString& table, const QString& column, qint64 value) {
     const QueryResult r =
         c.Query(QStringLiteral("SELECT count(*) FROM [%1] WHERE [%2] = ?").arg(table, column), {value});
     return !r.rows.empty() && r.rows[0][0].toLongLong() > 0;
 }
 
-// The longest texts and counts a received record may hold: what the online
-// server itself stores.
-constexpr int kReceivedNameMax = 50;
-constexpr int kReceivedDescMax = 1000;
-constexpr double kReceivedCountMax = 1000;
+// The item templates, attributes and spells of this data file.
+class FileContent : public wire::ICharacterContent {
+public:
+    explicit FileContent(Connection& conn) : conn_(conn) {}
+    bool HasItemType(qint64 n) const override { return ContentHas(conn_, QStringLiteral("Item_Type"), QStringLiteral("Type_Num"), n); }
+    bool HasAttribute(qint64 n) const override { return ContentHas(conn_, QStringLiteral("Attribute"), QStringLiteral("Att_Num"), n); }
+    bool HasSpell(qint64 n) const override { return ContentHas(conn_, QStringLiteral("Spells"), QStringLiteral("Spell_Num"), n); }
+
+private:
+    Connection& conn_;
+};
 
 BMError Malformed(const QString& why) {
     return BMError(ErrNum::TypeMismatch, QStringLiteral("The received character record is not valid: ") + why,
                    QStringLiteral("Brindlemoor data file"));
-}
-
-// A field's text as the column's type, or the reason it is not.
-QVariant Checked(const QString& text, ColumnKind kind, const QString& what) {
-    if (kind == ColumnKind::Text) return text;
-    bool ok = false;
-    const double d = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d)) throw Malformed(what + QStringLiteral(" is not a number"));
-    try {
-        switch (kind) {
-        case ColumnKind::Whole16: return num::CInt(d);
-        case ColumnKind::Whole32: return num::CLng(d);
-        default: {
-            const double r = num::RoundHalfEven(d);
-            if (std::fabs(r) > 9.0e15) throw BMError::Overflow();
-            return static_cast<qlonglong>(r);
-        }
-        }
-    } catch (const BMError&) {
-        throw Malformed(what + QStringLiteral(" is out of range"));
-    }
-}
-
-// A count field: its leading decimal number rounded half to even, within
-// what a record can hold.
-Int16 Count(const QString& text, const QString& what) {
-    const double n = LeadingNumber(text);
-    if (n < 0 || n > kReceivedCountMax) throw Malformed(what + QStringLiteral(" is not valid"));
-    return num::CInt(n);
-}
-
-bool HasControl(const QString& text) {
-    for (QChar c : text)
-        if (c.category() == QChar::Other_Control) return true;
-    return false;
 }
 
 // Collects what the loader would have shown in boxes while a received
@@ -533,101 +488,104 @@ private:
 };
 }  // namespace
 
-void clsBMDB::Add_Player(const QString& msgString) {
+void clsBMDB::Add_Player(const QString& msgString) { Add_Received(msgString, QString(), QString()); }
+
+bool clsBMDB::Add_Received(const QString& msgString, const QString& token, const QString& user) {
     // The fields exactly as the message holds them: each is followed by "|",
     // so a text of "empty string" is a name like any other and nothing past
     // the end is ever read.
     if (!msgString.endsWith(QLatin1Char('|'))) throw Malformed(QStringLiteral("the record is cut short"));
     QStringList fields = msgString.split(QLatin1Char('|'));
     fields.removeLast();
-    const int count = static_cast<int>(fields.size());
-    auto field = [&](int n) -> const QString& { return fields[n - 1]; };
-    // Fields 3 to 40 in order, with the columns they fill.
-    static const char* const kColumns[] = {
-        "Player_Name", "player_desc", "Str",     "Intel",        "Wis",       "Con",       "Dex",
-        "HP",          "Mana",        "HPMax",   "ManaMax",      "Level",     "Exp",       "Gold",
-        "BankGold",    "DUNGEON",     "Drunk",   "Deaths",       "Wimpy",     "Donations", "Mantra1",
-        "Mantra2",     "Mantra3",     "Mantra4", "Mantra5",      "GuildExp",  "Spell_Energy", "GuildExpGained",
-        "OnlineID",    "Kills",       "Race",    "Sex",          "Dodge",     "Parry",     "CriticalStrike",
-        "IronSkin",    "IronBreaker", "TimeCount"};
-    static_assert(sizeof(kColumns) / sizeof(kColumns[0]) == 38);
+    // Everything is checked before anything is stored, by the check the
+    // online server applies to the character before it keeps it.
+    QString why;
+    const auto c = wire::ReadRetrievedRecord(fields, &why);
+    if (!c) throw Malformed(why);
+    const FileContent content(conn_);
+    if (const auto fault = wire::CharacterFault(*c, &content)) throw Malformed(*fault);
 
-    // The counts fix the record's length; a record of any other length
-    // (a "|" inside a text, fields left over or missing) is refused whole.
-    if (count < 43) throw Malformed(QStringLiteral("the record is cut short"));
-    const Int16 N = Count(field(42), QStringLiteral("the item count"));
-    if (count < 43 + 4 * N) throw Malformed(QStringLiteral("the record is cut short"));
-    const Int16 M = Count(field(43 + 4 * N), QStringLiteral("the spell count"));
-    if (count != 43 + 4 * N + 2 * M)
-        throw Malformed(QStringLiteral("it holds %1 fields where its counts announce %2").arg(count).arg(43 + 4 * N + 2 * M));
-
-    const QString& name = field(3);
-    if (name.trimmed().isEmpty()) throw Malformed(QStringLiteral("the name is empty"));
-    if (name.size() > kReceivedNameMax) throw Malformed(QStringLiteral("the name is too long"));
-    if (HasControl(name)) throw Malformed(QStringLiteral("the name holds control characters"));
-    if (field(4).size() > kReceivedDescMax) throw Malformed(QStringLiteral("the description is too long"));
-
-    // Everything is checked before anything is stored.
-    const TableDef* player = schema::Find(QStringLiteral("Player"));
-    QVariantList values;
-    for (int i = 0; i < 38; ++i) {
-        const QString col = QString::fromLatin1(kColumns[i]);
-        ColumnKind kind = ColumnKind::Text;
-        for (const auto& c : player->columns)
-            if (c.name == col) kind = c.kind;
-        values << Checked(field(3 + i), kind, col);
-    }
-    const bool hardcore = field(41) == QStringLiteral("True");
-    std::vector<ReceivedItem> items;
-    for (int i = 1; i <= N; ++i) {
-        ReceivedItem it;
-        it.type = Checked(field(39 + 4 * i), ColumnKind::Whole32, QStringLiteral("an item's template")).toInt();
-        it.prefix = Checked(field(40 + 4 * i), ColumnKind::Whole32, QStringLiteral("an item's prefix")).toInt();
-        it.suffix = Checked(field(41 + 4 * i), ColumnKind::Whole32, QStringLiteral("an item's suffix")).toInt();
-        it.charge = static_cast<Int16>(Checked(field(42 + 4 * i), ColumnKind::Whole16, QStringLiteral("an item's charges")).toInt());
-        if (!ContentHas(conn_, QStringLiteral("Item_Type"), QStringLiteral("Type_Num"), it.type))
-            throw Malformed(QStringLiteral("item template %1 does not exist").arg(it.type));
-        for (Int32 att : {it.prefix, it.suffix})
-            if (!ContentHas(conn_, QStringLiteral("Attribute"), QStringLiteral("Att_Num"), att))
-                throw Malformed(QStringLiteral("attribute %1 does not exist").arg(att));
-        items.push_back(it);
-    }
-    std::vector<ReceivedSpell> spells;
-    for (int j = 1; j <= M; ++j) {
-        ReceivedSpell s;
-        s.spell = Checked(field(42 + 4 * N + 2 * j), ColumnKind::Whole32, QStringLiteral("a spell number")).toInt();
-        s.level = Checked(field(43 + 4 * N + 2 * j), ColumnKind::Whole32, QStringLiteral("a spell level")).toInt();
-        if (!ContentHas(conn_, QStringLiteral("Spells"), QStringLiteral("Spell_Num"), s.spell))
-            throw Malformed(QStringLiteral("spell %1 does not exist").arg(s.spell));
-        spells.push_back(s);
-    }
+    // The columns of the character's row, each with its value.
+    const std::pair<const char*, QVariant> columns[] = {
+        {"Player_Name", c->name},
+        {"player_desc", c->description},
+        {"Str", c->str},
+        {"Intel", c->intel},
+        {"Wis", c->wis},
+        {"Con", c->con},
+        {"Dex", c->dex},
+        {"HP", c->hitpoints},
+        {"Mana", c->mana},
+        {"HPMax", c->hitpointsMax},
+        {"ManaMax", c->manaMax},
+        {"Level", c->level},
+        {"Exp", c->exp},
+        {"Gold", c->gold},
+        {"BankGold", c->bankGold},
+        {"DUNGEON", c->dungeon},
+        {"Drunk", c->drunk},
+        {"Deaths", c->deaths},
+        {"Wimpy", c->wimpy},
+        {"Donations", c->donations},
+        {"Mantra1", c->mantra1Max},
+        {"Mantra2", c->mantra2Max},
+        {"Mantra3", c->mantra3Max},
+        {"Mantra4", c->mantra4Max},
+        {"Mantra5", c->mantra5Max},
+        {"GuildExp", c->guildExp},
+        {"Spell_Energy", c->spellEnergy},
+        {"GuildExpGained", c->guildExpGained},
+        {"OnlineID", c->onlineId},
+        {"Kills", c->kills},
+        {"Race", c->race},
+        {"Sex", c->sex},
+        {"Dodge", c->dodge},
+        {"Parry", c->parry},
+        {"CriticalStrike", c->criticalStrike},
+        {"IronSkin", c->ironSkin},
+        {"IronBreaker", c->ironBreaker},
+        {"TimeCount", c->minutesPlayed},
+    };
+    const auto N = static_cast<Int16>(c->items.size());
+    const auto M = static_cast<Int16>(c->spells.size());
     // One transaction: a record that fails half-way, or whose character does
     // not load, stores nothing.
     try {
         Transaction tx(conn_);
+        // The same transfer handed out again is already here.
+        if (!token.isEmpty() &&
+            conn_.Query(QStringLiteral("SELECT count(*) FROM Player WHERE ReceivedTransfer = ?"), {token})
+                    .rows[0][0]
+                    .toLongLong() > 0)
+            return false;
         const Int32 newNum = NotOffered(conn_, Next_Player_Num());
         rsPlayer.AddNew();
         rsPlayer.SetValue(F_PlayerNum, newNum);
-        for (int i = 0; i < 38; ++i) rsPlayer.SetValue(QString::fromLatin1(kColumns[i]), values[i]);
-        rsPlayer.SetValue(QStringLiteral("Hardcore"), hardcore);
+        for (const auto& [column, value] : columns) rsPlayer.SetValue(QString::fromLatin1(column), value);
+        rsPlayer.SetValue(QStringLiteral("Hardcore"), c->hardcore);
+        if (!token.isEmpty()) {
+            rsPlayer.SetValue(QStringLiteral("ReceivedTransfer"), token);
+            rsPlayer.SetValue(QStringLiteral("ReceivedFrom"), user);
+            rsPlayer.SetValue(QStringLiteral("ReceivedConfirmed"), false);
+        }
         rsPlayer.Update();
         FaultPoint("Add_Player.row");
         if (N > 0) {
             Int32 itemNum = Next_Item_Num();
-            for (const ReceivedItem& it : items) {
+            for (const wire::CharacterItem& it : c->items) {
                 rsItem.AddNew();
                 rsItem.SetValue(QStringLiteral("Item_Num"), itemNum);
                 rsItem.SetValue(F_PlayerNum, newNum);
                 rsItem.SetValue(QStringLiteral("Type_Num"), it.type);
                 rsItem.SetValue(QStringLiteral("Prefix_Num"), it.prefix);
                 rsItem.SetValue(QStringLiteral("Suffix_Num"), it.suffix);
-                rsItem.SetValue(QStringLiteral("Use_Charge"), it.charge);
+                rsItem.SetValue(QStringLiteral("Use_Charge"), it.charges);
                 rsItem.SetValue(QStringLiteral("Equiped"), false);
                 rsItem.Update();
                 itemNum = num::Add32(itemNum, 1);
             }
         }
-        for (const ReceivedSpell& sp : spells) {
+        for (const wire::CharacterSpell& sp : c->spells) {
             rsPlayerSpells.AddNew();
             rsPlayerSpells.SetValue(F_PlayerNum, newNum);
             rsPlayerSpells.SetValue(QStringLiteral("Spell_Num"), sp.spell);
@@ -645,7 +603,9 @@ void clsBMDB::Add_Player(const QString& msgString) {
             if (loaded->Inventory_Count() != N || loaded->Spells()->Count() != M)
                 throw Malformed(QStringLiteral("the character it gives does not load whole"));
         }
+        FaultPoint("Add_Player.commit");
         tx.Commit();
+        return true;
     } catch (const BMError&) {
         Resync({&rsPlayer, &rsItem, &rsPlayerSpells});
         throw;

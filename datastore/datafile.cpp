@@ -100,6 +100,15 @@ BMError NoContentError(const QString& path) {
                    kSource);
 }
 
+BMError DamagedContentError(const QString& path, const QString& fault) {
+    return BMError(ErrNum::ProviderError,
+                   QStringLiteral("The game's data file %1 holds damaged game content. %2 The file has been left as "
+                                  "it is. To build the game content again, %3, then start the game again; the "
+                                  "characters the file holds are kept.")
+                       .arg(Shown(path), fault, kHowToBuild),
+                   kSource);
+}
+
 QString SetAsidePath(const QString& path) {
     const QString first = path + QStringLiteral(".damaged");
     QString candidate = first;

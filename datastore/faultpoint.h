@@ -1,5 +1,6 @@
 #pragma once
-// Named points inside multi-row writes where tests can simulate a crash.
+// Named points where tests can simulate a crash: inside multi-row writes,
+// and between the steps of an exchange with the online server.
 #include <functional>
 
 using FaultHook = std::function<void(const char* point)>;

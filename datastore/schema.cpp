@@ -25,7 +25,15 @@ std::vector<TableDef> Build() {
                   L("Deaths"), W("Wimpy"), W("Mantra1"), W("Mantra2"), W("Mantra3"), W("Mantra4"), W("Mantra5"),
                   L("Donations"), L("GuildExp"), L("Spell_Energy"), W("GuildExpGained"), L("OnlineID"), L("Kills"),
                   W("Race"), W("Sex"), W("Dodge"), W("Parry"), W("CriticalStrike"), N("IronSkin"), W("IronBreaker"),
-                  L("TimeCount"), B("Hardcore")}});
+                  L("TimeCount"), B("Hardcore"),
+                  // A character sent for transfer whose answer is not settled
+                  // yet: the digest of the record sent and the online user it
+                  // went under. It cannot be played or sent again meanwhile.
+                  TN("TransferMark"), TN("TransferUser"),
+                  // A character received from a transfer: the transfer's token,
+                  // the online user it came under, and whether the server has
+                  // answered the confirm that lets it go there.
+                  TN("ReceivedTransfer"), TN("ReceivedFrom"), BN("ReceivedConfirmed")}});
     t.push_back({QStringLiteral("Item"), true, QStringLiteral("Item_Num"),
                  {L("Item_Num"), L("Type_Num"), L("Prefix_Num"), L("Suffix_Num"), L("Player_Num"), B("Equiped"),
                   W("Use_Charge")}});

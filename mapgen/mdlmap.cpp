@@ -1,10 +1,12 @@
 // The map's frame: Build_Map, the room tree and the naming of its exits.
 #include "mapgen/mdlmap.h"
 
+#include "datastore/contentcheck.h"
 #include "mapgen/mapstore.h"
 #include "mapgen/mdlmap_internal.h"
 #include "model/exit.h"
 #include "model/globals.h"
+#include "model/msgbox.h"
 #include "model/player.h"
 #include "model/random.h"
 #include "model/room.h"
@@ -85,7 +87,21 @@ void Progress_Done() {
 
 const std::function<void()>& Show_Adventure_Window() { return g_showAdventure; }
 
+contentcheck::NeededRow Needed_Monster(Int32 number, const QString& role) {
+    return {QStringLiteral("Monsters"), QStringLiteral("Monster_Num"), number, role};
+}
+contentcheck::NeededRow Needed_Item(Int32 type, const QString& role) {
+    return {QStringLiteral("Item_Type"), QStringLiteral("Type_Num"), type, role};
+}
+
 }  // namespace detail
+
+std::vector<contentcheck::NeededRow> Needed_Content() {
+    std::vector<contentcheck::NeededRow> out;
+    detail::Add_Guardian_Needs(out);
+    detail::Add_Placement_Needs(out);
+    return out;
+}
 
 void SetShowAdventureWindow(std::function<void()> show) { g_showAdventure = std::move(show); }
 
@@ -96,6 +112,10 @@ void Build_Map(Int32 dungeon, const MapProgress& progress) {
     }
 
     IMapStore& store = MapStore();
+    // The store tells each failed monster or item in a box of its own: an
+    // error that every monster of the map meets is told once, and the map
+    // is built with what could be made.
+    BoxWatch oneBox(1);
     store.Begin_Build();
     g_progress = progress;
     struct EndBuild {

@@ -13,6 +13,9 @@
 #include <vector>
 
 class clsMonster;
+namespace contentcheck {
+struct NeededRow;
+}
 
 namespace mdlMap {
 
@@ -30,7 +33,8 @@ struct MapProgress {
 
 // Builds the map of the dungeon. Dungeon 10 is a fixed map of rooms 0 and 1,
 // built at once without progress; every other dungeon is generated in two
-// steps a room, then reports Done and shows the adventure window.
+// steps a room, then reports Done and shows the adventure window. Of the
+// boxes the store's errors ask for during a build only the first is shown.
 void Build_Map(Int32 dungeon, const MapProgress& progress = {});
 
 // A watcher of the build's last act, after the progress window closed. The
@@ -94,6 +98,11 @@ void Place_Special_Monsters(Int32 dungeon);
 // The monster numbers a dungeon's table places on every map, whatever the
 // draws (the content must hold them all).
 std::vector<Int32> Always_Placed(Int32 dungeon);
+
+// The rows of the content every build may make a guardian, a named
+// character, a quest monster or an item they carry from, by number: the
+// start checks that the data file holds them (datastore/contentcheck.h).
+std::vector<contentcheck::NeededRow> Needed_Content();
 
 }  // namespace mdlMap
 

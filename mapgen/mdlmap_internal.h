@@ -1,6 +1,14 @@
 #pragma once
 // Shared between the map generation sources only.
+#include "model/numeric.h"
+
+#include <QString>
 #include <functional>
+#include <vector>
+
+namespace contentcheck {
+struct NeededRow;
+}
 
 namespace mdlMap::detail {
 
@@ -12,5 +20,11 @@ void Progress_Done();
 
 // What Create_Rooms calls last to show the adventure window.
 const std::function<void()>& Show_Adventure_Window();
+
+// The rows the guardians and the placements make monsters and items from.
+void Add_Guardian_Needs(std::vector<contentcheck::NeededRow>& out);
+void Add_Placement_Needs(std::vector<contentcheck::NeededRow>& out);
+contentcheck::NeededRow Needed_Monster(Int32 number, const QString& role);
+contentcheck::NeededRow Needed_Item(Int32 type, const QString& role);
 
 }  // namespace mdlMap::detail

@@ -1,5 +1,6 @@
 // The rooms of a generated map: exits, descriptions, random monsters, the
 // guardian of the last room, and the way in.
+#include "datastore/contentcheck.h"
 #include "mapgen/mapstore.h"
 #include "mapgen/mdlmap.h"
 #include "mapgen/mdlmap_internal.h"
@@ -33,18 +34,23 @@ void Give(const std::shared_ptr<clsMonster>& monster, const std::shared_ptr<clsI
 struct Guardian {
     Int32 number;
     Int16 level;
+    bool fights;                   // made to fight, with loot (dungeons 1 to 4)
     std::vector<Int32> templates;  // items made by template, in this order
 };
 
-// The guardians of dungeons 1 to 4, who fight and carry loot.
-const Guardian* Fighting_Guardian(Int32 dungeon) {
+// The guardians made by number: those of dungeons 1 to 4 fight and carry
+// loot, those of dungeons 5 and 6 come as their rows make them. Dungeon 7's
+// is a random monster of its own.
+const Guardian* Guardian_Of(Int32 dungeon) {
     static const Guardian guardians[] = {
-        {999991, 15, {100000, 100050}},
-        {999992, 25, {}},
-        {999993, 35, {}},
-        {999994, 45, {100051}},
+        {999991, 15, true, {100000, 100050}},
+        {999992, 25, true, {}},
+        {999993, 35, true, {}},
+        {999994, 45, true, {100051}},
+        {100006, 10, false, {}},
+        {100022, 10, false, {}},
     };
-    if (dungeon < 1 || dungeon > 4) return nullptr;
+    if (dungeon < 1 || dungeon > 6) return nullptr;
     return &guardians[dungeon - 1];
 }
 
@@ -113,7 +119,9 @@ void Create_Rooms(Int32 dungeon) {
 std::shared_ptr<clsMonster> Create_Dungeon_Boss(Int32 dungeon) {
     try {
         IMapStore& store = MapStore();
-        if (const Guardian* g = Fighting_Guardian(dungeon)) {
+        const Guardian* g = Guardian_Of(dungeon);
+        if (g && !g->fights) return store.Monster_Get(g->number, g->level);
+        if (g) {
             auto guardian = store.Monster_Get(g->number, g->level);
             if (!Made(guardian)) return guardian;
             guardian->SetNPC(0);
@@ -123,13 +131,22 @@ std::shared_ptr<clsMonster> Create_Dungeon_Boss(Int32 dungeon) {
             for (Int32 type : g->templates) Give(guardian, store.Item_Make(type, 1, 1));
             return guardian;
         }
-        if (dungeon == 5) return store.Monster_Get(100006, 10);
-        if (dungeon == 6) return store.Monster_Get(100022, 10);
         return store.Create_Monster(1, num::CLng(dungeon));
     } catch (const BMError& e) {
         ErrorBox(e, ErrorText::NumberDescription, QStringLiteral("Error creating Monster, "));
         return nullptr;
     }
 }
+
+namespace detail {
+void Add_Guardian_Needs(std::vector<contentcheck::NeededRow>& out) {
+    for (Int32 d = 1; d <= 6; ++d) {
+        const Guardian* g = Guardian_Of(d);
+        const QString whose = QStringLiteral("the guardian of dungeon %1").arg(d);
+        out.push_back(Needed_Monster(g->number, whose));
+        for (Int32 type : g->templates) out.push_back(Needed_Item(type, QStringLiteral("an item of ") + whose));
+    }
+}
+}  // namespace detail
 
 }  // namespace mdlMap

@@ -1,8 +1,11 @@
 // Each dungeon's named characters, quest monsters and unusual monsters: who
 // is made, at which level, where, how likely, what they carry and what is
 // changed on them. The story scripts find them by their monster number.
+#include "datastore/contentcheck.h"
 #include "mapgen/mapstore.h"
 #include "mapgen/mdlmap.h"
+#include "mapgen/mdlmap_internal.h"
+#include "model/globals.h"
 #include "model/item.h"
 #include "model/monster.h"
 #include "model/random.h"
@@ -175,6 +178,18 @@ Int16 Special_Room(RoomRule rule) {
     if (room > n) room = n;
     return static_cast<Int16>(room);
 }
+
+namespace detail {
+void Add_Placement_Needs(std::vector<contentcheck::NeededRow>& out) {
+    for (Int32 d = 1; d <= LastDungeon; ++d) {
+        const QString whose = QStringLiteral("a named character or quest monster of dungeon %1").arg(d);
+        for (const Placement& p : Table(d)) {
+            out.push_back(detail::Needed_Monster(p.monster, whose));
+            if (p.carries != 0) out.push_back(detail::Needed_Item(p.carries, QStringLiteral("an item of ") + whose));
+        }
+    }
+}
+}  // namespace detail
 
 std::vector<Int32> Always_Placed(Int32 dungeon) {
     std::vector<Int32> out;

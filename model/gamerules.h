@@ -30,6 +30,13 @@ inline qint64 SpellLearningPrice(Int32 difficulty) { return static_cast<qint64>(
 
 // --- the character ------------------------------------------------------------
 
+// A character gains no level beyond this one; it starts at level 1.
+inline constexpr Int16 kLevelMax = 150;
+// The races (0 Human, 1 Elf, 2 Troll, 3 Dwarf, 4 Gnome) and the sexes (0
+// male, 1 female), by their codes.
+inline constexpr Int16 kRaceCount = 5;
+inline constexpr Int16 kSexCount = 2;
+
 // How many items a character may carry: its adjusted strength plus 20. The
 // sum is 16 bits, strength first and its bonus after when given apart;
 // leaving that range is an overflow error.
@@ -62,6 +69,17 @@ inline constexpr Int16 kAnyLevel = 999;
 // The practice target's MonsterClass: mantras and spells used on it earn
 // no guild experience, and it answers every blow.
 inline constexpr Int32 kPracticeTargetClass = 100046;
+
+// --- dungeons and monsters ------------------------------------------------------
+
+// A generated map needs the entrance, the village, the dungeon and its last
+// room.
+inline constexpr Int16 kLeastRooms = 4;
+// The highest level the game makes a monster at: the maps' random monsters
+// reach 92, the named characters, quest monsters and called-up creatures 95.
+// A monster's stored figures are multiplied by its level, so the content's
+// figures must fit their fields at this level.
+inline constexpr Int16 kHighestMonsterLevel = 100;
 
 // --- the message logs -----------------------------------------------------------
 

@@ -5,22 +5,34 @@
 namespace {
 class SilentBoxes : public IMessageBoxes {
 public:
-    int Show(const QString&, int style, const QString&) override {
-        switch (box::ButtonsOf(style)) {
-        case box::Buttons::OkCancel: return box::Answer::Ok;
-        case box::Buttons::AbortRetryIgnore: return box::Answer::Abort;
-        case box::Buttons::YesNoCancel:
-        case box::Buttons::YesNo: return box::Answer::Yes;
-        case box::Buttons::RetryCancel: return box::Answer::Retry;
-        default: return box::Answer::Ok;
-        }
-    }
+    int Show(const QString&, int style, const QString&) override { return FirstAnswer(style); }
 };
 SilentBoxes g_silent;
 IMessageBoxes* g_boxes = nullptr;
 }  // namespace
 
+int FirstAnswer(int style) {
+    switch (box::ButtonsOf(style)) {
+    case box::Buttons::OkCancel: return box::Answer::Ok;
+    case box::Buttons::AbortRetryIgnore: return box::Answer::Abort;
+    case box::Buttons::YesNoCancel:
+    case box::Buttons::YesNo: return box::Answer::Yes;
+    case box::Buttons::RetryCancel: return box::Answer::Retry;
+    default: return box::Answer::Ok;
+    }
+}
+
 void SetMessageBoxes(IMessageBoxes* boxes) { g_boxes = boxes; }
+
+BoxWatch::BoxWatch(int most) : previous_(MessageBoxes()), most_(most) { SetMessageBoxes(this); }
+
+BoxWatch::~BoxWatch() { SetMessageBoxes(previous_ == &g_silent ? nullptr : previous_); }
+
+int BoxWatch::Show(const QString& text, int style, const QString& title) {
+    ++asked_;
+    if (most_ >= 0 && asked_ > most_) return FirstAnswer(style);
+    return previous_->Show(text, style, title);
+}
 IMessageBoxes* MessageBoxes() { return g_boxes ? g_boxes : &g_silent; }
 
 int MsgBox(const QString& text, int style, const QString& title) {

@@ -57,6 +57,28 @@ IMessageBoxes* MessageBoxes();
 // Shows a box; an empty title becomes the program's title.
 int MsgBox(const QString& text, int style = box::Buttons::OkOnly, const QString& title = QString());
 
+// The answer a box gets when nobody presses a button: its first button.
+int FirstAnswer(int style);
+
+// While it is in place, the boxes shown go on to the responder installed
+// before it, at most `most` of them: the later ones are counted and get
+// their first button without being shown. Put back as it was when it goes.
+class BoxWatch : public IMessageBoxes {
+public:
+    explicit BoxWatch(int most = -1);  // -1: no limit, only the count
+    ~BoxWatch() override;
+    BoxWatch(const BoxWatch&) = delete;
+    BoxWatch& operator=(const BoxWatch&) = delete;
+    int Show(const QString& text, int style, const QString& title) override;
+    // Boxes asked for while in place, shown or not.
+    int Asked() const { return asked_; }
+
+private:
+    IMessageBoxes* previous_;
+    int most_;
+    int asked_ = 0;
+};
+
 class BMError;
 
 // The one way an error's number, description and source become a box's

@@ -104,7 +104,7 @@ Int32 clsPlayer::Exp_Needed(Int16 Level) { return mdlPublic::Exp_Table(Level); }
 void clsPlayer::SetExp(num::In32 value) {
     const Int32 v = value;
     const Int16 L = level_;
-    if (L >= 150) {
+    if (L >= rules::kLevelMax) {
         const Int32 need = Exp_Needed(L);
         if (exp_ >= need) exp_ = need;
         return;

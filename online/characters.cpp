@@ -11,14 +11,21 @@
 #include "model/spell.h"
 #include "online/uploadcore.h"
 #include "online/uploadview.h"
+#include "protocol/codes.h"
+#include "protocol/transfer.h"
 #include "shell/programfolder.h"
+#include "datastore/faultpoint.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <utility>
+
+namespace codes = wire::codes;
 
 using online::Green;
 using online::Red;
@@ -119,7 +126,28 @@ bool CharactersCore::Send_Character(int code) {
 
 // --- upload, transfer, retrieval ---------------------------------------------
 
-void CharactersCore::cmdUpload_Click() { Send_Character(3); }
+bool CharactersCore::Refuse_Marked() {
+    const auto& p = CurrentPlayer();
+    if (!GameDB || !p || p->PlayerNum() == -1) return false;
+    std::optional<clsBMDB::TransferState> state;
+    try {
+        state = GameDB->Transfer_State(p->PlayerNum());
+    } catch (const BMError& e) {
+        Print(QStringLiteral("The data file could not be read (%1): nothing was sent.").arg(e.Description()), Red);
+        return true;
+    }
+    if (!state || !state->Marked()) return false;
+    Print(QStringLiteral("%1 was sent for transfer and the online server's answer is not settled yet: it cannot be "
+                         "sent again. Log in online as %2 to settle it.")
+              .arg(state->PlayerName, state->MarkUser),
+          Red);
+    return true;
+}
+
+void CharactersCore::cmdUpload_Click() {
+    if (Refuse_Marked()) return;
+    Send_Character(codes::kUploadCharacter);
+}
 
 void CharactersCore::Reply_Upload_Player(const wire::Fields& r) {
     const QString marker = r.Text(2);
@@ -144,6 +172,7 @@ void CharactersCore::Reply_Upload_Player(const wire::Fields& r) {
 }
 
 void CharactersCore::cmdTransfer_Click() {
+    if (Refuse_Marked()) return;
     if (Online().UploadWarn == 0) {
         Print(QStringLiteral("The character will be uploaded and deleted from the local database. It is ") +
                   QStringLiteral("suggested that you use the Upload/Update button first to protect redundantly incase "
@@ -152,11 +181,42 @@ void CharactersCore::cmdTransfer_Click() {
                                  "will be ") +
                   QStringLiteral("disconnected and returned to the Main Prompt afterwards. Use this at your own risk."),
               Red);
-        Online().Send_Request(37, {});
+        Online().Send_Request(codes::kTransferCheck, {});
         return;
     }
-    // The local character goes only once the server holds it (reply 36).
-    if (Send_Character(36)) pendingTransfer_ = CurrentPlayer()->PlayerNum();
+    Send_Transfer();
+}
+
+// The character is marked in the data file before its record goes out, and
+// the mark goes only with the server's answer: whatever ends the game or the
+// connection in between, the next login asks the server whether the
+// transfer was stored, so the character is never both here and there.
+void CharactersCore::Send_Transfer() {
+    const auto p = CurrentPlayer();
+    const QStringList record = chars::UploadCharacterRecord(*p);
+    if (!Online().Can_Send(codes::kTransferUpload, record)) return;
+    const QString user = Online().UserName();
+    if (!GameDB || p->PlayerNum() == -1 || user.isEmpty()) {
+        Print(QStringLiteral("The character is not stored in the data file: nothing was sent."), Red);
+        return;
+    }
+    const QString digest = transfer::Digest(record);
+    QString why;
+    if (!GameDB->Transfer_Mark(p->PlayerNum(), digest, user, &why)) {
+        Print(QStringLiteral("The data file could not be written (%1): the character was not sent for transfer.")
+                  .arg(why),
+              Red);
+        return;
+    }
+    FaultPoint("Transfer.marked");
+    if (!Online().Send_Request(codes::kTransferUpload, record)) {
+        GameDB->Transfer_Unmark(p->PlayerNum(), digest);
+        return;
+    }
+    FaultPoint("Transfer.sent");
+    pendingTransfer_ = Pending{p->PlayerNum(), digest, user};
+    Print(kProcessing, Green);
+    if (Online().View()) Online().View()->Lock_Frame(true);
 }
 
 void CharactersCore::Reply_Transfer_Check(const wire::Fields& r) {
@@ -174,19 +234,70 @@ void CharactersCore::Reply_Transfer_Check(const wire::Fields& r) {
 void CharactersCore::Reply_Transfer_Upload(const wire::Fields& r) {
     const QString marker = r.Text(2);
     if (marker == QLatin1String("#F")) {
-        pendingTransfer_.reset();
+        // The server did not store it: the character is here alone.
+        const std::optional<Pending> sent = std::exchange(pendingTransfer_, std::nullopt);
         Print(r.Text(3), Red);
+        if (sent && GameDB && !GameDB->Transfer_Unmark(sent->playerNum, sent->digest))
+            Print(QStringLiteral("The data file could not be written: the character stays marked as sent until you "
+                                 "next log in online as %1.")
+                      .arg(sent->user),
+                  Red);
         if (Online().View()) Online().View()->Lock_Frame(false);
     } else if (marker == QLatin1String("#S")) {
-        const std::optional<Int32> local = pendingTransfer_;
-        pendingTransfer_.reset();
-        if (local && GameDB) GameDB->Player_Delete(*local);
+        const std::optional<Pending> sent = std::exchange(pendingTransfer_, std::nullopt);
+        FaultPoint("Transfer.answered");
+        if (sent && GameDB) {
+            // The character goes whole (its row, items and spells); when the
+            // file refuses, its mark stays and the next login removes it.
+            bool removed = false;
+            try {
+                const auto state = GameDB->Transfer_State(sent->playerNum);
+                removed = !state || state->MarkDigest != sent->digest || GameDB->Player_Delete(sent->playerNum);
+            } catch (const BMError&) {
+            }
+            if (!removed)
+                Print(QStringLiteral("The data file could not be written: the character's copy here is removed when "
+                                     "you next log in online as %1.")
+                          .arg(sent->user),
+                      Red);
+        }
         if (Online().View()) Online().View()->Lock_Frame(false);
         if (view_) view_->Return_To_Main_Menu();
     }
 }
 
-void CharactersCore::cmdRetrieve_Click() { Online().Send_Request(38, {}); }
+void CharactersCore::Transfer_Unanswered() {
+    const std::optional<Pending> sent = std::exchange(pendingTransfer_, std::nullopt);
+    if (!sent) return;
+    const QString name = CurrentPlayer()->PlayerName();
+    if (view_) view_->Return_To_Main_Menu();
+    MsgBox(QStringLiteral("The online server's answer to the transfer of %1 did not come. %1 stays in the data file, "
+                          "marked as sent, and cannot be played until you log in online as %2 again: the server's "
+                          "answer then settles where the character is.")
+               .arg(name, sent->user));
+}
+
+// Our retrieval keeps the transfer on the server until the character is in
+// the data file: a lost answer leaves it waiting for the next retrieval.
+void CharactersCore::cmdRetrieve_Click() { Online().Send_Request(codes::kTransferRetrieveKept, {}); }
+
+namespace {
+// What the server sent for a record the data file refused, kept beside it;
+// the red line that says so. False when it could not be kept either.
+bool Keep_Refused(const QByteArray& message, const BMError& e, const QString& unkept,
+                  const std::function<void(const QString&)>& print) {
+    QString why;
+    const QString kept = chars::Keep_Retrieved_Record(message, &why);
+    if (kept.isEmpty()) {
+        print(QStringLiteral("The character could not be retrieved (%1) and could not be kept either (%2): %3")
+                  .arg(e.Description(), why, unkept));
+        return false;
+    }
+    print(QStringLiteral("The character could not be retrieved (%1). What the server sent is kept in %2.")
+              .arg(e.Description(), QDir::toNativeSeparators(kept)));
+    return true;
+}
+}  // namespace
 
 void CharactersCore::Reply_Transfer_Retrieve(const wire::Fields& r) {
     if (r.Text(2) != QLatin1String("#S")) {
@@ -199,20 +310,139 @@ void CharactersCore::Reply_Transfer_Retrieve(const wire::Fields& r) {
     } catch (const BMError& e) {
         // The server has already let the character go: what it sent is the
         // only copy left, so it is kept as received.
-        QString why;
-        const QString kept = chars::Keep_Retrieved_Record(r.Raw(), &why);
-        if (kept.isEmpty())
-            Print(QStringLiteral("The character could not be retrieved (%1) and could not be kept either (%2): the "
-                                 "server has already released it, so it is lost.")
-                      .arg(e.Description(), why),
-                  Red);
-        else
-            Print(QStringLiteral("The character could not be retrieved (%1). What the server sent is kept in %2.")
-                      .arg(e.Description(), QDir::toNativeSeparators(kept)),
-                  Red);
+        Keep_Refused(r.Raw(), e, QStringLiteral("the server has already released it, so it is lost."),
+                     [this](const QString& line) { Print(line, Red); });
         return;
     }
     Print(QStringLiteral("Transfer completed, character recieved."), White);
+}
+
+void CharactersCore::Reply_Retrieve_Kept(const wire::Fields& r) {
+    const QString marker = r.Text(2);
+    if (marker == QLatin1String(transfer::kNotNow)) {
+        Print(QStringLiteral("The online server could not hand the character out now: it stays waiting there. Please "
+                             "try again later."),
+              Red);
+        return;
+    }
+    if (marker != QLatin1String(transfer::kYes)) {
+        Print(QStringLiteral("There are no players to rerieve."), White);
+        return;
+    }
+    FaultPoint("Retrieve.answered");
+    const QString token = r.Text(3);
+    if (!transfer::ParseToken(token)) Need(r, -1);
+    // The record as reply 38 carries it: the token taken out.
+    const QByteArray& raw = r.Raw();
+    qsizetype at = -1;
+    for (int bar = 0; bar < 3; ++bar) at = raw.indexOf('|', at + 1);
+    const QByteArray message = QByteArray("38|#S|") + raw.mid(at + 1);
+    const QString user = Online().UserName();
+    bool added = false;
+    try {
+        if (!GameDB) throw BMError(ErrNum::ObjectRequired, QStringLiteral("no data file is open"));
+        added = GameDB->Add_Transferred_Player(wire::FromWire(message), token, user);
+    } catch (const BMError& e) {
+        if (e.Number() != ErrNum::TypeMismatch) {
+            // The file could not take it: the server keeps it until it can.
+            Print(QStringLiteral("The character could not be stored in the data file (%1): it stays waiting on the "
+                                 "online server. Retrieve it again once the data file can be written.")
+                      .arg(e.Description()),
+                  Red);
+            return;
+        }
+        // A record no data file can hold: once it is kept as text, the
+        // server may let it go, or it would fill the user's transfer slot.
+        if (Keep_Refused(message, e, QStringLiteral("it stays waiting on the online server."),
+                         [this](const QString& line) { Print(line, Red); }))
+            Online().Send_Request(codes::kTransferConfirm, {token});
+        return;
+    }
+    FaultPoint("Retrieve.stored");
+    Print(added ? QStringLiteral("Transfer completed, character recieved.")
+                : QStringLiteral("This character had been received here already: the online server is told to let it "
+                                 "go."),
+          White);
+    // Only now, with the character in the file, may the server let it go.
+    Online().Send_Request(codes::kTransferConfirm, {token});
+}
+
+void CharactersCore::Reply_Transfer_Confirm(const wire::Fields& r) {
+    if (r.Text(2) != QLatin1String(transfer::kYes)) return;  // asked again at the next login
+    FaultPoint("Confirm.answered");
+    if (GameDB) GameDB->Transfer_Confirmed(r.Text(3));
+}
+
+void CharactersCore::Settle_Transfers() {
+    const QString user = Online().UserName();
+    if (!GameDB || user.isEmpty()) return;
+    std::vector<clsBMDB::TransferState> states;
+    try {
+        states = GameDB->Transfer_States();
+    } catch (const BMError& e) {
+        Print(QStringLiteral("The data file could not be read (%1): transfers are settled at a later login.")
+                  .arg(e.Description()),
+              Red);
+        return;
+    }
+    for (const auto& s : states) {
+        if (s.Marked() && s.MarkUser == user) {
+            // A copy received from a transfer of the very same record is told
+            // apart from its own later transfer by the transfer's number.
+            const auto from = transfer::ParseToken(s.ReceivedToken);
+            const qint64 since = from && from->digest == s.MarkDigest ? from->number : 0;
+            Online().Send_Request(codes::kTransferStatus, {s.MarkDigest, QString::number(since)});
+        }
+        if (!s.ReceivedToken.isEmpty() && !s.ReceivedConfirmed && s.ReceivedFrom == user)
+            Online().Send_Request(codes::kTransferConfirm, {s.ReceivedToken});
+    }
+}
+
+void CharactersCore::Reply_Transfer_Status(const wire::Fields& r) {
+    const QString marker = r.Text(2);
+    const QString digest = r.Text(3);
+    const QString user = Online().UserName();
+    if (!GameDB || digest.isEmpty()) return;
+    std::vector<clsBMDB::TransferState> states;
+    try {
+        states = GameDB->Transfer_States();
+    } catch (const BMError& e) {
+        Print(QStringLiteral("The data file could not be read (%1): transfers are settled at a later login.")
+                  .arg(e.Description()),
+              Red);
+        return;
+    }
+    for (const auto& s : states) {
+        if (s.MarkDigest != digest || s.MarkUser != user) continue;
+        if (marker == QLatin1String(transfer::kYes)) {
+            FaultPoint("Status.answered");
+            if (GameDB->Player_Delete(s.PlayerNum))
+                Print(QStringLiteral("%1 is on the online server (waiting for transfer, or retrieved elsewhere): its "
+                                     "copy here was removed.")
+                          .arg(s.PlayerName),
+                      White);
+            else
+                Print(QStringLiteral("%1 is on the online server, but the data file could not be written: its copy "
+                                     "here is removed at your next login.")
+                          .arg(s.PlayerName),
+                      Red);
+        } else if (marker == QLatin1String(transfer::kNo)) {
+            if (GameDB->Transfer_Unmark(s.PlayerNum, digest))
+                Print(QStringLiteral("%1 never reached the online server's transfer: it is yours to play again.")
+                          .arg(s.PlayerName),
+                      White);
+            else
+                Print(QStringLiteral("%1 never reached the online server, but the data file could not be written: it "
+                                     "stays marked until your next login.")
+                          .arg(s.PlayerName),
+                      Red);
+        } else {
+            Print(QStringLiteral("The online server could not tell now whether %1 reached it: it is asked again at "
+                                 "your next login.")
+                      .arg(s.PlayerName),
+                  Red);
+        }
+    }
 }
 
 QString chars::Keep_Retrieved_Record(const QByteArray& message, QString* why) {
@@ -242,12 +472,12 @@ QString chars::Keep_Retrieved_Record(const QByteArray& message, QString* why) {
 
 // --- lists ---------------------------------------------------------------------
 
-void CharactersCore::cmdTopPlayers_Click() { Online().Send_Request(8, {}); }
-void CharactersCore::cmdTopHC_Click() { Online().Send_Request(8, {QStringLiteral("#HC")}); }
-void CharactersCore::cmdPlayerView_Click() { Online().Send_Request(6, {}); }
+void CharactersCore::cmdTopPlayers_Click() { Online().Send_Request(codes::kTopPlayers, {}); }
+void CharactersCore::cmdTopHC_Click() { Online().Send_Request(codes::kTopPlayers, {QStringLiteral("#HC")}); }
+void CharactersCore::cmdPlayerView_Click() { Online().Send_Request(codes::kUserCharacters, {}); }
 void CharactersCore::cmdUsersOnline_Click() {
     if (view_) view_->ClearList(kUsers);
-    Online().Send_Request(13, {});
+    Online().Send_Request(codes::kUsersOnline, {});
 }
 
 // A search by the text of its box; an empty box sends nothing.
@@ -263,12 +493,12 @@ void CharactersCore::Search(const QString& box, const QString& prompt, const QSt
 
 void CharactersCore::cmdSearchUser_Click() {
     Search(QStringLiteral("txtSearchUser"),
-           QStringLiteral("You must have type in the name of the user or a partial spelling."), kUsers, 10);
+           QStringLiteral("You must have type in the name of the user or a partial spelling."), kUsers, codes::kSearchUsers);
 }
 
 void CharactersCore::cmSearchPlayer_Click() {
     Search(QStringLiteral("txtSearchPlayer"),
-           QStringLiteral("You must type in the name of the Player or a partial spelling."), kPlayers, 12);
+           QStringLiteral("You must type in the name of the Player or a partial spelling."), kPlayers, codes::kSearchPlayers);
 }
 
 namespace {
@@ -285,14 +515,14 @@ struct ListReply {
     bool lead;          // "Player Name: " before the name
 };
 const ListReply kListReplies[] = {
-    {6, "lstPlayers", "There are no Players in the online database for the currently logged user.",
+    {codes::kUserCharacters, "lstPlayers", "There are no Players in the online database for the currently logged user.",
      " Player(s) Found. 10 Maximum.", "Players for Current User", true, 3, true},
-    {8, "lstPlayers", "There are no Players in the online database.", " Player(s) Found. 50 Maximum",
+    {codes::kTopPlayers, "lstPlayers", "There are no Players in the online database.", " Player(s) Found. 50 Maximum",
      "Top 50 Player Listing", true, 3, true},
-    {12, "lstPlayers", "Search did not find any Players with that name.", " Player(s) Found. 50 Maximum.", nullptr,
+    {codes::kSearchPlayers, "lstPlayers", "Search did not find any Players with that name.", " Player(s) Found. 50 Maximum.", nullptr,
      true, 3, false},
-    {10, "lstUsers", "No Users were found.", " User(s) Found. 50 Maximum.", nullptr, false, 1, false},
-    {13, "lstUsers", "No Users were found.", " User(s) Found. 50 Maximum.", nullptr, false, 2, false},
+    {codes::kSearchUsers, "lstUsers", "No Users were found.", " User(s) Found. 50 Maximum.", nullptr, false, 1, false},
+    {codes::kUsersOnline, "lstUsers", "No Users were found.", " User(s) Found. 50 Maximum.", nullptr, false, 2, false},
 };
 }  // namespace
 
@@ -304,7 +534,7 @@ void CharactersCore::Fill_List(const wire::Fields& r, int code) {
     IUploadView* page = Online().View();
     if (r.Text(2) != QLatin1String("#S")) {
         Print(QString::fromLatin1(shape->failure), Red);
-        if (code == 6 && page) page->Set_Buttons(6);
+        if (code == codes::kUserCharacters && page) page->Set_Buttons(6);
         return;
     }
     const Int16 n = Count16(r, 3);
@@ -327,11 +557,11 @@ void CharactersCore::Fill_List(const wire::Fields& r, int code) {
     if (view_->ListCount(list) > 0) view_->SetListIndex(list, 0);
 }
 
-void CharactersCore::Reply_User_Players(const wire::Fields& r) { Fill_List(r, 6); }
-void CharactersCore::Reply_Top_Players(const wire::Fields& r) { Fill_List(r, 8); }
-void CharactersCore::Reply_Search_Players(const wire::Fields& r) { Fill_List(r, 12); }
-void CharactersCore::Reply_Search_Users(const wire::Fields& r) { Fill_List(r, 10); }
-void CharactersCore::Reply_Users_Online(const wire::Fields& r) { Fill_List(r, 13); }
+void CharactersCore::Reply_User_Players(const wire::Fields& r) { Fill_List(r, codes::kUserCharacters); }
+void CharactersCore::Reply_Top_Players(const wire::Fields& r) { Fill_List(r, codes::kTopPlayers); }
+void CharactersCore::Reply_Search_Players(const wire::Fields& r) { Fill_List(r, codes::kSearchPlayers); }
+void CharactersCore::Reply_Search_Users(const wire::Fields& r) { Fill_List(r, codes::kSearchUsers); }
+void CharactersCore::Reply_Users_Online(const wire::Fields& r) { Fill_List(r, codes::kUsersOnline); }
 
 // --- removal -------------------------------------------------------------------
 
@@ -346,7 +576,7 @@ void CharactersCore::cmdRemovePlayer_Click() {
     // Read when the box closes: replies handled meanwhile may have changed the list.
     const int index = view_ ? view_->ListIndex(kPlayers) : -1;
     if (index < 0) return;
-    Online().Send_Request(9, {N(view_->ListData(kPlayers, index))});
+    Online().Send_Request(codes::kRemovePlayer, {N(view_->ListData(kPlayers, index))});
 }
 
 void CharactersCore::Reply_Remove_Player(const wire::Fields& r) {
@@ -375,7 +605,7 @@ void CharactersCore::Reply_Remove_Player(const wire::Fields& r) {
 
 // --- records -------------------------------------------------------------------
 
-void CharactersCore::cmdViewUserInfo_Click() { Online().Send_Request(4, {}); }
+void CharactersCore::cmdViewUserInfo_Click() { Online().Send_Request(codes::kOwnUserInfo, {}); }
 
 void CharactersCore::cmdViewPlayer_Click() {
     const int index = view_ ? view_->ListIndex(kPlayers) : -1;
@@ -387,7 +617,7 @@ void CharactersCore::Record_View_Player(std::optional<Int32> onlineId) {
         Print(kSelectPlayer, White);
         return;
     }
-    Online().Send_Request(7, {N(*onlineId)});
+    Online().Send_Request(codes::kPlayerRecord, {N(*onlineId)});
 }
 
 void CharactersCore::cmdViewUser_Click() {
@@ -399,7 +629,7 @@ void CharactersCore::cmdViewUser_Click() {
     Record_View_User(view_->ListText(kUsers, index));
 }
 
-void CharactersCore::Record_View_User(const QString& userName) { Online().Send_Request(11, {userName}); }
+void CharactersCore::Record_View_User(const QString& userName) { Online().Send_Request(codes::kViewUser, {userName}); }
 
 void CharactersCore::Reply_Player_Record(const wire::Fields& r) {
     if (r.Text(2) != QLatin1String("#S")) {
@@ -496,17 +726,21 @@ void CharactersCore::InstallReplies() {
     auto bind = [&o, this](int code, void (CharactersCore::*fn)(const wire::Fields&)) {
         o.SetReplyHandler(code, [this, fn](const wire::Fields& r) { (this->*fn)(r); });
     };
-    bind(3, &CharactersCore::Reply_Upload_Player);
-    bind(4, &CharactersCore::Reply_Own_User_Info);
-    bind(6, &CharactersCore::Reply_User_Players);
-    bind(7, &CharactersCore::Reply_Player_Record);
-    bind(8, &CharactersCore::Reply_Top_Players);
-    bind(9, &CharactersCore::Reply_Remove_Player);
-    bind(10, &CharactersCore::Reply_Search_Users);
-    bind(11, &CharactersCore::Reply_View_User);
-    bind(12, &CharactersCore::Reply_Search_Players);
-    bind(13, &CharactersCore::Reply_Users_Online);
-    bind(36, &CharactersCore::Reply_Transfer_Upload);
-    bind(37, &CharactersCore::Reply_Transfer_Check);
-    bind(38, &CharactersCore::Reply_Transfer_Retrieve);
+    bind(codes::kUploadCharacter, &CharactersCore::Reply_Upload_Player);
+    bind(codes::kOwnUserInfo, &CharactersCore::Reply_Own_User_Info);
+    bind(codes::kUserCharacters, &CharactersCore::Reply_User_Players);
+    bind(codes::kPlayerRecord, &CharactersCore::Reply_Player_Record);
+    bind(codes::kTopPlayers, &CharactersCore::Reply_Top_Players);
+    bind(codes::kRemovePlayer, &CharactersCore::Reply_Remove_Player);
+    bind(codes::kSearchUsers, &CharactersCore::Reply_Search_Users);
+    bind(codes::kViewUser, &CharactersCore::Reply_View_User);
+    bind(codes::kSearchPlayers, &CharactersCore::Reply_Search_Players);
+    bind(codes::kUsersOnline, &CharactersCore::Reply_Users_Online);
+    bind(codes::kTransferUpload, &CharactersCore::Reply_Transfer_Upload);
+    bind(codes::kTransferCheck, &CharactersCore::Reply_Transfer_Check);
+    bind(codes::kTransferRetrieve, &CharactersCore::Reply_Transfer_Retrieve);
+    bind(codes::kTransferStatus, &CharactersCore::Reply_Transfer_Status);
+    bind(codes::kTransferRetrieveKept, &CharactersCore::Reply_Retrieve_Kept);
+    bind(codes::kTransferConfirm, &CharactersCore::Reply_Transfer_Confirm);
+    o.SetSessionHooks([this] { Settle_Transfers(); }, [this] { Transfer_Unanswered(); });
 }

@@ -103,6 +103,20 @@ public:
     void Reply_Transfer_Check(const wire::Fields& r);
     void Reply_Transfer_Upload(const wire::Fields& r);
     void Reply_Transfer_Retrieve(const wire::Fields& r);
+    // The settling of transfers whose answers were lost: the status of a
+    // marked character's transfer, the retrieval kept until confirmed, and
+    // the confirm.
+    void Reply_Transfer_Status(const wire::Fields& r);
+    void Reply_Retrieve_Kept(const wire::Fields& r);
+    void Reply_Transfer_Confirm(const wire::Fields& r);
+
+    // After a login: asks the server about every character marked under
+    // this user, and confirms every transfer received under it whose
+    // confirm was not answered.
+    void Settle_Transfers();
+    // The connection or the window ended with the transfer's answer still
+    // missing: the character, marked in the data file, is unloaded.
+    void Transfer_Unanswered();
     void Reply_User_Players(const wire::Fields& r);
     void Reply_Top_Players(const wire::Fields& r);
     void Reply_Search_Players(const wire::Fields& r);
@@ -115,18 +129,29 @@ public:
 
     // The character whose transfer waits for the server's answer (its local
     // number), if any.
-    std::optional<Int32> PendingTransfer() const { return pendingTransfer_; }
+    std::optional<Int32> PendingTransfer() const {
+        return pendingTransfer_ ? std::optional<Int32>(pendingTransfer_->playerNum) : std::nullopt;
+    }
 
     void Reset();
 
 private:
     void Print(const QString& text, Int32 color);
     bool Send_Character(int code);
+    void Send_Transfer();
+    // True (after a red line) when the loaded character is marked as sent
+    // for transfer in the data file: it is not sent again.
+    bool Refuse_Marked();
     void Fill_List(const wire::Fields& r, int code);
     void Search(const QString& box, const QString& prompt, const QString& list, int code);
 
     ICharactersView* view_ = nullptr;
-    std::optional<Int32> pendingTransfer_;
+    struct Pending {
+        Int32 playerNum = 0;
+        QString digest;
+        QString user;
+    };
+    std::optional<Pending> pendingTransfer_;
 };
 
 CharactersCore& Characters();

@@ -5,6 +5,9 @@
 #include "online/replynumbers.h"
 #include "online/uploadcore.h"
 #include "online/uploadview.h"
+#include "protocol/codes.h"
+
+namespace codes = wire::codes;
 
 using namespace online;
 
@@ -31,14 +34,14 @@ void ChatCore::Reset() {
 
 void ChatCore::InstallHandlers() {
     UploadCore& o = Online();
-    o.SetReplyHandler(14, [this](const wire::Fields& r) { Reply_Message(r); });
-    o.SetReplyHandler(15, [this](const wire::Fields& r) { Reply_Chatroom_List(r); });
-    o.SetReplyHandler(16, [this](const wire::Fields& r) { Reply_Chatroom_Created(r); });
-    o.SetReplyHandler(17, [this](const wire::Fields& r) { Reply_Join_Chatroom(r); });
-    o.SetReplyHandler(19, [this](const wire::Fields& r) { Reply_Chatroom_Users(r); });
-    o.SetReplyHandler(20, [this](const wire::Fields& r) { Reply_Chat_Line(r); });
-    o.SetReplyHandler(21, [this](const wire::Fields& r) { Reply_Chatter_Entered(r); });
-    o.SetReplyHandler(22, [this](const wire::Fields& r) { Reply_Chatter_Left(r); });
+    o.SetReplyHandler(codes::kPrivateMessage, [this](const wire::Fields& r) { Reply_Message(r); });
+    o.SetReplyHandler(codes::kListRooms, [this](const wire::Fields& r) { Reply_Chatroom_List(r); });
+    o.SetReplyHandler(codes::kCreateRoom, [this](const wire::Fields& r) { Reply_Chatroom_Created(r); });
+    o.SetReplyHandler(codes::kJoinRoom, [this](const wire::Fields& r) { Reply_Join_Chatroom(r); });
+    o.SetReplyHandler(codes::kRoomUsers, [this](const wire::Fields& r) { Reply_Chatroom_Users(r); });
+    o.SetReplyHandler(codes::kChatLine, [this](const wire::Fields& r) { Reply_Chat_Line(r); });
+    o.SetReplyHandler(codes::kChatterEntered, [this](const wire::Fields& r) { Reply_Chatter_Entered(r); });
+    o.SetReplyHandler(codes::kChatterLeft, [this](const wire::Fields& r) { Reply_Chatter_Left(r); });
 }
 
 void ChatCore::Online_Log(const QString& text, Int32 color) {
@@ -58,12 +61,12 @@ bool ChatCore::Send_Message(const QString& user, const QString& text) {
     }
     // Refused (with its line) when not connected: the window stays open
     // with what was typed.
-    return Online().Send_Request(14, {user, text});
+    return Online().Send_Request(codes::kPrivateMessage, {user, text});
 }
 
 void ChatCore::Refresh_Rooms() {
     if (list_) list_->ClearRooms();
-    Online().Send_Request(15, {});
+    Online().Send_Request(codes::kListRooms, {});
 }
 
 void ChatCore::cmdCreate_Click() {
@@ -72,7 +75,7 @@ void ChatCore::cmdCreate_Click() {
         return;
     }
     const QString name = list_ ? list_->RoomName() : QString();
-    Online().Send_Request(16, {name.isEmpty() ? QStringLiteral("No Name") : name});
+    Online().Send_Request(codes::kCreateRoom, {name.isEmpty() ? QStringLiteral("No Name") : name});
 }
 
 void ChatCore::cmdJoin_Click() {
@@ -85,10 +88,10 @@ void ChatCore::cmdJoin_Click() {
         Online_Log(QStringLiteral("Please select a chatroom."), White);
         return;
     }
-    Online().Send_Request(17, {QString::number(*number)});
+    Online().Send_Request(codes::kJoinRoom, {QString::number(*number)});
 }
 
-void ChatCore::Refresh_List() { Online().Send_Request(19, {QString::number(ChatNum)}); }
+void ChatCore::Refresh_List() { Online().Send_Request(codes::kRoomUsers, {QString::number(ChatNum)}); }
 
 void ChatCore::cmdSendMessage_Click() {
     if (!room_) return;
@@ -102,7 +105,7 @@ void ChatCore::cmdSendMessage_Click() {
         room_->PrintStatus(kNotConnected, Red);
         return;
     }
-    if (!Online().Send_Request(20, {QString::number(ChatNum), text})) return;
+    if (!Online().Send_Request(codes::kChatLine, {QString::number(ChatNum), text})) return;
     room_->PrintStatus2(QStringLiteral("You said: "), Red);
     room_->PrintStatus(text, Black);
     room_->ClearMessage();
@@ -124,11 +127,11 @@ void ChatCore::cmdSendToUser_Click() {
         room_->PrintStatus(kNotConnected, Red);
         return;
     }
-    if (Online().Send_Request(14, {*user, text})) room_->ClearMessage();
+    if (Online().Send_Request(codes::kPrivateMessage, {*user, text})) room_->ClearMessage();
 }
 
 void ChatCore::Room_Unload() {
-    if (Online().Is_Connected()) Online().Send_Request(18, {QString::number(ChatNum)});
+    if (Online().Is_Connected()) Online().Send_Request(codes::kLeaveRoom, {QString::number(ChatNum)});
     room_ = nullptr;
 }
 

@@ -9,9 +9,12 @@
 #include "model/ruletables.h"
 #include "online/replynumbers.h"
 #include "online/uploadcore.h"
+#include "protocol/codes.h"
 
 #include <algorithm>
 #include <utility>
+
+namespace codes = wire::codes;
 
 using namespace online;
 using replynumbers::Field16;
@@ -69,12 +72,12 @@ void TradeCore::Reset() {
 
 void TradeCore::InstallHandlers() {
     UploadCore& o = Online();
-    o.SetReplyHandler(30, [this](const wire::Fields& r) { Reply_Trade_Submit(r); });
-    o.SetReplyHandler(31, [this](const wire::Fields& r) { Reply_Trade_My_Items(r); });
-    o.SetReplyHandler(32, [this](const wire::Fields& r) { Reply_Trade_Weapons(r); });
-    o.SetReplyHandler(33, [this](const wire::Fields& r) { Reply_Trade_Armor(r); });
-    o.SetReplyHandler(34, [this](const wire::Fields& r) { Reply_Trade_Reclaim(r); });
-    o.SetReplyHandler(35, [this](const wire::Fields& r) { Reply_Trade_Buy(r); });
+    o.SetReplyHandler(codes::kTradeSubmit, [this](const wire::Fields& r) { Reply_Trade_Submit(r); });
+    o.SetReplyHandler(codes::kTradeOwnListings, [this](const wire::Fields& r) { Reply_Trade_My_Items(r); });
+    o.SetReplyHandler(codes::kTradeWeapons, [this](const wire::Fields& r) { Reply_Trade_Weapons(r); });
+    o.SetReplyHandler(codes::kTradeArmor, [this](const wire::Fields& r) { Reply_Trade_Armor(r); });
+    o.SetReplyHandler(codes::kTradeReclaim, [this](const wire::Fields& r) { Reply_Trade_Reclaim(r); });
+    o.SetReplyHandler(codes::kTradeBuy, [this](const wire::Fields& r) { Reply_Trade_Buy(r); });
 }
 
 void TradeCore::PrintStatus(const QString& text, Int32 color) {
@@ -94,7 +97,7 @@ void TradeCore::Form_Load() {
     view_->SetText(QStringLiteral("lblArmorPage"), QStringLiteral("1"));
     Refresh_Gold();
     Reload_All();
-    Forget_Ended(0);
+    Forget_Ended();
     knownListings_.reset();
     waitingSale_.reset();
     // Offers a closed window or an ended program left unanswered are
@@ -118,10 +121,10 @@ void TradeCore::Forget_Ended(int answering) {
     auto live = [answering](int code) {
         return static_cast<std::size_t>(Online().Outstanding(code) + (code == answering ? 1 : 0));
     };
-    while (offers_.size() > live(30)) offers_.pop_front();
-    while (purchases_.size() > live(35)) purchases_.pop_front();
-    while (reclaims_.size() > live(34)) reclaims_.pop_front();
-    while (listingAsks_.size() > live(31)) listingAsks_.pop_front();
+    while (offers_.size() > live(codes::kTradeSubmit)) offers_.pop_front();
+    while (purchases_.size() > live(codes::kTradeBuy)) purchases_.pop_front();
+    while (reclaims_.size() > live(codes::kTradeReclaim)) reclaims_.pop_front();
+    while (listingAsks_.size() > live(codes::kTradeOwnListings)) listingAsks_.pop_front();
 }
 
 void TradeCore::Ask_Again() {
@@ -133,9 +136,9 @@ void TradeCore::Ask_Again() {
     };
     const Int32 me = Player()->PlayerNum();
     for (const auto& t : Db().Trades_Waiting(Player())) {
-        const bool purchase = t.Kind == 35;
+        const bool purchase = t.Kind == codes::kTradeBuy;
         if (purchase ? awaited(purchases_, t.TradeNum) : awaited(reclaims_, t.TradeNum)) continue;
-        if (!Online().Send_Request(purchase ? 35 : 34, {Id(), QString::number(t.ListingID)})) return;
+        if (!Online().Send_Request(purchase ? codes::kTradeBuy : codes::kTradeReclaim, {Id(), QString::number(t.ListingID)})) return;
         if (purchase)
             purchases_.push_back({t.Gold, t.BankGold, t.ListingID, me, true, t.TradeNum});
         else
@@ -271,7 +274,7 @@ void TradeCore::Reply_Listings(const wire::Fields& r, Int16 selection) {
 }
 
 void TradeCore::Reply_Trade_My_Items(const wire::Fields& r) {
-    Forget_Ended(31);
+    Forget_Ended(codes::kTradeOwnListings);
     const bool settle = std::exchange(settle_, false);
     // Asked before the last sale went out, the list may lack that sale's listing.
     const bool current = !listingAsks_.empty() && listingAsks_.front() == salesSent_;
@@ -329,10 +332,10 @@ void TradeCore::Refresh_Gold() {
 }
 
 void TradeCore::cmdRefresh_MyItems_Click() {
-    if (Online().Send_Request(31, {Id()})) listingAsks_.push_back(salesSent_);
+    if (Online().Send_Request(codes::kTradeOwnListings, {Id()})) listingAsks_.push_back(salesSent_);
 }
-void TradeCore::cmdRefreshWeapons_Click() { Online().Send_Request(32, {QString::number(WeaponPage), Id()}); }
-void TradeCore::cmdRefreshArmor_Click() { Online().Send_Request(33, {QString::number(ArmorPage), Id()}); }
+void TradeCore::cmdRefreshWeapons_Click() { Online().Send_Request(codes::kTradeWeapons, {QString::number(WeaponPage), Id()}); }
+void TradeCore::cmdRefreshArmor_Click() { Online().Send_Request(codes::kTradeArmor, {QString::number(ArmorPage), Id()}); }
 
 void TradeCore::Turn_Page(bool weapons, Int16 step) {
     Int16& page = weapons ? WeaponPage : ArmorPage;
@@ -512,13 +515,13 @@ void TradeCore::Sell(const Sale& sale) {
         return;
     }
     TempItem = item;
-    Forget_Ended(0);
+    Forget_Ended();
     // From here a listing may come of it: the next sale reads the own
     // listings again first.
     knownListings_.reset();
     ++salesSent_;
     if (!Save() ||
-        !Online().Send_Request(30, {Id(), QString::number(item->TypeNum()), QString::number(item->PrefixNum()),
+        !Online().Send_Request(codes::kTradeSubmit, {Id(), QString::number(item->TypeNum()), QString::number(item->PrefixNum()),
                                     QString::number(item->SuffixNum()), QString::number(item->Use_Charge()),
                                     QString::number(sale.price), QString::number(item->CatNum()), sale.notes})) {
         // Nothing went out: the item is the character's again.
@@ -564,7 +567,7 @@ void TradeCore::Return_Offer(Int32 ItemNum) {
 }
 
 void TradeCore::Reply_Trade_Submit(const wire::Fields& r) {
-    Forget_Ended(30);
+    Forget_Ended(codes::kTradeSubmit);
     const Int32 offered = Take_Oldest(offers_);
     const QString marker = r.Text(2);
     if (marker == QLatin1String("#S")) {
@@ -679,7 +682,7 @@ void TradeCore::Buy(TradeList which) {
         PrintStatus(QStringLiteral("Not connected to the server: nothing was sent."), Red);
         return;
     }
-    if (Waiting(35, e.ListingID)) return;
+    if (Waiting(codes::kTradeBuy, e.ListingID)) return;
     Purchase paid{0, 0, e.ListingID, p->PlayerNum(), false, 0};
     if (p->Gold() >= e.Amount) {
         paid.gold = e.Amount;
@@ -693,7 +696,7 @@ void TradeCore::Buy(TradeList which) {
     p->SetBankGold(p->BankGold() - paid.bank);
     p->SetGold(p->Gold() - paid.gold);
     clsBMDB::WaitingTrade waiting;
-    waiting.Kind = 35;
+    waiting.Kind = codes::kTradeBuy;
     waiting.ListingID = paid.listingID;
     waiting.Gold = paid.gold;
     waiting.BankGold = paid.bank;
@@ -704,8 +707,8 @@ void TradeCore::Buy(TradeList which) {
         if (!told.Told()) PrintStatus(QStringLiteral("The purchase could not be stored: nothing was sent."), Red);
         return;
     }
-    Forget_Ended(0);
-    if (Online().Send_Request(35, {Id(), QString::number(e.ListingID)}))
+    Forget_Ended();
+    if (Online().Send_Request(codes::kTradeBuy, {Id(), QString::number(e.ListingID)}))
         purchases_.push_back(paid);
     else
         Refund(paid);
@@ -757,7 +760,7 @@ void TradeCore::Refund(const Purchase& paid) {
 }
 
 void TradeCore::Reply_Trade_Buy(const wire::Fields& r) {
-    Forget_Ended(35);
+    Forget_Ended(codes::kTradeBuy);
     const Purchase paid = Take_Oldest(purchases_);
     // Another character is loaded now: the trade waits for its own visit.
     if (paid.playerNum != 0 && !Mine(paid.playerNum)) return;
@@ -794,11 +797,11 @@ void TradeCore::cmdReturn_Click() {
     }
     if (*data < 1 || static_cast<std::size_t>(*data) >= MyItems.size()) return;
     const Int32 listing = MyItems[static_cast<std::size_t>(*data)].ListingID;
-    if (Waiting(34, listing)) return;
+    if (Waiting(codes::kTradeReclaim, listing)) return;
     // Recorded before it goes: the price or the item it brings back is
     // asked for again until it comes, even after a restart.
     clsBMDB::WaitingTrade waiting;
-    waiting.Kind = 34;
+    waiting.Kind = codes::kTradeReclaim;
     waiting.ListingID = listing;
     const PlainWordsWatch told;
     const Int32 row = Db().Trade_Wait(Player(), waiting, {});
@@ -806,8 +809,8 @@ void TradeCore::cmdReturn_Click() {
         if (!told.Told()) PrintStatus(QStringLiteral("The reclaim could not be stored: nothing was sent."), Red);
         return;
     }
-    Forget_Ended(0);
-    if (Online().Send_Request(34, {Id(), QString::number(listing)}))
+    Forget_Ended();
+    if (Online().Send_Request(codes::kTradeReclaim, {Id(), QString::number(listing)}))
         reclaims_.push_back({listing, Player()->PlayerNum(), false, row});
     else
         Db().Trade_Settle(Player(), row, {});
@@ -839,7 +842,7 @@ void TradeCore::Claim(const Reclaim& asked, const wire::Fields& r, int first) {
 }
 
 void TradeCore::Reply_Trade_Reclaim(const wire::Fields& r) {
-    Forget_Ended(34);
+    Forget_Ended(codes::kTradeReclaim);
     const Reclaim asked = Take_Oldest(reclaims_);
     if (asked.playerNum != 0 && !Mine(asked.playerNum)) return;
     const QString marker = r.Text(2);

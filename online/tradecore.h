@@ -172,8 +172,8 @@ private:
     void Settle_Offers();
     // Requests sent on a connection that has ended are never answered: they
     // leave the queues, so that each answer meets its own request.
-    // `answering` is the code whose reply is being handled.
-    void Forget_Ended(int answering);
+    // `answering` is the code whose reply is being handled, if any.
+    void Forget_Ended(int answering = -1);
     // Purchases and reclaims whose answers were lost, in this run or an
     // earlier one, are asked again.
     void Ask_Again();

@@ -8,6 +8,7 @@
 #include "online/onlinesettings.h"
 #include "online/uploadview.h"
 #include "online/socketcontrol.h"
+#include "protocol/codes.h"
 #include "shell/appversion.h"
 
 #include <QCoreApplication>
@@ -15,16 +16,14 @@
 #include <QScopeGuard>
 #include <utility>
 
-namespace online {
-bool IsHandledCode(int code) { return (code >= 0 && code <= 17) || (code >= 19 && code <= 22) || (code >= 30 && code <= 38); }
-bool MayComeUnasked(int code) { return code == 0 || code == 14 || code == 20 || code == 21 || code == 22; }
-}  // namespace online
+namespace codes = wire::codes;
 
 using namespace online;
 
 namespace {
 Int16 NextSlot(Int16 slot) { return slot >= RecvQueueSize - 1 ? Int16{0} : static_cast<Int16>(slot + 1); }
 
+const QString kNotConnected = QStringLiteral("Not connected to the server: the request was not sent.");
 const QString kUnsendable = QStringLiteral("The character \"|\" and the text \"EOF\" cannot be sent: please change what you typed.");
 
 // The boxes of each page whose text goes on the wire.
@@ -62,10 +61,10 @@ void ResetOnlineClient() { Online().Reset(); }
 
 void UploadCore::InstallBuiltInHandlers() {
     handlers_.clear();
-    handlers_[0] = [this](const wire::Fields& r) { Reply_Notice(r); };
-    handlers_[1] = [this](const wire::Fields& r) { Reply_Login(r); };
-    handlers_[2] = [this](const wire::Fields& r) { Reply_New_User(r); };
-    handlers_[5] = [this](const wire::Fields& r) { Reply_Edit_User(r); };
+    handlers_[codes::kNotice] = [this](const wire::Fields& r) { Reply_Notice(r); };
+    handlers_[codes::kLogin] = [this](const wire::Fields& r) { Reply_Login(r); };
+    handlers_[codes::kNewUser] = [this](const wire::Fields& r) { Reply_New_User(r); };
+    handlers_[codes::kEditUser] = [this](const wire::Fields& r) { Reply_Edit_User(r); };
 }
 
 void UploadCore::SetReplyHandler(int code, ReplyHandler handler) {
@@ -98,7 +97,21 @@ void UploadCore::Reset() {
     receiving_ = false;
     outstanding_.clear();
     waitEnd_ = WaitEnd::None;
+    loginName_.clear();
+    userName_.clear();
+    loggedIn_ = nullptr;
+    ended_ = nullptr;
     InstallBuiltInHandlers();
+}
+
+void UploadCore::SetSessionHooks(std::function<void()> loggedIn, std::function<void()> ended) {
+    loggedIn_ = std::move(loggedIn);
+    ended_ = std::move(ended);
+}
+
+void UploadCore::SessionEnded() {
+    if (ended_) ended_();
+    userName_.clear();
 }
 
 void UploadCore::Print(const QString& text, Int32 color) {
@@ -134,7 +147,7 @@ void UploadCore::cmdLogOff_Click() {
 
 void UploadCore::cmdSubmitEdit_Click() {
     if (!Validate_Input()) return;
-    Send_Request(5, {view_->Text(QStringLiteral("txtInfo(31)")), view_->Text(QStringLiteral("txtInfo(32)")),
+    Send_Request(codes::kEditUser, {view_->Text(QStringLiteral("txtInfo(31)")), view_->Text(QStringLiteral("txtInfo(32)")),
                      view_->Text(QStringLiteral("txtInfo(34)")), view_->Text(QStringLiteral("txtInfo(35)")),
                      view_->Text(QStringLiteral("txtInfo(36)")), Flag(view_->Checked(QStringLiteral("chkView2"))),
                      view_->Text(QStringLiteral("txtBio2"))});
@@ -242,10 +255,11 @@ void UploadCore::Winsock1_Connect() {
     const Int16 page = view_->VisiblePage();
     const auto& player = CurrentPlayer();
     if (page == 2) {
-        Send_Request(1, {view_->Text(QStringLiteral("txtInfo(6)")), view_->Text(QStringLiteral("txtInfo(7)")),
+        loginName_ = view_->Text(QStringLiteral("txtInfo(6)"));
+        Send_Request(codes::kLogin, {loginName_, view_->Text(QStringLiteral("txtInfo(7)")),
                          appversion::Text(), QString::number(player->OnlineID()), player->PlayerName()});
     } else if (page == 1) {
-        Send_Request(2, {view_->Text(QStringLiteral("txtInfo(0)")), view_->Text(QStringLiteral("txtInfo(1)")),
+        Send_Request(codes::kNewUser, {view_->Text(QStringLiteral("txtInfo(0)")), view_->Text(QStringLiteral("txtInfo(1)")),
                          view_->Text(QStringLiteral("txtInfo(3)")), view_->Text(QStringLiteral("txtInfo(4)")),
                          view_->Text(QStringLiteral("txtInfo(5)")), Flag(view_->Checked(QStringLiteral("chkView"))),
                          view_->Text(QStringLiteral("txtBio")), appversion::Text()});
@@ -269,6 +283,7 @@ void UploadCore::Winsock1_Close() {
     outstanding_.clear();
     if (socket_ && socket_->State() != ISocketControl::kClosed) {
         Print(QStringLiteral("Problems logging off."), White);
+        SessionEnded();
     } else {
         if (unanswered)
             Print(QStringLiteral("The server did not answer the login. The server address, port and connection key "
@@ -292,6 +307,7 @@ void UploadCore::Disconnect() {
     outstanding_.clear();
     EndWait(WaitEnd::Closed);
     Print(QStringLiteral("Disconnected."), White);
+    SessionEnded();
 }
 
 // --- sending -----------------------------------------------------------------
@@ -304,14 +320,14 @@ QByteArray UploadCore::CurrentKey() const {
 
 bool UploadCore::Send_Data(const QString& message) {
     if (!Is_Connected()) {
-        Print(QStringLiteral("Not connected to the server: the request was not sent."), Red);
+        Print(kNotConnected, Red);
         return false;
     }
     const QByteArray plain = wire::ToWire(message);
     bool ok = false;
     const int code = plain.left(plain.indexOf('|')).toInt(&ok);
     socket_->SendData(wire::Scramble(CurrentKey(), plain));
-    if (ok) ++outstanding_[code];
+    if (ok && codes::IsAnswered(code)) ++outstanding_[code];
     return true;
 }
 
@@ -322,6 +338,18 @@ bool UploadCore::Send_Request(int code, const QStringList& fields) {
         return false;
     }
     return Send_Data(wire::FromWire(*plain));
+}
+
+bool UploadCore::Can_Send(int code, const QStringList& fields) {
+    if (!wire::Frame(code, fields)) {
+        Print(kUnsendable, Red);
+        return false;
+    }
+    if (!Is_Connected()) {
+        Print(kNotConnected, Red);
+        return false;
+    }
+    return true;
 }
 
 int UploadCore::Outstanding(int code) const {
@@ -375,17 +403,17 @@ void UploadCore::Dispatch_Replies() {
         const wire::Fields reply(wire::ToWire(RecvQueue[QueueHead]));
         const int code = reply.Code();
         try {
-            if (IsHandledCode(code)) {
-                int& waiting = outstanding_[code];
-                const bool asked = waiting > 0;
-                if (asked) --waiting;
-                if (asked || MayComeUnasked(code)) {
-                    const auto it = handlers_.find(code);
-                    if (it != handlers_.end()) it->second(reply);
-                } else {
-                    Print(QStringLiteral("A reply %1 from the server that was not asked for was ignored.").arg(code),
-                          Red);
-                }
+            // Which codes exist, which are answered and which may come
+            // unasked is the wire's table; any code a request of the game's
+            // awaits goes to its handler, a new one too.
+            const auto waiting = outstanding_.find(code);
+            const bool asked = waiting != outstanding_.end() && waiting->second > 0 && codes::IsAnswered(code);
+            if (asked) --waiting->second;
+            if (asked || codes::MayComeUnasked(code)) {
+                const auto it = handlers_.find(code);
+                if (it != handlers_.end()) it->second(reply);
+            } else if (codes::Find(code) && codes::IsAnswered(code)) {
+                Print(QStringLiteral("A reply %1 from the server that was not asked for was ignored.").arg(code), Red);
             }
         } catch (const BMError& e) {
             Print(QStringLiteral("A reply from the server could not be read: %1").arg(e.Description()), Red);
@@ -420,6 +448,7 @@ void UploadCore::Reply_Login(const wire::Fields& reply) {
         }
         SessionKey = key;
         LoggedIn = num::True;
+        userName_ = loginName_;
         Print(QStringLiteral("Login successful, Welcome."), Yellow);
         Print(reply.Text(5), White);
         Print(QStringLiteral("Users Logged In: ") + reply.Text(6), White);
@@ -434,7 +463,8 @@ void UploadCore::Reply_Login(const wire::Fields& reply) {
         // The server sends nothing unasked (messages, chat, notices) until it
         // has heard from us under the session key, so one request goes out
         // at once: leaving no room (0), which has no answer and no effect.
-        Send_Request(18, {QStringLiteral("0")});
+        Send_Request(codes::kLeaveRoom, {QStringLiteral("0")});
+        if (loggedIn_) loggedIn_();
     } else if (result == QLatin1String("#F1")) {
         Print(reply.Text(3), Red);
         Print(QStringLiteral("This Players Online ID has been reset. Relogin and upload the character again."), Red);

@@ -24,10 +24,6 @@ constexpr Int32 White = 0xFFFFFF;
 constexpr Int32 Yellow = 0xFFFF;
 constexpr Int32 Green = 0xFF00;
 constexpr Int32 Red = 0xFF;
-
-// The codes a reply may carry; only 0, 14, 20, 21 and 22 come unasked.
-bool IsHandledCode(int code);
-bool MayComeUnasked(int code);
 }  // namespace online
 
 class UploadCore : public QObject {
@@ -76,6 +72,15 @@ public:
     bool Is_Connected() const;
     bool Send_Data(const QString& message);
     bool Send_Request(int code, const QStringList& fields);
+    // What Send_Request would refuse, refused alike (with its line) without
+    // sending: true when the request can go out now.
+    bool Can_Send(int code, const QStringList& fields);
+
+    // The user name of the login in force; empty while not logged in.
+    const QString& UserName() const { return userName_; }
+    // Run after a successful login, and when the connection ends (closed by
+    // either side, the window's closing, a failed login).
+    void SetSessionHooks(std::function<void()> loggedIn, std::function<void()> ended);
 
     // Receiving: a chunk is decoded (each message under the key in force
     // when it starts), every whole message queued and dispatched.
@@ -83,8 +88,10 @@ public:
     void Queue_Receive(const QByteArray& message);
     void Dispatch_Replies();
 
-    // The handlers by reply code; the login and account ones are built in,
-    // later features add theirs.
+    // The handlers by reply code (protocol/codes.h); the login and account
+    // ones are built in, later features add theirs. A reply is handed to
+    // its code's handler when a request of its code awaits it or the code
+    // may come unasked; a code without a handler is read and dropped.
     void SetReplyHandler(int code, ReplyHandler handler);
     void Reply_Notice(const wire::Fields& reply);
     void Reply_Login(const wire::Fields& reply);
@@ -104,6 +111,7 @@ private:
     void Print(const QString& text, Int32 color);
     QByteArray CurrentKey() const;
     void InstallBuiltInHandlers();
+    void SessionEnded();
 
     IUploadView* view_ = nullptr;
     ISocketControl* socket_ = nullptr;
@@ -114,6 +122,10 @@ private:
     int waitDepth_ = 0;
     quint64 waitGeneration_ = 0;
     WaitEnd waitEnd_ = WaitEnd::None;
+    QString loginName_;  // the name the login request carried
+    QString userName_;
+    std::function<void()> loggedIn_;
+    std::function<void()> ended_;
 };
 
 // The one online core.

@@ -93,6 +93,20 @@ void ScrambleOnto(QByteArrayView key, QByteArrayView text, QByteArray& out) {
     }
 }
 
+std::optional<qint64> ParseNumber(const QString& text, qint64 low, qint64 high) {
+    const qsizetype start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (text.size() == start || text.size() - start > 18) return std::nullopt;
+    qint64 v = 0;
+    for (qsizetype i = start; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+        v = v * 10 + (c.unicode() - '0');
+    }
+    if (start) v = -v;
+    if (v < low || v > high) return std::nullopt;
+    return v;
+}
+
 bool IsSendableField(const QString& field) {
     return !field.contains(QLatin1Char('|')) && field != QLatin1String("EOF");
 }

@@ -24,6 +24,12 @@ inline constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 // to the same limit.
 inline constexpr int kUserNameMax = 20;
 
+// A number as the wire writes it, decimal with an optional "-" and at most
+// 18 digits, within [low, high]; nothing for any other text.
+std::optional<qint64> ParseNumber(const QString& text, qint64 low, qint64 high);
+inline constexpr qint64 kInt16Min = -32768, kInt16Max = 32767;
+inline constexpr qint64 kInt32Min = -2147483647LL - 1, kInt32Max = 2147483647LL;
+
 // Text to and from the single-byte code page of the wire. A character the
 // code page cannot hold goes out as "?".
 QByteArray ToWire(const QString& text);

@@ -18,7 +18,7 @@ void OnlineServer::Login(Client& client, const QStringList& f) {
     if (f.size() != 6) return Drop(client, QStringLiteral("malformed login"));
     const auto onlineId = ParseNumber(f[4], 0, kInt32Max);
     if (!onlineId) return Drop(client, QStringLiteral("malformed login"));
-    if (client.userId) return Send(client, 1, {QStringLiteral("#F"), QStringLiteral("Already logged in.")});
+    if (client.userId) return Send(client, codes::kLogin, {QStringLiteral("#F"), QStringLiteral("Already logged in.")});
     const QString name = f[1];
     const QString password = f[2];
     const QString character = f[5];
@@ -30,7 +30,7 @@ void OnlineServer::Login(Client& client, const QStringList& f) {
               [this, ok, user, onlineId, character, name](Client& c) {
         if (!*ok || !user) {
             Log(QStringLiteral("connection %1: login refused for %2").arg(c.id).arg(name));
-            Send(c, 1, {QStringLiteral("#F"), QString::fromLatin1(choices::kBadLogin)});
+            Send(c, codes::kLogin, {QStringLiteral("#F"), QString::fromLatin1(choices::kBadLogin)});
             if (++c.failedLogins >= kLoginAttempts) Drop(c, QStringLiteral("too many failed logins"));
             return;
         }
@@ -38,7 +38,7 @@ void OnlineServer::Login(Client& client, const QStringList& f) {
             const auto ch = store_.Character(*onlineId);
             if (!ch || ch->userId != user->id) {
                 Log(QStringLiteral("connection %1: login of %2 names a character not theirs").arg(c.id).arg(name));
-                return Send(c, 1, {QStringLiteral("#F1"), QString::fromLatin1(choices::kForeignCharacter)});
+                return Send(c, codes::kLogin, {QStringLiteral("#F1"), QString::fromLatin1(choices::kForeignCharacter)});
             }
         }
         // The date first: when it cannot be written, nothing of the session
@@ -87,7 +87,7 @@ void OnlineServer::WriteLoginDates() {
 void OnlineServer::FinishLogin(Client& c, const UserRow& user, const QString& character,
                                const std::vector<CharacterRow>& top) {
     if (Client* old = ClientOfUser(user.id); old && old != &c) {
-        if (!old->awaitingFirst) Send(*old, 0, {QString::fromLatin1(choices::kLoggedInElsewhere)});
+        if (!old->awaitingFirst) Send(*old, codes::kNotice, {QString::fromLatin1(choices::kLoggedInElsewhere)});
         old->userId = 0;  // no longer the user's connection
         LeaveRoom(*old);
         Drop(*old, QStringLiteral("the user logged in again"));
@@ -107,7 +107,7 @@ void OnlineServer::FinishLogin(Client& c, const UserRow& user, const QString& ch
         reply << top[0].name << top[0].owner << Num(top[0].level);
     // The reply goes out alone, under the default key; the session key
     // is in force both ways from the next byte on.
-    Send(c, 1, reply);
+    Send(c, codes::kLogin, reply);
     FlushOutput(c);
     c.socket->flush();
     c.sendKey = key;
@@ -136,24 +136,24 @@ void OnlineServer::NewUser(Client& client, const QStringList& f) {
     const bool valid = !u.name.trimmed().isEmpty() && u.name.size() <= choices::kUserNameMax &&
                        password.size() >= choices::kPasswordMin && password.size() <= choices::kPasswordMax &&
                        FitsAccount(u.realName, u.email, u.age, u.bio);
-    if (!valid || store_.UserByName(u.name)) return Send(client, 2, {QStringLiteral("#F")});
+    if (!valid || store_.UserByName(u.name)) return Send(client, codes::kNewUser, {QStringLiteral("#F")});
     auto hash = std::make_shared<QString>();
     const HashCost cost = options_.hashCost;
     HashWorkers* hashers = hashers_.get();
     OffThread(client, 2, [hash, password, cost, hashers] { *hash = hashers->Hash(password, cost); },
               [this, hash, u](Client& c) mutable {
         u.hash = *hash;
-        if (u.hash.isEmpty() || !store_.CreateUser(u)) return Send(c, 2, {QStringLiteral("#F")});
+        if (u.hash.isEmpty() || !store_.CreateUser(u)) return Send(c, codes::kNewUser, {QStringLiteral("#F")});
         Log(QStringLiteral("connection %1 created user %2").arg(c.id).arg(u.name));
-        Send(c, 2, {QStringLiteral("#S")});
+        Send(c, codes::kNewUser, {QStringLiteral("#S")});
     });
 }
 
 void OnlineServer::OwnUserInfo(Client& c, const QStringList& f) {
     if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 4"));
     const auto u = store_.UserById(c.userId);
-    if (!u) return Send(c, 4, {QStringLiteral("#F")});
-    Send(c, 4, {QStringLiteral("#S"), u->name, u->email, u->realName, u->age, Bool(u->isPublic), u->bio, QString(),
+    if (!u) return Send(c, codes::kOwnUserInfo, {QStringLiteral("#F")});
+    Send(c, codes::kOwnUserInfo, {QStringLiteral("#S"), u->name, u->email, u->realName, u->age, Bool(u->isPublic), u->bio, QString(),
                 u->lastLogin});
 }
 
@@ -162,9 +162,9 @@ void OnlineServer::EditUser(Client& client, const QStringList& f) {
     const QString oldPassword = f[1];
     const QString newPassword = f[2];
     if (!FitsAccount(f[3], f[4], f[5], f[7]) || newPassword.size() > choices::kPasswordMax)
-        return Send(client, 5, {QStringLiteral("#F")});
+        return Send(client, codes::kEditUser, {QStringLiteral("#F")});
     const auto user = store_.UserById(client.userId);
-    if (!user) return Send(client, 5, {QStringLiteral("#F")});
+    if (!user) return Send(client, codes::kEditUser, {QStringLiteral("#F")});
     auto ok = std::make_shared<bool>(false);
     auto newHash = std::make_shared<QString>();
     const QString stored = user->hash;
@@ -175,7 +175,7 @@ void OnlineServer::EditUser(Client& client, const QStringList& f) {
         if (*ok && newPassword.size() >= choices::kPasswordMin) *newHash = hashers->Hash(newPassword, cost);
     }, [this, ok, newHash, f](Client& c) {
         auto u = store_.UserById(c.userId);
-        if (!*ok || !u) return Send(c, 5, {QStringLiteral("#F")});
+        if (!*ok || !u) return Send(c, codes::kEditUser, {QStringLiteral("#F")});
         // An empty field leaves its value; a short new password is not taken.
         if (!newHash->isEmpty()) u->hash = *newHash;
         if (!f[3].isEmpty()) u->realName = f[3];
@@ -184,7 +184,7 @@ void OnlineServer::EditUser(Client& client, const QStringList& f) {
         if (!f[7].isEmpty()) u->bio = f[7];
         u->isPublic = f[6] == QLatin1String("True");
         store_.UpdateUser(*u);
-        Send(c, 5, {QStringLiteral("#S")});
+        Send(c, codes::kEditUser, {QStringLiteral("#S")});
     });
 }
 

@@ -16,17 +16,21 @@ QStringList OnlineServer::CharacterTriples(const std::vector<CharacterRow>& rows
 }
 
 void OnlineServer::UploadCharacter(Client& c, const QStringList& f) {
-    const auto rec = ParseUpload(f);
-    if (!rec) return Send(c, 3, {QStringLiteral("#F"), QString::fromLatin1(choices::kBadRecord)});
+    QString why;
+    const auto rec = ParseUpload(f, &why);
+    if (!rec) {
+        Log(QStringLiteral("connection %1: character record of request 3 refused: %2").arg(c.id).arg(why));
+        return Send(c, codes::kUploadCharacter, {QStringLiteral("#F"), QString::fromLatin1(choices::kBadRecord).arg(why)});
+    }
     CharacterRow row;
     if (rec->onlineId != 0) {
         const auto existing = store_.Character(rec->onlineId);
         if (existing && existing->userId != c.userId)
-            return Send(c, 3, {QStringLiteral("#F"), QString::fromLatin1(choices::kForeignCharacter)});
+            return Send(c, codes::kUploadCharacter, {QStringLiteral("#F"), QString::fromLatin1(choices::kForeignCharacter)});
         if (existing) row.id = existing->id;  // a removed id is not given out again: a new one is drawn
     }
     if (row.id == 0 && store_.CharacterCount(c.userId) >= choices::kCharactersPerUser)
-        return Send(c, 3, {QStringLiteral("#F"), QString::fromLatin1(choices::kCharacterLimit)});
+        return Send(c, codes::kUploadCharacter, {QStringLiteral("#F"), QString::fromLatin1(choices::kCharacterLimit)});
     row.userId = c.userId;
     row.name = rec->name;
     row.level = rec->level;
@@ -35,14 +39,14 @@ void OnlineServer::UploadCharacter(Client& c, const QStringList& f) {
     row.record = rec->fields;
     row.updated = Now();
     const qint64 id = store_.SaveCharacter(row);
-    Send(c, 3, {QStringLiteral("#S"), Num(id)});
+    Send(c, codes::kUploadCharacter, {QStringLiteral("#S"), Num(id)});
 }
 
 void OnlineServer::UserCharacters(Client& c, const QStringList& f) {
     if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 6"));
     const auto rows = store_.UserCharacters(c.userId);
-    if (rows.empty()) return Send(c, 6, {QStringLiteral("#F")});
-    Send(c, 6, QStringList{QStringLiteral("#S")} + CharacterTriples(rows));
+    if (rows.empty()) return Send(c, codes::kUserCharacters, {QStringLiteral("#F")});
+    Send(c, codes::kUserCharacters, QStringList{QStringLiteral("#S")} + CharacterTriples(rows));
 }
 
 void OnlineServer::PlayerRecord(Client& c, const QStringList& f) {
@@ -50,51 +54,51 @@ void OnlineServer::PlayerRecord(Client& c, const QStringList& f) {
     // Records of characters online are public: the top lists lead to them.
     const auto id = ParseNumber(f[1], 1, kInt32Max);
     const auto row = id ? store_.Character(*id) : std::nullopt;
-    if (!row) return Send(c, 7, {QStringLiteral("#F"), QString::fromLatin1(choices::kPlayerNotFound)});
-    Send(c, 7, QStringList{QStringLiteral("#S")} + PublicRecord(row->record, row->updated, row->owner, store_.Ranking(*row)));
+    if (!row) return Send(c, codes::kPlayerRecord, {QStringLiteral("#F"), QString::fromLatin1(choices::kPlayerNotFound)});
+    Send(c, codes::kPlayerRecord, QStringList{QStringLiteral("#S")} + PublicRecord(row->record, row->updated, row->owner, store_.Ranking(*row)));
 }
 
 void OnlineServer::TopPlayers(Client& c, const QStringList& f) {
     if (f.size() > 2) return Drop(c, QStringLiteral("malformed request 8"));
     const bool hardcore = f.size() == 2 && f[1] == QLatin1String("#HC");
     const auto rows = store_.TopCharacters(hardcore, choices::kTopListSize);
-    if (rows.empty()) return Send(c, 8, {QStringLiteral("#F")});
-    Send(c, 8, QStringList{QStringLiteral("#S")} + CharacterTriples(rows));
+    if (rows.empty()) return Send(c, codes::kTopPlayers, {QStringLiteral("#F")});
+    Send(c, codes::kTopPlayers, QStringList{QStringLiteral("#S")} + CharacterTriples(rows));
 }
 
 void OnlineServer::RemovePlayer(Client& c, const QStringList& f) {
     if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 9"));
     const auto id = ParseNumber(f[1], 1, kInt32Max);
     const auto row = id ? store_.Character(*id) : std::nullopt;
-    if (!row) return Send(c, 9, {QStringLiteral("#F2")});
-    if (row->userId != c.userId) return Send(c, 9, {QStringLiteral("#F1")});
-    if (!store_.DeleteCharacter(row->id)) return Send(c, 9, {QStringLiteral("#F2")});
-    Send(c, 9, {QStringLiteral("#S"), Num(row->id)});
+    if (!row) return Send(c, codes::kRemovePlayer, {QStringLiteral("#F2")});
+    if (row->userId != c.userId) return Send(c, codes::kRemovePlayer, {QStringLiteral("#F1")});
+    if (!store_.DeleteCharacter(row->id)) return Send(c, codes::kRemovePlayer, {QStringLiteral("#F2")});
+    Send(c, codes::kRemovePlayer, {QStringLiteral("#S"), Num(row->id)});
 }
 
 void OnlineServer::SearchUsers(Client& c, const QStringList& f) {
     if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 10"));
     const QStringList names = f[1].isEmpty() ? QStringList() : store_.SearchUsers(f[1], choices::kSearchResultsMax);
-    if (names.isEmpty()) return Send(c, 10, {QStringLiteral("#F")});
-    Send(c, 10, QStringList{QStringLiteral("#S"), Num(names.size())} + names);
+    if (names.isEmpty()) return Send(c, codes::kSearchUsers, {QStringLiteral("#F")});
+    Send(c, codes::kSearchUsers, QStringList{QStringLiteral("#S"), Num(names.size())} + names);
 }
 
 void OnlineServer::ViewUser(Client& c, const QStringList& f) {
     if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 11"));
     const auto u = store_.UserByName(f[1]);
-    if (!u) return Send(c, 11, {QStringLiteral("#F")});
+    if (!u) return Send(c, codes::kViewUser, {QStringLiteral("#F")});
     const QStringList triples = CharacterTriples(store_.UserCharacters(u->id));
     if (u->isPublic || u->id == c.userId)
-        return Send(c, 11, QStringList{QStringLiteral("#S1"), u->name, u->email, u->realName, u->age, u->bio,
+        return Send(c, codes::kViewUser, QStringList{QStringLiteral("#S1"), u->name, u->email, u->realName, u->age, u->bio,
                                        Bool(u->isPublic), u->lastLogin} + triples);
-    Send(c, 11, QStringList{QStringLiteral("#S2"), u->name} + triples);
+    Send(c, codes::kViewUser, QStringList{QStringLiteral("#S2"), u->name} + triples);
 }
 
 void OnlineServer::SearchPlayers(Client& c, const QStringList& f) {
     if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 12"));
     const auto rows = f[1].isEmpty() ? std::vector<CharacterRow>() : store_.SearchCharacters(f[1], choices::kSearchResultsMax);
-    if (rows.empty()) return Send(c, 12, {QStringLiteral("#F")});
-    Send(c, 12, QStringList{QStringLiteral("#S")} + CharacterTriples(rows));
+    if (rows.empty()) return Send(c, codes::kSearchPlayers, {QStringLiteral("#F")});
+    Send(c, codes::kSearchPlayers, QStringList{QStringLiteral("#S")} + CharacterTriples(rows));
 }
 
 void OnlineServer::UsersOnline(Client& c, const QStringList& f) {
@@ -109,7 +113,7 @@ void OnlineServer::UsersOnline(Client& c, const QStringList& f) {
         users.resize(shown);
         QStringList out = {QStringLiteral("#S"), Num(static_cast<qint64>(users.size()))};
         for (const auto& [name, character] : users) out << name << character;
-        usersOnline_ = wire::Frame(13, out);
+        usersOnline_ = wire::Frame(codes::kUsersOnline, out);
         if (!usersOnline_) {
             Log(QStringLiteral("connection %1: reply 13 holds a field that cannot be sent").arg(c.id));
             return;

@@ -36,7 +36,9 @@ QString Describe() {
                "  registration being checked);\n"
                "  one more closes the oldest of them with a notice, and is never refused\n"
                "  (--max-unauthenticated). A login, a check or a close frees a place.\n"
-               "  Password hashes are checked on worker threads, one per core by default (--hash-threads).\n")
+               "  Password hashes are made and checked on hashing threads: every core but one by\n"
+               "  default, at least one (--hash-threads), each with a worker process of its own\n"
+               "  (--hash-in-threads: none).\n")
         .arg(QLatin1String(kDefaultKey))
         .arg(kPasswordMin)
         .arg(kUserNameMax)

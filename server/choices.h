@@ -24,12 +24,9 @@ inline constexpr int kAgeMax = 3;
 inline constexpr int kBioMax = 1000;
 inline constexpr int kSessionKeyLength = 16;  // letters and digits
 
-// Characters online.
+// Characters online. What a character record may hold is the game's own
+// check of a received character (protocol/character.h), not a choice here.
 inline constexpr int kCharactersPerUser = 10;
-inline constexpr int kCharacterNameMax = 50;
-inline constexpr int kCharacterDescMax = 254;  // as the game's description editor
-inline constexpr int kRecordItemsMax = 1000;
-inline constexpr int kRecordSpellsMax = 1000;
 inline constexpr int kTopListSize = 50;
 inline constexpr int kSearchResultsMax = 50;
 inline constexpr int kUsersOnlineMax = 50;
@@ -67,9 +64,11 @@ inline constexpr const char* kStoreRefused =
 inline constexpr const char* kMessageNotStored = "The message to %1 could not be stored; please try again later.";
 inline constexpr const char* kLoggedInElsewhere = "You have logged in from another place.";
 inline constexpr const char* kCharacterLimit = "You already have 10 characters online; remove one first.";
-inline constexpr const char* kBadRecord = "The character record was not accepted.";
+// %1 says why, in the check's words.
+inline constexpr const char* kBadRecord = "The character record was not accepted: %1.";
 inline constexpr const char* kPlayerNotFound = "This player cannot be found.";
 inline constexpr const char* kTransferWaiting = "A character already waits for transfer.";
+inline constexpr const char* kStoreUnavailable = "The server cannot store this at the moment; please try again later.";
 inline constexpr const char* kChatSays = "%1 says: ";
 inline constexpr const char* kChatEntered = " has entered the room.";
 inline constexpr const char* kChatLeft = " has left the room.";

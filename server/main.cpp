@@ -6,6 +6,7 @@
 #include "server/passwords.h"
 #include "server/store.h"
 #include "model/bmerror.h"
+#include "datastore/faultpoint.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,7 +60,9 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The Brindlemoor online service.\n\n") + choices::Describe());
     parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("TCP port to listen on (0 picks a free one)."),
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("TCP port to listen on (default %1; 0 picks a free one).")
+                                      .arg(choices::kDefaultPort),
                                   QStringLiteral("port"), QString::number(choices::kDefaultPort));
     const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address to listen on (default: every address)."),
                                     QStringLiteral("address"));
@@ -82,13 +86,18 @@ int main(int argc, char** argv) {
                                         QStringLiteral("n"), QString::number(choices::kUnauthenticatedPerAddress));
     const QCommandLineOption hashThreads(QStringLiteral("hash-threads"),
                                          QStringLiteral("Threads that check and make password hashes (default: every "
-                                                        "core but one, %1 here).")
+                                                        "core but one and at least one, %1 here).")
                                              .arg(server::DefaultHashThreads()),
                                          QStringLiteral("n"), QString::number(server::DefaultHashThreads()));
     const QCommandLineOption inThreads(QStringLiteral("hash-in-threads"),
                                        QStringLiteral("Hash in the hashing threads themselves instead of one worker "
                                                       "process for each (slower with more than one thread)."));
-    parser.addOptions({port, listen, data, key, deadline, perAddress, hashThreads, inThreads});
+    // For the crash tests: the process ends on the spot, as a kill would end
+    // it, when it reaches this named point inside a change of its store.
+    QCommandLineOption crashAt(QStringLiteral("crash-at"), QStringLiteral("Ends the process at a named point."),
+                               QStringLiteral("point"));
+    crashAt.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({port, listen, data, key, deadline, perAddress, hashThreads, inThreads, crashAt});
     parser.process(app);
 
     // Whole numbers in a range, or the server does not start.
@@ -162,6 +171,13 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    if (parser.isSet(crashAt)) {
+        const std::string point = parser.value(crashAt).toStdString();
+        SetFaultHook([point](const char* at) {
+            if (point == at) _exit(7);
+        });
+    }
 
     server::ServerOptions options;
     options.defaultKey = keyValue.toLatin1();

@@ -3,6 +3,7 @@
 #include "model/bmerror.h"
 #include "server/choices.h"
 #include "server/onlineclient.h"
+#include "protocol/transfer.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -42,16 +43,23 @@ std::optional<QStringList> StoreRefusal(int code, const QStringList& request) {
     const QString failed = QStringLiteral("#F");
     const QString line = QString::fromLatin1(choices::kStoreRefused);
     switch (code) {
-    case 1: return QStringList{failed, QString::fromLatin1(choices::kLoginUnavailable)};
-    case 3: case 7: case 36: case 37: return QStringList{failed, line};
-    case 9: return QStringList{QStringLiteral("#F2")};  // the removal's "not removed"
+    case codes::kLogin: return QStringList{failed, QString::fromLatin1(choices::kLoginUnavailable)};
+    case codes::kUploadCharacter: case codes::kPlayerRecord: case codes::kTransferUpload: case codes::kTransferCheck:
+        return QStringList{failed, line};
+    case codes::kRemovePlayer: return QStringList{QStringLiteral("#F2")};  // the removal's "not removed"
     // A message is answered by its line alone.
-    case 14:
+    case codes::kPrivateMessage:
         return QStringList{QStringLiteral("#S"),
                            QString::fromLatin1(choices::kMessageNotStored).arg(request.value(1))};
-    case 2: case 4: case 5: case 6: case 8: case 10: case 11: case 12: case 30: case 31: case 32: case 33: case 34:
-    case 35: case 38:
+    case codes::kNewUser: case codes::kOwnUserInfo: case codes::kEditUser: case codes::kUserCharacters:
+    case codes::kTopPlayers: case codes::kSearchUsers: case codes::kViewUser: case codes::kSearchPlayers:
+    case codes::kTradeSubmit: case codes::kTradeOwnListings: case codes::kTradeWeapons: case codes::kTradeArmor:
+    case codes::kTradeReclaim: case codes::kTradeBuy: case codes::kTransferRetrieve:
         return QStringList{failed};
+    // The game's own transfer requests: "ask again", with what was asked.
+    case codes::kTransferRetrieveKept: return QStringList{QString::fromLatin1(transfer::kNotNow)};
+    case codes::kTransferStatus: case codes::kTransferConfirm:
+        return QStringList{QString::fromLatin1(transfer::kNotNow), request.value(1)};
     default: return std::nullopt;
     }
 }
@@ -135,6 +143,9 @@ void OnlineServer::Accept() {
             if (Client* cl = ClientById(id)) Read(*cl);
         });
         connect(s, &QTcpSocket::disconnected, this, [this, id] { Gone(id); });
+        connect(s, &QTcpSocket::bytesWritten, this, [this, id] {
+            if (Client* cl = ClientById(id); cl && cl->release) ReleaseWhenWritten(*cl);
+        });
         connect(s, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError e) {
             if (e == QAbstractSocket::RemoteHostClosedError) return;
             if (Client* cl = ClientById(id)) Log(QStringLiteral("connection %1: %2").arg(id).arg(cl->socket->errorString()));
@@ -201,7 +212,7 @@ void OnlineServer::TakePlace(Client& c) {
         }
         Authenticated(*oldest);
         if (HasUnread(*oldest)) continue;  // it has spoken meanwhile: Process settles it
-        Send(*oldest, 0, {QString::fromLatin1(choices::kTooManyUnauthenticated)});
+        Send(*oldest, codes::kNotice, {QString::fromLatin1(choices::kTooManyUnauthenticated)});
         Drop(*oldest, QStringLiteral("a newer connection from %1 takes its place").arg(c.address));
     }
     unauthenticated_[c.address].insert(c.id);
@@ -224,7 +235,7 @@ void OnlineServer::FirstLook(Client& c) {
 void OnlineServer::Settle(Client& c) {
     if (c.userId || c.closing || c.busy || c.unauthenticated) return;
     if (c.deadlinePassed) {
-        Send(c, 0, {QString::fromLatin1(choices::kLoginTooLate)});
+        Send(c, codes::kNotice, {QString::fromLatin1(choices::kLoginTooLate)});
         Drop(c, QStringLiteral("no login within the deadline"));
         return;
     }
@@ -240,7 +251,7 @@ void OnlineServer::LoginDeadline(quint64 id) {
         c->deadlinePassed = true;
         return;
     }
-    Send(*c, 0, {QString::fromLatin1(choices::kLoginTooLate)});
+    Send(*c, codes::kNotice, {QString::fromLatin1(choices::kLoginTooLate)});
     Drop(*c, QStringLiteral("no login within the deadline"));
 }
 
@@ -292,35 +303,38 @@ void OnlineServer::Process(Client& c) {
 
 void OnlineServer::Handle(Client& c, const QByteArray& message) {
     static const std::map<int, std::pair<Handler, bool>> routes = {
-        {1, {&OnlineServer::Login, false}},
-        {2, {&OnlineServer::NewUser, false}},
-        {3, {&OnlineServer::UploadCharacter, true}},
-        {4, {&OnlineServer::OwnUserInfo, true}},
-        {5, {&OnlineServer::EditUser, true}},
-        {6, {&OnlineServer::UserCharacters, true}},
-        {7, {&OnlineServer::PlayerRecord, true}},
-        {8, {&OnlineServer::TopPlayers, true}},
-        {9, {&OnlineServer::RemovePlayer, true}},
-        {10, {&OnlineServer::SearchUsers, true}},
-        {11, {&OnlineServer::ViewUser, true}},
-        {12, {&OnlineServer::SearchPlayers, true}},
-        {13, {&OnlineServer::UsersOnline, true}},
-        {14, {&OnlineServer::PrivateMessage, true}},
-        {15, {&OnlineServer::ListRooms, true}},
-        {16, {&OnlineServer::CreateRoom, true}},
-        {17, {&OnlineServer::JoinRoomRequest, true}},
-        {18, {&OnlineServer::LeaveRoomRequest, true}},
-        {19, {&OnlineServer::RoomUsers, true}},
-        {20, {&OnlineServer::SayLine, true}},
-        {30, {&OnlineServer::TradeSubmit, true}},
-        {31, {&OnlineServer::TradeOwnListings, true}},
-        {32, {&OnlineServer::TradeWeapons, true}},
-        {33, {&OnlineServer::TradeArmor, true}},
-        {34, {&OnlineServer::TradeReclaim, true}},
-        {35, {&OnlineServer::TradeBuy, true}},
-        {36, {&OnlineServer::TransferUpload, true}},
-        {37, {&OnlineServer::TransferCheck, true}},
-        {38, {&OnlineServer::TransferRetrieve, true}},
+        {codes::kLogin, {&OnlineServer::Login, false}},
+        {codes::kNewUser, {&OnlineServer::NewUser, false}},
+        {codes::kUploadCharacter, {&OnlineServer::UploadCharacter, true}},
+        {codes::kOwnUserInfo, {&OnlineServer::OwnUserInfo, true}},
+        {codes::kEditUser, {&OnlineServer::EditUser, true}},
+        {codes::kUserCharacters, {&OnlineServer::UserCharacters, true}},
+        {codes::kPlayerRecord, {&OnlineServer::PlayerRecord, true}},
+        {codes::kTopPlayers, {&OnlineServer::TopPlayers, true}},
+        {codes::kRemovePlayer, {&OnlineServer::RemovePlayer, true}},
+        {codes::kSearchUsers, {&OnlineServer::SearchUsers, true}},
+        {codes::kViewUser, {&OnlineServer::ViewUser, true}},
+        {codes::kSearchPlayers, {&OnlineServer::SearchPlayers, true}},
+        {codes::kUsersOnline, {&OnlineServer::UsersOnline, true}},
+        {codes::kPrivateMessage, {&OnlineServer::PrivateMessage, true}},
+        {codes::kListRooms, {&OnlineServer::ListRooms, true}},
+        {codes::kCreateRoom, {&OnlineServer::CreateRoom, true}},
+        {codes::kJoinRoom, {&OnlineServer::JoinRoomRequest, true}},
+        {codes::kLeaveRoom, {&OnlineServer::LeaveRoomRequest, true}},
+        {codes::kRoomUsers, {&OnlineServer::RoomUsers, true}},
+        {codes::kChatLine, {&OnlineServer::SayLine, true}},
+        {codes::kTradeSubmit, {&OnlineServer::TradeSubmit, true}},
+        {codes::kTradeOwnListings, {&OnlineServer::TradeOwnListings, true}},
+        {codes::kTradeWeapons, {&OnlineServer::TradeWeapons, true}},
+        {codes::kTradeArmor, {&OnlineServer::TradeArmor, true}},
+        {codes::kTradeReclaim, {&OnlineServer::TradeReclaim, true}},
+        {codes::kTradeBuy, {&OnlineServer::TradeBuy, true}},
+        {codes::kTransferUpload, {&OnlineServer::TransferUpload, true}},
+        {codes::kTransferCheck, {&OnlineServer::TransferCheck, true}},
+        {codes::kTransferRetrieve, {&OnlineServer::TransferRetrieve, true}},
+        {codes::kTransferStatus, {&OnlineServer::TransferStatus, true}},
+        {codes::kTransferRetrieveKept, {&OnlineServer::TransferRetrieveKept, true}},
+        {codes::kTransferConfirm, {&OnlineServer::TransferConfirm, true}},
     };
     const wire::Fields fields(message);
     const int code = fields.Code();
@@ -357,7 +371,7 @@ void OnlineServer::Handle(Client& c, const QByteArray& message) {
         cl->deferredBytes = 0;
         for (const QByteArray& m : held) Write(*cl, m);
         try {
-            for (const QString& text : store_.TakeMessages(cl->userId)) Send(*cl, 14, {text});
+            for (const QString& text : store_.TakeMessages(cl->userId)) Send(*cl, codes::kPrivateMessage, {text});
         } catch (const BMError& e) {
             // They stay waiting, for the next login.
             Log(QStringLiteral("connection %1: store error on the waiting messages: %2").arg(id).arg(e.Description()));

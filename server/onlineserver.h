@@ -5,6 +5,7 @@
 // The connections are onlineserver.cpp's; the requests' handlers stand by
 // their kind in accounts.cpp, characters.cpp, chat.cpp, tradingpost.cpp and
 // transfers.cpp.
+#include "protocol/codes.h"
 #include "protocol/wire.h"
 #include "server/choices.h"
 #include "server/hashworker.h"
@@ -28,6 +29,8 @@ class QTcpServer;
 class QTcpSocket;
 
 namespace server {
+
+namespace codes = wire::codes;
 
 struct ServerOptions {
     QByteArray defaultKey = "Rk7qZ";
@@ -178,6 +181,14 @@ private:
     void TransferUpload(Client&, const QStringList&);
     void TransferCheck(Client&, const QStringList&);
     void TransferRetrieve(Client&, const QStringList&);
+    void TransferStatus(Client&, const QStringList&);
+    void TransferRetrieveKept(Client&, const QStringList&);
+    void TransferConfirm(Client&, const QStringList&);
+    // The peer has not closed its end, as far as the kernel knows.
+    static bool StillOpen(const Client& c);
+    // Releases the transfer handed out by request 38 once nothing of the
+    // connection's output waits at the server.
+    void ReleaseWhenWritten(Client& c);
 
     Store& store_;
     ServerOptions options_;

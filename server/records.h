@@ -1,17 +1,20 @@
 #pragma once
 // The character records the service carries: the upload record of requests
-// 3 and 36 checked field by field, and the two forms built from it, the
-// public record of reply 7 and the retrieved record of reply 38.
+// 3 and 36, checked whole, and the two forms built from it, the public
+// record of reply 7 and the retrieved record of reply 38.
+#include "protocol/wire.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 namespace server {
 
-// A decimal number (optional "-", digits only) within [low, high].
-std::optional<qint64> ParseNumber(const QString& text, qint64 low, qint64 high);
-inline constexpr qint64 kInt16Min = -32768, kInt16Max = 32767;
-inline constexpr qint64 kInt32Min = -2147483647LL - 1, kInt32Max = 2147483647LL;
+using wire::kInt16Max;
+using wire::kInt16Min;
+using wire::kInt32Max;
+using wire::kInt32Min;
+using wire::ParseNumber;
 
 struct UploadRecord {
     qint64 onlineId = 0;
@@ -22,9 +25,11 @@ struct UploadRecord {
     QStringList fields;  // field 3 (the name) to the last field before "EOF"
 };
 
-// Checks every field of an upload record (fields[0] is the code) and its
-// counts; nothing when any field is out of place.
-std::optional<UploadRecord> ParseUpload(const QStringList& fields);
+// Reads an upload record (fields[0] is the code) and checks the character
+// it holds as the game checks a character it receives (protocol/character.h);
+// nothing, with the reason in *why when asked, when the record is malformed
+// or no game could hold its character.
+std::optional<UploadRecord> ParseUpload(const QStringList& fields, QString* why = nullptr);
 
 // Fields 3 on of reply 7 (after "#S"), from a stored record.
 QStringList PublicRecord(const QStringList& record, const QString& updated, const QString& owner, int ranking);

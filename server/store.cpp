@@ -1,6 +1,7 @@
 #include "server/store.h"
 
 #include "datastore/faultpoint.h"
+#include "protocol/transfer.h"
 
 namespace server {
 
@@ -19,7 +20,14 @@ const char* const kSchema[] = {
     "CREATE INDEX IF NOT EXISTS characters_user ON characters(user_id)",
     "CREATE INDEX IF NOT EXISTS characters_rank ON characters(hardcore, level DESC, exp DESC, id)",
     "CREATE TABLE IF NOT EXISTS transfers("
-    " user_id INTEGER PRIMARY KEY REFERENCES users(id), record TEXT NOT NULL, stored TEXT NOT NULL)",
+    " user_id INTEGER PRIMARY KEY REFERENCES users(id), record TEXT NOT NULL, stored TEXT NOT NULL,"
+    " log_id INTEGER NOT NULL DEFAULT 0)",
+    // Every transfer ever stored, kept after it was handed out. AUTOINCREMENT:
+    // a number is never given out twice.
+    "CREATE TABLE IF NOT EXISTS transfer_log("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),"
+    " digest TEXT NOT NULL, stored TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS transfer_log_user ON transfer_log(user_id, digest)",
     "CREATE TABLE IF NOT EXISTS listings("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, seller_id INTEGER NOT NULL,"
     " type_num INTEGER NOT NULL, prefix_num INTEGER NOT NULL, suffix_num INTEGER NOT NULL,"
@@ -139,7 +147,18 @@ void Store::Open(const QString& path) {
     conn_.Execute(QStringLiteral("PRAGMA synchronous=FULL"));
     conn_.Execute(QStringLiteral("PRAGMA foreign_keys=ON"));
     Transaction t(conn_);
+    // A store of an older server: its transfers table lacks the number.
+    const QueryResult columns = conn_.Query(QStringLiteral("PRAGMA table_info(transfers)"));
+    bool hasLog = columns.rows.empty();
+    for (const auto& r : columns.rows) hasLog = hasLog || r[1].toString() == QLatin1String("log_id");
+    if (!hasLog) conn_.Execute(QStringLiteral("ALTER TABLE transfers ADD COLUMN log_id INTEGER NOT NULL DEFAULT 0"));
     for (const char* sql : kSchema) conn_.Execute(QString::fromLatin1(sql));
+    // Transfers that waited before the numbering get theirs.
+    for (const auto& r : conn_.Query(QStringLiteral("SELECT user_id, record, stored FROM transfers WHERE log_id = 0")).rows) {
+        conn_.Execute(QStringLiteral("INSERT INTO transfer_log(user_id, digest, stored) VALUES(?,?,?)"),
+                      {r[0], transfer::Digest(SplitRecord(r[1].toString())), r[2]});
+        conn_.Execute(QStringLiteral("UPDATE transfers SET log_id = ? WHERE user_id = ?"), {conn_.LastInsertRowId(), r[0]});
+    }
     t.Commit();
 }
 
@@ -260,20 +279,35 @@ bool Store::HasTransfer(qint64 userId) {
 bool Store::PutTransfer(qint64 userId, const QStringList& record, const QString& when) {
     Transaction t(conn_);
     if (HasTransfer(userId)) return false;
-    conn_.Execute(QStringLiteral("INSERT INTO transfers(user_id, record, stored) VALUES(?,?,?)"),
-                  {userId, JoinRecord(record), when});
+    conn_.Execute(QStringLiteral("INSERT INTO transfer_log(user_id, digest, stored) VALUES(?,?,?)"),
+                  {userId, transfer::Digest(record), when});
+    const qint64 number = conn_.LastInsertRowId();
+    FaultPoint("PutTransfer.row");
+    conn_.Execute(QStringLiteral("INSERT INTO transfers(user_id, record, stored, log_id) VALUES(?,?,?,?)"),
+                  {userId, JoinRecord(record), when, number});
     t.Commit();
     return true;
 }
 
-std::optional<QStringList> Store::TakeTransfer(qint64 userId) {
-    Transaction t(conn_);
-    const QueryResult q = conn_.Query(QStringLiteral("SELECT record FROM transfers WHERE user_id = ?"), {userId});
+std::optional<Store::WaitingTransfer> Store::Transfer(qint64 userId) {
+    const QueryResult q = conn_.Query(QStringLiteral("SELECT t.log_id, l.digest, t.record FROM transfers t"
+                                                     " JOIN transfer_log l ON l.id = t.log_id WHERE t.user_id = ?"),
+                                      {userId});
     if (q.rows.empty()) return std::nullopt;
-    FaultPoint("TakeTransfer.read");
-    conn_.Execute(QStringLiteral("DELETE FROM transfers WHERE user_id = ?"), {userId});
+    return WaitingTransfer{q.rows[0][0].toLongLong(), q.rows[0][1].toString(), SplitRecord(q.rows[0][2].toString())};
+}
+
+bool Store::ReleaseTransfer(qint64 userId, qint64 number) {
+    Transaction t(conn_);
+    const int n = conn_.Execute(QStringLiteral("DELETE FROM transfers WHERE user_id = ? AND log_id = ?"), {userId, number});
+    FaultPoint("ReleaseTransfer.row");
     t.Commit();
-    return SplitRecord(q.rows[0][0].toString());
+    return n == 1;
+}
+
+bool Store::TransferStored(qint64 userId, const QString& digest, qint64 after) {
+    return Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_log WHERE user_id = ? AND digest = ? AND id > ?"),
+                 {userId, digest, after}) > 0;
 }
 
 int Store::OpenListingCount(qint64 sellerId) {

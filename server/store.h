@@ -80,11 +80,23 @@ public:
     int Ranking(const CharacterRow& row);
 
     // The one character a user may have waiting for transfer. record holds
-    // the upload record from its online id on.
+    // the upload record from its online id on, as it came. Every transfer
+    // stored is numbered and its digest kept (transfer::Digest of the
+    // record), also after it was handed out, so that a game whose answer was
+    // lost can ask whether its transfer arrived.
+    struct WaitingTransfer {
+        qint64 number = 0;
+        QString digest;
+        QStringList record;
+    };
     bool HasTransfer(qint64 userId);
     bool PutTransfer(qint64 userId, const QStringList& record, const QString& when);
-    // The waiting record, taken out in the same transaction that reads it.
-    std::optional<QStringList> TakeTransfer(qint64 userId);
+    std::optional<WaitingTransfer> Transfer(qint64 userId);
+    // The waiting transfer of that number no longer waits; false when it
+    // did not wait (any more).
+    bool ReleaseTransfer(qint64 userId, qint64 number);
+    // A transfer of the user with that digest and a number above `after` was stored.
+    bool TransferStored(qint64 userId, const QString& digest, qint64 after);
 
     // Trading post.
     int OpenListingCount(qint64 sellerId);

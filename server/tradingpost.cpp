@@ -9,7 +9,7 @@ namespace server {
 void OnlineServer::TradeSubmit(Client& c, const QStringList& f) {
     if (f.size() != 9) return Drop(c, QStringLiteral("malformed request 30"));
     const auto seller = ParseNumber(f[1], 0, kInt32Max);
-    if (!seller || !OwnCharacter(c, *seller)) return Send(c, 30, {QStringLiteral("#F2")});
+    if (!seller || !OwnCharacter(c, *seller)) return Send(c, codes::kTradeSubmit, {QStringLiteral("#F2")});
     ListingRow l;
     const auto type = ParseNumber(f[2], kInt32Min, kInt32Max);
     const auto prefix = ParseNumber(f[3], kInt32Min, kInt32Max);
@@ -18,8 +18,8 @@ void OnlineServer::TradeSubmit(Client& c, const QStringList& f) {
     const auto price = ParseNumber(f[6], 0, kInt32Max);
     const auto cat = ParseNumber(f[7], kInt16Min, kInt16Max);
     if (!type || !prefix || !suffix || !charge || !price || !cat || f[8].size() > choices::kNotesMax)
-        return Send(c, 30, {QStringLiteral("#F")});
-    if (store_.OpenListingCount(*seller) >= choices::kListingsPerCharacter) return Send(c, 30, {QStringLiteral("#F1")});
+        return Send(c, codes::kTradeSubmit, {QStringLiteral("#F")});
+    if (store_.OpenListingCount(*seller) >= choices::kListingsPerCharacter) return Send(c, codes::kTradeSubmit, {QStringLiteral("#F1")});
     l.sellerId = *seller;
     l.typeNum = *type;
     l.prefixNum = *prefix;
@@ -30,7 +30,7 @@ void OnlineServer::TradeSubmit(Client& c, const QStringList& f) {
     l.notes = f[8];
     l.posted = Now();
     store_.AddListing(l);
-    Send(c, 30, {QStringLiteral("#S")});
+    Send(c, codes::kTradeSubmit, {QStringLiteral("#S")});
 }
 
 namespace {
@@ -51,17 +51,17 @@ QStringList Handed(const ListingRow& l, bool price) {
 void OnlineServer::TradeOwnListings(Client& c, const QStringList& f) {
     if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 31"));
     const auto seller = ParseNumber(f[1], 0, kInt32Max);
-    if (!seller || !OwnCharacter(c, *seller)) return Send(c, 31, {QStringLiteral("#F")});
+    if (!seller || !OwnCharacter(c, *seller)) return Send(c, codes::kTradeOwnListings, {QStringLiteral("#F")});
     // No listings is a list of none, not a refusal: the client gives back
     // the offers a list does not name.
     const auto rows = store_.OwnListings(*seller);
     QStringList out = {QStringLiteral("#S"), Num(static_cast<qint64>(rows.size()))};
     for (const ListingRow& l : rows) out << ListingGroup(l, false);
-    Send(c, 31, out);
+    Send(c, codes::kTradeOwnListings, out);
 }
 
-void OnlineServer::TradeWeapons(Client& c, const QStringList& f) { TradePage(c, f, 32, 1, 1); }
-void OnlineServer::TradeArmor(Client& c, const QStringList& f) { TradePage(c, f, 33, 2, 10); }
+void OnlineServer::TradeWeapons(Client& c, const QStringList& f) { TradePage(c, f, codes::kTradeWeapons, 1, 1); }
+void OnlineServer::TradeArmor(Client& c, const QStringList& f) { TradePage(c, f, codes::kTradeArmor, 2, 10); }
 
 void OnlineServer::TradePage(Client& c, const QStringList& f, int code, qint64 catLow, qint64 catHigh) {
     if (f.size() != 3) return Drop(c, QStringLiteral("malformed request %1").arg(code));
@@ -81,28 +81,28 @@ void OnlineServer::TradeReclaim(Client& c, const QStringList& f) {
     const auto seller = ParseNumber(f[1], 0, kInt32Max);
     const auto listingId = ParseNumber(f[2], 1, kInt32Max);
     const auto l = listingId ? store_.Listing(*listingId) : std::nullopt;
-    if (!seller || !l || l->sellerId != *seller || !OwnCharacter(c, *seller)) return Send(c, 34, {QStringLiteral("#F")});
+    if (!seller || !l || l->sellerId != *seller || !OwnCharacter(c, *seller)) return Send(c, codes::kTradeReclaim, {QStringLiteral("#F")});
     // Claimed already: behind "#F2" the seller learns what it was handed,
     // so a game whose answer was lost can take it up when it asks again.
     if (l->state == ListingState::Closed)
-        return Send(c, 34, QStringList{QStringLiteral("#F2")} + Handed(*l, !l->sold.isEmpty()));
-    if (!store_.CloseListing(l->id)) return Send(c, 34, {QStringLiteral("#F2")});
-    Send(c, 34, Handed(*l, l->state == ListingState::Sold));
+        return Send(c, codes::kTradeReclaim, QStringList{QStringLiteral("#F2")} + Handed(*l, !l->sold.isEmpty()));
+    if (!store_.CloseListing(l->id)) return Send(c, codes::kTradeReclaim, {QStringLiteral("#F2")});
+    Send(c, codes::kTradeReclaim, Handed(*l, l->state == ListingState::Sold));
 }
 
 void OnlineServer::TradeBuy(Client& c, const QStringList& f) {
     if (f.size() != 3) return Drop(c, QStringLiteral("malformed request 35"));
     const auto buyer = ParseNumber(f[1], 0, kInt32Max);
-    if (!buyer || !OwnCharacter(c, *buyer)) return Send(c, 35, {QStringLiteral("#F3")});
+    if (!buyer || !OwnCharacter(c, *buyer)) return Send(c, codes::kTradeBuy, {QStringLiteral("#F3")});
     const auto listingId = ParseNumber(f[2], 1, kInt32Max);
     const auto l = listingId ? store_.Listing(*listingId) : std::nullopt;
     // Bought by this character already: "#F2" with the item behind it, for
     // a game whose answer was lost (an old game reads only the marker).
     if (l && l->state != ListingState::Unsold && l->buyerId == *buyer)
-        return Send(c, 35, QStringList{QStringLiteral("#F2")} + Handed(*l, false));
-    if (!l || l->state == ListingState::Closed) return Send(c, 35, {QStringLiteral("#F")});
-    if (l->state == ListingState::Sold || !store_.MarkSold(l->id, *buyer, Now())) return Send(c, 35, {QStringLiteral("#F2")});
-    Send(c, 35, Handed(*l, false));
+        return Send(c, codes::kTradeBuy, QStringList{QStringLiteral("#F2")} + Handed(*l, false));
+    if (!l || l->state == ListingState::Closed) return Send(c, codes::kTradeBuy, {QStringLiteral("#F")});
+    if (l->state == ListingState::Sold || !store_.MarkSold(l->id, *buyer, Now())) return Send(c, codes::kTradeBuy, {QStringLiteral("#F2")});
+    Send(c, codes::kTradeBuy, Handed(*l, false));
 }
 
 }  // namespace server

@@ -2,6 +2,7 @@
 // The main menu's rule for entering a dungeon: the previous dungeon done,
 // at most the last dungeon of this version, and enough rooms stored for a
 // generated map.
+#include "model/gamerules.h"
 #include "model/globals.h"
 #include "model/numeric.h"
 
@@ -12,9 +13,7 @@ class clsBMDB;
 namespace dungeonentry {
 
 using ::LastDungeon;
-// A generated map needs the entrance, the village, the dungeon and its last
-// room.
-constexpr Int16 LeastRooms = 4;
+constexpr Int16 LeastRooms = rules::kLeastRooms;
 
 // True while a character that has reached dungeon `reached` (its DUNGEON)
 // may not yet enter `dungeon`.

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
+#include <map>
 
 namespace {
 // The chosen row: the list's current row only while it is selected (the
@@ -97,9 +98,26 @@ frmCharacterLoad::frmCharacterLoad(QWidget* parent)
     formkit::CenterOnScreen(this);
 }
 
+namespace {
+// The characters sent for transfer whose answer is not settled, by number.
+std::map<Int32, clsBMDB::TransferState> Marked() {
+    std::map<Int32, clsBMDB::TransferState> out;
+    if (!GameDB) return out;
+    try {
+        for (const auto& s : GameDB->Transfer_States())
+            if (s.Marked()) out.emplace(s.PlayerNum, s);
+    } catch (const BMError&) {
+        // A file whose marks cannot be read shows none; it loads no
+        // character either.
+    }
+    return out;
+}
+}  // namespace
+
 void frmCharacterLoad::Fill_Character_List() {
     mdlPublic::List_Set_TabStops(lstChar, 1, {0, 120});
     const QString text = GameDB ? GameDB->Get_All_Players() : QString();
+    const auto marked = Marked();
     lstChar->clear();
     const QString sep = QStringLiteral("|");
     for (int16_t i = 1;; i = static_cast<int16_t>(i + 3)) {
@@ -107,7 +125,11 @@ void frmCharacterLoad::Fill_Character_List() {
         if (number == QStringLiteral("empty string")) break;
         const QString name = mdlPublic::Get_Field(text, static_cast<int16_t>(i + 1), sep);
         const QString level = mdlPublic::Get_Field(text, static_cast<int16_t>(i + 2), sep);
-        mdlPublic::AddItem(lstChar, name + QLatin1Char('\t') + level, num::CLng(number.toDouble()));
+        const Int32 playerNum = num::CLng(number.toDouble());
+        const QString waiting = marked.count(playerNum)
+                                    ? QStringLiteral(" (waiting for the online server to confirm its transfer)")
+                                    : QString();
+        mdlPublic::AddItem(lstChar, name + QLatin1Char('\t') + level + waiting, playerNum);
     }
 }
 
@@ -122,6 +144,15 @@ bool frmCharacterLoad::Load_Selected_Character() {
         return false;
     }
     const Int32 number = mdlPublic::ItemData(row);
+    // A character sent for transfer may already be on the server: it is
+    // played again only once the server says it never arrived.
+    const auto marked = Marked();
+    if (const auto it = marked.find(number); it != marked.end()) {
+        MsgBox(QStringLiteral("%1 waits for the online server to confirm its transfer and cannot be loaded. Log in "
+                              "online as %2 to settle it.")
+                   .arg(it->second.PlayerName, it->second.MarkUser));
+        return false;
+    }
     CurrentPlayer() = std::make_shared<clsPlayer>();
     auto loaded = GameDB ? GameDB->Player_Get(number) : nullptr;
     // A character that cannot be read back leaves none loaded.

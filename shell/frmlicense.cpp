@@ -1,6 +1,7 @@
 #include "shell/frmlicense.h"
 
 #include "model/program.h"
+#include "shell/bmapplication.h"
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
 
@@ -75,7 +76,14 @@ frmLicense::frmLicense(QWidget* parent)
 void frmLicense::cmdAccept_Click() {
     accepted_ = true;
     accept();
-    frmMain::Instance()->show();
+    // The main menu reads the game content as it comes up. An error there
+    // is told here, in the click, and the start then ends the program
+    // rather than leave it running without a window (mdlMain::Main).
+    try {
+        frmMain::Instance()->show();
+    } catch (const std::exception& e) {
+        Report_Handler_Error(e);
+    }
 }
 
 void frmLicense::Command1_Click() {

@@ -1,9 +1,11 @@
 #include "shell/mdlmain.h"
 
 #include "datastore/bmdb.h"
+#include "mapgen/mdlmap.h"
 #include "model/globals.h"
 #include "model/mdlpublic.h"
 #include "model/onlinestate.h"
+#include "model/program.h"
 #include "shell/artwork.h"
 #include "shell/bmapplication.h"
 #include "shell/frmabout.h"
@@ -40,12 +42,20 @@ bool Main() {
     g_db = std::make_unique<clsBMDB>();
     GameDB = g_db.get();
     GameDB->SetDBPath(QDir(ProgramFolder()).filePath(QStringLiteral("bmdat.tlm")));
+    // Every cell of the content any window or map reads is checked once,
+    // here, before the file is changed in any way.
+    GameDB->CheckContentOnOpen(contentcheck::GameNeeds(mdlMap::Needed_Content()));
     GameDB->DBOpen();
 
     frmLicense license;
     if (startupreport::Wanted()) startupreport::Watch(license, [&license] { license.reject(); });
     formkit::RunModal(license);
-    return license.Accepted();
+    if (!license.Accepted()) return false;
+    // The licence is gone once accepted: should the main menu not have
+    // come up (its error already told), no window is left to end the
+    // program by closing it, so it ends here.
+    if (!frmMain::Exists() || !frmMain::Instance()->isVisible()) End_Program(1);
+    return true;
 }
 
 void Shutdown() {

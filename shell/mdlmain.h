@@ -8,7 +8,9 @@ namespace mdlMain {
 int Run(int argc, char** argv);
 
 // Start-up in its fixed order; returns true when a window was left open
-// (the licence was accepted and the main menu shows).
+// (the licence was accepted and the main menu shows). A data file that
+// cannot serve, its content checked included, and a main menu that fails to
+// come up after the licence end the program (End_Program) after their box.
 bool Main();
 
 // Writes the eleven default display settings.

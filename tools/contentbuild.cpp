@@ -1,6 +1,7 @@
 #include "tools/contentbuild.h"
 
 #include "datastore/connection.h"
+#include "datastore/contentcheck.h"
 #include "datastore/datafile.h"
 #include "datastore/schema.h"
 
@@ -191,7 +192,9 @@ const ParsedTable* SourceOf(const std::vector<ParsedTable>& content, const QStri
     return src;
 }
 
-// True when every content table of the file holds as many rows as its source.
+// True when every content table of the file holds as many rows as its
+// source and each of their cells reads as the game reads it: a cell damaged
+// after the last build is mended by the next, as a missing row is.
 bool HoldsTheContent(const std::vector<ParsedTable>& content, const QString& path, const QString& password) {
     Connection c;
     c.Open(path, password);
@@ -202,7 +205,7 @@ bool HoldsTheContent(const std::vector<ParsedTable>& content, const QString& pat
         const QueryResult n = c.Query(QStringLiteral("SELECT count(*) FROM [%1]").arg(t.name));
         if (n.rows.empty() || n.rows[0][0].toULongLong() != rows) return false;
     }
-    return true;
+    return !contentcheck::FirstFault(c);
 }
 
 int WriteContent(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password) {

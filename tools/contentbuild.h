@@ -37,7 +37,8 @@ std::vector<ParsedTable> ReadFolder(const QString& dir);
 enum class When {
     Always,   // the sources changed: write the content
     Lacking,  // write it only when the file lacks it (missing, empty, damaged,
-              // or a content table short of its source's rows)
+              // a content table short of its source's rows, or a cell the
+              // game cannot read: datastore/contentcheck.h)
 };
 
 struct BuildOutcome {

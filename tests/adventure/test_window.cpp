@@ -4,6 +4,7 @@
 #include "adventure/frmhcdeath.h"
 #include "adventure/frmoptions.h"
 #include "adventure/frmstart.h"
+#include "adventure/openadventure.h"
 #include "adventure_env.h"
 #include "support/widget_helpers.h"
 
@@ -33,6 +34,20 @@ protected:
     }
     frmStart* window = nullptr;
 };
+
+// An adventure whose load fails (its map cannot be built) is told in one
+// box and leaves no adventure window behind, where its error used to go to
+// the log of the window that closed with it: Begin Adventure then did
+// nothing that the player could see.
+TEST_F(AdventureTest, AnAdventureThatCannotLoadIsToldInABoxAndLeavesNoWindow) {
+    Adventure().BuildMap = [](Int32) { throw BMError::InvalidUseOfNull(); };
+    EXPECT_EQ(OpenAdventureWindow(2), nullptr);
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("94 - Invalid use of Null"));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<frmStart*>(w) && w->isVisible());
+}
 
 TEST_F(WindowTest, EveryDesignedControlExistsUnderItsName) {
     for (const ControlDesign& s : AdventureControls()) {

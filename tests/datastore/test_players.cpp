@@ -874,7 +874,8 @@ TEST_F(PlayerStoreTest, AReceivedRecordIsCheckedWhole) {
         {"level and experience swapped", WithField(WithField(good, 14, QStringLiteral("250")), 15, QStringLiteral("8")), false},
         {"the same spell twice", Received(QStringLiteral("0|2|3|1|3|2|")), false},
         {"the name \"empty string\"", WithField(good, 3, QStringLiteral("empty string")), true},
-        {"a name of 50 characters and a description of 1000", WithField(WithField(good, 3, QString(50, QLatin1Char('n'))), 4, QString(1000, QLatin1Char('d'))), true},
+        {"a description of 255 characters", WithField(good, 4, QString(255, QLatin1Char('d'))), false},
+        {"a name of 50 characters and a description of 254", WithField(WithField(good, 3, QString(50, QLatin1Char('n'))), 4, QString(254, QLatin1Char('d'))), true},
     };
     Int32 next = 1;
     for (const Case& c : cases) {

@@ -54,4 +54,29 @@ TEST_F(ShippedContent, TheLastDungeonReadsNothing) {
     EXPECT_EQ(MapRooms[1]->MonsterCount(), 0);
 }
 
+// Opened without the start's check, a file whose dungeon-1 monsters all
+// hold hit points the game cannot read makes every monster of the map fail:
+// the build tells the error once, not once a monster, and the map still
+// stands without them.
+class DamagedMonsters : public MapTest {};
+
+TEST_F(DamagedMonsters, AnErrorEveryMonsterMeetsIsToldInOneBoxAndTheMapStillStands) {
+    FixtureDb damaged(ShippedDataFile(),
+                      {QStringLiteral("UPDATE Monsters SET HP = 'plenty' WHERE Monster_Num IN "
+                                      "(SELECT Monster_Num FROM Monster_Dungeon WHERE Dungeon_Num = 1)")});
+    clsBMDB& db = damaged.Open();
+    const Int16 n = db.Dungeon_Get_Rooms(1);
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+        ScriptedBoxes boxes;
+        SeededRandom random(seed);
+        mdlMap::Build_Map(1);
+        ASSERT_EQ(boxes.Count(), 1u) << "seed " << seed;
+        EXPECT_TRUE(boxes.Last().text.endsWith(QStringLiteral("13 - Type mismatch"))) << boxes.Last().text.toStdString();
+        ASSERT_EQ(RoomCount, n);
+        ASSERT_EQ(MapRooms.size(), static_cast<std::size_t>(n) + 1);
+        for (const auto& room : MapRooms) ASSERT_NE(room, nullptr);
+        EXPECT_EQ(MapRooms[0]->Exits()->Get_Room("Enter"), MapRooms[1]);
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // fake online window and fake lists and record windows.
 #include "online_fakes.h"
 #include "datastore/bmdb.h"
+#include "datastore/faultpoint.h"
 #include "model/globals.h"
 #include "model/item.h"
 #include "model/player.h"
@@ -140,6 +141,7 @@ public:
         socket.state = ISocketControl::kConnected;
     }
     void TearDown() override {
+        SetFaultHook({});
         Characters().Reset();
         OnlineTest::TearDown();
     }
@@ -152,6 +154,23 @@ public:
         Reply(plain);
     }
     QString LastSent() const { return socket.Sent(socket.sent.size() - 1, key); }
+    // Every message sent from the n-th on (from 0), as plain text.
+    QStringList SentFrom(std::size_t n) const {
+        QStringList out;
+        for (std::size_t i = n; i < socket.sent.size(); ++i) out << socket.Sent(i, key);
+        return out;
+    }
+    // Logs in as the user over the driven socket. The session key the
+    // server gives is the default key, so what the test scrambles stays
+    // readable.
+    void LogIn(const QString& user = QStringLiteral("wren")) {
+        view.page = 2;
+        view.texts[QStringLiteral("txtInfo(6)")] = user;
+        view.texts[QStringLiteral("txtInfo(7)")] = QStringLiteral("secret1");
+        socket.Connected();
+        Reply(QStringLiteral("1|#S|") + key + QStringLiteral("|x|hi|1|#none|EOF|"));
+        ASSERT_EQ(Online().UserName(), user);
+    }
     bool Stored(Int32 playerNum) {
         return db().Conn().Query(QStringLiteral("SELECT count(*) FROM Player WHERE Player_Num = ?"), {playerNum})
                    .rows[0][0]

@@ -1,6 +1,7 @@
 #pragma once
 // The online window logged in to the real server on a loopback port, with
 // accounts made in the server's store, and a second user of the test's own.
+#include "loopback_server.h"
 #include "window_fixture.h"
 #include "wire_peer.h"
 #include "online/frmupload.h"
@@ -23,15 +24,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server::InitPasswords());
         OnlineWindowTest::SetUp();
-        store.Open(dir.filePath(QStringLiteral("server.db")));
-        server::ServerOptions o;
-        o.hashCost = server::TestHashCost();
-        o.log = [](const QString&) {};
-        // A login deadline on a clock nobody moves: however slow the machine,
-        // no connection of the test is closed for being late.
-        o.timers = std::make_shared<server::SteppedTimers>();
-        srv = std::make_unique<server::OnlineServer>(store, o);
-        ASSERT_TRUE(srv->Listen(QHostAddress::LocalHost, 0));
+        srv = StartLoopbackServer(store, dir);
+        ASSERT_TRUE(srv);
         onlinesettings::SetServerAddress(QStringLiteral("127.0.0.1"));
         onlinesettings::SetServerPort(srv->Port());
         onlinesettings::SetDefaultKey(QString());
@@ -50,13 +44,7 @@ protected:
         onlinesettings::SetServerPort(onlinesettings::DefaultPort);
     }
     // An account with the password "secret1".
-    qint64 Account(const QString& name) {
-        server::UserRow u;
-        u.name = name;
-        u.hash = server::HashPassword(QStringLiteral("secret1"), server::TestHashCost());
-        EXPECT_TRUE(store.CreateUser(u));
-        return u.id;
-    }
+    qint64 Account(const QString& name) { return AddAccount(store, name); }
     // A character of a user known to the server; its online id.
     qint64 Uploaded(const QString& user, const QString& character) {
         server::CharacterRow c;

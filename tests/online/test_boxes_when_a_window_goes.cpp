@@ -15,6 +15,7 @@
 #include "shell/qtmessageboxes.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
@@ -105,7 +106,13 @@ const Box kBoxes[] = {
 const Way kWays[] = {
     {"a lost connection", nullptr, [](OnlineBoxes& t) { t.socket.PeerClosed(); }, false, true},
     {"a completed transfer",
-     [](OnlineBoxes&) {
+     [](OnlineBoxes& t) {
+         // Logged in: the transfer is marked under the user's name. The
+         // session key is the default key, so the test's replies stay readable.
+         t.W()->Set_Buttons(2);
+         t.C<QLineEdit>(QStringLiteral("txtInfo(6)"))->setText(QStringLiteral("wren"));
+         t.socket.Connected();
+         t.Reply(QStringLiteral("1|#S|") + onlinesettings::ShippedDefaultKey() + QStringLiteral("|x|hi|1|#none|EOF|"));
          Online().UploadWarn = num::True;
          Characters().cmdTransfer_Click();
          ASSERT_TRUE(Characters().PendingTransfer());

@@ -2,14 +2,20 @@
 // transfer's states, retrieval, the list replies, removal and the records.
 #include "chars_fixture.h"
 
+#include "datastore/connection.h"
+#include "datastore/faultpoint.h"
+#include "datastore/settings.h"
 #include "model/bmerror.h"
 #include "model/onlinestate.h"
 #include "model/ruletables.h"
+#include "protocol/transfer.h"
+#include "shell/appversion.h"
 #include "support/scripted_boxes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <string>
 
 namespace {
 using online::Green;
@@ -33,7 +39,9 @@ TEST_F(CharactersTest, TheUploadRecordOfAFixtureCharacterAndOfABareOne) {
     auto bare = std::make_shared<clsPlayer>();
     bare->SetPlayerName(QStringLiteral("empty string"));
     bare->SetOnlineID(41);
+    bare->SetPlayerNum(db().Player_Update(bare));
     CurrentPlayer() = bare;
+    LogIn();
     Characters().cmdTransfer_Click();  // the warning and the check first
     Online().UploadWarn = num::True;
     Characters().cmdTransfer_Click();
@@ -94,6 +102,7 @@ TEST_F(CharactersTest, AnUploadThatCannotBeSentLeavesThePagesOpen) {
 TEST_F(CharactersTest, TheTransferDeletesTheCharacterOnlyAfterTheServerHoldsIt) {
     CurrentPlayer() = FixtureCharacter(db());
     const Int32 num = CurrentPlayer()->PlayerNum();
+    LogIn();
 
     Characters().cmdTransfer_Click();
     EXPECT_TRUE(view.lines.back().text.startsWith(QStringLiteral("The character will be uploaded and deleted")));
@@ -117,9 +126,12 @@ TEST_F(CharactersTest, TheTransferDeletesTheCharacterOnlyAfterTheServerHoldsIt) 
     EXPECT_TRUE(LastSent().startsWith(QStringLiteral("36|0|Aldric|")));
     EXPECT_TRUE(view.locked);
     EXPECT_TRUE(Stored(num));
+    EXPECT_TRUE(db().Transfer_State(num)->Marked());
     Reply(QStringLiteral("36|#F|The server could not take it.|EOF|"));
     EXPECT_FALSE(view.locked);
     EXPECT_TRUE(Stored(num));
+    // Not stored there: the character is here alone, and unmarked.
+    EXPECT_FALSE(db().Transfer_State(num)->Marked());
     EXPECT_EQ(lists.returns, 0);
     EXPECT_EQ(view.lines.back().text, QStringLiteral("The server could not take it."));
     EXPECT_EQ(view.lines.back().color, Red);
@@ -137,7 +149,14 @@ TEST_F(CharactersTest, TheTransferDeletesTheCharacterOnlyAfterTheServerHoldsIt) 
     EXPECT_EQ(Characters().PendingTransfer(), num);
     Reply(QStringLiteral("36|#S|EOF|"));
     EXPECT_FALSE(Stored(num));
-    EXPECT_EQ(db().Conn().Query(QStringLiteral("SELECT count(*) FROM Item WHERE Player_Num = ?"), {num}).rows[0][0].toInt(), 0);
+    for (const char* table : {"Item", "player_spells"})
+        EXPECT_EQ(db().Conn()
+                      .Query(QStringLiteral("SELECT count(*) FROM [%1] WHERE Player_Num = ?").arg(QLatin1String(table)),
+                             {num})
+                      .rows[0][0]
+                      .toInt(),
+                  0)
+            << table;
     EXPECT_FALSE(view.locked);
     EXPECT_EQ(lists.returns, 1);
 }
@@ -161,7 +180,7 @@ TEST_F(CharactersTest, RetrievalStoresTheCharacterOrSaysWhyNot) {
     // in a file of its own, and the red line says where.
     const QDir folder = QFileInfo(fixture.Path()).absoluteDir();
     for (const char* extra : {"9|", "8|"}) {
-        Characters().cmdRetrieve_Click();
+        ASSERT_TRUE(Online().Send_Request(38, {}));
         const std::size_t before = view.lines.size();
         Reply(record + QString::fromLatin1(extra) + QStringLiteral("EOF|"));
         EXPECT_EQ(view.lines.size() - before, 1u);
@@ -178,8 +197,260 @@ TEST_F(CharactersTest, RetrievalStoresTheCharacterOrSaysWhyNot) {
     }
     EXPECT_FALSE(db().Player_Get(2));
 
-    Characters().cmdRetrieve_Click();
+    ASSERT_TRUE(Online().Send_Request(38, {}));
     Reply(QStringLiteral("38|#F|EOF|"));
+    EXPECT_EQ(view.lines.back().text, QStringLiteral("There are no players to rerieve."));
+}
+
+// A retrieved record as reply 38 carries it after its marker: a character
+// with one item and one spell.
+QString ReceivedRecord(const QString& name) {
+    return name + QStringLiteral("|From afar.|15|12|10|14|13|30|8|40|20|7|250|1000|50|2|0|1|10|300|1|2|0|0|0|77|40|"
+                                 "7|900|31|2|1|4|5|6|7|8|120|True|1|10|2|1|0|1|3|4|");
+}
+// The message Add_Player takes for it.
+QString Received38(const QString& name) { return QStringLiteral("38|#S|") + ReceivedRecord(name); }
+
+// A fault hook that makes the file refuse the write at one point.
+void RefuseAt(const char* point) {
+    const std::string want = point;
+    SetFaultHook([want](const char* at) {
+        if (want == at) throw BMError(ErrNum::ProviderError, QStringLiteral("database or disk is full"));
+    });
+}
+
+// What the file holds as the next start of the game would read it.
+QVariant OnDisk(const QString& path, const QString& sql, const QVariantList& params) {
+    Connection c;
+    c.Open(path, dbsettings::DatabasePassword());
+    const auto rows = c.Query(sql, params).rows;
+    return rows.empty() ? QVariant() : rows[0][0];
+}
+
+int RowsOf(clsBMDB& db, const char* table, Int32 num) {
+    return db.Conn()
+        .Query(QStringLiteral("SELECT count(*) FROM [%1] WHERE Player_Num = ?").arg(QLatin1String(table)), {num})
+        .rows[0][0]
+        .toInt();
+}
+
+// The mark is on disk before the record goes out, and the record sent is
+// the one digested; when the mark cannot be written nothing goes out, and a
+// marked character is not sent again by either upload.
+TEST_F(CharactersTest, TheTransferMarksTheCharacterOnDiskBeforeItsRecordGoesOut) {
+    CurrentPlayer() = FixtureCharacter(db());
+    const Int32 num = CurrentPlayer()->PlayerNum();
+    LogIn();
+    Online().UploadWarn = num::True;
+    const QString digest = transfer::Digest(chars::UploadCharacterRecord(*CurrentPlayer()));
+
+    RefuseAt("Transfer_Mark.row");
+    std::size_t before = socket.sent.size();
+    Characters().cmdTransfer_Click();
+    SetFaultHook({});
+    EXPECT_EQ(socket.sent.size(), before);
+    EXPECT_FALSE(view.locked);
+    EXPECT_FALSE(Characters().PendingTransfer());
+    EXPECT_FALSE(db().Transfer_State(num)->Marked());
+    EXPECT_EQ(view.lines.back().text, QStringLiteral("The data file could not be written (database or disk is full): "
+                                                     "the character was not sent for transfer."));
+    EXPECT_EQ(view.lines.back().color, Red);
+
+    QString markWhenSent;
+    socket.onSend = [&] {
+        if (LastSent().startsWith(QStringLiteral("36|")))
+            markWhenSent = OnDisk(fixture.Path(), QStringLiteral("SELECT TransferMark || ' ' || TransferUser FROM "
+                                                                 "Player WHERE Player_Num = ?"),
+                                  {num})
+                               .toString();
+    };
+    Characters().cmdTransfer_Click();
+    socket.onSend = nullptr;
+    EXPECT_EQ(markWhenSent, digest + QStringLiteral(" wren"));
+    EXPECT_EQ(Characters().PendingTransfer(), num);
+    QStringList sent = LastSent().split(QLatin1Char('|'));
+    ASSERT_GE(sent.size(), 3);
+    EXPECT_EQ(transfer::Digest(sent.mid(1, sent.size() - 3)), digest);  // without the code and "EOF"
+
+    before = socket.sent.size();
+    for (auto click : {&CharactersCore::cmdTransfer_Click, &CharactersCore::cmdUpload_Click}) {
+        (Characters().*click)();
+        EXPECT_EQ(socket.sent.size(), before);
+        EXPECT_EQ(view.lines.back().text,
+                  QStringLiteral("Aldric was sent for transfer and the online server's answer is not settled yet: it "
+                                 "cannot be sent again. Log in online as wren to settle it."));
+    }
+}
+
+// The connection or the window ends before the answer: the character,
+// marked on disk, is unloaded, and the player is told how it is settled.
+TEST_F(CharactersTest, ATransferWhoseAnswerDoesNotComeUnloadsTheMarkedCharacter) {
+    ScriptedBoxes boxes;
+    const struct {
+        const char* way;
+        std::function<void()> end;
+    } ways[] = {
+        {"the server closes", [&] { socket.PeerClosed(); }},
+        {"the window closes", [] { Online().Form_Unload(); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        CurrentPlayer() = FixtureCharacter(db());
+        const Int32 num = CurrentPlayer()->PlayerNum();
+        socket.state = ISocketControl::kConnected;
+        LogIn();
+        Online().UploadWarn = num::True;
+        Characters().cmdTransfer_Click();
+        ASSERT_EQ(Characters().PendingTransfer(), num);
+        lists.returns = 0;
+        boxes.Clear();
+        w.end();
+        EXPECT_EQ(lists.returns, 1);
+        EXPECT_FALSE(Characters().PendingTransfer());
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text,
+                  QStringLiteral("The online server's answer to the transfer of Aldric did not come. Aldric stays in the "
+                                 "data file, marked as sent, and cannot be played until you log in online as wren "
+                                 "again: the server's answer then settles where the character is."));
+        EXPECT_TRUE(Stored(num));
+        EXPECT_TRUE(db().Transfer_State(num)->Marked());
+    }
+}
+
+// After a login every mark of that user is asked about and every transfer
+// received under it and not yet confirmed is confirmed; the answers remove
+// the copy here (stored there) or clear the mark (never stored), and a
+// server that cannot tell leaves the mark for the next login.
+TEST_F(CharactersTest, ALoginSettlesTheUsersMarksAndConfirmsItsReceivedTransfers) {
+    const QString dStored(64, QLatin1Char('1')), dNever(64, QLatin1Char('2')), dAsh(64, QLatin1Char('3')),
+        dUnknown(64, QLatin1Char('4'));
+    const QString tOpen = transfer::Token(5, QString(64, QLatin1Char('a')));
+    const QString tDone = transfer::Token(6, QString(64, QLatin1Char('b')));
+    const QString tAsh = transfer::Token(7, QString(64, QLatin1Char('c')));
+    const QString tSame = transfer::Token(9, dUnknown);
+    const Int32 stored = FixtureCharacter(db())->PlayerNum();
+    const Int32 never = FixtureCharacter(db())->PlayerNum();
+    const Int32 ashs = FixtureCharacter(db())->PlayerNum();
+    ASSERT_TRUE(db().Transfer_Mark(stored, dStored, QStringLiteral("wren")));
+    ASSERT_TRUE(db().Transfer_Mark(never, dNever, QStringLiteral("wren")));
+    ASSERT_TRUE(db().Transfer_Mark(ashs, dAsh, QStringLiteral("ash")));
+    ASSERT_TRUE(db().Add_Transferred_Player(Received38(QStringLiteral("Open")), tOpen, QStringLiteral("wren")));
+    ASSERT_TRUE(db().Add_Transferred_Player(Received38(QStringLiteral("Done")), tDone, QStringLiteral("wren")));
+    ASSERT_TRUE(db().Transfer_Confirmed(tDone));
+    ASSERT_TRUE(db().Add_Transferred_Player(Received38(QStringLiteral("Ashs")), tAsh, QStringLiteral("ash")));
+    // Received from a transfer and sent again unchanged: asked about with
+    // the number it came from.
+    ASSERT_TRUE(db().Add_Transferred_Player(Received38(QStringLiteral("Same")), tSame, QStringLiteral("wren")));
+    ASSERT_TRUE(db().Transfer_Confirmed(tSame));
+    Int32 same = 0;
+    for (const auto& st : db().Transfer_States())
+        if (st.ReceivedToken == tSame) same = st.PlayerNum;
+    ASSERT_TRUE(db().Transfer_Mark(same, dUnknown, QStringLiteral("wren")));
+
+    const std::size_t before = socket.sent.size();
+    LogIn();
+    QStringList asked = SentFrom(before);
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("18|0|EOF|"),
+                                  QStringLiteral("1|wren|secret1|%1|0||EOF|").arg(appversion::Text()),
+                                  QStringLiteral("39|%1|0|EOF|").arg(dStored),
+                                  QStringLiteral("39|%1|0|EOF|").arg(dNever), QStringLiteral("39|%1|9|EOF|").arg(dUnknown),
+                                  QStringLiteral("41|%1|EOF|").arg(tOpen)}));
+
+    Reply(QStringLiteral("39|#S|%1|EOF|").arg(dStored));
+    EXPECT_FALSE(Stored(stored));
+    EXPECT_EQ(RowsOf(db(), "Item", stored) + RowsOf(db(), "player_spells", stored), 0);
+    EXPECT_EQ(view.lines.back().text, QStringLiteral("Aldric is on the online server (waiting for transfer, or retrieved "
+                                                     "elsewhere): its copy here was removed."));
+    Reply(QStringLiteral("39|#F|%1|EOF|").arg(dNever));
+    EXPECT_FALSE(db().Transfer_State(never)->Marked());
+    EXPECT_EQ(view.lines.back().text,
+              QStringLiteral("Aldric never reached the online server's transfer: it is yours to play again."));
+    Reply(QStringLiteral("39|#F1|%1|EOF|").arg(dUnknown));
+    EXPECT_TRUE(db().Transfer_State(same)->Marked());
+    EXPECT_EQ(view.lines.back().color, Red);
+    Reply(QStringLiteral("41|#S|%1|EOF|").arg(tOpen));
+    for (const auto& st : db().Transfer_States()) {
+        if (st.ReceivedToken == tOpen) {
+            EXPECT_TRUE(st.ReceivedConfirmed);
+        }
+    }
+    EXPECT_TRUE(db().Transfer_State(ashs)->Marked());
+
+    // The next login asks only what is still open.
+    Online().Disconnect();
+    socket.state = ISocketControl::kConnected;
+    const std::size_t again = socket.sent.size();
+    LogIn();
+    EXPECT_EQ(SentFrom(again),
+              (QStringList{QStringLiteral("1|wren|secret1|%1|0||EOF|").arg(appversion::Text()),
+                           QStringLiteral("18|0|EOF|"), QStringLiteral("39|%1|9|EOF|").arg(dUnknown)}));
+}
+
+// Our retrieval stores the character with its transfer's token in one
+// transaction and confirms only after the commit; the same transfer handed
+// out again (its confirm lost) is not stored twice; a file that refuses the
+// write confirms nothing, so the character stays waiting on the server.
+TEST_F(CharactersTest, TheRetrievalStoresOncePerTokenAndConfirmsOnlyAfterTheCommit) {
+    LogIn();
+    const QString token = transfer::Token(7, QString(64, QLatin1Char('b')));
+    const QString reply = QStringLiteral("40|#S|") + token + QStringLiteral("|") + ReceivedRecord(QStringLiteral("Wanderer")) +
+                          QStringLiteral("EOF|");
+    Characters().cmdRetrieve_Click();
+    EXPECT_EQ(LastSent(), QStringLiteral("40|EOF|"));
+    QVariant storedWhenConfirmed;
+    socket.onSend = [&] {
+        if (LastSent().startsWith(QStringLiteral("41|")))
+            storedWhenConfirmed = OnDisk(fixture.Path(),
+                                         QStringLiteral("SELECT count(*) FROM Player WHERE ReceivedTransfer = ?"), {token});
+    };
+    Reply(reply);
+    EXPECT_EQ(storedWhenConfirmed.toInt(), 1);
+    EXPECT_EQ(LastSent(), QStringLiteral("41|%1|EOF|").arg(token));
+    EXPECT_EQ(view.lines.back().text, QStringLiteral("Transfer completed, character recieved."));
+
+    storedWhenConfirmed = QVariant();
+    Characters().cmdRetrieve_Click();
+    Reply(reply);
+    EXPECT_EQ(storedWhenConfirmed.toInt(), 1);
+    EXPECT_EQ(view.lines.back().text,
+              QStringLiteral("This character had been received here already: the online server is told to let it go."));
+    EXPECT_EQ(db().Conn().Query(QStringLiteral("SELECT count(*) FROM Player WHERE Player_Name = 'Wanderer'")).rows[0][0].toInt(), 1);
+    Reply(QStringLiteral("41|#S|%1|EOF|").arg(token));
+    ASSERT_EQ(db().Transfer_States().size(), 1u);
+    EXPECT_TRUE(db().Transfer_States()[0].ReceivedConfirmed);
+    EXPECT_EQ(db().Transfer_States()[0].ReceivedFrom, QStringLiteral("wren"));
+    socket.onSend = nullptr;
+
+    RefuseAt("Add_Player.row");
+    Characters().cmdRetrieve_Click();
+    const std::size_t before = socket.sent.size();
+    Reply(QStringLiteral("40|#S|") + transfer::Token(8, QString(64, QLatin1Char('c'))) + QStringLiteral("|") +
+          ReceivedRecord(QStringLiteral("Second")) + QStringLiteral("EOF|"));
+    SetFaultHook({});
+    EXPECT_EQ(socket.sent.size(), before);
+    EXPECT_EQ(view.lines.back().text,
+              QStringLiteral("The character could not be stored in the data file (database or disk is full): it stays "
+                             "waiting on the online server. Retrieve it again once the data file can be written."));
+    EXPECT_EQ(db().Conn().Query(QStringLiteral("SELECT count(*) FROM Player WHERE Player_Name = 'Second'")).rows[0][0].toInt(), 0);
+
+    // A record no data file can hold is kept as text before the server may
+    // let it go.
+    const QString refused = transfer::Token(9, QString(64, QLatin1Char('d')));
+    Characters().cmdRetrieve_Click();
+    Reply(QStringLiteral("40|#S|") + refused + QStringLiteral("|") + ReceivedRecord(QStringLiteral("Third")) +
+          QStringLiteral("9|EOF|"));
+    const QString kept = QFileInfo(fixture.Path()).absoluteDir().filePath(QStringLiteral("retrieved-character-1.txt"));
+    EXPECT_TRUE(view.lines.back().text.endsWith(QStringLiteral("What the server sent is kept in ") + kept +
+                                                QStringLiteral(".")))
+        << view.lines.back().text.toStdString();
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(f.readAll()), Received38(QStringLiteral("Third")) + QStringLiteral("9|"));
+    EXPECT_EQ(LastSent(), QStringLiteral("41|%1|EOF|").arg(refused));
+
+    Characters().cmdRetrieve_Click();
+    Reply(QStringLiteral("40|#F|EOF|"));
     EXPECT_EQ(view.lines.back().text, QStringLiteral("There are no players to rerieve."));
 }
 

@@ -5,11 +5,13 @@
 #include "model/onlinestate.h"
 #include "online/openonline.h"
 #include "online/uploadcore.h"
+#include "online/characters.h"
 #include "shell/frmmain.h"
 #include "shell/gameentry.h"
 #include "shell/mdlmain.h"
 #include "support/fixture_db.h"
 #include "support/qt_print.h"
+#include "support/scripted_boxes.h"
 #include "support/widget_helpers.h"
 #include "model/player.h"
 
@@ -227,6 +229,44 @@ TEST_F(UploadWindowTest, ClosingTheWindowDisconnectsCreatesNoSubWindowAndBringsB
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(frmUpload::Exists());
     EXPECT_EQ(Online().View(), nullptr);
+}
+
+// The window closed while the server's answer to a transfer is missing: the
+// character, marked in the data file, is unloaded, and a box says how it is
+// settled.
+TEST_F(UploadWindowTest, ClosingTheWindowBeforeATransferIsAnsweredUnloadsTheMarkedCharacter) {
+    ScriptedBoxes boxes;
+    FakeSocketControl socket;
+    const QString key = onlinesettings::ShippedDefaultKey();
+    const Int32 num = CurrentPlayer()->PlayerNum();
+    GameEntry::InstallOnline(&OpenOnlineWindow);
+    frmMain::Instance()->Show();
+    ASSERT_EQ(GameEntry::OpenOnline(), W());
+    Online().SetSocketControl(&socket);
+    onlinesettings::SetServerAddress(QStringLiteral("127.0.0.1"));
+    Click("cmdLogin");
+    Info(6)->setText(QStringLiteral("wren"));
+    Info(7)->setText(QStringLiteral("secret1"));
+    QTimer::singleShot(0, [&] { socket.Connected(); });
+    Click("cmdSubmitLogin");
+    socket.Arrive(Scrambled(key, "1|#S|" + wire::ToWire(key) + "|x|hi|1|#none|EOF|"));
+    ASSERT_EQ(W()->VisiblePage(), 3);
+    Click("cmdTransfer");
+    socket.Arrive(Scrambled(key, "37|#S|EOF|"));
+    Click("cmdTransfer");
+    ASSERT_EQ(Characters().PendingTransfer(), num);
+
+    Click("cmdExit");
+    EXPECT_TRUE(frmMain::Instance()->isVisible());
+    EXPECT_EQ(CurrentPlayer()->PlayerNum(), -1);
+    EXPECT_EQ(FindControl<QLabel>(frmMain::Instance(), QStringLiteral("txtName"))->text(), QStringLiteral("No Character"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("The online server's answer to the transfer of Aldric did "
+                                                            "not come.")));
+    const auto state = fixture.Db().Transfer_State(num);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->MarkUser, QStringLiteral("wren"));
+    onlinesettings::SetServerAddress(QString());
 }
 }  // namespace
 

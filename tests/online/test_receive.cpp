@@ -99,6 +99,19 @@ TEST_F(OnlineTest, RepliesAreHandledOnlyWhenTheyMayComeUnaskedOrWereAskedFor) {
     }
 }
 
+TEST_F(OnlineTest, AHandlerForACodeOfItsOwnGetsTheRepliesToItsRequests) {
+    // A code the wire's table does not name yet, as a new feature brings.
+    constexpr int kNew = 60;
+    std::vector<QString> got;
+    Online().SetReplyHandler(kNew, [&got](const wire::Fields& r) { got.push_back(r.Text(2)); });
+    socket.state = ISocketControl::kConnected;
+    ASSERT_TRUE(Online().Send_Request(kNew, {QStringLiteral("ask")}));
+    socket.Arrive(Scrambled(key, "60|answer|EOF|") + Scrambled(key, "60|unasked|EOF|"));
+    EXPECT_EQ(got, std::vector<QString>{QStringLiteral("answer")});
+    EXPECT_TRUE(view.lines.empty());
+    EXPECT_EQ(QueueHead, QueueTail);
+}
+
 TEST_F(OnlineTest, AnAnsweredRequestIsAnsweredOnce) {
     ConnectAndAsk(5);
     socket.Arrive(Scrambled(key, "5|#S|EOF|") + Scrambled(key, "5|#S|EOF|"));

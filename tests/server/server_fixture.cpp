@@ -164,6 +164,10 @@ QStringList UploadRecord(qint64 onlineId, const QString& name, int level, qint64
     QStringList f;
     f << QString::number(onlineId) << name << QStringLiteral("The description of ") + name;
     for (int n = 5; n <= 43; ++n) f << QString::number(100 + n);
+    // What only a few values can be: the highest dungeon, race and sex.
+    f[21 - 2] = QStringLiteral("7");
+    f[35 - 2] = QStringLiteral("4");
+    f[36 - 2] = QStringLiteral("1");
     f[14 - 2] = QString::number(level);
     f[15 - 2] = QString::number(exp);
     f[43 - 2] = hardcore ? QStringLiteral("True") : QStringLiteral("False");

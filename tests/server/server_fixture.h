@@ -53,6 +53,8 @@ public:
     explicit Peer(quint16 port);
     bool Connected() const { return sock_.state() == QAbstractSocket::ConnectedState; }
     bool WaitClosed(int ms = kHangLimitMs);
+    // Ends the connection from this side at once, as a game killed would.
+    void Close() { sock_.abort(); }
 
     void Send(int code, const QStringList& fields = {});
     void SendRaw(const QByteArray& bytes) { sock_.write(bytes); sock_.flush(); }
@@ -102,7 +104,8 @@ private:
 };
 
 // The fields of an upload record after its code: field n (from 2) holds
-// 100 + n where it is a number, so where a value went can be told.
+// 100 + n where it is a number, so where a value went can be told, but for
+// the highest dungeon (7), the race (4) and the sex (1), which have few.
 QStringList UploadRecord(qint64 onlineId, const QString& name, int level = 5, qint64 exp = 1000, bool hardcore = false,
                          int items = 2, int spells = 1);
 

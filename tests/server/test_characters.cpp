@@ -1,6 +1,7 @@
 // Characters online: uploads, records, rankings, searches, removal and the
 // transfer slot, against a real server on loopback.
 #include "server_fixture.h"
+#include "protocol/transfer.h"
 #include "server/records.h"
 #include "support/qt_print.h"
 
@@ -221,4 +222,115 @@ TEST_F(TwoUsers, ATransferWaitsOnceAndIsHandedOutOnce) {
     EXPECT_EQ(elsewhere.Wait(38)->Text(2), QStringLiteral("#F"));
     elsewhere.Send(37);
     EXPECT_EQ(elsewhere.Wait(37)->Text(2), QStringLiteral("#S"));
+}
+
+// A game whose transfer answer was lost asks by the digest of what it sent;
+// a retrieval kept until confirmed is handed out until the game confirms it,
+// and the transfer's digest stays known after it.
+TEST_F(TwoUsers, ATransferIsKnownByItsDigestAndWaitsUntilItsRetrievalIsConfirmed) {
+    const qint64 annId = fx.store.UserByName("ann")->id;
+    const QStringList record = UploadRecord(0, "Mover", 7, 700, true, 1, 2);
+    const QString digest = transfer::Digest(record);
+    auto ask = [](Peer& p, int code, const QStringList& fields) {
+        p.Send(code, fields);
+        const auto r = p.Wait(code);
+        return r ? r->Text(2) + QLatin1Char(' ') + r->Text(3) : QStringLiteral("no answer");
+    };
+    auto status = [&](Peer& p, qint64 after) { return ask(p, 39, {digest, QString::number(after)}); };
+    EXPECT_EQ(status(ann, 0), QStringLiteral("#F ") + digest);  // never stored
+    ASSERT_EQ(Upload(ann, record, 36), 0);
+    EXPECT_EQ(status(ann, 0), QStringLiteral("#S ") + digest);
+    EXPECT_EQ(status(bob, 0), QStringLiteral("#F ") + digest);  // another user's is none of bob's
+
+    QString token;
+    for (int i = 0; i < 2; ++i) {
+        ann.Send(40);
+        const auto r = ann.Wait(40);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->Text(2), QStringLiteral("#S"));
+        if (i == 0) token = r->Text(3);
+        EXPECT_EQ(r->Text(3), token);  // the same transfer, handed out again
+        EXPECT_EQ(r->Text(4), QStringLiteral("Mover"));
+        EXPECT_EQ(r->Count(), 42 + 1 + 4 + 1 + 4);  // reply 38's fields behind the token
+    }
+    const auto parts = transfer::ParseToken(token);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->digest, digest);
+    EXPECT_EQ(ask(bob, 41, {token}), QStringLiteral("#S ") + token);  // nothing of bob's waits
+    EXPECT_TRUE(fx.store.HasTransfer(annId));
+    for (int i = 0; i < 2; ++i)  // the second as a confirm whose answer was lost
+        EXPECT_EQ(ask(ann, 41, {token}), QStringLiteral("#S ") + token);
+    EXPECT_FALSE(fx.store.HasTransfer(annId));
+    EXPECT_EQ(ask(ann, 40, {}), QStringLiteral("#F "));
+
+    // Retrieved elsewhere: the sender still learns that it was stored, so it
+    // removes its own copy.
+    EXPECT_EQ(status(ann, 0), QStringLiteral("#S ") + digest);
+    // The copy received from it, sent again unchanged, is told apart from
+    // that transfer by its number.
+    EXPECT_EQ(status(ann, parts->number), QStringLiteral("#F ") + digest);
+    ASSERT_EQ(Upload(ann, record, 36), 0);
+    EXPECT_EQ(status(ann, parts->number), QStringLiteral("#S ") + digest);
+}
+
+// A game that retrieves with request 38 has no confirm: each transfer comes
+// to it once, and never to a connection gone before its answer.
+TEST_F(TwoUsers, ARetrievalWithoutConfirmIsHandedOnlyToAConnectionStillOpen) {
+    const qint64 annId = fx.store.UserByName("ann")->id;
+    ASSERT_EQ(Upload(ann, UploadRecord(0, "Mover"), 36), 0);
+    Peer gone(fx.Port());
+    ASSERT_EQ(gone.Login("ann")->Text(2), QStringLiteral("#S"));
+    gone.Send(38);
+    ASSERT_TRUE(gone.Delivered());
+    gone.Close();  // the game killed before the server reads its request
+    // The server reads the request and the close; it answers nothing.
+    ASSERT_TRUE(WaitFor([&] {
+        return fx.log.join(QLatin1Char('\n')).contains(QStringLiteral("transfer stays")) || !fx.store.HasTransfer(annId);
+    }));
+    EXPECT_TRUE(fx.store.HasTransfer(annId));
+
+    Peer again(fx.Port());
+    ASSERT_EQ(again.Login("ann")->Text(2), QStringLiteral("#S"));
+    again.Send(38);
+    const auto r = again.Wait(38);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Text(2), QStringLiteral("#S"));
+    EXPECT_EQ(r->Text(3), QStringLiteral("Mover"));
+    EXPECT_FALSE(fx.store.HasTransfer(annId));
+    again.Send(38);
+    EXPECT_EQ(again.Wait(38)->Text(2), QStringLiteral("#F"));
+}
+
+// A store of an older server holds a waiting transfer without a number: it
+// gets one, with its digest, when the store opens.
+TEST(ServerStore, AnOlderStoresWaitingTransferIsNumberedWhenItOpens) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("older.db"));
+    const QStringList record = UploadRecord(0, "Mover");  // from the online id on
+    qint64 user = 0;
+    {
+        server::Store s;
+        s.Open(path);
+        server::UserRow u;
+        u.name = QStringLiteral("ann");
+        u.hash = QStringLiteral("x");
+        ASSERT_TRUE(s.CreateUser(u));
+        user = u.id;
+        s.Conn().Execute(QStringLiteral("DROP TABLE transfers"));
+        s.Conn().Execute(QStringLiteral("CREATE TABLE transfers(user_id INTEGER PRIMARY KEY REFERENCES users(id),"
+                                        " record TEXT NOT NULL, stored TEXT NOT NULL)"));
+        s.Conn().Execute(QStringLiteral("INSERT INTO transfers VALUES(?, ?, 'then')"),
+                         {user, record.join(QLatin1Char('|')) + QLatin1Char('|')});
+        s.Close();
+    }
+    server::Store s;
+    s.Open(path);
+    const auto w = s.Transfer(user);
+    ASSERT_TRUE(w);
+    EXPECT_GT(w->number, 0);
+    EXPECT_EQ(w->digest, transfer::Digest(record));
+    EXPECT_EQ(w->record, record);
+    EXPECT_TRUE(s.TransferStored(user, transfer::Digest(record), 0));
+    EXPECT_TRUE(s.ReleaseTransfer(user, w->number));
+    EXPECT_FALSE(s.HasTransfer(user));
 }

@@ -72,7 +72,7 @@ TEST(ServerCrash, KillNineDuringTrafficLosesNothingAnswered) {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("crash.db"));
     qint64 charId = 0;
-    int answeredLevel = 0;
+    int answeredExp = 0;
     int answeredMessages = 0;
     QRandomGenerator rng(2112);
     for (int round = 0; round < 6; ++round) {
@@ -98,12 +98,12 @@ TEST(ServerCrash, KillNineDuringTrafficLosesNothingAnswered) {
         int step = 0;
         while (t.elapsed() < killAt || step < 4) {
             if (step++ % 2 == 0) {
-                p.Send(3, UploadRecord(charId, "Crasher", answeredLevel + 1));
+                p.Send(3, UploadRecord(charId, "Crasher", 5, answeredExp + 1));
                 const auto r = p.Wait(3);
                 ASSERT_TRUE(r);
                 ASSERT_EQ(r->Text(2), QStringLiteral("#S"));
                 charId = r->Text(3).toLongLong();
-                ++answeredLevel;
+                ++answeredExp;
             } else if (answeredMessages < 100) {
                 p.Send(14, {"away", QStringLiteral("line %1").arg(answeredMessages)});
                 const auto r = p.Wait(14);
@@ -112,7 +112,7 @@ TEST(ServerCrash, KillNineDuringTrafficLosesNothingAnswered) {
             }
         }
         // One more of each, not waited for, then the kill.
-        p.Send(3, UploadRecord(charId, "Crasher", answeredLevel + 1));
+        p.Send(3, UploadRecord(charId, "Crasher", 5, answeredExp + 1));
         p.Send(14, {"away", "in flight"});
         ::kill(static_cast<pid_t>(proc.processId()), SIGKILL);
         ASSERT_TRUE(proc.waitForFinished(kHangLimitMs));
@@ -122,17 +122,17 @@ TEST(ServerCrash, KillNineDuringTrafficLosesNothingAnswered) {
         EXPECT_EQ(IntegrityOf(s), QStringLiteral("ok"));
         const auto row = s.Character(charId);
         ASSERT_TRUE(row);
-        EXPECT_GE(row->level, answeredLevel);
-        EXPECT_LE(row->level, answeredLevel + 1);
+        EXPECT_GE(row->exp, answeredExp);
+        EXPECT_LE(row->exp, answeredExp + 1);
         EXPECT_TRUE(server::ParseUpload(QStringList{"3", QString::number(charId)} + row->record));
-        answeredLevel = static_cast<int>(row->level);
+        answeredExp = static_cast<int>(row->exp);
         const int stored = s.StoredMessageCount(s.UserByName("away")->id);
         EXPECT_GE(stored, answeredMessages);
         EXPECT_LE(stored, answeredMessages + 1);
         answeredMessages = stored;
         s.Close();
     }
-    EXPECT_GT(answeredLevel, 6);
+    EXPECT_GT(answeredExp, 6);
 }
 
 TEST(ServerCrash, ACrashInsideAMultiRowChangeLeavesItUndone) {
@@ -166,7 +166,7 @@ TEST(ServerCrash, ACrashInsideAMultiRowChangeLeavesItUndone) {
         std::function<void(server::Store&)> change;
     } cases[] = {
         {"DeleteCharacter.row", [&](server::Store& st) { st.DeleteCharacter(id); }},
-        {"TakeTransfer.read", [&](server::Store& st) { st.TakeTransfer(u.id); }},
+        {"ReleaseTransfer.row", [&](server::Store& st) { st.ReleaseTransfer(u.id, st.Transfer(u.id)->number); }},
         {"MarkSold.row", [&](server::Store& st) { st.MarkSold(listing, 1, "then"); }},
         {"TakeMessages.read", [&](server::Store& st) { st.TakeMessages(u.id); }},
         {"SaveCharacter.row", [&](server::Store& st) { st.SaveCharacter(changed); }},
@@ -246,8 +246,12 @@ TEST(ServerProgram, HelpListsTheOptionsAndSignalsEndItCleanly) {
     ASSERT_TRUE(help.waitForFinished(kHangLimitMs));
     const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
     for (const char* want : {"--port", "--listen", "--data", "--default-key", "Rk7qZ", "obfuscation, not encryption",
-                             "Argon2id", "pages of 25", "--hash-threads", "--hash-in-threads"})
+                             "Argon2id", "pages of 25", "--hash-threads", "--hash-in-threads", "default 5500"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(want))) << want;
+    // One default for the hashing threads, said the same way wherever it is
+    // given: every core but one.
+    EXPECT_EQ(text.simplified().count(QStringLiteral("every core but one")), 2) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("per core"))) << text.toStdString();
 
     QTemporaryDir dir;
     for (int sig : {SIGTERM, SIGINT}) {

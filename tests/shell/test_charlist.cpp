@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,6 +98,33 @@ TEST_F(CharListTest, LoadRefusesWithoutRowsOrSelectionAndElseLoadsAndCloses) {
     EXPECT_TRUE(frmMain::Instance()->isVisible());
     EXPECT_EQ(FindControl<QLabel>(frmMain::Instance(), QStringLiteral("txtName"))->text(), QStringLiteral("Bo"));
     EXPECT_EQ(FindControl<QLabel>(frmMain::Instance(), QStringLiteral("txtLevel"))->text(), QStringLiteral("7"));
+}
+
+// A character sent for transfer whose answer was never settled may already
+// be on the server: the list says why it waits, and refuses to load it.
+TEST_F(CharListTest, ACharacterWaitingForItsTransferIsListedWithWhyAndNotLoaded) {
+    StoreCharacter(fixture.Db(), QStringLiteral("Bo"), 7);
+    const Int32 cy = StoreCharacter(fixture.Db(), QStringLiteral("Cy"), 2);
+    ASSERT_TRUE(fixture.Db().Transfer_Mark(cy, QString(64, QLatin1Char('a')), QStringLiteral("wren")));
+    QWidget* w = OpenList();
+    auto* list = List(w);
+    EXPECT_EQ(Rows(list), (QStringList{QStringLiteral("Bo\t7 #1"),
+                                       QStringLiteral("Cy\t2 (waiting for the online server to confirm its transfer) #2")}));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(1)).center());
+    LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdLoad")));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Cy waits for the online server to confirm its transfer and cannot be "
+                                                "loaded. Log in online as wren to settle it."));
+    EXPECT_EQ(CurrentPlayer()->PlayerNum(), -1);
+    EXPECT_TRUE(w->isVisible());
+
+    // Settled (the server never stored it): it loads as any other.
+    ASSERT_TRUE(fixture.Db().Transfer_Unmark(cy, QString(64, QLatin1Char('a'))));
+    qobject_cast<frmCharacterLoad*>(w)->Fill_Character_List();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(1)).center());
+    LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdLoad")));
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(CurrentPlayer()->PlayerName(), QStringLiteral("Cy"));
 }
 
 TEST_F(CharListTest, ADoubleClickLoadsTheRow) {

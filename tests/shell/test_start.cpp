@@ -7,9 +7,11 @@
 #include "shell/frmmain.h"
 #include "shell/mdlmain.h"
 #include "shell/singleinstance.h"
+#include "support/datastore_peek.h"
 #include "support/fixture_db.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
+#include "support/shipped_suite.h"
 #include "support/widget_helpers.h"
 
 #include <QDir>
@@ -24,16 +26,19 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
 
+// The start checks the game content, so the game starts only on the whole
+// of it: the suite's own copy of the game's content.
 class StartTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mdlMain::SetProgramFolder(QFileInfo(fixture.Path()).absolutePath());
+        mdlMain::SetProgramFolder(QFileInfo(ShippedDataFile()).absolutePath());
         SetEndProgramHandler([this](int code) { endedWith = code; });
     }
     void TearDown() override {
@@ -45,7 +50,15 @@ protected:
             if (w->isVisible()) return true;
         return false;
     }
-    FixtureDb fixture;
+    // Bytes and names of the files in a folder.
+    static std::map<QString, QByteArray> Files(const QString& folder) {
+        std::map<QString, QByteArray> out;
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            QFile f(QDir(folder).filePath(name));
+            if (f.open(QIODevice::ReadOnly)) out[name] = f.readAll();
+        }
+        return out;
+    }
     ScriptedBoxes boxes;
     int endedWith = -100;
 };
@@ -99,7 +112,7 @@ TEST_F(StartTest, AcceptingTheLicenceShowsTheMainMenuWithStateReset) {
     EXPECT_GE(RandomSeed, 0.0);
     ASSERT_NE(GameDB, nullptr);
     EXPECT_TRUE(GameDB->IsOpen());
-    EXPECT_EQ(GameDB->DBPath(), QDir(QFileInfo(fixture.Path()).absolutePath()).filePath(QStringLiteral("bmdat.tlm")));
+    EXPECT_EQ(GameDB->DBPath(), QDir(QFileInfo(ShippedDataFile()).absolutePath()).filePath(QStringLiteral("bmdat.tlm")));
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
@@ -257,6 +270,173 @@ TEST_F(StartTest, ADataFileThatCannotServeIsLeftAsItWasAndTheBoxSaysHowToMendIt)
     }
 }
 
+// A data file whose game content has a damaged cell, or lacks a row or a
+// column the game reads, is found at the start, before any window: one box
+// names the table, the row and the column, says what is wrong and how to
+// mend it, the file's bytes stay as they were and the program ends.
+TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAsItWas) {
+    struct Case {
+        const char* name;
+        QStringList damage;
+        QString says;
+    };
+    const auto loose = [](const char* table, const QString& sql) {
+        return WithoutNotNull(QString::fromLatin1(table)) << sql;
+    };
+    const auto at = [](const char* table, int row, const char* key, const char* column) {
+        return QStringLiteral("In table %1, row %2 (%3), column %4 ")
+            .arg(QLatin1String(table))
+            .arg(row)
+            .arg(QLatin1String(key), QLatin1String(column));
+    };
+    const Case cases[] = {
+        {"a dungeon's name empty",
+         {QStringLiteral("UPDATE Dungeon SET Name = '' WHERE Dungeon_Num = 1")},
+         at("Dungeon", 1, "Dungeon_Num 1", "Name") + "is empty, where the game needs a text."},
+        {"a dungeon's name Null",
+         loose("Dungeon", QStringLiteral("UPDATE Dungeon SET Name = NULL WHERE Dungeon_Num = 1")),
+         at("Dungeon", 1, "Dungeon_Num 1", "Name") + "is empty, where the game needs a text."},
+        {"a monster's hit points Null",
+         loose("Monsters", QStringLiteral("UPDATE Monsters SET HP = NULL WHERE Monster_Num = 11")),
+         at("Monsters", 1, "Monster_Num 11", "HP") + "is empty, where the game needs a number."},
+        {"a monster's hit points a text",
+         {QStringLiteral("UPDATE Monsters SET HP = 'plenty' WHERE Monster_Num = 12")},
+         at("Monsters", 2, "Monster_Num 12", "HP") + "holds the text \"plenty\", where the game needs a number."},
+        {"a monster's hit points beyond any field",
+         {QStringLiteral("UPDATE Monsters SET HP = 1e12 WHERE Monster_Num = 13")},
+         at("Monsters", 3, "Monster_Num 13", "HP") + "holds 1000000000000, too large: a monster made at level 100"},
+        {"a monster's hit points too large at its level",
+         {QStringLiteral("UPDATE Monsters SET HP = 30000000 WHERE Monster_Num = 13")},
+         at("Monsters", 3, "Monster_Num 13", "HP") + "holds 30000000, too large: a monster made at level 100 would "
+                                                     "have 3000000000, beyond -2147483648 to 2147483647"},
+        {"a 16-bit figure beyond its field",
+         {QStringLiteral("UPDATE Monsters SET Aggro = 40000 WHERE Monster_Num = 11")},
+         at("Monsters", 1, "Monster_Num 11", "Aggro") +
+             "holds 40000, beyond -32768 to 32767, the range the game reads it in."},
+        {"a room's description blank",
+         {QStringLiteral("UPDATE Rooms SET Description = '   ' WHERE Room_Num = 101")},
+         at("Rooms", 1, "Room_Num 101", "Description") + "is empty"},
+        {"a room of a type no map has",
+         {QStringLiteral("UPDATE Rooms SET Room_Type = 9 WHERE Room_Num = 101")},
+         at("Rooms", 1, "Room_Num 101", "Room_Type") + "holds 9, where the game knows only 1 to 5."},
+        {"an item's worth a text",
+         {QStringLiteral("UPDATE Item_Type SET Worth = 'lots' WHERE Type_Num = 101")},
+         at("Item_Type", 2, "Type_Num 101", "Worth") + "holds the text \"lots\", where the game needs a whole number."},
+        {"a yes or no that is neither",
+         {QStringLiteral("UPDATE Item_Type SET [Unique] = 'perhaps' WHERE Type_Num = 101")},
+         at("Item_Type", 2, "Type_Num 101", "Unique") +
+             "holds the text \"perhaps\", where the game needs True or False."},
+        {"a spell's delay beyond its field",
+         {QStringLiteral("UPDATE Spells SET Delay = 70000 WHERE Spell_Num = 1")},
+         at("Spells", 1, "Spell_Num 1", "Delay") + "holds 70000, beyond -32768 to 32767"},
+        {"an effect's value a text, in a table without a key",
+         {QStringLiteral("UPDATE Effects SET Value = 'x' WHERE Att_Num = 2 AND Stat_Num = 13")},
+         at("Effects", 1, "Att_Num 2, Stat_Num 13", "Value") + "holds the text \"x\""},
+        {"an item naming no category",
+         {QStringLiteral("UPDATE Item_Type SET Cat_Num = 77 WHERE Type_Num = 101")},
+         at("Item_Type", 2, "Type_Num 101", "Cat_Num") +
+             "holds 77, which names no row of Item_Category (its Cat_Num)."},
+        {"a dungeon missing",
+         {QStringLiteral("DELETE FROM Dungeon WHERE Dungeon_Num = 3")},
+         "Table Dungeon lacks a row Dungeon_Num 3, which the game needs as a dungeon."},
+        {"a guardian missing",
+         {QStringLiteral("DELETE FROM Monsters WHERE Monster_Num = 999991")},
+         "Table Monsters lacks a row Monster_Num 999991, which the game needs as the guardian of dungeon 1."},
+        {"a named character's item missing",
+         {QStringLiteral("DELETE FROM Item_Type WHERE Type_Num = 100046")},
+         "Table Item_Type lacks a row Type_Num 100046, which the game needs as an item of a named character or quest "
+         "monster of dungeon 1."},
+        {"a dungeon without rooms",
+         {QStringLiteral("UPDATE Dungeon SET MAXROOMS = 0 WHERE Dungeon_Num = 2")},
+         at("Dungeon", 2, "Dungeon_Num 2", "MAXROOMS") + "holds 0, where a dungeon needs at least 4 rooms."},
+        {"a dungeon without room descriptions",
+         {QStringLiteral("DELETE FROM Dungeon_Room WHERE Dungeon_Num = 2")},
+         "Table Dungeon_Room lacks a row Dungeon_Num 2 with a room description of Room_Type 1, which the dungeon's map "
+         "needs."},
+        {"a column missing",
+         {QStringLiteral("CREATE TABLE s AS SELECT Spell_Num, Spell_Name, Amount, Cost, [Desc], Difficulty, Effect, "
+                         "Effect_Msg FROM Spells"),
+          QStringLiteral("DROP TABLE Spells"), QStringLiteral("ALTER TABLE s RENAME TO Spells")},
+         "Table Spells lacks the column Delay, which the game reads."},
+        {"a script row of an act that is none",
+         {QStringLiteral("UPDATE NPC_Script SET Act = 7 WHERE Script_Num = 10")},
+         at("NPC_Script", 1, "Script_Num 10", "Act") + "holds 7, where the game knows only 1 to 2."},
+        {"a script row naming no monster",
+         {QStringLiteral("UPDATE NPC_Script SET Monster_Num = 4242 WHERE Script_Num = 10")},
+         at("NPC_Script", 1, "Script_Num 10", "Monster_Num") +
+             "holds 4242, which names no row of Monsters (its Monster_Num)."},
+        {"a script step's action a text",
+         {QStringLiteral("UPDATE NPC_Step SET Action = 'say' WHERE Script_Num = 10 AND Step = 1")},
+         at("NPC_Step", 1, "Script_Num 10, Step 1", "Action") +
+             "holds the text \"say\", where the game needs a whole number."},
+        {"a creature called up at level 0",
+         {QStringLiteral("UPDATE NPC_Step SET Level = 0 WHERE Script_Num = 370 AND Step = 2")},
+         at("NPC_Step", 133, "Script_Num 370, Step 2", "Level") + "holds 0, where the game knows only 1 to 100."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureDb damaged(ShippedDataFile(), c.damage);
+        const QString folder = QFileInfo(damaged.Path()).absolutePath();
+        const auto before = Files(folder);
+        mdlMain::SetProgramFolder(folder);
+        boxes.Clear();
+        endedWith = -100;
+        // A start that goes through to the licence fails the case instead of
+        // waiting there.
+        QTimer licence;
+        QObject::connect(&licence, &QTimer::timeout, [] {
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        licence.start(10);
+
+        EXPECT_THROW(mdlMain::Main(), ProgramEnded);
+        EXPECT_EQ(endedWith, 1);
+        EXPECT_FALSE(AnyWindowVisible());
+        EXPECT_FALSE(frmMain::Exists());
+        ASSERT_EQ(boxes.Count(), 1u);
+        const QString text = boxes.Last().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("-2147467259 - The game's data file %1 holds damaged game content. ")
+                                        .arg(QDir::toNativeSeparators(damaged.Path()))))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("The file has been left as it is.")));
+        EXPECT_TRUE(text.contains(QStringLiteral("\"bash build.sh play\""))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("cmake --build build --target gamedata"))) << text.toStdString();
+        mdlMain::Shutdown();
+        EXPECT_TRUE(Files(folder) == before);
+    }
+}
+
+// However the main menu fails to come up after "I Accept" (here a dungeon's
+// name emptied under the running game, after the content was checked), the
+// error is told once and the program ends instead of running on without a
+// window.
+TEST_F(StartTest, AnErrorAfterTheLicenceEndsTheProgramInsteadOfLeavingItWithoutAWindow) {
+    FixtureDb copy(ShippedDataFile(), {});
+    mdlMain::SetProgramFolder(QFileInfo(copy.Path()).absolutePath());
+    bool escaped = false;
+    WhenModal([&](QWidget* modal) {
+        {
+            Connection c;
+            c.Open(copy.Path(), dbsettings::DatabasePassword());
+            for (const QString& sql : WithoutNotNull(QStringLiteral("Dungeon"))) c.Execute(sql);
+            c.Execute(QStringLiteral("UPDATE Dungeon SET Name = NULL WHERE Dungeon_Num = 1"));
+        }
+        DataStorePeek(*GameDB).rsDungeon.Requery();
+        try {
+            LeftClick(FindControl<QPushButton>(modal, QStringLiteral("cmdAccept")));
+        } catch (const std::exception&) {
+            escaped = true;
+        }
+    });
+    EXPECT_THROW(mdlMain::Main(), ProgramEnded);
+    EXPECT_FALSE(escaped);
+    EXPECT_EQ(endedWith, 1);
+    EXPECT_FALSE(AnyWindowVisible());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("94 - Invalid use of Null"));
+}
+
 TEST_F(StartTest, ASecondInstanceEndsAtOnceAndLeavesTheFirstAlone) {
     SingleInstance first;
     ASSERT_TRUE(first.Acquire());
@@ -276,8 +456,7 @@ TEST(ProgramProcess, StartedTwiceTheSecondEndsAtOnce) {
     // Its own folder and data file, so the player's file is never touched.
     const QString copy = QDir(folder.path()).filePath(QStringLiteral("brindlemoor"));
     ASSERT_TRUE(QFile::copy(program, copy));
-    FixtureDb data;
-    ASSERT_TRUE(QFile::copy(data.Path(), QDir(folder.path()).filePath(QStringLiteral("bmdat.tlm"))));
+    ASSERT_TRUE(QFile::copy(ShippedDataFile(), QDir(folder.path()).filePath(QStringLiteral("bmdat.tlm"))));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -6,6 +6,8 @@
 #include "datastore/settings.h"
 #include "tools/contentbuild.h"
 
+#include <QFile>
+
 FixtureDb::FixtureDb(const QMap<QString, QString>& tables) {
     path_ = dir_.filePath(QStringLiteral("bmdat.tlm"));
     std::vector<contentbuild::ParsedTable> content;
@@ -17,6 +19,15 @@ FixtureDb::FixtureDb(const QMap<QString, QString>& tables) {
 FixtureDb::FixtureDb(ShippedContent) {
     path_ = dir_.filePath(QStringLiteral("bmdat.tlm"));
     contentbuild::BuildDataFile(QStringLiteral(BM_SOURCE_DIR "/data"), path_, dbsettings::DatabasePassword());
+}
+
+FixtureDb::FixtureDb(const QString& from, const QStringList& changes) {
+    path_ = dir_.filePath(QStringLiteral("bmdat.tlm"));
+    if (!QFile::copy(from, path_)) throw BMError(ErrNum::ProviderError, QStringLiteral("cannot copy ") + from);
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+    Connection c;
+    c.Open(path_, dbsettings::DatabasePassword());
+    for (const QString& sql : changes) c.Execute(sql);
 }
 
 FixtureDb::~FixtureDb() { Close(); }
@@ -33,6 +44,12 @@ clsBMDB& FixtureDb::Open() {
 void FixtureDb::Close() {
     if (GameDB == db_.get()) GameDB = nullptr;
     db_.reset();
+}
+
+QStringList WithoutNotNull(const QString& table) {
+    return {QStringLiteral("CREATE TABLE [loose_%1] AS SELECT * FROM [%1] ORDER BY rowid").arg(table),
+            QStringLiteral("DROP TABLE [%1]").arg(table),
+            QStringLiteral("ALTER TABLE [loose_%1] RENAME TO [%1]").arg(table)};
 }
 
 void WriteCharactersOnlyFile(const QString& path) {

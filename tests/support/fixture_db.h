@@ -2,6 +2,7 @@
 // Small data files for tests, built with the project's own content tool.
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -12,6 +13,11 @@ class clsBMDB;
 // one Player row, number 1, named "Aldric".
 void WriteCharactersOnlyFile(const QString& path);
 
+// The statements that make a table again without its NOT NULL rules, its
+// rows kept in their order: as a file made by another tool may hold it, so
+// that a cell can be emptied.
+QStringList WithoutNotNull(const QString& table);
+
 class FixtureDb {
 public:
     // tables: table name -> content source text (the data/ format).
@@ -19,6 +25,9 @@ public:
     // The game's own content (every table under data/).
     struct ShippedContent {};
     explicit FixtureDb(ShippedContent);
+    // A copy of the data file at `from`, changed by the statements given
+    // (each run as it stands on a keyed connection of its own).
+    FixtureDb(const QString& from, const QStringList& changes);
     ~FixtureDb();
     const QString& Path() const { return path_; }
     // Opens a fresh data store on the file (and installs it as GameDB).

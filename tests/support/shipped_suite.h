@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+// The same content in a file built once for the whole test program and
+// never opened by it: for tests that start the game on it or on a copy.
+inline const QString& ShippedDataFile() {
+    static const FixtureDb shipped{FixtureDb::ShippedContent{}};
+    return shipped.Path();
+}
+
 template <class Base = ::testing::Test>
 class ShippedSuite : public Base {
 protected:

@@ -205,7 +205,7 @@ QByteArray Noise(int size) {
 }
 
 // Built when the file lacks the content, whatever its time: a file without
-// it gets it and keeps its characters; one that cannot be read is kept under
+// it (or with a cell the game cannot read) gets it and keeps its characters; one that cannot be read is kept under
 // a name of its own, beside a new one; a file that holds it is not written.
 TEST_F(BuildTest, TheContentIsWrittenWheneverTheFileLacksIt) {
     Write(QStringLiteral("Stat.txt"), QStringLiteral("Stat_Num: 1\nStat_Name: STR\n\nStat_Num: 2\nStat_Name: INT\n"));
@@ -238,6 +238,8 @@ TEST_F(BuildTest, TheContentIsWrittenWheneverTheFileLacksIt) {
         {"empty", [](const QString& p) { Put(p, QByteArray()); }, true, false, ""},
         {"characters without content", [](const QString& p) { WriteCharactersOnlyFile(p); }, true, false, "Aldric"},
         {"a content table short of rows", aldricAfter({QStringLiteral("DELETE FROM Stat WHERE Stat_Num = 2")}),
+         true, false, "Aldric"},
+        {"a cell emptied after its build", aldricAfter({QStringLiteral("UPDATE Stat SET Stat_Name = '' WHERE Stat_Num = 2")}),
          true, false, "Aldric"},
         {"made before the characters' scripts were content",
          aldricAfter({QStringLiteral("DROP TABLE NPC_Script"), QStringLiteral("DROP TABLE NPC_Step")}), true, false,

@@ -1,0 +1,95 @@
+// Characters moved by the online server's transfer: the mark of one sent and
+// not yet settled, and the token of one received.
+#include "datastore/bmdb.h"
+#include "datastore/faultpoint.h"
+#include "model/variantconv.h"
+
+namespace {
+const QString kStateColumns = QStringLiteral(
+    "Player_Num, Player_Name, coalesce(TransferMark, ''), coalesce(TransferUser, ''), coalesce(ReceivedTransfer, ''),"
+    " coalesce(ReceivedFrom, ''), coalesce(ReceivedConfirmed, 0)");
+
+clsBMDB::TransferState StateFrom(const QVector<QVariant>& r) {
+    clsBMDB::TransferState s;
+    s.PlayerNum = conv::CLng(r[0]);
+    s.PlayerName = r[1].toString();
+    s.MarkDigest = r[2].toString();
+    s.MarkUser = r[3].toString();
+    s.ReceivedToken = r[4].toString();
+    s.ReceivedFrom = r[5].toString();
+    s.ReceivedConfirmed = r[6].toLongLong() != 0;
+    return s;
+}
+}  // namespace
+
+std::vector<clsBMDB::TransferState> clsBMDB::Transfer_States() {
+    std::vector<TransferState> out;
+    const QueryResult q = conn_.Query(QStringLiteral("SELECT ") + kStateColumns +
+                                      QStringLiteral(" FROM Player WHERE coalesce(TransferMark, '') <> '' OR"
+                                                     " coalesce(ReceivedTransfer, '') <> '' ORDER BY Player_Num"));
+    for (const auto& r : q.rows) out.push_back(StateFrom(r));
+    return out;
+}
+
+std::optional<clsBMDB::TransferState> clsBMDB::Transfer_State(Int32 Player_Num) {
+    const QueryResult q =
+        conn_.Query(QStringLiteral("SELECT ") + kStateColumns + QStringLiteral(" FROM Player WHERE Player_Num = ?"),
+                    {Player_Num});
+    if (q.rows.empty()) return std::nullopt;
+    return StateFrom(q.rows[0]);
+}
+
+bool clsBMDB::Transfer_Mark(Int32 Player_Num, const QString& digest, const QString& user, QString* why) {
+    try {
+        Transaction tx(conn_);
+        if (conn_.Execute(QStringLiteral("UPDATE Player SET TransferMark = ?, TransferUser = ? WHERE Player_Num = ?"),
+                          {digest, user, Player_Num}) != 1) {
+            if (why) *why = QStringLiteral("the character is not in the data file");
+            return false;
+        }
+        FaultPoint("Transfer_Mark.row");
+        tx.Commit();
+    } catch (const BMError& e) {
+        if (why) *why = e.Description();
+        Resync({&rsPlayer});
+        return false;
+    }
+    rsPlayer.RefreshRows(QStringLiteral("Player_Num"), Player_Num);
+    return true;
+}
+
+bool clsBMDB::Transfer_Unmark(Int32 Player_Num, const QString& digest) {
+    try {
+        Transaction tx(conn_);
+        if (conn_.Execute(QStringLiteral("UPDATE Player SET TransferMark = NULL, TransferUser = NULL"
+                                         " WHERE Player_Num = ? AND TransferMark = ?"),
+                          {Player_Num, digest}) != 1)
+            return false;
+        FaultPoint("Transfer_Unmark.row");
+        tx.Commit();
+    } catch (const BMError&) {
+        Resync({&rsPlayer});
+        return false;
+    }
+    rsPlayer.RefreshRows(QStringLiteral("Player_Num"), Player_Num);
+    return true;
+}
+
+bool clsBMDB::Add_Transferred_Player(const QString& msgString, const QString& token, const QString& user) {
+    return Add_Received(msgString, token, user);
+}
+
+bool clsBMDB::Transfer_Confirmed(const QString& token) {
+    try {
+        Transaction tx(conn_);
+        const QueryResult q =
+            conn_.Query(QStringLiteral("SELECT Player_Num FROM Player WHERE ReceivedTransfer = ?"), {token});
+        conn_.Execute(QStringLiteral("UPDATE Player SET ReceivedConfirmed = 1 WHERE ReceivedTransfer = ?"), {token});
+        tx.Commit();
+        for (const auto& r : q.rows) rsPlayer.RefreshRows(QStringLiteral("Player_Num"), r[0]);
+        return true;
+    } catch (const BMError&) {
+        Resync({&rsPlayer});
+        return false;
+    }
+}

@@ -1,0 +1,121 @@
+#pragma once
+// Every code of the online wire, in one place for the game and its server.
+// A request and its reply carry the same code. A new code is a name below
+// and a row of kCodes; nothing else decides whether the game takes it.
+namespace wire::codes {
+
+inline constexpr int kNotice = 0;             // a notice from the server
+inline constexpr int kLogin = 1;
+inline constexpr int kNewUser = 2;
+inline constexpr int kUploadCharacter = 3;    // upload or update the loaded character
+inline constexpr int kOwnUserInfo = 4;
+inline constexpr int kEditUser = 5;
+inline constexpr int kUserCharacters = 6;     // the user's characters online
+inline constexpr int kPlayerRecord = 7;       // one character's record
+inline constexpr int kTopPlayers = 8;
+inline constexpr int kRemovePlayer = 9;
+inline constexpr int kSearchUsers = 10;
+inline constexpr int kViewUser = 11;          // one user's details
+inline constexpr int kSearchPlayers = 12;
+inline constexpr int kUsersOnline = 13;
+inline constexpr int kPrivateMessage = 14;
+inline constexpr int kListRooms = 15;
+inline constexpr int kCreateRoom = 16;
+inline constexpr int kJoinRoom = 17;
+inline constexpr int kLeaveRoom = 18;
+inline constexpr int kRoomUsers = 19;
+inline constexpr int kChatLine = 20;          // a line said in the room
+inline constexpr int kChatterEntered = 21;
+inline constexpr int kChatterLeft = 22;
+inline constexpr int kTradeSubmit = 30;       // offer an item on the trading post
+inline constexpr int kTradeOwnListings = 31;
+inline constexpr int kTradeWeapons = 32;
+inline constexpr int kTradeArmor = 33;
+inline constexpr int kTradeReclaim = 34;      // take an item back or claim its price
+inline constexpr int kTradeBuy = 35;
+inline constexpr int kTransferUpload = 36;    // upload the character for transfer
+inline constexpr int kTransferCheck = 37;     // may a character be uploaded for transfer
+inline constexpr int kTransferRetrieve = 38;
+// The game's own, beside 36 and 38, so that a transfer whose answer was lost
+// is settled (protocol/transfer.h says what they carry).
+inline constexpr int kTransferStatus = 39;        // was a transfer of this record stored
+inline constexpr int kTransferRetrieveKept = 40;  // retrieve, kept waiting until confirmed
+inline constexpr int kTransferConfirm = 41;       // the retrieved character is stored here
+
+struct CodeInfo {
+    int code;
+    bool request;  // the game sends it
+    bool reply;    // the server sends it
+    bool unasked;  // the server may send it without a request of the game's
+};
+
+inline constexpr CodeInfo kCodes[] = {
+    // code              request reply  unasked
+    {kNotice,            false,  true,  true},
+    {kLogin,             true,   true,  false},
+    {kNewUser,           true,   true,  false},
+    {kUploadCharacter,   true,   true,  false},
+    {kOwnUserInfo,       true,   true,  false},
+    {kEditUser,          true,   true,  false},
+    {kUserCharacters,    true,   true,  false},
+    {kPlayerRecord,      true,   true,  false},
+    {kTopPlayers,        true,   true,  false},
+    {kRemovePlayer,      true,   true,  false},
+    {kSearchUsers,       true,   true,  false},
+    {kViewUser,          true,   true,  false},
+    {kSearchPlayers,     true,   true,  false},
+    {kUsersOnline,       true,   true,  false},
+    {kPrivateMessage,    true,   true,  true},   // a message from another user
+    {kListRooms,         true,   true,  false},
+    {kCreateRoom,        true,   true,  false},
+    {kJoinRoom,          true,   true,  false},
+    {kLeaveRoom,         true,   false, false},  // no answer
+    {kRoomUsers,         true,   true,  false},
+    {kChatLine,          true,   true,  true},   // another member's line
+    {kChatterEntered,    false,  true,  true},
+    {kChatterLeft,       false,  true,  true},
+    {kTradeSubmit,       true,   true,  false},
+    {kTradeOwnListings,  true,   true,  false},
+    {kTradeWeapons,      true,   true,  false},
+    {kTradeArmor,        true,   true,  false},
+    {kTradeReclaim,      true,   true,  false},
+    {kTradeBuy,          true,   true,  false},
+    {kTransferUpload,    true,   true,  false},
+    {kTransferCheck,     true,   true,  false},
+    {kTransferRetrieve,  true,   true,  false},
+    {kTransferStatus,    true,   true,  false},
+    {kTransferRetrieveKept, true, true, false},
+    {kTransferConfirm,   true,   true,  false},
+};
+
+// The row of a code, or nothing for a code the wire does not have.
+constexpr const CodeInfo* Find(int code) {
+    for (const CodeInfo& c : kCodes)
+        if (c.code == code) return &c;
+    return nullptr;
+}
+
+// A request of this code is answered with a reply of its code. A code the
+// table lacks is taken to be, so that a handler the game registers for a
+// new code gets its replies.
+constexpr bool IsAnswered(int code) {
+    const CodeInfo* c = Find(code);
+    return !c || c->reply;
+}
+
+// A reply of this code may come when the game asked for none.
+constexpr bool MayComeUnasked(int code) {
+    const CodeInfo* c = Find(code);
+    return c && c->unasked;
+}
+
+// Each code has one row.
+constexpr bool EachCodeOnce() {
+    for (const CodeInfo& a : kCodes)
+        for (const CodeInfo& b : kCodes)
+            if (&a != &b && a.code == b.code) return false;
+    return true;
+}
+static_assert(EachCodeOnce(), "a code has two rows in kCodes");
+
+}  // namespace wire::codes

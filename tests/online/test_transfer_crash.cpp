@@ -1,0 +1,213 @@
+// A character sent for transfer from one installation and retrieved at
+// another, with the game or the server ended on the spot at each named
+// point of the way (the game's side as a process of its own, the server
+// program on loopback), and the online window closed before the answer:
+// after the next login of both installations the character is in exactly
+// one place, one data file or waiting on the server, and it can still move.
+#include "chars_fixture.h"
+#include "datastore/connection.h"
+#include "datastore/settings.h"
+#include "server/passwords.h"
+#include "server/store.h"
+#include "support/hang_limit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class Side { None, Game, Server };
+enum class Phase { Transfer, Retrieve };
+
+struct Case {
+    const char* point;  // where the side named ends
+    Side side;
+    Phase phase;
+    const char* step = nullptr;         // the game's step; by default the phase's own
+    const char* settleCrash = nullptr;  // the sender's next login ends here too
+};
+
+const Case kCases[] = {
+    {"none", Side::None, Phase::Transfer},
+    {"Transfer_Mark.row", Side::Game, Phase::Transfer},
+    {"Transfer.marked", Side::Game, Phase::Transfer},
+    {"Transfer.sent", Side::Game, Phase::Transfer},
+    {"Transfer.answered", Side::Game, Phase::Transfer},
+    {"Player_Delete.row", Side::Game, Phase::Transfer},
+    {"Transfer.answered", Side::Game, Phase::Transfer, nullptr, "Status.answered"},
+    {"PutTransfer.row", Side::Server, Phase::Transfer},
+    {"TransferUpload.stored", Side::Server, Phase::Transfer},
+    {"the window closed", Side::None, Phase::Transfer, "close"},
+    {"none", Side::None, Phase::Retrieve},
+    {"Retrieve.answered", Side::Game, Phase::Retrieve},
+    {"Add_Player.row", Side::Game, Phase::Retrieve},
+    {"Add_Player.commit", Side::Game, Phase::Retrieve},
+    {"Retrieve.stored", Side::Game, Phase::Retrieve},
+    {"Confirm.answered", Side::Game, Phase::Retrieve},
+    {"TransferRetrieveKept.sent", Side::Server, Phase::Retrieve},
+    {"ReleaseTransfer.row", Side::Server, Phase::Retrieve},
+};
+
+class TransferCrashTest : public ::testing::Test {
+protected:
+    FixtureDb made{CharacterContent()};
+    FixtureDb blank{CharacterContent()};
+    QTemporaryDir dir;
+    QString home, away, store;
+    QProcess server;
+    quint16 port = 0;
+    QString output;
+
+    void SetUp() override {
+        ASSERT_TRUE(server::InitPasswords());
+        FixtureCharacter(made.Open());
+        made.Close();
+    }
+    void TearDown() override { StopServer(); }
+
+    // Both installations and the server as they start each round: Aldric
+    // in the home file only.
+    void Fresh(int round) {
+        const QDir d(dir.path());
+        home = d.filePath(QStringLiteral("home-%1.tlm").arg(round));
+        away = d.filePath(QStringLiteral("away-%1.tlm").arg(round));
+        store = d.filePath(QStringLiteral("server-%1.db").arg(round));
+        ASSERT_TRUE(QFile::copy(made.Path(), home));
+        ASSERT_TRUE(QFile::copy(blank.Path(), away));
+        server::Store s;
+        s.Open(store);
+        server::UserRow u;
+        u.name = QStringLiteral("wren");
+        u.hash = server::HashPassword(QStringLiteral("secret1"), server::TestHashCost());
+        ASSERT_TRUE(s.CreateUser(u));
+        s.Close();
+    }
+    void StartServer(const QString& crashAt = QString()) {
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList args{"--listen", "127.0.0.1", "--port", "0", "--data", store, "--login-deadline", "86400",
+                         "--hash-in-threads", "--hash-threads", "1"};
+        if (!crashAt.isEmpty()) args << QStringLiteral("--crash-at") << crashAt;
+        server.start(QStringLiteral(BM_BINARY_DIR "/brindlemoor-server"), args);
+        ASSERT_TRUE(server.waitForStarted(kHangLimitMs));
+        static const QRegularExpression re(QStringLiteral("Listening on \\S+ port (\\d+)"));
+        QString out;
+        while (!re.match(out).hasMatch()) {
+            ASSERT_TRUE(server.waitForReadyRead(kHangLimitMs)) << out.toStdString();
+            out += QString::fromLocal8Bit(server.readAll());
+        }
+        port = static_cast<quint16>(re.match(out).captured(1).toUInt());
+    }
+    void StopServer() {
+        if (server.state() == QProcess::NotRunning) return;
+        ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
+        server.waitForFinished(kHangLimitMs);
+    }
+    // One run of the game's side; its exit code.
+    int Game(const QString& data, const QString& step, const QString& crashAt = QString()) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList args{"--data", data, "--port", QString::number(port), "--settings", dir.path(), "--step", step};
+        if (!crashAt.isEmpty()) args << QStringLiteral("--crash-at") << crashAt;
+        p.start(QStringLiteral(BM_BINARY_DIR "/bm_transfer_game"), args);
+        if (!p.waitForFinished(kHangLimitMs)) return -1;
+        output += QStringLiteral("[%1 %2 %3]\n").arg(QFileInfo(data).baseName(), step, crashAt) +
+                  QString::fromLocal8Bit(p.readAll());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    static int Count(const QString& data, const char* where) {
+        Connection c;
+        c.Open(data, dbsettings::DatabasePassword());
+        return c.Query(QStringLiteral("SELECT count(*) FROM Player WHERE Player_Name = 'Aldric'") +
+                       QString::fromLatin1(where))
+            .rows[0][0]
+            .toInt();
+    }
+    int Waiting() {
+        server::Store s;
+        s.Open(store);
+        const int n = s.HasTransfer(s.UserByName(QStringLiteral("wren"))->id) ? 1 : 0;
+        s.Close();
+        return n;
+    }
+    std::string Places() {
+        return QStringLiteral("home %1, away %2, waiting %3\n")
+                   .arg(Count(home, ""))
+                   .arg(Count(away, ""))
+                   .arg(Waiting())
+                   .toStdString() +
+               output.toStdString();
+    }
+};
+
+TEST_F(TransferCrashTest, TheCharacterIsInExactlyOnePlaceWhereverTheGameOrTheServerEnds) {
+    // The order of the rounds, and which installation logs in first after
+    // each, come from a fixed seed.
+    QRandomGenerator rng(47);
+    std::vector<const Case*> order;
+    for (const Case& c : kCases) order.push_back(&c);
+    for (std::size_t i = order.size() - 1; i > 0; --i) std::swap(order[i], order[rng.bounded(static_cast<quint32>(i + 1))]);
+    int round = 0;
+    for (const Case* c : order) {
+        const bool retrieve = c->phase == Phase::Retrieve;
+        SCOPED_TRACE(std::string(retrieve ? "retrieve, " : "transfer, ") + c->point +
+                     (c->settleCrash ? std::string(", then ") + c->settleCrash : std::string()));
+        output.clear();
+        Fresh(++round);
+        if (HasFatalFailure()) return;
+        if (retrieve) {
+            StartServer();
+            ASSERT_EQ(Game(home, QStringLiteral("transfer")), 0) << output.toStdString();
+            StopServer();
+            ASSERT_EQ(Count(home, "") + Waiting(), 1) << Places();
+        }
+
+        // The step, ended at the point.
+        StartServer(c->side == Side::Server ? QString::fromLatin1(c->point) : QString());
+        if (HasFatalFailure()) return;
+        const QString step = c->step ? QString::fromLatin1(c->step)
+                                     : retrieve ? QStringLiteral("retrieve") : QStringLiteral("transfer");
+        const int rc = Game(retrieve ? away : home, step, c->side == Side::Game ? QString::fromLatin1(c->point) : QString());
+        if (c->side == Side::Game)
+            EXPECT_EQ(rc, 7) << "the point was not reached\n" << output.toStdString();
+        else
+            EXPECT_EQ(rc, 0) << output.toStdString();
+        if (c->side == Side::Server) {
+            ASSERT_TRUE(server.waitForFinished(kHangLimitMs));
+            EXPECT_EQ(server.exitCode(), 7) << "the server's point was not reached\n" << output.toStdString();
+        }
+        StopServer();
+
+        // The next logins of both, in either order.
+        StartServer();
+        if (HasFatalFailure()) return;
+        const bool homeFirst = rng.bounded(2) == 0;
+        for (const QString& data : homeFirst ? QStringList{home, away} : QStringList{away, home}) {
+            const QString crash = data == home && c->settleCrash ? QString::fromLatin1(c->settleCrash) : QString();
+            if (!crash.isEmpty()) {
+                EXPECT_EQ(Game(data, QStringLiteral("login"), crash), 7) << output.toStdString();
+            }
+            EXPECT_EQ(Game(data, QStringLiteral("login")), 0) << output.toStdString();
+        }
+        StopServer();
+        EXPECT_EQ(Count(home, "") + Count(away, "") + Waiting(), 1) << Places();
+        EXPECT_EQ(Count(home, " AND coalesce(TransferMark, '') <> ''"), 0) << Places();
+        EXPECT_EQ(Count(away, " AND coalesce(ReceivedConfirmed, 0) = 0 AND coalesce(ReceivedTransfer, '') <> ''"), 0)
+            << Places();
+
+        // And it can still move: what waits arrives at the next retrieval.
+        StartServer();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(Game(away, QStringLiteral("retrieve")), 0) << output.toStdString();
+        StopServer();
+        EXPECT_EQ(Count(home, "") + Count(away, ""), 1) << Places();
+        EXPECT_EQ(Waiting(), 0) << Places();
+    }
+}
+
+}  // namespace
