@@ -68,7 +68,6 @@ inline constexpr const char* kCharacterLimit = "You already have 10 characters o
 inline constexpr const char* kBadRecord = "The character record was not accepted: %1.";
 inline constexpr const char* kPlayerNotFound = "This player cannot be found.";
 inline constexpr const char* kTransferWaiting = "A character already waits for transfer.";
-inline constexpr const char* kStoreUnavailable = "The server cannot store this at the moment; please try again later.";
 inline constexpr const char* kChatSays = "%1 says: ";
 inline constexpr const char* kChatEntered = " has entered the room.";
 inline constexpr const char* kChatLeft = " has left the room.";

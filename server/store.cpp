@@ -26,7 +26,7 @@ const char* const kSchema[] = {
     // a number is never given out twice.
     "CREATE TABLE IF NOT EXISTS transfer_log("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),"
-    " digest TEXT NOT NULL, stored TEXT NOT NULL)",
+    " digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT)",
     "CREATE INDEX IF NOT EXISTS transfer_log_user ON transfer_log(user_id, digest)",
     "CREATE TABLE IF NOT EXISTS listings("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, seller_id INTEGER NOT NULL,"
@@ -301,6 +301,14 @@ bool Store::ReleaseTransfer(qint64 userId, qint64 number) {
     Transaction t(conn_);
     const int n = conn_.Execute(QStringLiteral("DELETE FROM transfers WHERE user_id = ? AND log_id = ?"), {userId, number});
     FaultPoint("ReleaseTransfer.row");
+    t.Commit();
+    return n == 1;
+}
+
+bool Store::NoteHandOut(qint64 userId, qint64 number, const QString& when) {
+    Transaction t(conn_);
+    const int n = conn_.Execute(QStringLiteral("UPDATE transfer_log SET handed_out = ? WHERE id = ? AND user_id = ?"),
+                                {when, number, userId});
     t.Commit();
     return n == 1;
 }

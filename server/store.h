@@ -95,6 +95,10 @@ public:
     // The waiting transfer of that number no longer waits; false when it
     // did not wait (any more).
     bool ReleaseTransfer(qint64 userId, qint64 number);
+    // When the transfer of that number was last handed out. A hand-out whose
+    // release could not follow (a store that cannot be written) fails here,
+    // before the character goes.
+    bool NoteHandOut(qint64 userId, qint64 number, const QString& when);
     // A transfer of the user with that digest and a number above `after` was stored.
     bool TransferStored(qint64 userId, const QString& digest, qint64 after);
 

@@ -35,7 +35,7 @@ void OnlineServer::TransferUpload(Client& c, const QStringList& f) {
         stored = store_.PutTransfer(c.userId, f.mid(1), Now());
     } catch (const BMError& e) {
         Log(QStringLiteral("connection %1: store error on a transfer: %2").arg(c.id).arg(e.Description()));
-        return Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kStoreUnavailable)});
+        return Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kStoreRefused)});
     }
     if (!stored) return Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kTransferWaiting)});
     FaultPoint("TransferUpload.stored");
@@ -75,7 +75,15 @@ void OnlineServer::TransferRetrieve(Client& c, const QStringList& f) {
         return;
     }
     // Request 38 has no confirm: the transfer leaves the store once its
-    // reply is in the kernel's hands, on a connection still open.
+    // reply is in the kernel's hands, on a connection still open. A store
+    // that cannot take that change refuses the retrieval instead, or the
+    // character would go out and still wait here.
+    try {
+        store_.NoteHandOut(c.userId, w->number, Now());
+    } catch (const BMError& e) {
+        Log(QStringLiteral("connection %1: store error on a retrieval, refused: %2").arg(c.id).arg(e.Description()));
+        return Send(c, codes::kTransferRetrieve, {kNo});
+    }
     Send(c, codes::kTransferRetrieve, QStringList{kYes} + RetrievedRecord(w->record.mid(1), w->record.at(0).toLongLong()));
     FlushOutput(c);
     c.release = Client::Release{c.userId, w->number};
