@@ -236,8 +236,8 @@ public:
     // Every character marked or received, by number; the state of one.
     std::vector<TransferState> Transfer_States();
     std::optional<TransferState> Transfer_State(Int32 Player_Num);
-    // The mark, in one transaction; false when the file refused it (the
-    // reason in why) or holds no such character: nothing was changed.
+    // The mark, in one transaction; false when the file refused it or holds
+    // no such character (why: a sentence that tells it): nothing was changed.
     bool Transfer_Mark(Int32 Player_Num, const QString& digest, const QString& user, QString* why = nullptr);
     // Clears the mark while it still names the digest; false when nothing
     // was cleared (refused, or not marked so).

@@ -44,13 +44,16 @@ bool clsBMDB::Transfer_Mark(Int32 Player_Num, const QString& digest, const QStri
         Transaction tx(conn_);
         if (conn_.Execute(QStringLiteral("UPDATE Player SET TransferMark = ?, TransferUser = ? WHERE Player_Num = ?"),
                           {digest, user, Player_Num}) != 1) {
-            if (why) *why = QStringLiteral("the character is not in the data file");
+            if (why) *why = QStringLiteral("The character is not in the data file.");
             return false;
         }
         FaultPoint("Transfer_Mark.row");
         tx.Commit();
     } catch (const BMError& e) {
-        if (why) *why = e.Description();
+        if (why)
+            *why = e.PlainWords().isEmpty()
+                       ? QStringLiteral("The data file could not be written (%1).").arg(e.Description())
+                       : e.PlainWords();
         Resync({&rsPlayer});
         return false;
     }

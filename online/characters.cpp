@@ -203,9 +203,7 @@ void CharactersCore::Send_Transfer() {
     const QString digest = transfer::Digest(record);
     QString why;
     if (!GameDB->Transfer_Mark(p->PlayerNum(), digest, user, &why)) {
-        Print(QStringLiteral("The data file could not be written (%1): the character was not sent for transfer.")
-                  .arg(why),
-              Red);
+        Print(why + QStringLiteral(" The character was not sent for transfer."), Red);
         return;
     }
     FaultPoint("Transfer.marked");
@@ -345,9 +343,12 @@ void CharactersCore::Reply_Retrieve_Kept(const wire::Fields& r) {
     } catch (const BMError& e) {
         if (e.Number() != ErrNum::TypeMismatch) {
             // The file could not take it: the server keeps it until it can.
-            Print(QStringLiteral("The character could not be stored in the data file (%1): it stays waiting on the "
-                                 "online server. Retrieve it again once the data file can be written.")
-                      .arg(e.Description()),
+            const QString refused =
+                e.PlainWords().isEmpty()
+                    ? QStringLiteral("The character could not be stored in the data file (%1).").arg(e.Description())
+                    : e.PlainWords();
+            Print(refused + QStringLiteral(" The character stays waiting on the online server: retrieve it again once "
+                                           "the data file can be written."),
                   Red);
             return;
         }

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <sqlcipher/sqlite3.h>
 #include <string>
 
 namespace {
@@ -211,11 +213,16 @@ QString ReceivedRecord(const QString& name) {
 // The message Add_Player takes for it.
 QString Received38(const QString& name) { return QStringLiteral("38|#S|") + ReceivedRecord(name); }
 
-// A fault hook that makes the file refuse the write at one point.
+// The plain words of a full disk, as the connection gives them.
+const QString kDiskFull = RefusedWriteWords(SQLITE_FULL, ENOSPC);
+
+// A fault hook that makes the file refuse the write at one point, as a full
+// disk does.
 void RefuseAt(const char* point) {
     const std::string want = point;
     SetFaultHook([want](const char* at) {
-        if (want == at) throw BMError(ErrNum::ProviderError, QStringLiteral("database or disk is full"));
+        if (want == at)
+            throw BMError(ErrNum::ProviderError, QStringLiteral("database or disk is full")).SetPlainWords(kDiskFull);
     });
 }
 
@@ -252,8 +259,7 @@ TEST_F(CharactersTest, TheTransferMarksTheCharacterOnDiskBeforeItsRecordGoesOut)
     EXPECT_FALSE(view.locked);
     EXPECT_FALSE(Characters().PendingTransfer());
     EXPECT_FALSE(db().Transfer_State(num)->Marked());
-    EXPECT_EQ(view.lines.back().text, QStringLiteral("The data file could not be written (database or disk is full): "
-                                                     "the character was not sent for transfer."));
+    EXPECT_EQ(view.lines.back().text, kDiskFull + QStringLiteral(" The character was not sent for transfer."));
     EXPECT_EQ(view.lines.back().color, Red);
 
     QString markWhenSent;
@@ -430,8 +436,8 @@ TEST_F(CharactersTest, TheRetrievalStoresOncePerTokenAndConfirmsOnlyAfterTheComm
     SetFaultHook({});
     EXPECT_EQ(socket.sent.size(), before);
     EXPECT_EQ(view.lines.back().text,
-              QStringLiteral("The character could not be stored in the data file (database or disk is full): it stays "
-                             "waiting on the online server. Retrieve it again once the data file can be written."));
+              kDiskFull + QStringLiteral(" The character stays waiting on the online server: retrieve it again once "
+                                         "the data file can be written."));
     EXPECT_EQ(db().Conn().Query(QStringLiteral("SELECT count(*) FROM Player WHERE Player_Name = 'Second'")).rows[0][0].toInt(), 0);
 
     // A record no data file can hold is kept as text before the server may
