@@ -374,19 +374,27 @@ void CharactersCore::Reply_Transfer_Confirm(const wire::Fields& r) {
     if (GameDB) GameDB->Transfer_Confirmed(r.Text(3));
 }
 
+namespace {
+// Every marked or received character of the file; nothing, and the red
+// line printed, when the file cannot be read.
+std::optional<std::vector<clsBMDB::TransferState>> Read_Transfer_States(
+    const std::function<void(const QString&)>& print) {
+    try {
+        return GameDB->Transfer_States();
+    } catch (const BMError& e) {
+        print(QStringLiteral("The data file could not be read (%1): transfers are settled at a later login.")
+                  .arg(e.Description()));
+        return std::nullopt;
+    }
+}
+}  // namespace
+
 void CharactersCore::Settle_Transfers() {
     const QString user = Online().UserName();
     if (!GameDB || user.isEmpty()) return;
-    std::vector<clsBMDB::TransferState> states;
-    try {
-        states = GameDB->Transfer_States();
-    } catch (const BMError& e) {
-        Print(QStringLiteral("The data file could not be read (%1): transfers are settled at a later login.")
-                  .arg(e.Description()),
-              Red);
-        return;
-    }
-    for (const auto& s : states) {
+    const auto states = Read_Transfer_States([this](const QString& line) { Print(line, Red); });
+    if (!states) return;
+    for (const auto& s : *states) {
         if (s.Marked() && s.MarkUser == user) {
             // A copy received from a transfer of the very same record is told
             // apart from its own later transfer by the transfer's number.
@@ -404,16 +412,9 @@ void CharactersCore::Reply_Transfer_Status(const wire::Fields& r) {
     const QString digest = r.Text(3);
     const QString user = Online().UserName();
     if (!GameDB || digest.isEmpty()) return;
-    std::vector<clsBMDB::TransferState> states;
-    try {
-        states = GameDB->Transfer_States();
-    } catch (const BMError& e) {
-        Print(QStringLiteral("The data file could not be read (%1): transfers are settled at a later login.")
-                  .arg(e.Description()),
-              Red);
-        return;
-    }
-    for (const auto& s : states) {
+    const auto states = Read_Transfer_States([this](const QString& line) { Print(line, Red); });
+    if (!states) return;
+    for (const auto& s : *states) {
         if (s.MarkDigest != digest || s.MarkUser != user) continue;
         if (marker == QLatin1String(transfer::kYes)) {
             FaultPoint("Status.answered");
