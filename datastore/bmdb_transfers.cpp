@@ -50,10 +50,7 @@ bool clsBMDB::Transfer_Mark(Int32 Player_Num, const QString& digest, const QStri
         FaultPoint("Transfer_Mark.row");
         tx.Commit();
     } catch (const BMError& e) {
-        if (why)
-            *why = e.PlainWords().isEmpty()
-                       ? QStringLiteral("The data file could not be written (%1).").arg(e.Description())
-                       : e.PlainWords();
+        if (why) *why = e.PlainWordsOr(QStringLiteral("The data file could not be written (%1)."));
         Resync({&rsPlayer});
         return false;
     }

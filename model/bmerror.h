@@ -41,6 +41,11 @@ public:
         plainWords_ = std::move(words);
         return *this;
     }
+    // The plain words, or else the sentence given with the description in
+    // its %1: what a line that tells a refusal says.
+    QString PlainWordsOr(const QString& sentence) const {
+        return plainWords_.isEmpty() ? sentence.arg(description_) : plainWords_;
+    }
 
     // The standard errors, with their usual descriptions.
     static BMError Overflow(const QString& source = QStringLiteral("Brindlemoor"));

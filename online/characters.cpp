@@ -343,12 +343,9 @@ void CharactersCore::Reply_Retrieve_Kept(const wire::Fields& r) {
     } catch (const BMError& e) {
         if (e.Number() != ErrNum::TypeMismatch) {
             // The file could not take it: the server keeps it until it can.
-            const QString refused =
-                e.PlainWords().isEmpty()
-                    ? QStringLiteral("The character could not be stored in the data file (%1).").arg(e.Description())
-                    : e.PlainWords();
-            Print(refused + QStringLiteral(" The character stays waiting on the online server: retrieve it again once "
-                                           "the data file can be written."),
+            Print(e.PlainWordsOr(QStringLiteral("The character could not be stored in the data file (%1).")) +
+                      QStringLiteral(" The character stays waiting on the online server: retrieve it again "
+                                     "once the data file can be written."),
                   Red);
             return;
         }
