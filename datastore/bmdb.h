@@ -232,6 +232,13 @@ public:
         QString ReceivedToken, ReceivedFrom;  // empty: not received
         bool ReceivedConfirmed = false;
         bool Marked() const { return !MarkDigest.isEmpty(); }
+        // Received, and the server has not yet said that this copy is the
+        // one it let go.
+        bool AwaitingConfirm() const { return !ReceivedToken.isEmpty() && !ReceivedConfirmed; }
+        // Either way the character is not played, sent or deleted until a
+        // login as this user settles it.
+        bool Unsettled() const { return Marked() || AwaitingConfirm(); }
+        QString SettleUser() const { return Marked() ? MarkUser : ReceivedFrom; }
     };
     // Every character marked or received, by number; the state of one.
     std::vector<TransferState> Transfer_States();
