@@ -115,11 +115,16 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
             while (!rsPlayerSpells.IsEOF()) {
                 const Int32 spellNum = conv::CLng(rsPlayerSpells.Value("Spell_Num"));
                 auto s = Spell_Get(spellNum);
-                if (!s)
-                    throw BMError(ErrNum::ProviderError,
-                                  QStringLiteral("The character knows spell %1, which the data file does not hold.")
-                                      .arg(spellNum),
-                                  QStringLiteral("Brindlemoor data file"));
+                if (!s) {
+                    // The content lacks what the character holds: told in
+                    // words, not as an error number.
+                    const QString words = QStringLiteral("The character knows spell %1, which the game content of "
+                                                         "the data file does not hold, so it cannot be loaded; it "
+                                                         "is kept in the file as it was.")
+                                              .arg(spellNum);
+                    throw BMError(ErrNum::ProviderError, words, QStringLiteral("Brindlemoor data file"))
+                        .SetPlainWords(words);
+                }
                 s->SetLevel(conv::CLng(rsPlayerSpells.Value("Level")));
                 p->Spells()->Add(s->Effect_Msg(), s->Amount(), s->Effect(), s->SpellNum(), s->Desc(), s->Delay(),
                                  s->Level(), s->Spell_Name(), s->Cost(), s->Difficulty(), Num(s->SpellNum()));

@@ -5,6 +5,7 @@
 #include "datastore/schema.h"
 #include "model/gamerules.h"
 #include "model/globals.h"
+#include "model/npccodes.h"
 #include "model/variantconv.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -58,10 +59,18 @@ Rule When(Rule r, const char* column, qint64 value) {
     return r;
 }
 
-// The codes of the named characters' scripts (data/NPC_Script.txt and
-// data/NPC_Step.txt list them; story/npcdata.cpp reads them).
-constexpr qint64 kCallUp = 16;
-constexpr qint64 kMakeItem = 4;
+// The rules of the named characters' scripts, from their codes' one home.
+std::vector<Rule> ScriptRules() {
+    std::vector<Rule> out;
+    const auto only = [](Rule r, Int32 action) {
+        return action == 0 ? r : When(r, npccodes::kActionColumn, action);
+    };
+    for (const npccodes::Reference& n : npccodes::kReferences)
+        out.push_back(only(Names(n.table, n.column, n.target, n.targetColumn), n.onlyFor));
+    for (const npccodes::Coded* c : npccodes::kCoded)
+        out.push_back(only(Codes(c->table, c->column, c->lo, c->hi), c->onlyFor));
+    return out;
+}
 
 const std::vector<Rule>& Rules() {
     static const std::vector<Rule> rules = [] {
@@ -69,7 +78,7 @@ const std::vector<Rule>& Rules() {
         // As the monster generation multiplies them (datastore/bmdb_monsters.cpp):
         // gold up to 1.75 times, experience by the level's factor and a quarter
         // more for a monster made by number.
-        return std::vector<Rule>{
+        std::vector<Rule> all{
             Names("Item_Type", "Cat_Num", "Item_Category", "Cat_Num"),
             Names("Item_Type", "Prefix", "Attribute", "Att_Num"),
             Names("Item_Type", "suffix", "Attribute", "Att_Num"),
@@ -87,23 +96,10 @@ const std::vector<Rule>& Rules() {
             Codes("Rooms", "Room_Type", 1, 5),
             Names("Dungeon_Room", "Dungeon_Num", "Dungeon", "Dungeon_Num"),
             Names("Dungeon_Room", "Room_Num", "Rooms", "Room_Num"),
-            Names("NPC_Script", "Monster_Num", "Monsters", "Monster_Num"),
-            Codes("NPC_Script", "Act", 1, 2),
-            Codes("NPC_Script", "Condition", 0, 2),
-            Names("NPC_Script", "Lacks_Type", "Item_Type", "Type_Num"),
-            Names("NPC_Script", "First_Type", "Item_Type", "Type_Num"),
-            Names("NPC_Script", "Last_Type", "Item_Type", "Type_Num"),
-            Names("NPC_Script", "Steps_Of", "NPC_Script", "Script_Num"),
-            Names("NPC_Step", "Script_Num", "NPC_Script", "Script_Num"),
-            Codes("NPC_Step", "Action", 1, 21),
-            Codes("NPC_Step", "Color", 0, 2),
-            Codes("NPC_Step", "Room", 0, 1),
-            Codes("NPC_Step", "Desc_Join", 0, 2),
-            When(Names("NPC_Step", "Number", "Item_Type", "Type_Num"), "Action", kMakeItem),
-            When(Names("NPC_Step", "Number", "Monsters", "Monster_Num"), "Action", kCallUp),
-            When(Names("NPC_Step", "Carries", "Item_Type", "Type_Num"), "Action", kCallUp),
-            When(Codes("NPC_Step", "Level", 1, rules::kHighestMonsterLevel), "Action", kCallUp),
         };
+        const std::vector<Rule> scripts = ScriptRules();
+        all.insert(all.end(), scripts.begin(), scripts.end());
+        return all;
     }();
     return rules;
 }

@@ -14,11 +14,21 @@ const QString kSource = QStringLiteral("Brindlemoor data file");
 
 QString Shown(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
 
-// How the content is made again: the set-up script's command, or the build
-// of the data file's own target.
-const QString kHowToBuild = QStringLiteral(
-    "run \"bash build.sh play\" in the game's source folder, or build its gamedata target "
-    "(cmake --build build --target gamedata)");
+// How the content is made again: in the game's source folder the set-up
+// script's command or the build of the data file's own target; for a copy
+// of the game elsewhere the content tool those builds make beside the game.
+QString HowToBuild(const QString& path) {
+    return QStringLiteral(
+               "run \"bash build.sh play\" in the game's source folder, or build its gamedata target "
+               "(cmake --build build --target gamedata); for a copy of the game elsewhere, run the content tool "
+               "built beside it, bmbuild --content DATA --out \"%1\" (DATA: the data folder of the game's "
+               "sources)")
+        .arg(Shown(path));
+}
+
+// The cause is the file itself, which the player can mend: the box shows
+// these words alone, without an error number.
+BMError Told(const QString& words) { return BMError(ErrNum::ProviderError, words, kSource).SetPlainWords(words); }
 }  // namespace
 
 QStringList Names(Connection& c) {
@@ -75,38 +85,30 @@ State Inspect(const QString& path, const QString& password) {
 }
 
 BMError MissingError(const QString& path) {
-    return BMError(ErrNum::ProviderError,
-                   QStringLiteral("The game's data file %1 was not found. To make it, %2, then start the game again.")
-                       .arg(Shown(path), kHowToBuild),
-                   kSource);
+    return Told(QStringLiteral("The game's data file %1 was not found. To make it, %2, then start the game again.")
+                    .arg(Shown(path), HowToBuild(path)));
 }
 
 BMError UnreadableError(const QString& path) {
-    return BMError(ErrNum::ProviderError,
-                   QStringLiteral("The game's data file %1 cannot be read: it is damaged, or it is not a Brindlemoor "
-                                  "data file, or the data file password setting does not match it. It has been left "
-                                  "as it is. To make a new data file, %2: the unreadable file is then kept beside it "
-                                  "as %3.")
-                       .arg(Shown(path), kHowToBuild, QFileInfo(SetAsidePath(path)).fileName()),
-                   kSource);
+    return Told(QStringLiteral("The game's data file %1 cannot be read: it is damaged, or it is not a Brindlemoor "
+                               "data file, or the data file password setting does not match it. It has been left "
+                               "as it is. To make a new data file, %2: the unreadable file is then kept beside it "
+                               "as %3.")
+                    .arg(Shown(path), HowToBuild(path), QFileInfo(SetAsidePath(path)).fileName()));
 }
 
 BMError NoContentError(const QString& path) {
-    return BMError(ErrNum::ProviderError,
-                   QStringLiteral("The game's data file %1 is missing its game content. It has been left as it is. To "
-                                  "build the game content again, %2, then start the game again; the characters "
-                                  "the file holds are kept.")
-                       .arg(Shown(path), kHowToBuild),
-                   kSource);
+    return Told(QStringLiteral("The game's data file %1 is missing its game content. It has been left as it is. To "
+                               "build the game content again, %2, then start the game again; the characters "
+                               "the file holds are kept.")
+                    .arg(Shown(path), HowToBuild(path)));
 }
 
 BMError DamagedContentError(const QString& path, const QString& fault) {
-    return BMError(ErrNum::ProviderError,
-                   QStringLiteral("The game's data file %1 holds damaged game content. %2 The file has been left as "
-                                  "it is. To build the game content again, %3, then start the game again; the "
-                                  "characters the file holds are kept.")
-                       .arg(Shown(path), fault, kHowToBuild),
-                   kSource);
+    return Told(QStringLiteral("The game's data file %1 holds damaged game content. %2 The file has been left as "
+                               "it is. To build the game content again, %3, then start the game again; the "
+                               "characters the file holds are kept.")
+                    .arg(Shown(path), fault, HowToBuild(path)));
 }
 
 QString SetAsidePath(const QString& path) {

@@ -34,8 +34,9 @@ public:
     const char* what() const noexcept override { return what_.c_str(); }
 
     // What the player is told instead of the number and the description,
-    // for an error whose cause the player can act on (the disk is full);
-    // empty for every other error, whose box shows number and description.
+    // for an error whose cause the player can act on (the disk is full, the
+    // data file missing or its content damaged); empty for every other
+    // error, whose box shows number and description.
     const QString& PlainWords() const { return plainWords_; }
     BMError& SetPlainWords(QString words) {
         plainWords_ = std::move(words);

@@ -83,9 +83,9 @@ class BMError;
 
 // The one way an error's number, description and source become a box's
 // text. Each box keeps its own order of the parts; they are joined by " - ".
-// An error that carries plain words (a full disk) shows them alone, in
-// every layout and without the lead: the player is told what happened, not
-// a number.
+// An error that carries plain words (a full disk, a damaged data file)
+// shows them alone, in every layout and without the lead: the player is
+// told what happened, not a number.
 enum class ErrorText {
     NumberDescription,            // "6 - Overflow"
     NumberDescriptionSource,      // "9 - Subscript out of range - Spells"

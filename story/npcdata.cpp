@@ -1,9 +1,10 @@
 // The characters' scripts from the data file's rows: NPC_Script says which
 // row of which character's talk or give holds, NPC_Step what each row plays.
-// The codes are the ones data/NPC_Script.txt and data/NPC_Step.txt list.
+// The codes are those of model/npccodes.h.
 #include "story/npcscripts.h"
 
 #include "datastore/bmdb.h"
+#include "model/npccodes.h"
 #include "model/variantconv.h"
 
 #include <QHash>
@@ -12,10 +13,6 @@
 namespace story {
 
 namespace {
-
-constexpr Int16 kTalk = 1;
-constexpr Int16 kGive = 2;
-static_assert(NpcStep::Monsters == 21, "the step kinds carry the data file's Action codes");
 
 // One table's rows, read by column name; a column the file lacks reads as
 // Null.
@@ -53,7 +50,7 @@ private:
 std::optional<NpcStep> ReadStep(const Table& steps, std::size_t i, QString& why) {
     NpcStep s;
     const Int32 action = steps.WholeOr0(i, "Action");
-    if (action < NpcStep::Say || action > NpcStep::Monsters) {
+    if (!npccodes::kActions.Holds(action)) {
         why = QStringLiteral("Action %1").arg(action);
         return std::nullopt;
     }
@@ -62,9 +59,9 @@ std::optional<NpcStep> ReadStep(const Table& steps, std::size_t i, QString& why)
     s.text = steps.Text(i, "Text");
     if (s.kind == NpcStep::Rename) s.text = steps.Text(i, "Name");
     switch (steps.WholeOr0(i, "Color")) {
-    case 0: s.color = 0xFFFFFF; break;
-    case 1: s.color = 0xFF00; break;
-    case 2: s.color = DropColour; break;
+    case npccodes::WhiteText: s.color = 0xFFFFFF; break;
+    case npccodes::GreenText: s.color = 0xFF00; break;
+    case npccodes::DropText: s.color = DropColour; break;
     default: why = QStringLiteral("Color %1").arg(steps.WholeOr0(i, "Color")); return std::nullopt;
     }
     s.aggro = steps.Flag(i, "Aggro");
@@ -74,7 +71,7 @@ std::optional<NpcStep> ReadStep(const Table& steps, std::size_t i, QString& why)
     NpcSpawn& sp = s.spawn;
     sp.row = s.number;
     const Int32 level = steps.WholeOr0(i, "Level");
-    if (level < 1 || level > 32767) {
+    if (!npccodes::kSpawnLevels.Holds(level)) {
         why = QStringLiteral("Level %1").arg(level);
         return std::nullopt;
     }
@@ -82,15 +79,15 @@ std::optional<NpcStep> ReadStep(const Table& steps, std::size_t i, QString& why)
     sp.carries = steps.WholeOr0(i, "Carries");
     sp.name = steps.Text(i, "Name");
     switch (steps.WholeOr0(i, "Room")) {
-    case 0: sp.room = SpawnRoom::Random; break;
-    case 1: sp.room = SpawnRoom::Here; break;
+    case npccodes::RandomRoom: sp.room = SpawnRoom::Random; break;
+    case npccodes::PlayersRoom: sp.room = SpawnRoom::Here; break;
     default: why = QStringLiteral("Room %1").arg(steps.WholeOr0(i, "Room")); return std::nullopt;
     }
     const QString desc = steps.Text(i, "Desc");
     switch (steps.WholeOr0(i, "Desc_Join")) {
-    case 0: sp.desc = desc; break;
-    case 1: sp.descTail = desc; break;
-    case 2: sp.descTail = desc.isEmpty() ? desc : QStringLiteral("\r\n") + desc; break;
+    case npccodes::Replaces: sp.desc = desc; break;
+    case npccodes::Follows: sp.descTail = desc; break;
+    case npccodes::FollowsOnNewLine: sp.descTail = desc.isEmpty() ? desc : QStringLiteral("\r\n") + desc; break;
     default: why = QStringLiteral("Desc_Join %1").arg(steps.WholeOr0(i, "Desc_Join")); return std::nullopt;
     }
     sp.hostile = steps.Flag(i, "Hostile");
@@ -102,9 +99,9 @@ std::optional<NpcStep> ReadStep(const Table& steps, std::size_t i, QString& why)
 std::optional<NpcRow> ReadRowValues(const Table& scripts, std::size_t i, const Table& steps, QString& why) {
     NpcRow row;
     switch (scripts.WholeOr0(i, "Condition")) {
-    case 0: row.carrying = Carrying::Either; break;
-    case 1: row.carrying = Carrying::Something; break;
-    case 2: row.carrying = Carrying::Nothing; break;
+    case npccodes::EitherWay: row.carrying = Carrying::Either; break;
+    case npccodes::CarriesSomething: row.carrying = Carrying::Something; break;
+    case npccodes::CarriesNothing: row.carrying = Carrying::Nothing; break;
     default: why = QStringLiteral("Condition %1").arg(scripts.WholeOr0(i, "Condition")); return std::nullopt;
     }
     row.lacksType = scripts.WholeOr0(i, "Lacks_Type");
@@ -138,7 +135,7 @@ std::optional<NpcRow> ReadRowValues(const Table& scripts, std::size_t i, const T
 std::optional<NpcRow> ReadRow(const Table& scripts, std::size_t i, const Table& steps, QString& why) {
     try {
         const Int32 act = scripts.WholeOr0(i, "Act");
-        if (act != kTalk && act != kGive) {
+        if (!npccodes::kActs.Holds(act)) {
             why = QStringLiteral("Act %1").arg(act);
             return std::nullopt;
         }
@@ -160,7 +157,7 @@ std::pair<Int32, Int32> WhoAndAct(const Table& scripts, std::size_t i) {
 }
 
 // The scripts of one act, of every character or of one.
-std::vector<NpcScript> ReadScripts(Int16 act, std::optional<Int32> onlyClass) {
+std::vector<NpcScript> ReadScripts(npccodes::Act act, std::optional<Int32> onlyClass) {
     std::vector<NpcScript> out;
     if (!GameDB) return out;
     const Table scripts(GameDB->NpcScriptRows());
@@ -178,7 +175,7 @@ std::vector<NpcScript> ReadScripts(Int16 act, std::optional<Int32> onlyClass) {
     return out;
 }
 
-std::optional<NpcScript> FindScript(Int16 act, Int32 monsterClass) {
+std::optional<NpcScript> FindScript(npccodes::Act act, Int32 monsterClass) {
     std::vector<NpcScript> found = ReadScripts(act, monsterClass);
     if (found.empty()) return std::nullopt;
     return std::move(found.front());
@@ -186,10 +183,10 @@ std::optional<NpcScript> FindScript(Int16 act, Int32 monsterClass) {
 
 }  // namespace
 
-std::vector<NpcScript> Talk_Scripts() { return ReadScripts(kTalk, std::nullopt); }
-std::vector<NpcScript> Give_Scripts() { return ReadScripts(kGive, std::nullopt); }
-std::optional<NpcScript> Find_Talk_Script(Int32 monsterClass) { return FindScript(kTalk, monsterClass); }
-std::optional<NpcScript> Find_Give_Script(Int32 monsterClass) { return FindScript(kGive, monsterClass); }
+std::vector<NpcScript> Talk_Scripts() { return ReadScripts(npccodes::Talk, std::nullopt); }
+std::vector<NpcScript> Give_Scripts() { return ReadScripts(npccodes::Give, std::nullopt); }
+std::optional<NpcScript> Find_Talk_Script(Int32 monsterClass) { return FindScript(npccodes::Talk, monsterClass); }
+std::optional<NpcScript> Find_Give_Script(Int32 monsterClass) { return FindScript(npccodes::Give, monsterClass); }
 
 QStringList UnplayableScriptRows() {
     QStringList out;

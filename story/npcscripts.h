@@ -1,10 +1,11 @@
 #pragma once
 // What the named characters do when the player talks to them or gives them
 // an item. The scripts are content: rows of the data file's NPC_Script and
-// NPC_Step tables (data/NPC_Script.txt, data/NPC_Step.txt, which list the
-// codes), read by npcdata.cpp; one engine (npcengine.cpp) plays them on the
-// adventure core. The three bosses that a give builds are code
+// NPC_Step tables (data/NPC_Script.txt, data/NPC_Step.txt; their codes:
+// model/npccodes.h), read by npcdata.cpp; one engine (npcengine.cpp) plays
+// them on the adventure core. The three bosses that a give builds are code
 // (bossbuilder.cpp).
+#include "model/npccodes.h"
 #include "model/numeric.h"
 
 #include <QString>
@@ -40,36 +41,17 @@ struct NpcSpawn {
 
 // One step of a script. Items and creatures the steps of a give make are
 // made before the first step runs, in the order of their steps, so a give
-// that cannot make its reward changes nothing. The kinds carry the Action
-// codes of the data file.
+// that cannot make its reward changes nothing. The kinds are the data
+// file's Action codes (model/npccodes.h says what each does).
 struct NpcStep {
-    enum Kind {
-        Say = 1,        // text in colour
-        Dropped,        // MonsterName & " dropped something." in the drop colour
-        HandOver,       // the given item leaves the character; a failure ends the script
-        Make,           // make item `number`
-        MakeFromGiven,  // make the item of the given item's type + `number`
-        Place,          // put the next made item on the floor of the NPC's room
-        Gift,           // talk: the gift line (text, may be empty), then everything the NPC carries to its room
-        Gold, Exp, GuildExp,  // pay `number`; text is the confirmation line (may be empty)
-        Coin,           // pay the given item's Worth x `number` in gold; text is the line, %G the sum
-        Heal,
-        Leave,
-        Hostile,        // NPC := 0; `aggro`: Aggro := 1, `hates`: hate list
-        Rename,         // MonsterName := text
-        Spawn,          // creature `spawn`
-        Event,          // story event `number` bound to the character's room
-        Stage,          // MonsterVar := number
-        Boss,           // build boss `number`
-        Items,          // refill the room-item list
-        Monsters,       // refill the monster list
-    };
+    using Kind = npccodes::Action;
+    using enum npccodes::Action;
     Kind kind = Say;
-    QString text;  // "%N" stands for the NPC's name
+    QString text;  // "%N" stands for the NPC's name; a Coin's "%G" the sum
     Int32 color = 0xFFFFFF;
     Int32 number = 0;
-    bool aggro = false;
-    bool hates = false;
+    bool aggro = false;  // Hostile: Aggro := 1
+    bool hates = false;  // Hostile: the player goes on its hate list
     NpcSpawn spawn;
 };
 using NpcSteps = std::vector<NpcStep>;

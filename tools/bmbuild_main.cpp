@@ -1,5 +1,7 @@
 // bmbuild: makes or refreshes bmdat.tlm from the content sources.
+#include "datastore/contentcheck.h"
 #include "datastore/settings.h"
+#include "mapgen/mdlmap.h"
 #include "tools/contentbuild.h"
 
 #include <QCoreApplication>
@@ -22,9 +24,11 @@ int main(int argc, char** argv) {
     }
     const QString out = p.value(QStringLiteral("out"));
     try {
+        // The content is held to what the game asks of it as it starts.
         const auto outcome = contentbuild::Build(
             contentbuild::ReadFolder(p.value(QStringLiteral("content"))), out, dbsettings::DatabasePassword(),
-            p.isSet(QStringLiteral("when-lacking")) ? contentbuild::When::Lacking : contentbuild::When::Always);
+            p.isSet(QStringLiteral("when-lacking")) ? contentbuild::When::Lacking : contentbuild::When::Always,
+            contentcheck::GameNeeds(mdlMap::Needed_Content()));
         if (!outcome.setAside.isEmpty())
             std::printf("bmbuild: %s could not be read; it is kept as %s\n", qPrintable(out),
                         qPrintable(outcome.setAside));

@@ -22,6 +22,11 @@ BMError Fail(const QString& origin, int line, const QString& what) {
                    QStringLiteral("bmbuild"));
 }
 
+// The line a record's column starts on is kept beside its value, under a
+// name no column can have.
+QString LineKey(const QString& column) { return QStringLiteral("@line:") + column; }
+bool IsMeta(const QString& key) { return key.startsWith(QLatin1Char('@')); }
+
 bool IsIndented(const QString& l) { return !l.isEmpty() && (l[0] == QLatin1Char(' ') || l[0] == QLatin1Char('\t')); }
 
 QVariant Raw(const QString& v) {
@@ -70,6 +75,7 @@ QVariant Typed(const ColumnDef& c, const QVariant& raw, const QString& origin, i
 ParsedTable ParseSource(const QString& table, const QString& text, const QString& origin) {
     ParsedTable out;
     out.table = table;
+    out.origin = origin;
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& l : lines)
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
@@ -128,6 +134,7 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
         if (row.isEmpty()) rowLine = i + 1;
         if (row.contains(name)) throw Fail(origin, i + 1, QStringLiteral("column %1 given twice").arg(name));
         const int startLine = i + 1;
+        row.insert(LineKey(name), startLine);
         ++i;
         if (value == QStringLiteral("|")) {
             // Literal block: keep line breaks; strip the common indent.
@@ -179,7 +186,7 @@ std::vector<ParsedTable> ReadFolder(const QString& dir) {
         if (def->characterTable) throw Fail(f, 0, QStringLiteral("%1 is a character table, not content").arg(table));
         QFile file(d.filePath(f));
         if (!file.open(QIODevice::ReadOnly)) throw Fail(f, 0, QStringLiteral("cannot be read"));
-        out.push_back(ParseSource(def->name, QString::fromUtf8(file.readAll()), f));
+        out.push_back(ParseSource(def->name, QString::fromUtf8(file.readAll()), d.filePath(f)));
     }
     return out;
 }
@@ -192,10 +199,16 @@ const ParsedTable* SourceOf(const std::vector<ParsedTable>& content, const QStri
     return src;
 }
 
+// The name a source is told by: the file it was read from, else its table's.
+QString OriginOf(const ParsedTable* src, const QString& table) {
+    return src && !src->origin.isEmpty() ? src->origin : table + QStringLiteral(".txt");
+}
+
 // True when every content table of the file holds as many rows as its
-// source and each of their cells reads as the game reads it: a cell damaged
-// after the last build is mended by the next, as a missing row is.
-bool HoldsTheContent(const std::vector<ParsedTable>& content, const QString& path, const QString& password) {
+// source and the content passes the game's check: a cell damaged after the
+// last build is mended by the next, as a missing row is.
+bool HoldsTheContent(const std::vector<ParsedTable>& content, const QString& path, const QString& password,
+                     const contentcheck::Needs& needs) {
     Connection c;
     c.Open(path, password);
     for (const TableDef& t : schema::Tables()) {
@@ -205,13 +218,13 @@ bool HoldsTheContent(const std::vector<ParsedTable>& content, const QString& pat
         const QueryResult n = c.Query(QStringLiteral("SELECT count(*) FROM [%1]").arg(t.name));
         if (n.rows.empty() || n.rows[0][0].toULongLong() != rows) return false;
     }
-    return !contentcheck::FirstFault(c);
+    return !contentcheck::FirstFault(c, needs);
 }
 
-int WriteContent(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password) {
-    Connection c;
-    c.Open(outPath, password, true);
-    Transaction tx(c);
+// Writes the content tables anew on the open connection, each row in the
+// order of its source, and makes the character tables it lacks; returns the
+// rows written.
+int FillContent(Connection& c, const std::vector<ParsedTable>& content) {
     const QueryResult have = c.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     QSet<QString> tables;
     for (const auto& r : have.rows) tables.insert(r[0].toString().toLower());
@@ -234,35 +247,38 @@ int WriteContent(const std::vector<ParsedTable>& content, const QString& outPath
         }
         const QString sql = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
                                 .arg(t.name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        const QString origin = OriginOf(src, t.name);
         QSet<QString> keys;
         for (const auto& row : src->rows) {
             const int line = row.value(QStringLiteral("@line")).toInt();
-            const QString origin = t.name + QStringLiteral(".txt");
+            const auto lineOf = [&](const QString& column) { return row.value(LineKey(column), line).toInt(); };
             for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-                if (it.key() == QStringLiteral("@line")) continue;
+                if (IsMeta(it.key())) continue;
                 bool known = false;
                 for (const auto& col : t.columns) known = known || col.name.compare(it.key(), Qt::CaseInsensitive) == 0;
-                if (!known) throw Fail(origin, line, QStringLiteral("%1 has no column %2").arg(t.name, it.key()));
+                if (!known)
+                    throw Fail(origin, lineOf(it.key()), QStringLiteral("%1 has no column %2").arg(t.name, it.key()));
             }
             QVariantList params;
             for (const auto& col : t.columns) {
                 QVariant raw;
-                bool given = false;
+                QString givenAs;
                 for (auto it = row.constBegin(); it != row.constEnd(); ++it)
-                    if (it.key().compare(col.name, Qt::CaseInsensitive) == 0) {
+                    if (!IsMeta(it.key()) && it.key().compare(col.name, Qt::CaseInsensitive) == 0) {
                         raw = it.value();
-                        given = true;
+                        givenAs = it.key();
                     }
-                if (!given && !col.nullable)
+                if (givenAs.isEmpty() && !col.nullable)
                     throw Fail(origin, line, QStringLiteral("column %1 is missing").arg(col.name));
-                params << Typed(col, raw, origin, line);
+                params << Typed(col, raw, origin, givenAs.isEmpty() ? line : lineOf(givenAs));
             }
             if (!t.key.isEmpty()) {
                 const int k = static_cast<int>(t.columns.size());
                 for (int ci = 0; ci < k; ++ci)
                     if (t.columns[ci].name == t.key) {
                         const QString kv = params[ci].toString();
-                        if (keys.contains(kv)) throw Fail(origin, line, QStringLiteral("%1 %2 is given twice").arg(t.key, kv));
+                        if (keys.contains(kv))
+                            throw Fail(origin, lineOf(t.key), QStringLiteral("%1 %2 is given twice").arg(t.key, kv));
                         keys.insert(kv);
                     }
             }
@@ -271,17 +287,56 @@ int WriteContent(const std::vector<ParsedTable>& content, const QString& outPath
         }
     }
     for (const QString& ix : schema::IndexSql()) c.Execute(ix);
+    return written;
+}
+
+// Where in the sources the check's fault lies: the file, and the line of
+// the row's cell (rows are written in their source's order, so the row's
+// place in its table is its place in the source); the file alone for a row
+// or a column that is missing.
+QString SourceOfFault(const std::vector<ParsedTable>& content, const contentcheck::Fault& f) {
+    const ParsedTable* src = SourceOf(content, f.table);
+    const QString origin = OriginOf(src, f.table);
+    if (!src || f.row < 1 || static_cast<std::size_t>(f.row) > src->rows.size()) return origin;
+    const auto& row = src->rows[static_cast<std::size_t>(f.row) - 1];
+    int line = row.value(QStringLiteral("@line")).toInt();
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it)
+        if (!f.column.isEmpty() && it.key().compare(LineKey(f.column), Qt::CaseInsensitive) == 0)
+            line = it.value().toInt();
+    return QStringLiteral("%1:%2").arg(origin).arg(line);
+}
+
+// The content as the game would find it, built in memory and run through
+// the game's check: nothing reaches the data file before it passes.
+void Check(const std::vector<ParsedTable>& content, const contentcheck::Needs& needs) {
+    Connection scratch;
+    scratch.OpenUnkeyed(QStringLiteral(":memory:"), true);
+    Transaction tx(scratch);
+    FillContent(scratch, content);
+    if (const auto fault = contentcheck::FirstFault(scratch, needs))
+        throw BMError(ErrNum::ProviderError,
+                      SourceOfFault(content, *fault) + QStringLiteral(": ") + contentcheck::Describe(*fault),
+                      QStringLiteral("bmbuild"));
+}
+
+int WriteContent(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password) {
+    Connection c;
+    c.Open(outPath, password, true);
+    Transaction tx(c);
+    const int written = FillContent(c, content);
     tx.Commit();
     return written;
 }
 }  // namespace
 
 BuildOutcome Build(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password,
-                   When when) {
+                   When when, const std::optional<contentcheck::Needs>& check) {
     BuildOutcome out;
     const datafile::State state = datafile::Inspect(outPath, password);
-    if (when == When::Lacking && state == datafile::State::Usable && HoldsTheContent(content, outPath, password))
+    if (when == When::Lacking && state == datafile::State::Usable &&
+        HoldsTheContent(content, outPath, password, check.value_or(contentcheck::Needs{})))
         return out;
+    if (check) Check(content, *check);
     if (state == datafile::State::Unreadable) {
         // Its characters cannot be read, so they cannot be carried over: the
         // file is kept as it was, under another name, and a new one made.

@@ -14,18 +14,28 @@
 // Rebuilding an existing file replaces the content tables and keeps the
 // character tables as they are. A file that cannot be read is moved aside
 // (kept, never overwritten) and a new one made in its place.
+//
+// The content tool (bmbuild) first builds the content in memory and runs it
+// through the check the game makes as it starts (datastore/contentcheck.h):
+// content the game would refuse is refused there, naming the source file
+// and line, before anything reaches the data file.
+#include "datastore/contentcheck.h"
 #include "model/bmerror.h"
 
 #include <QMap>
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 namespace contentbuild {
 
 struct ParsedTable {
     QString table;
-    std::vector<QMap<QString, QVariant>> rows;  // column name -> raw value (QString or Null)
+    QString origin;  // the source it was read from, as errors name it
+    // column name -> raw value (QString or Null); names that start with '@'
+    // hold the lines the row and its columns start on
+    std::vector<QMap<QString, QVariant>> rows;
 };
 
 // Parses one source text; errors name the file and line.
@@ -37,8 +47,8 @@ std::vector<ParsedTable> ReadFolder(const QString& dir);
 enum class When {
     Always,   // the sources changed: write the content
     Lacking,  // write it only when the file lacks it (missing, empty, damaged,
-              // a content table short of its source's rows, or a cell the
-              // game cannot read: datastore/contentcheck.h)
+              // a content table short of its source's rows, or content the
+              // game's check refuses: datastore/contentcheck.h)
 };
 
 struct BuildOutcome {
@@ -48,10 +58,14 @@ struct BuildOutcome {
 };
 
 // Writes the content tables into the data file at outPath (created when
-// missing), keyed with the password, as `when` says.
+// missing), keyed with the password, as `when` says. With `check` (the
+// game's needs: contentcheck::GameNeeds with the rows its maps make things
+// from), the content is written only once it passes the check with them,
+// and a fault is thrown naming the source file and line; without, it is
+// written as it is (a test's file of a few tables).
 BuildOutcome Build(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password,
-                   When when);
-// Always writes; returns the number of rows written.
+                   When when, const std::optional<contentcheck::Needs>& check = std::nullopt);
+// Always writes, unchecked; returns the number of rows written.
 int BuildDataFile(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password);
 int BuildDataFile(const QString& contentDir, const QString& outPath, const QString& password);
 

@@ -2,8 +2,10 @@
 // scripts, generators and windows rely on by number, and the limits their
 // values must keep. A failure names the row to fix in data/.
 #include "datastore/connection.h"
+#include "datastore/contentcheck.h"
 #include "datastore/schema.h"
 #include "datastore/settings.h"
+#include "model/npccodes.h"
 #include "support/qt_print.h"
 
 #include <QSet>
@@ -252,17 +254,18 @@ TEST_F(Content, NamedMonstersExistWithTheRolesTheScriptsNeed) {
     }
 }
 
-// The characters' scripts hang together: every row belongs to a named
-// character of the role its act needs, names items and creatures that
-// exist, and has steps the engine knows (the codes of data/NPC_Step.txt).
+// The characters' scripts hang together. What the game's check holds them
+// to (their codes and the rows they name: model/npccodes.h) is its run over
+// the file; beyond it, every row belongs to a named character of the role
+// its act needs, uses the columns of its act, and has steps that say what
+// they do.
 TEST_F(Content, TheCharactersScriptsNameWhatExistsAndUseKnownCodes) {
+    const auto fault = contentcheck::FirstFault(*db_, contentcheck::GameNeeds());
+    ASSERT_FALSE(fault) << contentcheck::Describe(*fault).toStdString();
+
     const auto monsters = ByKey(QStringLiteral("Monsters"), QStringLiteral("Monster_Num"));
-    const auto items = ByKey(QStringLiteral("Item_Type"), QStringLiteral("Type_Num"));
     const auto scripts = ByKey(QStringLiteral("NPC_Script"), QStringLiteral("Script_Num"));
     const auto isNull = [](const Row& r, const char* col) { return r.value(QString::fromLatin1(col)).isNull(); };
-    const auto item = [&](const Row& r, const char* col) {
-        EXPECT_TRUE(items.count(Int(r, col))) << col << " " << Int(r, col);
-    };
 
     std::map<int, unsigned> roles;
     for (const NamedMonster& m : kNamedMonsters) roles[m.num] = m.role;
@@ -271,12 +274,10 @@ TEST_F(Content, TheCharactersScriptsNameWhatExistsAndUseKnownCodes) {
     for (const auto& [num, r] : scripts) {
         SCOPED_TRACE(testing::Message() << "NPC_Script " << num);
         const qint64 who = Int(r, "Monster_Num");
-        ASSERT_TRUE(monsters.count(who)) << who;
         EXPECT_TRUE(Flag(monsters.at(who), "NPC")) << who;
         const qint64 act = Int(r, "Act");
-        ASSERT_TRUE(act == 1 || act == 2) << act;
-        (act == 1 ? talkers : takers).insert(who);
-        if (act == 1) {
+        (act == npccodes::Talk ? talkers : takers).insert(who);
+        if (act == npccodes::Talk) {
             EXPECT_TRUE(isNull(r, "First_Type") && isNull(r, "Last_Type"));
         } else {
             EXPECT_TRUE(isNull(r, "Condition"));
@@ -287,12 +288,8 @@ TEST_F(Content, TheCharactersScriptsNameWhatExistsAndUseKnownCodes) {
             }
             lastGive[who] = num;
         }
-        EXPECT_TRUE(isNull(r, "Condition") || Int(r, "Condition") == 1 || Int(r, "Condition") == 2);
-        for (const char* col : {"Lacks_Type", "First_Type", "Last_Type"})
-            if (!isNull(r, col)) item(r, col);
         if (!isNull(r, "Steps_Of")) {
             const qint64 of = Int(r, "Steps_Of");
-            ASSERT_TRUE(scripts.count(of)) << of;
             EXPECT_TRUE(isNull(scripts.at(of), "Steps_Of")) << of;
             EXPECT_EQ(Int(scripts.at(of), "Monster_Num"), who);
             EXPECT_EQ(Int(scripts.at(of), "Act"), act);
@@ -309,27 +306,16 @@ TEST_F(Content, TheCharactersScriptsNameWhatExistsAndUseKnownCodes) {
     for (const Row& r : Rows(QStringLiteral("SELECT * FROM NPC_Step"))) {
         const qint64 num = Int(r, "Script_Num");
         SCOPED_TRACE(testing::Message() << "NPC_Step " << num << " step " << Int(r, "Step"));
-        ASSERT_TRUE(scripts.count(num));
         EXPECT_TRUE(isNull(scripts.at(num), "Steps_Of")) << "plays another row's steps";
         EXPECT_TRUE(steps.insert({num, Int(r, "Step")}).second) << "the step is given twice";
-        const qint64 action = Int(r, "Action");
-        EXPECT_TRUE(action >= 1 && action <= 21) << action;
-        switch (action) {
-        case 1:
-            EXPECT_FALSE(Text(r, "Text").isEmpty());
-            EXPECT_TRUE(isNull(r, "Color") || (Int(r, "Color") >= 0 && Int(r, "Color") <= 2));
-            break;
-        case 4: item(r, "Number"); break;
-        case 8: case 9: case 10: case 11: EXPECT_GT(Int(r, "Number"), 0); break;
-        case 15: EXPECT_FALSE(Text(r, "Name").isEmpty()); break;
-        case 16:
-            EXPECT_TRUE(monsters.count(Int(r, "Number"))) << Int(r, "Number");
-            EXPECT_GE(Int(r, "Level"), 1);
-            if (!isNull(r, "Carries")) item(r, "Carries");
-            EXPECT_TRUE(isNull(r, "Desc_Join") || (Int(r, "Desc_Join") >= 0 && Int(r, "Desc_Join") <= 2));
-            EXPECT_TRUE(isNull(r, "Room") || Int(r, "Room") == 0 || Int(r, "Room") == 1);
-            break;
-        case 19: EXPECT_TRUE(Int(r, "Number") >= 999995 && Int(r, "Number") <= 999997); break;
+        switch (Int(r, "Action")) {
+        case npccodes::Say: EXPECT_FALSE(Text(r, "Text").isEmpty()); break;
+        case npccodes::Gold:
+        case npccodes::Exp:
+        case npccodes::GuildExp:
+        case npccodes::Coin: EXPECT_GT(Int(r, "Number"), 0); break;
+        case npccodes::Rename: EXPECT_FALSE(Text(r, "Name").isEmpty()); break;
+        case npccodes::Boss: EXPECT_TRUE(Int(r, "Number") >= 999995 && Int(r, "Number") <= 999997); break;
         default: break;
         }
     }

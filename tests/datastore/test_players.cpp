@@ -657,6 +657,24 @@ TEST_F(PlayerStoreTest, AFilterLeftShowingNoRowsNeitherLosesNorDoublesSpells) {
     EXPECT_TRUE(db().Reset_OnlineID(12));
 }
 
+// A character that knows a spell the content no longer holds is not loaded:
+// one box says why in words (no error number), and its rows stay.
+TEST_F(PlayerStoreTest, ACharacterKnowingASpellTheContentLacksIsToldInWordsAndKept) {
+    auto p = NewHero();
+    p->SetPlayerNum(db().Player_Update(p));
+    db().Conn().Execute(QStringLiteral("INSERT INTO player_spells (Player_Num, Spell_Num, Level) VALUES (?, 4, 2)"),
+                        {p->PlayerNum()});
+    DataStorePeek(db()).rsPlayerSpells.Requery();
+    boxes.Clear();
+    EXPECT_EQ(db().Player_Get(p->PlayerNum()), nullptr);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("The character knows spell 4, which the game content of the data file "
+                                                "does not hold, so it cannot be loaded; it is kept in the file as it "
+                                                "was."));
+    EXPECT_EQ(Count("Player", p->PlayerNum()), 1);
+    EXPECT_EQ(Count("player_spells", p->PlayerNum()), 1);
+}
+
 TEST_F(PlayerStoreTest, AFailedSaveWritesNothingAndSaysSo) {
     auto p = NewHero();
     p->SetPlayerNum(db().Player_Update(p));

@@ -285,7 +285,7 @@ TEST_F(DBOpenTest, AnEmptyPathShowsLoadFailureAndOpensNothing) {
     EXPECT_EQ(endedWith, -100);
 }
 
-TEST_F(DBOpenTest, AFileThatCannotBeOpenedShowsNumberAndDescriptionAndEnds) {
+TEST_F(DBOpenTest, AFileThatCannotBeOpenedIsToldInPlainWordsAndEnds) {
     FixtureDb good;
     FixtureDb noTable;
     {
@@ -315,7 +315,10 @@ TEST_F(DBOpenTest, AFileThatCannotBeOpenedShowsNumberAndDescriptionAndEnds) {
         EXPECT_THROW(db.DBOpen(), ProgramEnded) << path.toStdString();
         EXPECT_EQ(endedWith, 1);
         ASSERT_EQ(boxes.Count(), 1u);
-        EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral(" - "))) << boxes.Last().text.toStdString();
+        // What is wrong with the file and how to mend it, with no error
+        // number before it.
+        EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("The game's data file ")))
+            << boxes.Last().text.toStdString();
         EXPECT_EQ(boxes.Last().title, QStringLiteral("Brindlemoor"));
     }
     // The good file opens without a box.

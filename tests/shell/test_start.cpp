@@ -178,7 +178,10 @@ TEST_F(StartTest, AnUnreadableDataFileEndsBeforeAnyWindow) {
     EXPECT_THROW(mdlMain::Main(), ProgramEnded);
     EXPECT_EQ(endedWith, 1);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral(" - ")));
+    // The missing file is told in words, not as an error number.
+    EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("The game's data file ")))
+        << boxes.Last().text.toStdString();
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("was not found"))) << boxes.Last().text.toStdString();
     EXPECT_FALSE(AnyWindowVisible());
     EXPECT_FALSE(frmMain::Exists());
 }
@@ -254,11 +257,15 @@ TEST_F(StartTest, ADataFileThatCannotServeIsLeftAsItWasAndTheBoxSaysHowToMendIt)
         EXPECT_FALSE(AnyWindowVisible());
         ASSERT_EQ(boxes.Count(), 1u);
         const QString text = boxes.Last().text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("-2147467259 - The game's data file "))) << text.toStdString();
+        // Words a player can act on, with no error number before them.
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The game's data file "))) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
         EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("\"bash build.sh play\""))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("gamedata target"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("bmbuild --content DATA --out \"%1\"")
+                                      .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))))
+            << text.toStdString();
         mdlMain::Shutdown();
 
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before);
@@ -395,13 +402,16 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
         EXPECT_FALSE(frmMain::Exists());
         ASSERT_EQ(boxes.Count(), 1u);
         const QString text = boxes.Last().text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("-2147467259 - The game's data file %1 holds damaged game content. ")
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The game's data file %1 holds damaged game content. ")
                                         .arg(QDir::toNativeSeparators(damaged.Path()))))
             << text.toStdString();
         EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("The file has been left as it is.")));
         EXPECT_TRUE(text.contains(QStringLiteral("\"bash build.sh play\""))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("cmake --build build --target gamedata"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("bmbuild --content DATA --out \"%1\"")
+                                      .arg(QDir::toNativeSeparators(damaged.Path()))))
+            << text.toStdString();
         mdlMain::Shutdown();
         EXPECT_TRUE(Files(folder) == before);
     }

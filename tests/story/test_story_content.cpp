@@ -2,13 +2,17 @@
 // they make exists and can be made at its level, and the tables keep the
 // shape the engine relies on.
 #include "story_fixture.h"
+#include "datastore/bmdb.h"
+#include "datastore/contentcheck.h"
 #include "mapgen/mapstore.h"
 #include "model/item.h"
 #include "model/monster.h"
+#include "model/npccodes.h"
 #include "story/npcscripts.h"
 #include "story/storyengine.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
+#include "support/shipped_suite.h"
 
 #include <QTemporaryDir>
 #include <set>
@@ -59,6 +63,40 @@ TEST(StoryContent, TheEnginePlaysEveryRowOfTheCharactersScripts) {
     EXPECT_EQ(story::UnplayableScriptRows(), QStringList());
     EXPECT_EQ(story::Talk_Scripts().size(), 15u);
     EXPECT_EQ(story::Give_Scripts().size(), 42u);
+}
+
+// The story reads the scripts by the codes the content check holds the
+// file to: a coded column at either end of its codes is played and passes
+// the check; a value beyond them is refused by both (the row left out).
+TEST(StoryContent, TheScriptsReaderAndTheContentCheckKnowTheSameCodes) {
+    ScriptedBoxes boxes;
+    for (const npccodes::Coded* c : npccodes::kCoded) {
+        const QString table = QString::fromLatin1(c->table);
+        const QString column = QString::fromLatin1(c->column);
+        const QString where = c->onlyFor ? QStringLiteral(" WHERE [%1] = %2")
+                                               .arg(QLatin1String(npccodes::kActionColumn))
+                                               .arg(c->onlyFor)
+                                         : QString();
+        for (const qint64 value : {qint64(c->lo) - 1, qint64(c->lo), qint64(c->hi), qint64(c->hi) + 1}) {
+            SCOPED_TRACE(testing::Message() << table.toStdString() << "." << column.toStdString() << " = " << value);
+            FixtureDb file(ShippedDataFile(),
+                           {QStringLiteral("UPDATE [%1] SET [%2] = %3 WHERE rowid = (SELECT min(rowid) FROM [%1]%4)")
+                                .arg(table, column)
+                                .arg(value)
+                                .arg(where)});
+            clsBMDB& db = file.Open();
+            const bool known = c->Holds(value);
+            EXPECT_EQ(story::UnplayableScriptRows().isEmpty(), known) << story::UnplayableScriptRows().join(
+                QLatin1Char('\n')).toStdString();
+            const auto fault = contentcheck::FirstFault(db.Conn());
+            EXPECT_EQ(!fault, known);
+            if (fault) {
+                EXPECT_EQ(fault->table, table) << contentcheck::Describe(*fault).toStdString();
+                EXPECT_EQ(fault->column, column) << contentcheck::Describe(*fault).toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST(StoryContent, EventsAreUniqueWithRisingStepsAndEveryLineHasText) {

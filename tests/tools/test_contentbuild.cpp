@@ -77,6 +77,12 @@ protected:
         f.write(text.toUtf8());
     }
     QString Out() const { return QDir(out.path()).filePath(QStringLiteral("bmdat.tlm")); }
+    // The game's own content sources, copied into the content folder.
+    void CopyShippedContent() {
+        const QDir shipped(QStringLiteral(BM_SOURCE_DIR "/data"));
+        for (const QString& f : shipped.entryList({QStringLiteral("*.txt")}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(shipped.filePath(f), QDir(content.path()).filePath(f))) << f.toStdString();
+    }
     QTemporaryDir content, out;
 };
 
@@ -291,7 +297,12 @@ TEST_F(BuildTest, TheContentIsWrittenWheneverTheFileLacksIt) {
 TEST_F(BuildTest, TheGameDataTargetMendsAFileNewerThanItsSources) {
     const QString tool = QStringLiteral(BM_BINARY_DIR "/bmbuild");
     ASSERT_TRUE(QFile::exists(tool));
-    Write(QStringLiteral("Stat.txt"), QStringLiteral("Stat_Num: 1\nStat_Name: STR\n\nStat_Num: 2\nStat_Name: INT\n"));
+    // The tool holds the content to all the game asks of it: the game's own.
+    CopyShippedContent();
+    int stats = 0;
+    for (const auto& t : contentbuild::ReadFolder(content.path()))
+        if (t.table == QStringLiteral("Stat")) stats = static_cast<int>(t.rows.size());
+    ASSERT_GT(stats, 0);
     QTemporaryDir project;
     const QString data = QDir(project.path()).filePath(QStringLiteral("build/bmdat.tlm"));
     QFile lists(QDir(project.path()).filePath(QStringLiteral("CMakeLists.txt")));
@@ -317,18 +328,18 @@ TEST_F(BuildTest, TheGameDataTargetMendsAFileNewerThanItsSources) {
     const QString build = QDir(project.path()).filePath(QStringLiteral("build"));
     cmake({QStringLiteral("-S"), project.path(), QStringLiteral("-B"), build});
     cmake({QStringLiteral("--build"), build, QStringLiteral("--target"), QStringLiteral("gamedata")});
-    EXPECT_EQ(Read(data).stats, 2);
+    EXPECT_EQ(Read(data).stats, stats);
 
     QFile::remove(data);
     WriteCharactersOnlyFile(data);
     cmake({QStringLiteral("--build"), build, QStringLiteral("--target"), QStringLiteral("gamedata")});
     Held held = Read(data);
-    EXPECT_EQ(held.stats, 2);
+    EXPECT_EQ(held.stats, stats);
     EXPECT_EQ(held.character, QStringLiteral("Aldric"));
 
     Put(data, QByteArray());
     cmake({QStringLiteral("--build"), build, QStringLiteral("--target"), QStringLiteral("gamedata")});
-    EXPECT_EQ(Read(data).stats, 2);
+    EXPECT_EQ(Read(data).stats, stats);
 
     // A file that holds the content is left as it is.
     const QByteArray built = Bytes(data);
@@ -346,6 +357,96 @@ TEST_F(BuildTest, AFailedRebuildLeavesTheFileAsItWas) {
     Connection c;
     c.Open(Out(), dbsettings::DatabasePassword());
     EXPECT_EQ(c.Query(QStringLiteral("SELECT Stat_Name FROM Stat")).rows.size(), 1u);
+}
+
+// What bmbuild says and leaves behind for content sources.
+struct ToolRun {
+    int exitCode = -1;
+    QString said;  // standard error
+};
+
+ToolRun RunTool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(BM_BINARY_DIR "/bmbuild"), args);
+    EXPECT_TRUE(p.waitForFinished(kHangLimitMs));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+}
+
+// Content the game would refuse at its start is refused by the build: the
+// source file and line and the check's words are told, the tool fails, and
+// the data file is left as it was (a file with a character stays byte for
+// byte, a missing one stays missing), whether the sources changed or the
+// build only looks for a file that lacks the content.
+TEST_F(BuildTest, ContentTheGameRefusesIsRefusedWithItsSourceLineAndTheFileIsLeftAsItWas) {
+    CopyShippedContent();
+    const QDir sources(content.path());
+    // The shipped content builds; a character is added to the file.
+    ToolRun built = RunTool({QStringLiteral("--content"), content.path(), QStringLiteral("--out"), Out()});
+    ASSERT_EQ(built.exitCode, 0) << built.said.toStdString();
+    {
+        Connection c;
+        c.Open(Out(), dbsettings::DatabasePassword());
+        c.Execute(QStringLiteral("INSERT INTO Player (Player_Num, Player_Name) VALUES (1, 'Aldric')"));
+    }
+    const QByteArray good = Bytes(Out());
+
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* from;  // the first line that holds this is changed
+        const char* to;
+        bool atLine;       // the fault is told at that line (else at the file)
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a step of an action there is none of", "NPC_Step.txt", "Action: 3", "Action: 22", true,
+         "In table NPC_Step, row 1 (Script_Num 10, Step 1), column Action holds 22, where the game knows only 1 to "
+         "21."},
+        {"a creature called up beyond the highest level", "NPC_Step.txt", "Level: 95", "Level: 101", true,
+         "In table NPC_Step, row 133 (Script_Num 370, Step 2), column Level holds 101, where the game knows only 1 "
+         "to 100."},
+        {"a step making an item there is none of", "NPC_Step.txt", "Number: 100012", "Number: 4242424", true,
+         "In table NPC_Step, row 2 (Script_Num 10, Step 2), column Number holds 4242424, which names no row of "
+         "Item_Type (its Type_Num)."},
+        {"a text where a number stands", "Dungeon.txt", "MAXROOMS: 16", "MAXROOMS: many", true,
+         "column MAXROOMS needs a whole number, not 'many'"},
+        {"an empty name", "Dungeon.txt", "Name: The Village of Palmino", "Name:", true,
+         "In table Dungeon, row 1 (Dungeon_Num 1), column Name is empty, where the game needs a text."},
+        {"a room of a type no map has", "Rooms.txt", "Room_Type: 1", "Room_Type: 9", true,
+         "In table Rooms, row 3 (Room_Num 103), column Room_Type holds 9, where the game knows only 1 to 5."},
+        {"a guardian missing", "Monsters.txt", "Monster_Num: 999991", "Monster_Num: 999981", false,
+         "Table Monsters lacks a row Monster_Num 999991, which the game needs as the guardian of dungeon 1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QDir bad(dir.path());
+        for (const QString& f : sources.entryList({QStringLiteral("*.txt")}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(sources.filePath(f), bad.filePath(f)));
+        const QString file = bad.filePath(QString::fromLatin1(c.file));
+        QStringList lines = QString::fromUtf8(Bytes(file)).split(QLatin1Char('\n'));
+        const qsizetype at = lines.indexOf(QString::fromLatin1(c.from));
+        ASSERT_GE(at, 0) << c.from;
+        lines[at] = QString::fromLatin1(c.to);
+        Put(file, lines.join(QLatin1Char('\n')).toUtf8());
+        const QString where = c.atLine ? QStringLiteral("%1:%2").arg(file).arg(at + 1) : file;
+        const QString told = QStringLiteral("bmbuild: %1: %2").arg(where, QString::fromLatin1(c.says));
+
+        Put(Out(), good);
+        const QString missing = bad.filePath(QStringLiteral("none.tlm"));
+        const ToolRun runs[] = {
+            RunTool({QStringLiteral("--content"), bad.path(), QStringLiteral("--out"), Out()}),
+            RunTool({QStringLiteral("--content"), bad.path(), QStringLiteral("--out"), missing}),
+            RunTool({QStringLiteral("--content"), bad.path(), QStringLiteral("--out"), missing,
+                     QStringLiteral("--when-lacking")}),
+        };
+        for (const ToolRun& run : runs) {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.said.trimmed(), told);
+        }
+        EXPECT_TRUE(Bytes(Out()) == good);
+        EXPECT_FALSE(QFileInfo::exists(missing));
+    }
 }
 
 }  // namespace
