@@ -415,6 +415,9 @@ struct SizeFigures {
     // A new character's save, the first after opening: it makes the indexes the later ones use.
     Figure firstSave, firstSaveOff;
     qint64 saveWrites = 0, saveRaw = 0, resaveWrites = 0, resaveRaw = 0, loadReads = 0;
+    // Commits, each a round of the journal's syncs: of a new save, the store's
+    // and the raw one's, of the first after opening, and of a re-save.
+    qint64 saveCommits = 0, saveRawCommits = 0, firstSaveCommits = 0, firstSaveRawCommits = 0, resaveCommits = 0;
 };
 
 // The store's run and the raw run taken in turns, so that both see the same
@@ -470,11 +473,30 @@ struct NewRows {
     std::vector<QVariantList> items, spells;
 };
 
+// What a commit waits for on a connection: its synchronous and journal modes.
+QString WriteSettings(Connection& c) {
+    const auto setting = [&c](const char* name) {
+        const QueryResult r = c.Query(QStringLiteral("PRAGMA %1").arg(QLatin1String(name)));
+        return r.rows.empty() ? QVariant() : r.rows[0][0];
+    };
+    static const char* const kSynchronous[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
+    const qlonglong sync = setting("synchronous").toLongLong();
+    return QStringLiteral("synchronous %1, journal mode %2")
+        .arg(sync >= 0 && sync < 4 ? QLatin1String(kSynchronous[sync]) : QLatin1String("?"),
+             setting("journal_mode").toString());
+}
+
+// Sets the synchronous mode given; none leaves the one the connection was
+// opened with, the game's own.
+void Synchronous(Connection& c, const char* sync) {
+    if (sync) c.Execute(QStringLiteral("PRAGMA synchronous = %1").arg(QLatin1String(sync)));
+}
+
 // A new character saved by a store just opened, beside the same statements
 // prepared and written first on a connection just opened, in the
-// synchronous mode given; the character is taken out again, unmeasured.
-Figure FirstSave(const QString& path, const char* sync, Int32* nextItem) {
-    const QString mode = QStringLiteral("PRAGMA synchronous = %1").arg(QLatin1String(sync));
+// synchronous mode given (none: the file's own, as the game opens it); the
+// character is taken out again, unmeasured.
+Figure FirstSave(const QString& path, const char* sync, Int32* nextItem, SizeFigures* f) {
     std::vector<double> store, raw;
     for (int run = 0; run < 11; ++run) {
         Int32 num = -1;
@@ -483,21 +505,25 @@ Figure FirstSave(const QString& path, const char* sync, Int32* nextItem) {
             clsBMDB fresh;
             fresh.SetDBPath(path);
             fresh.DBOpen();
-            fresh.Conn().Execute(mode);
+            Synchronous(fresh.Conn(), sync);
             GameDB = &fresh;
             auto p = MakeCharacter(fresh, *nextItem);
             *nextItem += kItemsEach;
+            const qint64 c0 = fresh.Conn().Commits();
             store.push_back(Time([&] { num = fresh.Player_Update(p); }));
+            f->firstSaveCommits = fresh.Conn().Commits() - c0;
             rows.emplace(*p, num);
             Forget(fresh.Conn(), num);
         }
         Connection fresh;
         fresh.Open(path, dbsettings::DatabasePassword());
-        fresh.Execute(mode);
+        Synchronous(fresh, sync);
+        const qint64 c0 = fresh.Commits();
         raw.push_back(Time([&] {
             CharacterWrites writes(fresh.Handle());
             rows->Write(fresh, writes);
         }));
+        f->firstSaveRawCommits = fresh.Commits() - c0;
         Forget(fresh, num);
     }
     return {Median(store), Median(raw)};
@@ -516,29 +542,33 @@ SizeFigures MeasureSize(const QString& path, int characters, int runs) {
     CharacterWrites writes(c.Handle());
     Int32 nextItem = 500000;
 
-    for (const char* sync : {"FULL", "OFF"}) {
-        c.Execute(QStringLiteral("PRAGMA synchronous = %1").arg(QLatin1String(sync)));
-        const bool full = sync[0] == 'F';
+    // The file's own settings first, then the synchronous mode OFF.
+    for (const char* sync : {static_cast<const char*>(nullptr), "OFF"}) {
+        Synchronous(c, sync);
+        const bool own = sync == nullptr;
         // A new character: saved by the store, then the same rows written
         // raw; both are taken out again, unmeasured, so the file keeps its size.
         std::vector<double> store, raw;
         for (int run = 0; run < runs; ++run) {
             auto p = MakeCharacter(db, nextItem);
             nextItem += kItemsEach;
-            const qint64 w0 = c.Writes();
+            const qint64 w0 = c.Writes(), c0 = c.Commits();
             Int32 num = -1;
             store.push_back(Time([&] { num = db.Player_Update(p); }));
             f.saveWrites = c.Writes() - w0;
+            f.saveCommits = c.Commits() - c0;
             Forget(db, num);
 
             const NewRows rows(*p, num);
+            const qint64 r0 = c.Commits();
             raw.push_back(Time([&] { rows.Write(c, writes); }));
             f.saveRaw = rows.Statements();
+            f.saveRawCommits = c.Commits() - r0;
             Forget(db, num);
         }
         const double savedStore = Median(store), savedRaw = Median(raw);
-        (full ? f.save : f.saveOff) = Figure{savedStore, savedRaw};
-        (full ? f.firstSave : f.firstSaveOff) = FirstSave(path, sync, &nextItem);
+        (own ? f.save : f.saveOff) = Figure{savedStore, savedRaw};
+        (own ? f.firstSave : f.firstSaveOff) = FirstSave(path, sync, &nextItem, &f);
         GameDB = &db;
 
         // The same character saved again.
@@ -547,9 +577,10 @@ SizeFigures MeasureSize(const QString& path, int characters, int runs) {
         const Int32 num = db.Player_Update(p);
         p->SetPlayerNum(num);
         {
-            const qint64 w0 = c.Writes();
+            const qint64 w0 = c.Writes(), c0 = c.Commits();
             db.Player_Update(p);
             f.resaveWrites = c.Writes() - w0;
+            f.resaveCommits = c.Commits() - c0;
         }
         const QVariantList row = PlayerValues(p->PlayerName(), p->Level()) + QVariantList{num};
         const std::vector<qint64> spellRows = SpellRowids(c, num);
@@ -557,13 +588,13 @@ SizeFigures MeasureSize(const QString& path, int characters, int runs) {
         for (std::size_t k = 0; k < spellRows.size(); ++k)
             spells.push_back({p->Spells()->Item(static_cast<Int32>(k) + 1)->Level(), spellRows[k]});
         f.resaveRaw = 2 + 1 + static_cast<qint64>(spells.size());
-        (full ? f.resave : f.resaveOff) = InTurns(runs, [&] { db.Player_Update(p); }, [&] {
+        (own ? f.resave : f.resaveOff) = InTurns(runs, [&] { db.Player_Update(p); }, [&] {
             Transaction tx(c);
             writes.updatePlayer.Run(row);
             for (const auto& sp : spells) writes.updateSpell.Run(sp);
             tx.Commit();
         });
-        if (full) {
+        if (own) {
             Forget(db, num);
             continue;
         }
@@ -597,7 +628,6 @@ SizeFigures MeasureSize(const QString& path, int characters, int runs) {
         }
         Forget(db, num);
     }
-    c.Execute(QStringLiteral("PRAGMA synchronous = FULL"));
     GameDB = nullptr;
     return f;
 }
@@ -644,8 +674,8 @@ double FlatInTurns(const QString& small, int smallCount, const QString& large, i
         }
     GameDB = nullptr;
     const auto ratio = [&](std::vector<double> Side::*v) { return Median(sides[1].*v) / Median(sides[0].*v); };
-    std::printf("  in turns on the file with %d and with %d characters (%d/%d, synchronous FULL): open %.2fx, save new "
-                "%.2fx, re-save %.2fx, load %.2fx\n",
+    std::printf("  in turns on the file with %d and with %d characters (%d/%d, the file's own settings): open %.2fx, "
+                "save new %.2fx, re-save %.2fx, load %.2fx\n",
                 smallCount, largeCount, largeCount, smallCount, ratio(&Side::open), ratio(&Side::save),
                 ratio(&Side::resave), ratio(&Side::load));
     return ratio(&Side::open);
@@ -658,9 +688,10 @@ double FlatInTurns(const QString& small, int smallCount, const QString& large, i
 // with 1, 20, 200 and 2,000 characters in the file (each a Player row, 40
 // items and 10 known spells); each beside what a
 // careful hand would do: the same statements the store writes in one
-// transaction, a load's rows read in one read transaction of four joined
-// statements, and an open that derives the key and checks it with one
-// read. Runs on a copy of the file. BM_BENCH_SAVE_SIZES (e.g. "1,20")
+// transaction on the same file with its own settings (the synchronous and
+// journal modes the game's connection opens it with), a load's rows read
+// in one read transaction of four joined statements, and an open that
+// derives the key and checks it with one read. Runs on a copy of the file. BM_BENCH_SAVE_SIZES (e.g. "1,20")
 // picks the counts of characters.
 void BenchSave(clsBMDB& shipped) {
     if (qEnvironmentVariable("BM_BENCH_STORE_ONLY") == QLatin1String("maps")) return;
@@ -689,10 +720,19 @@ void BenchSave(clsBMDB& shipped) {
             CopyFile(path, smallest);
         }
     }
+    // The settings a commit waits by, as the game's connection opens the file;
+    // the raw saves run with the same ones.
+    const QString settings = [&path] {
+        Connection c;
+        c.Open(path, dbsettings::DatabasePassword());
+        return WriteSettings(c);
+    }();
     std::printf("Characters: 40 items and 10 spells (medians; store ms / careful ms and the ratio, at each count of\n"
-                "characters in the file, each with 40 items and 10 spells; the file's synchronous mode FULL;\n"
-                "careful: an open derives the key and checks it with one read, a load reads the character's rows\n"
-                "in four joined statements, a save writes the store's own statements)\n");
+                "characters in the file, each with 40 items and 10 spells; careful: an open derives the key and\n"
+                "checks it with one read, a load reads the character's rows in four joined statements, a save\n"
+                "writes the store's own statements in one raw transaction; both sides with the file's own\n"
+                "settings as the game opens it: %s)\n",
+                qPrintable(settings));
     std::printf("  %-9s", "characters");
     for (const auto& s : all) std::printf("  %20d", s.characters);
     std::printf("\n");
@@ -702,7 +742,7 @@ void BenchSave(clsBMDB& shipped) {
     Print("re-save", all, &SizeFigures::resave);
     Print("load", all, &SizeFigures::load);
     Print("1st load", all, &SizeFigures::firstLoad);
-    std::printf("  the same saves with the synchronous mode OFF (no wait for the disk: the work of the store alone)\n");
+    std::printf("  the same saves with the synchronous mode OFF (no wait for the disk: the work alone, no goal)\n");
     Print("save new", all, &SizeFigures::saveOff);
     Print("1st save", all, &SizeFigures::firstSaveOff);
     Print("re-save", all, &SizeFigures::resaveOff);
@@ -712,6 +752,11 @@ void BenchSave(clsBMDB& shipped) {
                 static_cast<long long>(most.saveWrites), static_cast<long long>(most.saveRaw),
                 static_cast<long long>(most.resaveWrites), static_cast<long long>(most.resaveRaw),
                 static_cast<long long>(most.loadReads));
+    std::printf("  commits (each a round of the journal's syncs): new save %lld by the store, %lld raw; the first after "
+                "opening %lld by the store, %lld raw; re-save %lld by the store\n",
+                static_cast<long long>(most.saveCommits), static_cast<long long>(most.saveRawCommits),
+                static_cast<long long>(most.firstSaveCommits), static_cast<long long>(most.firstSaveRawCommits),
+                static_cast<long long>(most.resaveCommits));
     double loadWorst = 0;
     for (const auto& s : all) loadWorst = std::max({loadWorst, s.load.Ratio(), s.firstLoad.Ratio()});
     std::printf("  goal: the open with %d characters within %.2fx of the careful open: %.2fx, %s\n", most.characters,
@@ -719,12 +764,12 @@ void BenchSave(clsBMDB& shipped) {
     std::printf("  goal: each load (the first after opening too) within %.2fx of the careful load: the farthest %.2fx, "
                 "%s\n",
                 kLoadGoal, loadWorst, Verdict(loadWorst <= kLoadGoal));
-    // With the synchronous mode FULL both sides wait for the same two syncs
-    // of the disk, whose time varies more than the store's work.
+    // Against the raw transaction with the file's own settings: what a save
+    // waits for the disk counts, as the player waits for it too.
     double saveWorst = 0;
-    for (const auto& s : all) saveWorst = std::max({saveWorst, s.saveOff.Ratio(), s.firstSaveOff.Ratio()});
-    std::printf("  goal: each new character's save (the first after opening too; synchronous OFF, the work of the "
-                "store alone) within %.2fx of the careful save: the farthest %.2fx, %s\n",
+    for (const auto& s : all) saveWorst = std::max({saveWorst, s.save.Ratio(), s.firstSave.Ratio()});
+    std::printf("  goal: each new character's save (the first after opening too) within %.2fx of one raw transaction "
+                "of its statements, both with the file's own settings: the farthest %.2fx, %s\n",
                 kSaveGoal, saveWorst, Verdict(saveWorst <= kSaveGoal));
     if (all.size() >= 2) {
         const double flat = FlatInTurns(smallest, all.front().characters, path, most.characters, 51);

@@ -164,6 +164,15 @@ void Connection::OpenFile(const QString& path, const QString* key, bool create) 
         throw e;
     }
     sqlite3_busy_timeout(db_, 2000);
+    // The engine calls it as it goes to commit a write transaction, before
+    // the journal's syncs; a commit the disk then refuses counts too.
+    sqlite3_commit_hook(
+        db_,
+        [](void* self) {
+            ++static_cast<Connection*>(self)->commits_;
+            return 0;
+        },
+        this);
     // Every page read from the disk is decrypted and checked: a cache that
     // holds the pages a character's rows touch keeps a load or a save from
     // paying that again as the file grows.

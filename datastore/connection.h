@@ -56,6 +56,11 @@ public:
     // transaction steps included). The bench program counts with them.
     qint64 Reads() const { return reads_; }
     qint64 Writes() const { return writes_; }
+    // Write transactions the engine went to commit to the file, whether
+    // inside a transaction of ours or a statement run on its own: each that
+    // changed the file is a round of the journal's syncs, the wait a change
+    // pays to be kept. The bench and the tests count with it.
+    qint64 Commits() const { return commits_; }
 
     // The error for the connection's last failure. A write the file refused
     // for a cause of the disk or of the file's permissions carries the plain
@@ -93,6 +98,7 @@ private:
     int depth_ = 0;
     qint64 reads_ = 0;
     qint64 writes_ = 0;
+    qint64 commits_ = 0;
 };
 
 // Runs its scope in one transaction: committed by Commit(), rolled back when

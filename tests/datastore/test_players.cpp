@@ -12,6 +12,7 @@
 #include "support/scripted_boxes.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -1007,6 +1008,110 @@ TEST_F(PlayerStoreTest, ACrashInsideASaveLeavesTheFileWhole) {
         EXPECT_EQ(after->Gold(), loaded->Gold()) << point;  // as before the save
         EXPECT_EQ(after->Inventory_Count(), 2) << point;
         EXPECT_EQ(Count("pending_trades", 1), 0) << point;
+    }
+}
+
+// Each save reaches the file in one commit, the first of a store just opened
+// too, where every statement is new to the connection: one round of the
+// journal's syncs, as one transaction of the same rows waits for. A change
+// made of a save and more (a new character with its weapon) is one commit
+// as a whole.
+TEST_F(PlayerStoreTest, EverySaveIsOneCommitTheFirstOfAStoreJustOpenedToo) {
+    // The count follows the file: a read commits nothing, a statement run
+    // on its own commits once, a transaction of two statements once.
+    {
+        Connection& c = db().Conn();
+        const qint64 at = c.Commits();
+        c.Query(QStringLiteral("SELECT count(*) FROM Player"));
+        EXPECT_EQ(c.Commits(), at);
+        c.Execute(QStringLiteral("INSERT INTO tradeitems (OnlineItemID, Player_Num) VALUES (1, 50)"));
+        EXPECT_EQ(c.Commits(), at + 1);
+        Transaction tx(c);
+        c.Execute(QStringLiteral("INSERT INTO tradeitems (OnlineItemID, Player_Num) VALUES (2, 50)"));
+        c.Execute(QStringLiteral("DELETE FROM tradeitems WHERE Player_Num = 50"));
+        tx.Commit();
+        EXPECT_EQ(c.Commits(), at + 2);
+    }
+    // A character carrying items without rows of their own and knowing
+    // spells: every kind of row a save writes.
+    const auto carrying = [this](const QString& name, Int32 firstItem) {
+        auto p = NewHero(name);
+        for (Int32 n = firstItem; n < firstItem + 3; ++n) {
+            auto item = db().Item_Make(10 + n % 3, 1, n % 3 == 1 ? 2 : 1);
+            EXPECT_TRUE(item);
+            if (!item) continue;
+            item->SetItemNum(n);
+            p->Add_Inventory_Item(item, true);
+        }
+        for (Int32 spell : {3, 5}) {
+            auto s = db().Spell_Get(spell);
+            EXPECT_TRUE(s);
+            if (s)
+                p->Spells()->Add(s->Effect_Msg(), s->Amount(), s->Effect(), s->SpellNum(), s->Desc(), s->Delay(), 1,
+                                 s->Spell_Name(), s->Cost(), s->Difficulty(), QString::number(spell));
+        }
+        return p;
+    };
+    using Hero = std::shared_ptr<clsPlayer>;
+    // A plain save, expected to store the character under the number.
+    const auto saved = [](Int32 number) {
+        return [number](clsBMDB& db, const Hero& p) { return db.Player_Update(p) == number; };
+    };
+    const auto loaded = [](clsBMDB& db) { return db.Player_Get(1); };
+    struct Case {
+        const char* what;
+        // The character, got ready on a store just opened (unmeasured).
+        std::function<Hero(clsBMDB&)> ready;
+        // The change measured; false when it failed.
+        std::function<bool(clsBMDB&, const Hero&)> save;
+        // The rows of the character the file then holds.
+        Int32 number;
+        int items, spells;
+    };
+    const Case cases[] = {
+        {"a new character's first save", [&](clsBMDB&) { return carrying(QStringLiteral("Aldric"), 100); }, saved(1), 1,
+         3, 2},
+        {"the same character changed and saved again",
+         [&](clsBMDB& db) {
+             auto p = loaded(db);
+             if (p) {
+                 p->SetGold(5000);
+                 p->Remove_Inventory_Item(100);
+                 if (const auto spark = p->Spells()->Item(QStringLiteral("3"))) spark->SetLevel(4);
+             }
+             return p;
+         },
+         saved(1), 1, 2, 2},
+        {"a character whose row went behind the store, stored anew under the free number",
+         [&](clsBMDB& db) {
+             auto p = loaded(db);
+             db.Conn().Execute(QStringLiteral("DELETE FROM Player WHERE Player_Num = 1"));
+             return p;
+         },
+         saved(1), 1, 2, 2},
+        {"a new character made with its weapon", [&](clsBMDB&) { return carrying(QStringLiteral("Brana"), 200); },
+         [](clsBMDB& db, const Hero& p) {
+             clsBMDB::OwnedChange change(db);
+             const qint64 at = db.Conn().Commits();
+             p->SetPlayerNum(db.Player_Update(p));
+             auto weapon = db.Item_Make(10, 1, 1);
+             const bool stored = p->PlayerNum() == 2 && weapon && db.Item_Update(weapon, p) != -1;
+             // Nothing reached the file before the whole change did.
+             return stored && db.Conn().Commits() == at && change.Commit();
+         },
+         2, 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clsBMDB& fresh = fixture.Open();
+        const Hero p = c.ready(fresh);
+        ASSERT_TRUE(p);
+        const qint64 before = fresh.Conn().Commits();
+        ASSERT_TRUE(c.save(fresh, p));
+        EXPECT_EQ(fresh.Conn().Commits() - before, 1);
+        EXPECT_EQ(Count("Player", c.number), 1);
+        EXPECT_EQ(Count("Item", c.number), c.items);
+        EXPECT_EQ(Count("player_spells", c.number), c.spells);
     }
 }
 
