@@ -1,5 +1,7 @@
 #include "adventure/clockrules.h"
 
+#include "model/leadingnumber.h"
+
 #include <array>
 
 namespace clockrules {
@@ -34,13 +36,7 @@ Int32 Mana_Color(Int16 mana, Int16 manaMax) {
     return kDarkBlue;
 }
 
-double Wimpy_Value(const QString& text) {
-    // Blanks before the number are skipped; anything after it is ignored.
-    const QString t = text.trimmed();
-    int end = 0;
-    while (end < t.size() && t.at(end).isDigit()) ++end;
-    return end == 0 ? 0.0 : t.left(end).toDouble();
-}
+double Wimpy_Value(const QString& text) { return mdlPublic::LeadingValue(text); }
 
 bool Wimpy_Flees(double wimpy, Int16 adjHPMax, Int16 hitpoints) { return wimpy / 100.0 * adjHPMax > hitpoints; }
 

@@ -1,24 +1,11 @@
 #include "online/replynumbers.h"
 
 #include "model/bmerror.h"
+#include "model/leadingnumber.h"
 
 namespace replynumbers {
 
-double Val(const QString& text) {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
-    const qsizetype start = i;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) ++i;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128) ++i;
-    if (i < n && text[i] == QLatin1Char('.')) {
-        ++i;
-        while (i < n && text[i].isDigit() && text[i].unicode() < 128) ++i;
-    }
-    bool ok = false;
-    const double v = text.mid(start, i - start).toDouble(&ok);
-    return ok ? v : 0.0;
-}
+double Val(const QString& text) { return mdlPublic::LeadingValue(text); }
 
 namespace {
 double Number(const QString& text) {

@@ -3,6 +3,7 @@
 #include "datastore/bmdb.h"
 #include "model/gamerules.h"
 #include "model/globals.h"
+#include "model/leadingnumber.h"
 #include "model/msgbox.h"
 #include "model/player.h"
 #include "town/inventory.h"
@@ -68,7 +69,7 @@ void VillageCore::cmdOK_Click() {
         Refuse(QStringLiteral("Please enter an amount."), box::Icon::Information);
         return;
     }
-    const double value = village::Leading_Number(BankText);
+    const double value = mdlPublic::LeadingValue(BankText);
     if (value < 0) {
         Refuse(QStringLiteral("Please enter a positive amount."), box::Icon::Information);
         return;

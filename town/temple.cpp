@@ -2,6 +2,7 @@
 #include "adventure/adventurecore.h"
 #include "datastore/bmdb.h"
 #include "model/gamerules.h"
+#include "model/leadingnumber.h"
 #include "model/player.h"
 #include "model/random.h"
 #include "town/inventory.h"
@@ -104,7 +105,7 @@ void VillageCore::cmdSkillTrain_Click() {
         return;
     }
     const auto p = town::Player();
-    const double cost = num::RoundHalfEven(village::Leading_Number(label));
+    const double cost = num::RoundHalfEven(mdlPublic::LeadingValue(label));
     if (p->GuildExp() < cost) {
         Print(kNoGuild);
         return;
@@ -131,8 +132,8 @@ void VillageCore::cmdMantraTrain_Click() {
         Print(QStringLiteral("You have reached the maximum skill level for that mantra."));
         return;
     }
-    const double gold = village::Leading_Number(c.Caption(Ctl(QStringLiteral("txtMantraGold"), m)));
-    const double guild = num::RoundHalfEven(village::Leading_Number(c.Caption(Ctl(QStringLiteral("txtMantraCost"), m))));
+    const double gold = mdlPublic::LeadingValue(c.Caption(Ctl(QStringLiteral("txtMantraGold"), m)));
+    const double guild = num::RoundHalfEven(mdlPublic::LeadingValue(c.Caption(Ctl(QStringLiteral("txtMantraCost"), m))));
     const auto p = town::Player();
     if (!village::Can_Pay(*p, gold)) {
         Print(QStringLiteral("You do not have enough gold to begin training."));
@@ -161,7 +162,7 @@ Int16 VillageCore::txtDonate_KeyPress(Int16 KeyAscii) {
 
 void VillageCore::cmdDonate_Click() {
     AdventureCore& core = C();
-    const double a = village::Leading_Number(core.Controls().Text(QStringLiteral("txtDonate")));
+    const double a = mdlPublic::LeadingValue(core.Controls().Text(QStringLiteral("txtDonate")));
     if (a < 0) {
         Print(QStringLiteral(
             "I know you didn't cut and paste a negative there did you? Please donate a positive amount."));

@@ -27,10 +27,6 @@ constexpr Int32 Green = 0xFF00;
 bool Can_Pay(const clsPlayer& p, double cost);
 void Pay(clsPlayer& p, double cost);
 
-// The leading decimal number of a typed text (blanks before it skipped),
-// 0 when the text does not begin with one; `found` tells which.
-double Leading_Number(const QString& text, bool* found = nullptr);
-
 // The temple's skills, in their one order.
 enum Skill : Int16 { Dodge = 0, Parry = 1, CriticalStrike = 2, IronSkin = 3, IronBreaker = 4 };
 struct SkillRule {

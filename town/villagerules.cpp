@@ -3,7 +3,6 @@
 #include "model/player.h"
 #include "town/village.h"
 
-#include <QRegularExpression>
 #include <array>
 #include <cmath>
 
@@ -23,13 +22,6 @@ void Pay(clsPlayer& p, double cost) {
     const Int32 bank = num::CLng(gold + static_cast<double>(p.BankGold()) - cost);
     p.SetBankGold(bank);
     p.SetGold(0);
-}
-
-double Leading_Number(const QString& text, bool* found) {
-    static const QRegularExpression lead(QStringLiteral("^\\s*([-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?)"));
-    const auto m = lead.match(text);
-    if (found) *found = m.hasMatch();
-    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
 }
 
 SkillRule Skill_Rule(Int16 race, Int16 skill) {

@@ -1,5 +1,6 @@
 #include "model/clock.h"
 #include "model/keyedcollection.h"
+#include "model/leadingnumber.h"
 #include "model/mdlpublic.h"
 #include "model/numeric.h"
 #include "model/random.h"
@@ -8,6 +9,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 #include <ctime>
+#include <limits>
+#include <optional>
 #include <set>
 
 namespace {
@@ -224,3 +227,45 @@ TEST(KeyedCollection, FindsKeysAsTheCaseInsensitiveComparisonDoes) {
 }
 
 }  // namespace
+
+// One reading of "the number a text starts with" for every box and field
+// of the game: the bank, the temple, the wimpy box and the online replies.
+TEST(LeadingNumber, IsTheSignedDecimalTheTextStartsWithAfterItsBlanks) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* text;
+        std::optional<double> want;
+    };
+    const Case cases[] = {
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"  42 gold", 42},
+        {"\t7", 7},
+        {"-5", -5},
+        {"+3", 3},
+        {"12.5", 12.5},
+        {"7.", 7},
+        {".5", 0.5},
+        {"-.25x", -0.25},
+        {"1e3", 1},        // a letter ends the number
+        {"1,000", 1},
+        {"3000000000", 3e9},
+        {"0x1F", 0},
+        {"- 5", std::nullopt},
+        {".", std::nullopt},
+        {"+", std::nullopt},
+        {"x5", std::nullopt},
+        {"\n5", std::nullopt},  // only spaces and tabs are blanks
+        {"\xef\xbc\x95", std::nullopt},  // a full-width digit is no digit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(mdlPublic::LeadingNumber(QString::fromUtf8(c.text)), c.want);
+        EXPECT_EQ(mdlPublic::LeadingValue(QString::fromUtf8(c.text)), c.want.value_or(0.0));
+    }
+    // Beyond a double it stands for the infinity of its sign, which no field
+    // takes: a conversion into one is the overflow error.
+    EXPECT_EQ(mdlPublic::LeadingNumber(QString(400, QLatin1Char('9'))), inf);
+    EXPECT_EQ(mdlPublic::LeadingNumber(QLatin1Char('-') + QString(400, QLatin1Char('9'))), -inf);
+    EXPECT_THROW(num::CLng(mdlPublic::LeadingValue(QString(400, QLatin1Char('9')))), BMError);
+}

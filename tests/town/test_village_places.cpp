@@ -34,21 +34,6 @@ TEST(VillagePaying, ThePurseThenTheBankPays) {
     }
 }
 
-TEST(VillagePaying, TheLeadingNumberOfATypedText) {
-    struct Case {
-        const char* text;
-        double value;
-        bool found;
-    };
-    for (const Case c : {Case{"", 0, false}, Case{"abc", 0, false}, Case{"  42 gold", 42, true},
-                         Case{"-5", -5, true}, Case{"12.5", 12.5, true}, Case{"3000000000", 3e9, true}}) {
-        SCOPED_TRACE(c.text);
-        bool found = !c.found;
-        EXPECT_EQ(village::Leading_Number(QString::fromLatin1(c.text), &found), c.value);
-        EXPECT_EQ(found, c.found);
-    }
-}
-
 struct PlaceCase {
     const char* button;
     Int16 code;
