@@ -1,9 +1,9 @@
 #pragma once
 // Characters online: the upload and its record, the transfer to the server
-// and the retrieval from it, the lists of characters and users, removal,
-// and the records of one character and one user. Rules only; the online
-// window and the two record windows show what they decide through
-// ICharactersView.
+// and the retrieval from it (online/transfers.cpp), the lists of characters
+// and users, removal, and the records of one character and one user. Rules
+// only; the online window and the two record windows show what they decide
+// through ICharactersView.
 #include "model/numeric.h"
 #include "model/programstate.h"
 #include "protocol/wire.h"
@@ -138,6 +138,8 @@ public:
 private:
     void Print(const QString& text, Int32 color);
     bool Send_Character(int code);
+    // "PROCESSING, PLEASE WAIT..." and the pages locked until the answer.
+    void ShowProcessing();
     void Send_Transfer();
     // True (after a red line) when the loaded character is marked as sent
     // for transfer in the data file: it is not sent again.

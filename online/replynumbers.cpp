@@ -32,4 +32,12 @@ double Number(const QString& text) {
 Int16 Field16(const QString& text) { return num::CInt(Number(text)); }
 Int32 Field32(const QString& text) { return num::CLng(Number(text)); }
 
+QString Need(const wire::Fields& r, int n) {
+    const auto f = r.Field(n);
+    if (!f)
+        throw BMError(ErrNum::TypeMismatch, QStringLiteral("reply %1 is cut short").arg(r.Code()),
+                      QStringLiteral("Brindlemoor online"));
+    return *f;
+}
+
 }  // namespace replynumbers

@@ -1,6 +1,7 @@
 #pragma once
-// Numbers read from reply fields.
+// Numbers and fields read from replies.
 #include "model/numeric.h"
+#include "protocol/wire.h"
 
 #include <QString>
 
@@ -12,4 +13,7 @@ double Val(const QString& text);
 // a text that is not a number raises BMError 13, one out of range BMError 6.
 Int16 Field16(const QString& text);
 Int32 Field32(const QString& text);
+// Field n of a reply; a reply without it is malformed and goes to the
+// dispatcher, which reports it.
+QString Need(const wire::Fields& r, int n);
 }  // namespace replynumbers
