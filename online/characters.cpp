@@ -45,6 +45,13 @@ double Val(const QString& text) { return Leading(text).value_or(0.0); }
 Int16 Count16(const wire::Fields& r, int n) { return num::CInt(Val(Need(r, n))); }
 Int32 Number32(const wire::Fields& r, int n) { return num::CLng(Val(Need(r, n))); }
 
+// The count in field n of a reply: refused below 0.
+Int16 EntryCount(const wire::Fields& r, int n) {
+    const Int16 count = Count16(r, n);
+    if (count < 0) throw replynumbers::BadField(r, n, QStringLiteral("the count %1 is below 0").arg(count));
+    return count;
+}
+
 // A count the reply cannot hold is refused before anything is shown.
 void NeedFields(const wire::Fields& r, int last) {
     if (last > r.Count()) Need(r, last);
@@ -208,8 +215,7 @@ void CharactersCore::Fill_List(const wire::Fields& r, int code) {
         if (code == codes::kUserCharacters && page) page->Set_Buttons(6);
         return;
     }
-    const Int16 n = Count16(r, 3);
-    if (n < 0) Need(r, -1);
+    const Int16 n = EntryCount(r, 3);
     NeedFields(r, 3 + shape->stride * n);
     Print(N(n) + QString::fromLatin1(shape->status), Yellow);
     if (shape->title) {
@@ -308,8 +314,7 @@ void CharactersCore::Reply_Player_Record(const wire::Fields& r) {
         return;
     }
     NeedFields(r, 40);
-    const Int16 items = Count16(r, 40);
-    if (items < 0) Need(r, -1);
+    const Int16 items = EntryCount(r, 40);
     NeedFields(r, 40 + 3 * items);
     PlayerRecordText t;
     auto label = [&](const char* name, const QString& text) { t.labels.emplace_back(QString::fromLatin1(name), text); };
@@ -353,20 +358,19 @@ void CharactersCore::Reply_View_User(const wire::Fields& r) {
         label("lblAge", r.Text(6));
         label("lblLogin", r.Text(9));
         t.bio = r.Text(7);
-        n = Count16(r, 10);
+        n = EntryCount(r, 10);
         first = 11;
     } else if (marker == QLatin1String("#S2")) {
         NeedFields(r, 4);
         label("lblUser", r.Text(3));
         for (const char* l : {"lblName", "lblEmail", "lblAge", "lblLogin"}) label(l, QStringLiteral("Hidden"));
         t.bio = QStringLiteral("Hidden");
-        n = Count16(r, 4);
+        n = EntryCount(r, 4);
         first = 5;
     } else {
         Print(kNoUser, Red);
         return;
     }
-    if (n < 0) Need(r, -1);
     NeedFields(r, first - 1 + 3 * n);
     t.fillList = true;
     for (int i = 0; i < n; ++i) {

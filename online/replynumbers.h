@@ -1,5 +1,6 @@
 #pragma once
 // Numbers and fields read from replies.
+#include "model/bmerror.h"
 #include "model/numeric.h"
 #include "protocol/wire.h"
 
@@ -16,4 +17,7 @@ Int32 Field32(const QString& text);
 // Field n of a reply; a reply without it is malformed and goes to the
 // dispatcher, which reports it.
 QString Need(const wire::Fields& r, int n);
+// The error of a reply whose field n holds what it must not: its text
+// names the reply, the field and what is wrong with it.
+BMError BadField(const wire::Fields& r, int n, const QString& what);
 }  // namespace replynumbers

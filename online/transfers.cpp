@@ -204,7 +204,8 @@ void CharactersCore::Reply_Retrieve_Kept(const wire::Fields& r) {
     }
     FaultPoint("Retrieve.answered");
     const QString token = r.Text(3);
-    if (!transfer::ParseToken(token)) replynumbers::Need(r, -1);
+    if (!transfer::ParseToken(token))
+        throw replynumbers::BadField(r, 3, QStringLiteral("\"%1\" is no transfer token").arg(token));
     // The record as reply 38 carries it: the token taken out.
     const QByteArray& raw = r.Raw();
     qsizetype at = -1;

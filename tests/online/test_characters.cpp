@@ -522,6 +522,44 @@ TEST_F(CharactersTest, ListRepliesFillTheirLists) {
     }
 }
 
+// A reply whose field holds what it must not is refused whole, in one red
+// line that names the reply, the field and what is wrong with it.
+TEST_F(CharactersTest, AReplyWithANegativeCountOrNoTokenSaysWhichFieldIsWrong) {
+    LogIn();
+    QString record7 = QStringLiteral("7|#S|Aldric|Tall.|");
+    for (int i = 5; i <= 26; ++i) record7 += QStringLiteral("50|");
+    record7 += QStringLiteral("2026-12-15 23:00|wren|4|31|3|0|0|4|5|149|0|1500|True|-3|");
+    const struct {
+        int code;
+        QString reply;
+        QString what;
+    } cases[] = {
+        {6, QStringLiteral("6|#S|-1|"), QStringLiteral("reply 6, field 3: the count -1 is below 0")},
+        {8, QStringLiteral("8|#S|-2|Aldric|12|7|"), QStringLiteral("reply 8, field 3: the count -2 is below 0")},
+        {7, record7, QStringLiteral("reply 7, field 40: the count -3 is below 0")},
+        {11, QStringLiteral("11|#S1|wren|w@x.org|Wren Ash|31|Keeps bees.|True|2026-12-15|-1|"),
+         QStringLiteral("reply 11, field 10: the count -1 is below 0")},
+        {11, QStringLiteral("11|#S2|ash|-4|"), QStringLiteral("reply 11, field 4: the count -4 is below 0")},
+        {40, QStringLiteral("40|#S|7-abc|") + ReceivedRecord(QStringLiteral("Wanderer")),
+         QStringLiteral("reply 40, field 3: \"7-abc\" is no transfer token")},
+        {40, QStringLiteral("40|#S|") + ReceivedRecord(QStringLiteral("Wanderer")),
+         QStringLiteral("reply 40, field 3: \"Wanderer\" is no transfer token")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.toStdString());
+        const std::size_t lines = view.lines.size(), sent = socket.sent.size();
+        Answer(c.code, c.reply + QStringLiteral("EOF|"));
+        ASSERT_EQ(view.lines.size(), lines + 1) << view.Texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(view.lines.back().text, QStringLiteral("A reply from the server could not be read: ") + c.what);
+        EXPECT_EQ(view.lines.back().color, Red);
+        EXPECT_EQ(socket.sent.size(), sent + 1);  // the request alone: nothing confirmed
+    }
+    EXPECT_TRUE(lists.Texts(QStringLiteral("lstPlayers")).isEmpty());
+    EXPECT_TRUE(lists.playerRecords.empty());
+    EXPECT_TRUE(lists.userRecords.empty());
+    EXPECT_TRUE(db().Transfer_States().empty());
+}
+
 TEST_F(CharactersTest, ListButtonsSendTheirRequestsAndCheckTheirBoxes) {
     struct Case { void (CharactersCore::*click)(); QString box, text; QString sent; QString line; };
     const Case cases[] = {
