@@ -121,7 +121,7 @@ void CharactersCore::ShowProcessing() {
 // --- upload ------------------------------------------------------------------
 
 void CharactersCore::cmdUpload_Click() {
-    if (Refuse_Marked()) return;
+    if (RefuseUnsettled()) return;
     Send_Character(codes::kUploadCharacter);
 }
 

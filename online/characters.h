@@ -141,9 +141,10 @@ private:
     // "PROCESSING, PLEASE WAIT..." and the pages locked until the answer.
     void ShowProcessing();
     void Send_Transfer();
-    // True (after a red line) when the loaded character is marked as sent
-    // for transfer in the data file: it is not sent again.
-    bool Refuse_Marked();
+    // True (after a red line) when the loaded character's transfer is not
+    // settled in the data file (sent and not answered, or retrieved and not
+    // confirmed): it is not sent.
+    bool RefuseUnsettled();
     void Fill_List(const wire::Fields& r, int code);
     void Search(const QString& box, const QString& prompt, const QString& list, int code);
 

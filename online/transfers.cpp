@@ -29,7 +29,7 @@ namespace codes = wire::codes;
 using online::Red;
 using online::White;
 
-bool CharactersCore::Refuse_Marked() {
+bool CharactersCore::RefuseUnsettled() {
     const auto& p = CurrentPlayer();
     if (!GameDB || !p || p->PlayerNum() == -1) return false;
     std::optional<clsBMDB::TransferState> state;
@@ -39,16 +39,22 @@ bool CharactersCore::Refuse_Marked() {
         Print(QStringLiteral("The data file could not be read (%1): nothing was sent.").arg(e.Description()), Red);
         return true;
     }
-    if (!state || !state->Marked()) return false;
-    Print(QStringLiteral("%1 was sent for transfer and the online server's answer is not settled yet: it cannot be "
-                         "sent again. Log in online as %2 to settle it.")
-              .arg(state->PlayerName, state->MarkUser),
-          Red);
+    if (!state || !state->Unsettled()) return false;
+    if (state->Marked())
+        Print(QStringLiteral("%1 was sent for transfer and the online server's answer is not settled yet: it cannot be "
+                             "sent again. Log in online as %2 to settle it.")
+                  .arg(state->PlayerName, state->MarkUser),
+              Red);
+    else
+        Print(QStringLiteral("%1 was retrieved here and the online server has not yet confirmed that this copy is the "
+                             "one: it cannot be sent. Log in online as %2 to settle it.")
+                  .arg(state->PlayerName, state->ReceivedFrom),
+              Red);
     return true;
 }
 
 void CharactersCore::cmdTransfer_Click() {
-    if (Refuse_Marked()) return;
+    if (RefuseUnsettled()) return;
     if (Online().UploadWarn == 0) {
         Print(QStringLiteral("The character will be uploaded and deleted from the local database. It is ") +
                   QStringLiteral("suggested that you use the Upload/Update button first to protect redundantly incase "
@@ -213,9 +219,12 @@ void CharactersCore::Reply_Retrieve_Kept(const wire::Fields& r) {
     const QByteArray message = QByteArray("38|#S|") + raw.mid(at + 1);
     const QString user = Online().UserName();
     bool added = false;
+    // The same transfer stored here from an earlier hand-out (its confirm
+    // lost): that copy's token is confirmed, never a second copy stored.
+    QString confirm = token;
     try {
         if (!GameDB) throw BMError(ErrNum::ObjectRequired, QStringLiteral("no data file is open"));
-        added = GameDB->Add_Transferred_Player(wire::FromWire(message), token, user);
+        added = GameDB->Add_Transferred_Player(wire::FromWire(message), token, user, &confirm);
     } catch (const BMError& e) {
         if (e.Number() != ErrNum::TypeMismatch) {
             // The file could not take it: the server keeps it until it can.
@@ -237,14 +246,9 @@ void CharactersCore::Reply_Retrieve_Kept(const wire::Fields& r) {
                 : QStringLiteral("This character had been received here already: the online server is told to let it "
                                  "go."),
           White);
-    // Only now, with the character in the file, may the server let it go.
-    Online().Send_Request(codes::kTransferConfirm, {token});
-}
-
-void CharactersCore::Reply_Transfer_Confirm(const wire::Fields& r) {
-    if (r.Text(2) != QLatin1String(transfer::kYes)) return;  // asked again at the next login
-    FaultPoint("Confirm.answered");
-    if (GameDB) GameDB->Transfer_Confirmed(r.Text(3));
+    // Only now, with the character in the file, may the server let it go;
+    // until it says this copy is the one, the character is not played.
+    Online().Send_Request(codes::kTransferConfirm, {confirm});
 }
 
 namespace {
@@ -262,6 +266,56 @@ std::optional<std::vector<clsBMDB::TransferState>> Read_Transfer_States(
 }
 }  // namespace
 
+// The server's word on a retrieval stored here: this copy is the one (it
+// plays), another installation's is (this one goes, whole), or it cannot
+// tell now or does not know it (it stays as it is, asked about at the next
+// login).
+void CharactersCore::Reply_Transfer_Confirm(const wire::Fields& r) {
+    const QString marker = r.Text(2);
+    const QString token = r.Text(3);
+    if (!GameDB || token.isEmpty()) return;
+    if (marker == QLatin1String(transfer::kYes)) FaultPoint("Confirm.answered");
+    const auto states = Read_Transfer_States([this](const QString& line) { Print(line, Red); });
+    if (!states) return;
+    for (const auto& s : *states) {
+        if (s.ReceivedToken != token || !s.AwaitingConfirm()) continue;
+        if (marker == QLatin1String(transfer::kYes)) {
+            if (GameDB->Transfer_Confirmed(token))
+                Print(QStringLiteral("%1 is yours to play here: the online server confirmed that it came to this "
+                                     "installation.")
+                          .arg(s.PlayerName),
+                      White);
+            else
+                Print(QStringLiteral("The online server confirmed %1, but the data file could not be written: it is "
+                                     "confirmed at your next login.")
+                          .arg(s.PlayerName),
+                      Red);
+        } else if (marker == QLatin1String(transfer::kElsewhere)) {
+            FaultPoint("Elsewhere.answered");
+            if (GameDB->Player_Delete(s.PlayerNum))
+                Print(QStringLiteral("%1 went to another installation: its unconfirmed copy here was removed.")
+                          .arg(s.PlayerName),
+                      White);
+            else
+                Print(QStringLiteral("%1 went to another installation, but the data file could not be written: its "
+                                     "unconfirmed copy here is removed at your next login.")
+                          .arg(s.PlayerName),
+                      Red);
+        } else if (marker == QLatin1String(transfer::kNotIssued)) {
+            Print(QStringLiteral("The online server does not know the retrieval of %1 as one it handed to %2, so it "
+                                 "cannot confirm it. Nothing was removed: %1 stays in the data file, not yet "
+                                 "playable, and is asked about again at your next login.")
+                      .arg(s.PlayerName, s.ReceivedFrom),
+                  Red);
+        } else {
+            Print(QStringLiteral("The online server could not confirm the retrieval of %1 now: it is asked again at "
+                                 "your next login.")
+                      .arg(s.PlayerName),
+                  Red);
+        }
+    }
+}
+
 void CharactersCore::Settle_Transfers() {
     const QString user = Online().UserName();
     if (!GameDB || user.isEmpty()) return;
@@ -275,7 +329,7 @@ void CharactersCore::Settle_Transfers() {
             const qint64 since = from && from->digest == s.MarkDigest ? from->number : 0;
             Online().Send_Request(codes::kTransferStatus, {s.MarkDigest, QString::number(since)});
         }
-        if (!s.ReceivedToken.isEmpty() && !s.ReceivedConfirmed && s.ReceivedFrom == user)
+        if (s.AwaitingConfirm() && s.ReceivedFrom == user)
             Online().Send_Request(codes::kTransferConfirm, {s.ReceivedToken});
     }
 }
