@@ -158,7 +158,14 @@ void CharactersCore::Transfer_Unanswered() {
 
 // Our retrieval keeps the transfer on the server until the character is in
 // the data file: a lost answer leaves it waiting for the next retrieval.
-void CharactersCore::cmdRetrieve_Click() { Online().Send_Request(codes::kTransferRetrieveKept, {}); }
+void CharactersCore::cmdRetrieve_Click() {
+    if (!Online().Send_Request(codes::kTransferRetrieveKept, {})) return;
+    Online().AwaitAnswer(codes::kTransferRetrieveKept, [this] {
+        Print(QStringLiteral("The online server did not answer the retrieval: nothing was received, and the character "
+                             "stays waiting on the server. Retrieve it again later."),
+              Red);
+    });
+}
 
 namespace {
 // What the server sent for a record the data file refused, kept beside it;

@@ -566,6 +566,56 @@ TEST_F(CharactersTest, TheConfirmsAnswerKeepsOrRemovesTheRetrievedCopy) {
     }
 }
 
+// A retrieval the server does not answer is told once the connection's
+// deadline passes, or the connection ends first: the character stays
+// waiting on the server. One answered in time says nothing of the kind.
+TEST_F(CharactersTest, ARetrievalWithNoAnswerIsToldOnceItsDeadlinePasses) {
+    const QString late = QStringLiteral(
+        "The online server did not answer the retrieval: nothing was received, and the character stays waiting on "
+        "the server. Retrieve it again later.");
+    const struct {
+        const char* way;
+        std::function<void()> end;
+    } ways[] = {
+        {"the deadline passes", [] { Online().Timer1_Timer(); }},
+        {"the server closes", [&] { socket.PeerClosed(); }},
+        {"the window closes", [] { Online().Form_Unload(); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        socket.state = ISocketControl::kConnected;
+        LogIn();
+        Characters().cmdRetrieve_Click();
+        EXPECT_TRUE(Online().Timer1.isActive());
+        EXPECT_EQ(Online().Timer1.interval(), 10000);
+        EXPECT_FALSE(view.Texts().contains(late));
+        w.end();
+        EXPECT_EQ(view.Texts().count(late), 1);
+        EXPECT_TRUE(view.Has(late, Red));
+        Online().Timer1_Timer();  // told once
+        EXPECT_EQ(view.Texts().count(late), 1);
+        EXPECT_TRUE(db().Transfer_States().empty());
+        view.lines.clear();
+    }
+
+    // Answered before the deadline: nothing more is said when it passes.
+    socket.state = ISocketControl::kConnected;
+    LogIn();
+    Characters().cmdRetrieve_Click();
+    Reply(QStringLiteral("40|#F|EOF|"));
+    EXPECT_FALSE(Online().Timer1.isActive());
+    Online().Timer1_Timer();
+    EXPECT_FALSE(view.Texts().contains(late));
+    EXPECT_EQ(view.lines.back().text, QStringLiteral("There are no players to rerieve."));
+    // A late answer after the line still stores what it brings.
+    Characters().cmdRetrieve_Click();
+    Online().Timer1_Timer();
+    EXPECT_EQ(view.Texts().count(late), 1);
+    Reply(QStringLiteral("40|#S|") + transfer::Token(30, QString(64, QLatin1Char('c')), 1) + QStringLiteral("|") +
+          ReceivedRecord(QStringLiteral("Tardy")) + QStringLiteral("EOF|"));
+    EXPECT_EQ(db().Transfer_States().size(), 1u);
+}
+
 // The five list replies: their lines, titles and entries.
 TEST_F(CharactersTest, ListRepliesFillTheirLists) {
     struct Case {
