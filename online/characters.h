@@ -145,6 +145,9 @@ private:
     // settled in the data file (sent and not answered, or retrieved and not
     // confirmed): it is not sent.
     bool RefuseUnsettled();
+    // What a settling wrote to the data file: the line that says it is
+    // done, or, when the file refused it, the red one that says what then.
+    void PrintWritten(bool written, const QString& done, const QString& unwritten);
     void Fill_List(const wire::Fields& r, int code);
     void Search(const QString& box, const QString& prompt, const QString& list, int code);
 

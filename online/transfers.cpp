@@ -258,6 +258,13 @@ void CharactersCore::Reply_Retrieve_Kept(const wire::Fields& r) {
     Online().Send_Request(codes::kTransferConfirm, {confirm});
 }
 
+void CharactersCore::PrintWritten(bool written, const QString& done, const QString& unwritten) {
+    if (written)
+        Print(done, White);
+    else
+        Print(unwritten, Red);
+}
+
 namespace {
 // Every marked or received character of the file; nothing, and the red
 // line printed, when the file cannot be read.
@@ -287,27 +294,21 @@ void CharactersCore::Reply_Transfer_Confirm(const wire::Fields& r) {
     for (const auto& s : *states) {
         if (s.ReceivedToken != token || !s.AwaitingConfirm()) continue;
         if (marker == QLatin1String(transfer::kYes)) {
-            if (GameDB->Transfer_Confirmed(token))
-                Print(QStringLiteral("%1 is yours to play here: the online server confirmed that it came to this "
-                                     "installation.")
-                          .arg(s.PlayerName),
-                      White);
-            else
-                Print(QStringLiteral("The online server confirmed %1, but the data file could not be written: it is "
-                                     "confirmed at your next login.")
-                          .arg(s.PlayerName),
-                      Red);
+            PrintWritten(GameDB->Transfer_Confirmed(token),
+                         QStringLiteral("%1 is yours to play here: the online server confirmed that it came to this "
+                                        "installation.")
+                             .arg(s.PlayerName),
+                         QStringLiteral("The online server confirmed %1, but the data file could not be written: it "
+                                        "is confirmed at your next login.")
+                             .arg(s.PlayerName));
         } else if (marker == QLatin1String(transfer::kElsewhere)) {
             FaultPoint("Elsewhere.answered");
-            if (GameDB->Player_Delete(s.PlayerNum))
-                Print(QStringLiteral("%1 went to another installation: its unconfirmed copy here was removed.")
-                          .arg(s.PlayerName),
-                      White);
-            else
-                Print(QStringLiteral("%1 went to another installation, but the data file could not be written: its "
-                                     "unconfirmed copy here is removed at your next login.")
-                          .arg(s.PlayerName),
-                      Red);
+            PrintWritten(GameDB->Player_Delete(s.PlayerNum),
+                         QStringLiteral("%1 went to another installation: its unconfirmed copy here was removed.")
+                             .arg(s.PlayerName),
+                         QStringLiteral("%1 went to another installation, but the data file could not be written: "
+                                        "its unconfirmed copy here is removed at your next login.")
+                             .arg(s.PlayerName));
         } else if (marker == QLatin1String(transfer::kNotIssued)) {
             Print(QStringLiteral("The online server does not know the retrieval of %1 as one it handed to %2, so it "
                                  "cannot confirm it. Nothing was removed: %1 stays in the data file, not yet "
@@ -352,26 +353,20 @@ void CharactersCore::Reply_Transfer_Status(const wire::Fields& r) {
         if (s.MarkDigest != digest || s.MarkUser != user) continue;
         if (marker == QLatin1String(transfer::kYes)) {
             FaultPoint("Status.answered");
-            if (GameDB->Player_Delete(s.PlayerNum))
-                Print(QStringLiteral("%1 is on the online server (waiting for transfer, or retrieved elsewhere): its "
-                                     "copy here was removed.")
-                          .arg(s.PlayerName),
-                      White);
-            else
-                Print(QStringLiteral("%1 is on the online server, but the data file could not be written: its copy "
-                                     "here is removed at your next login.")
-                          .arg(s.PlayerName),
-                      Red);
+            PrintWritten(GameDB->Player_Delete(s.PlayerNum),
+                         QStringLiteral("%1 is on the online server (waiting for transfer, or retrieved elsewhere): "
+                                        "its copy here was removed.")
+                             .arg(s.PlayerName),
+                         QStringLiteral("%1 is on the online server, but the data file could not be written: its "
+                                        "copy here is removed at your next login.")
+                             .arg(s.PlayerName));
         } else if (marker == QLatin1String(transfer::kNo)) {
-            if (GameDB->Transfer_Unmark(s.PlayerNum, digest))
-                Print(QStringLiteral("%1 never reached the online server's transfer: it is yours to play again.")
-                          .arg(s.PlayerName),
-                      White);
-            else
-                Print(QStringLiteral("%1 never reached the online server, but the data file could not be written: it "
-                                     "stays marked until your next login.")
-                          .arg(s.PlayerName),
-                      Red);
+            PrintWritten(GameDB->Transfer_Unmark(s.PlayerNum, digest),
+                         QStringLiteral("%1 never reached the online server's transfer: it is yours to play again.")
+                             .arg(s.PlayerName),
+                         QStringLiteral("%1 never reached the online server, but the data file could not be "
+                                        "written: it stays marked until your next login.")
+                             .arg(s.PlayerName));
         } else {
             Print(QStringLiteral("The online server could not tell now whether %1 reached it: it is asked again at "
                                  "your next login.")
