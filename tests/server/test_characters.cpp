@@ -312,11 +312,7 @@ TEST(ServerStore, AnOlderStoresWaitingTransferIsNumberedWhenItOpens) {
     {
         server::Store s;
         s.Open(path);
-        server::UserRow u;
-        u.name = QStringLiteral("ann");
-        u.hash = QStringLiteral("x");
-        ASSERT_TRUE(s.CreateUser(u));
-        user = u.id;
+        user = StoreUser(s, QStringLiteral("ann"));
         s.Conn().Execute(QStringLiteral("DROP TABLE transfers"));
         s.Conn().Execute(QStringLiteral("CREATE TABLE transfers(user_id INTEGER PRIMARY KEY REFERENCES users(id),"
                                         " record TEXT NOT NULL, stored TEXT NOT NULL)"));

@@ -222,11 +222,7 @@ TEST(ServerStore, ConfirmsOfAnEarlierServersTokensKeepTheCopiesTheyName) {
     {
         server::Store s;
         s.Open(path);
-        server::UserRow u;
-        u.name = QStringLiteral("ann");
-        u.hash = QStringLiteral("x");
-        ASSERT_TRUE(s.CreateUser(u));
-        user = u.id;
+        user = StoreUser(s, QStringLiteral("ann"));
         ASSERT_TRUE(s.PutTransfer(user, gone, QStringLiteral("then")));
         goneNumber = s.Transfer(user)->number;
         // As the previous server kept them: no hand-outs, the released
