@@ -251,8 +251,10 @@ public:
     bool Transfer_Unmark(Int32 Player_Num, const QString& digest);
     // Stores a received character (the message as Add_Player takes it) with
     // its token, in one transaction; false, storing nothing, when a
-    // character of that token is already in the file. Errors as Add_Player's.
-    bool Add_Transferred_Player(const QString& msgString, const QString& token, const QString& user);
+    // character of the same transfer (from any hand-out of it) is already in
+    // the file, whose token then goes to *held. Errors as Add_Player's.
+    bool Add_Transferred_Player(const QString& msgString, const QString& token, const QString& user,
+                                QString* held = nullptr);
     // The server has let the transfer of that token go.
     bool Transfer_Confirmed(const QString& token);
 

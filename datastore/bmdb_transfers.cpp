@@ -3,6 +3,7 @@
 #include "datastore/bmdb.h"
 #include "datastore/faultpoint.h"
 #include "model/variantconv.h"
+#include "protocol/transfer.h"
 
 namespace {
 const QString kStateColumns = QStringLiteral(
@@ -75,8 +76,25 @@ bool clsBMDB::Transfer_Unmark(Int32 Player_Num, const QString& digest) {
     return true;
 }
 
-bool clsBMDB::Add_Transferred_Player(const QString& msgString, const QString& token, const QString& user) {
-    return Add_Received(msgString, token, user);
+bool clsBMDB::Add_Transferred_Player(const QString& msgString, const QString& token, const QString& user,
+                                     QString* held) {
+    // Every hand-out of a transfer has a token of its own; they share the
+    // transfer's "<number>-<digest>", which is the whole token an earlier
+    // server gave.
+    const auto parts = transfer::ParseToken(token);
+    const QString same = parts ? parts->Transfer() : token;
+    const QueryResult q = conn_.Query(QStringLiteral("SELECT ReceivedTransfer FROM Player WHERE ReceivedTransfer = ? OR"
+                                                     " substr(ReceivedTransfer, 1, ?) = ? ORDER BY Player_Num"),
+                                      {same, static_cast<qlonglong>(same.size() + 1), same + QLatin1Char('-')});
+    if (!q.rows.empty()) {
+        if (held) *held = q.rows[0][0].toString();
+        return false;
+    }
+    if (!Add_Received(msgString, token, user)) {
+        if (held) *held = token;
+        return false;
+    }
+    return true;
 }
 
 bool clsBMDB::Transfer_Confirmed(const QString& token) {

@@ -1,9 +1,9 @@
 #pragma once
 // Characters online: the upload and its record, the transfer to the server
-// and the retrieval from it, the lists of characters and users, removal,
-// and the records of one character and one user. Rules only; the online
-// window and the two record windows show what they decide through
-// ICharactersView.
+// and the retrieval from it (online/transfers.cpp), the lists of characters
+// and users, removal, and the records of one character and one user. Rules
+// only; the online window and the two record windows show what they decide
+// through ICharactersView.
 #include "model/numeric.h"
 #include "model/programstate.h"
 #include "protocol/wire.h"
@@ -138,10 +138,16 @@ public:
 private:
     void Print(const QString& text, Int32 color);
     bool Send_Character(int code);
+    // "PROCESSING, PLEASE WAIT..." and the pages locked until the answer.
+    void ShowProcessing();
     void Send_Transfer();
-    // True (after a red line) when the loaded character is marked as sent
-    // for transfer in the data file: it is not sent again.
-    bool Refuse_Marked();
+    // True (after a red line) when the loaded character's transfer is not
+    // settled in the data file (sent and not answered, or retrieved and not
+    // confirmed): it is not sent.
+    bool RefuseUnsettled();
+    // What a settling wrote to the data file: the line that says it is
+    // done, or, when the file refused it, the red one that says what then.
+    void PrintWritten(bool written, const QString& done, const QString& unwritten);
     void Fill_List(const wire::Fields& r, int code);
     void Search(const QString& box, const QString& prompt, const QString& list, int code);
 

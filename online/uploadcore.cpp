@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QScopeGuard>
+#include <algorithm>
 #include <utility>
 
 namespace codes = wire::codes;
@@ -96,6 +97,7 @@ void UploadCore::Reset() {
     receiver_.Reset();
     receiving_ = false;
     outstanding_.clear();
+    awaited_.clear();
     waitEnd_ = WaitEnd::None;
     loginName_.clear();
     userName_.clear();
@@ -211,6 +213,7 @@ void UploadCore::Connection_Sequence() {
         receiver_.Reset();
         RecvPartial.clear();
         outstanding_.clear();
+        awaited_.clear();
         socket_->Connect(address, onlinesettings::ServerPort());
     }
 
@@ -246,6 +249,7 @@ void UploadCore::Timer1_Timer() {
     TimedOut = true;
     Timer1.stop();
     EndWait(WaitEnd::TimedOut);
+    AnswersLate();
 }
 
 void UploadCore::Winsock1_Connect() {
@@ -281,6 +285,7 @@ void UploadCore::Winsock1_Close() {
     // match it, the key above all, which leaves nothing else to see.
     const bool unanswered = Outstanding(1) > 0 || Outstanding(2) > 0;
     outstanding_.clear();
+    AnswersLate();
     if (socket_ && socket_->State() != ISocketControl::kClosed) {
         Print(QStringLiteral("Problems logging off."), White);
         SessionEnded();
@@ -305,6 +310,7 @@ void UploadCore::Disconnect() {
     if (socket_) socket_->Close();
     LoggedIn = num::False;
     outstanding_.clear();
+    AnswersLate();
     EndWait(WaitEnd::Closed);
     Print(QStringLiteral("Disconnected."), White);
     SessionEnded();
@@ -355,6 +361,19 @@ bool UploadCore::Can_Send(int code, const QStringList& fields) {
 int UploadCore::Outstanding(int code) const {
     const auto it = outstanding_.find(code);
     return it == outstanding_.end() ? 0 : it->second;
+}
+
+void UploadCore::AwaitAnswer(int code, std::function<void()> late) {
+    awaited_.push_back({code, std::move(late)});
+    Timer1.start();
+}
+
+void UploadCore::AnswersLate() {
+    // Taken first: a late() that prints may run the events, and with them
+    // another end of the connection.
+    const std::vector<Awaited> late = std::exchange(awaited_, {});
+    for (const Awaited& a : late)
+        if (a.late) a.late();
 }
 
 // --- receiving ---------------------------------------------------------------
@@ -408,7 +427,14 @@ void UploadCore::Dispatch_Replies() {
             // awaits goes to its handler, a new one too.
             const auto waiting = outstanding_.find(code);
             const bool asked = waiting != outstanding_.end() && waiting->second > 0 && codes::IsAnswered(code);
-            if (asked) --waiting->second;
+            if (asked) {
+                --waiting->second;
+                // The oldest awaited request of the code is the one answered.
+                const auto first = std::find_if(awaited_.begin(), awaited_.end(),
+                                                [code](const Awaited& a) { return a.code == code; });
+                if (first != awaited_.end()) awaited_.erase(first);
+                if (awaited_.empty() && waitDepth_ == 0) Timer1.stop();
+            }
             if (asked || codes::MayComeUnasked(code)) {
                 const auto it = handlers_.find(code);
                 if (it != handlers_.end()) it->second(reply);

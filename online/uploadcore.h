@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <vector>
 
 class IUploadView;
 class ISocketControl;
@@ -100,6 +101,11 @@ public:
 
     // Requests sent and not answered yet, by code.
     int Outstanding(int code) const;
+    // The request of this code just sent is one whose answer the player
+    // waits for: when the connection's deadline (Timer1, started anew)
+    // passes, or the connection ends, before that answer comes, late() runs
+    // once.
+    void AwaitAnswer(int code, std::function<void()> late);
 
     // Back to program start: no socket, no view, nothing pending.
     void Reset();
@@ -112,6 +118,8 @@ private:
     QByteArray CurrentKey() const;
     void InstallBuiltInHandlers();
     void SessionEnded();
+    // The awaited answers that have not come: each one's late() runs.
+    void AnswersLate();
 
     IUploadView* view_ = nullptr;
     ISocketControl* socket_ = nullptr;
@@ -119,6 +127,11 @@ private:
     bool receiving_ = false;
     std::map<int, ReplyHandler> handlers_;
     std::map<int, int> outstanding_;
+    struct Awaited {
+        int code;
+        std::function<void()> late;
+    };
+    std::vector<Awaited> awaited_;  // in the order sent
     int waitDepth_ = 0;
     quint64 waitGeneration_ = 0;
     WaitEnd waitEnd_ = WaitEnd::None;

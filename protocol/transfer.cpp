@@ -15,19 +15,40 @@ QString Digest(const QStringList& record) {
     return QString::fromLatin1(h.result().toHex());
 }
 
-QString Token(qint64 number, const QString& digest) { return QString::number(number) + QLatin1Char('-') + digest; }
+QString Token(qint64 number, const QString& digest, qint64 handOut) {
+    QString t = QString::number(number) + QLatin1Char('-') + digest;
+    if (handOut > 0) t += QLatin1Char('-') + QString::number(handOut);
+    return t;
+}
+
+namespace {
+// A whole number above 0 in plain decimal digits.
+std::optional<qint64> Positive(const QString& text) {
+    if (text.isEmpty() || text.size() > 18) return std::nullopt;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    const qint64 v = text.toLongLong();
+    if (v <= 0) return std::nullopt;
+    return v;
+}
+}  // namespace
 
 std::optional<TokenParts> ParseToken(const QString& token) {
-    const qsizetype dash = token.indexOf(QLatin1Char('-'));
-    if (dash <= 0) return std::nullopt;
-    bool ok = false;
-    const qint64 number = token.left(dash).toLongLong(&ok);
-    const QString digest = token.mid(dash + 1);
-    if (!ok || number <= 0 || digest.size() != 64) return std::nullopt;
+    const QStringList parts = token.split(QLatin1Char('-'));
+    if (parts.size() != 2 && parts.size() != 3) return std::nullopt;
+    const auto number = Positive(parts[0]);
+    const QString& digest = parts[1];
+    if (!number || digest.size() != 64) return std::nullopt;
     for (const QChar c : digest)
         if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
             return std::nullopt;
-    return TokenParts{number, digest};
+    qint64 handOut = 0;
+    if (parts.size() == 3) {
+        const auto h = Positive(parts[2]);
+        if (!h) return std::nullopt;
+        handOut = *h;
+    }
+    return TokenParts{*number, digest, handOut};
 }
 
 }  // namespace transfer

@@ -33,11 +33,12 @@ struct OnlineServer::Client {
     qint64 deferredBytes = 0;
     int failedLogins = 0;
     qint64 roomId = 0;
-    // A transfer handed out by request 38, released from the store once
-    // the reply has gone to the kernel.
+    // A transfer handed out by request 38 (its hand-out noted), released
+    // to it once the reply has gone to the kernel.
     struct Release {
         qint64 userId = 0;
         qint64 number = 0;
+        qint64 handOut = 0;
     };
     std::optional<Release> release;
     // Scrambled output of this turn, not yet handed on; its room is kept.

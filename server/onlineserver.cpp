@@ -6,7 +6,6 @@
 #include "protocol/transfer.h"
 
 #include <QDateTime>
-#include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -498,7 +497,7 @@ void OnlineServer::Drop(Client& c, const QString& why) {
         return;
     }
     // A peer that reads nothing cannot hold the connection open.
-    QTimer::singleShot(kCloseGraceMs, this, [this, id] {
+    options_.timers->After(kCloseGraceMs, this, [this, id] {
         if (Client* cl = ClientById(id)) {
             cl->socket->abort();
             Gone(id);
@@ -512,6 +511,7 @@ void OnlineServer::Gone(quint64 id) {
     std::unique_ptr<Client> c = std::move(it->second);
     clients_.erase(it);
     c->closing = true;
+    RetrievalUndelivered(*c);
     Authenticated(*c);
     LeaveRoom(*c);
     if (c->userId) {

@@ -45,7 +45,8 @@ struct ServerOptions {
     // A connection that has not logged in this long after it came is closed;
     // one whose login is being checked then hears its answer first.
     int loginDeadlineMs = choices::kLoginDeadlineSeconds * 1000;
-    // The login deadline's time; the system's timers when empty.
+    // The time of the login deadlines and of the grace a closing connection
+    // gets to read what it was sent; the system's timers when empty.
     std::shared_ptr<TimerSource> timers;
     // Silent connections (not logged in, no login being checked) that one
     // address may hold at once; a further one takes the place of the oldest.
@@ -189,6 +190,9 @@ private:
     // Releases the transfer handed out by request 38 once nothing of the
     // connection's output waits at the server.
     void ReleaseWhenWritten(Client& c);
+    // The connection goes with its request 38's reply not all written: the
+    // transfer waits on.
+    void RetrievalUndelivered(Client& c);
 
     Store& store_;
     ServerOptions options_;

@@ -24,10 +24,19 @@ const char* const kSchema[] = {
     " log_id INTEGER NOT NULL DEFAULT 0)",
     // Every transfer ever stored, kept after it was handed out. AUTOINCREMENT:
     // a number is never given out twice.
+    // released_by: the hand-out the transfer went to; empty while it waits,
+    // and for one released by an earlier server, which did not note it.
     "CREATE TABLE IF NOT EXISTS transfer_log("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),"
-    " digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT)",
+    " digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT, released_by INTEGER)",
     "CREATE INDEX IF NOT EXISTS transfer_log_user ON transfer_log(user_id, digest)",
+    // Every hand-out of a transfer (Store::HandOut its kind). AUTOINCREMENT:
+    // a token is never given out twice.
+    "CREATE TABLE IF NOT EXISTS transfer_handouts("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, transfer_id INTEGER NOT NULL REFERENCES transfer_log(id),"
+    " user_id INTEGER NOT NULL REFERENCES users(id), kind INTEGER NOT NULL, handed TEXT NOT NULL,"
+    " undelivered INTEGER NOT NULL DEFAULT 0)",
+    "CREATE INDEX IF NOT EXISTS transfer_handouts_transfer ON transfer_handouts(transfer_id)",
     "CREATE TABLE IF NOT EXISTS listings("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, seller_id INTEGER NOT NULL,"
     " type_num INTEGER NOT NULL, prefix_num INTEGER NOT NULL, suffix_num INTEGER NOT NULL,"
@@ -138,6 +147,32 @@ const QString kUserSelect = QStringLiteral(
 int Count(Connection& conn, const QString& sql, const QVariantList& params) {
     return conn.Query(sql, params).rows.at(0).at(0).toInt();
 }
+
+// The table is there without the column.
+bool Lacks(Connection& conn, const QString& table, const QString& column) {
+    const auto columns = conn.Query(QStringLiteral("PRAGMA table_info(%1)").arg(table)).rows;
+    for (const auto& r : columns)
+        if (r[1].toString() == column) return false;
+    return !columns.empty();
+}
+
+constexpr int kPlain = static_cast<int>(Store::HandOut::Plain);
+
+// A plain hand-out of the transfer whose answer is still going out: noted,
+// not found undelivered, and the transfer released to none.
+const QString kPlainOnItsWay = QStringLiteral(
+    "SELECT count(*) FROM transfer_handouts h JOIN transfer_log l ON l.id = h.transfer_id"
+    " WHERE h.transfer_id = ? AND h.kind = %1 AND h.undelivered = 0 AND l.released_by IS NULL").arg(kPlain);
+
+// The waiting transfer goes to the hand-out, within the caller's
+// transaction; false when it no longer waited.
+bool Release(Connection& conn, qint64 userId, qint64 number, qint64 handOut) {
+    const int n = conn.Execute(QStringLiteral("DELETE FROM transfers WHERE user_id = ? AND log_id = ?"), {userId, number});
+    FaultPoint("ReleaseTransfer.row");
+    if (n != 1) return false;
+    conn.Execute(QStringLiteral("UPDATE transfer_log SET released_by = ? WHERE id = ?"), {handOut, number});
+    return true;
+}
 }  // namespace
 
 void Store::Open(const QString& path) {
@@ -147,12 +182,18 @@ void Store::Open(const QString& path) {
     conn_.Execute(QStringLiteral("PRAGMA synchronous=FULL"));
     conn_.Execute(QStringLiteral("PRAGMA foreign_keys=ON"));
     Transaction t(conn_);
-    // A store of an older server: its transfers table lacks the number.
-    const QueryResult columns = conn_.Query(QStringLiteral("PRAGMA table_info(transfers)"));
-    bool hasLog = columns.rows.empty();
-    for (const auto& r : columns.rows) hasLog = hasLog || r[1].toString() == QLatin1String("log_id");
-    if (!hasLog) conn_.Execute(QStringLiteral("ALTER TABLE transfers ADD COLUMN log_id INTEGER NOT NULL DEFAULT 0"));
+    // A store of an older server: its transfers table lacks the number, its
+    // log the hand-out each transfer went to.
+    if (Lacks(conn_, QStringLiteral("transfers"), QStringLiteral("log_id")))
+        conn_.Execute(QStringLiteral("ALTER TABLE transfers ADD COLUMN log_id INTEGER NOT NULL DEFAULT 0"));
+    if (Lacks(conn_, QStringLiteral("transfer_log"), QStringLiteral("released_by")))
+        conn_.Execute(QStringLiteral("ALTER TABLE transfer_log ADD COLUMN released_by INTEGER"));
     for (const char* sql : kSchema) conn_.Execute(QString::fromLatin1(sql));
+    // A plain hand-out whose answer was still going out when the server
+    // ended did not take the transfer: it waits on.
+    conn_.Execute(QStringLiteral("UPDATE transfer_handouts SET undelivered = 1 WHERE kind = %1 AND undelivered = 0 AND"
+                                 " id NOT IN (SELECT released_by FROM transfer_log WHERE released_by IS NOT NULL)")
+                      .arg(kPlain));
     // Transfers that waited before the numbering get theirs.
     for (const auto& r : conn_.Query(QStringLiteral("SELECT user_id, record, stored FROM transfers WHERE log_id = 0")).rows) {
         conn_.Execute(QStringLiteral("INSERT INTO transfer_log(user_id, digest, stored) VALUES(?,?,?)"),
@@ -297,21 +338,65 @@ std::optional<Store::WaitingTransfer> Store::Transfer(qint64 userId) {
     return WaitingTransfer{q.rows[0][0].toLongLong(), q.rows[0][1].toString(), SplitRecord(q.rows[0][2].toString())};
 }
 
-bool Store::ReleaseTransfer(qint64 userId, qint64 number) {
+qint64 Store::NoteHandOut(qint64 userId, qint64 number, HandOut kind, const QString& when) {
     Transaction t(conn_);
-    const int n = conn_.Execute(QStringLiteral("DELETE FROM transfers WHERE user_id = ? AND log_id = ?"), {userId, number});
-    FaultPoint("ReleaseTransfer.row");
+    conn_.Execute(QStringLiteral("INSERT INTO transfer_handouts(transfer_id, user_id, kind, handed) VALUES(?,?,?,?)"),
+                  {number, userId, static_cast<int>(kind), when});
+    const qint64 handOut = conn_.LastInsertRowId();
+    conn_.Execute(QStringLiteral("UPDATE transfer_log SET handed_out = ? WHERE id = ? AND user_id = ?"),
+                  {when, number, userId});
     t.Commit();
-    return n == 1;
+    return handOut;
 }
 
-bool Store::NoteHandOut(qint64 userId, qint64 number, const QString& when) {
+Store::Confirm Store::ConfirmHandOut(qint64 userId, qint64 number, const QString& digest, qint64 handOut,
+                                     const QString& when) {
     Transaction t(conn_);
-    const int n = conn_.Execute(QStringLiteral("UPDATE transfer_log SET handed_out = ? WHERE id = ? AND user_id = ?"),
-                                {when, number, userId});
+    const QueryResult transfer = conn_.Query(
+        QStringLiteral("SELECT l.released_by, (SELECT count(*) FROM transfers WHERE log_id = l.id),"
+                       " coalesce((SELECT kind FROM transfer_handouts WHERE id = l.released_by), -1)"
+                       " FROM transfer_log l WHERE l.id = ? AND l.user_id = ? AND l.digest = ?"),
+        {number, userId, digest});
+    if (transfer.rows.empty()) return Confirm::NotIssued;
+    if (handOut > 0 &&
+        Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE id = ? AND transfer_id = ? AND"
+                                    " user_id = ? AND kind = ?"),
+              {handOut, number, userId, static_cast<int>(HandOut::Kept)}) == 0)
+        return Confirm::NotIssued;
+    const QVariant releasedBy = transfer.rows[0][0];
+    if (!releasedBy.isNull()) {
+        if (handOut > 0) return releasedBy.toLongLong() == handOut ? Confirm::Released : Confirm::Elsewhere;
+        // Tokens of an earlier server's hand-outs are all alike: one of them
+        // holds it, as far as this store can tell.
+        return transfer.rows[0][2].toInt() == static_cast<int>(HandOut::Earlier) ? Confirm::Released
+                                                                                 : Confirm::Elsewhere;
+    }
+    if (transfer.rows[0][1].toInt() == 0) return Confirm::Released;  // an earlier server let it go, to whom it did not note
+    if (Count(conn_, kPlainOnItsWay, {number}) > 0) return Confirm::PlainOnItsWay;
+    if (handOut == 0) {
+        conn_.Execute(QStringLiteral("INSERT INTO transfer_handouts(transfer_id, user_id, kind, handed) VALUES(?,?,?,?)"),
+                      {number, userId, static_cast<int>(HandOut::Earlier), when});
+        handOut = conn_.LastInsertRowId();
+    }
+    Release(conn_, userId, number, handOut);
     t.Commit();
-    return n == 1;
+    return Confirm::Released;
 }
+
+bool Store::ReleaseTransfer(qint64 userId, qint64 number, qint64 handOut) {
+    Transaction t(conn_);
+    if (!Release(conn_, userId, number, handOut)) return false;
+    t.Commit();
+    return true;
+}
+
+void Store::HandOutUndelivered(qint64 handOut) {
+    Transaction t(conn_);
+    conn_.Execute(QStringLiteral("UPDATE transfer_handouts SET undelivered = 1 WHERE id = ?"), {handOut});
+    t.Commit();
+}
+
+bool Store::PlainOnItsWay(qint64 number) { return Count(conn_, kPlainOnItsWay, {number}) > 0; }
 
 bool Store::TransferStored(qint64 userId, const QString& digest, qint64 after) {
     return Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_log WHERE user_id = ? AND digest = ? AND id > ?"),

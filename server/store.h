@@ -92,15 +92,31 @@ public:
     bool HasTransfer(qint64 userId);
     bool PutTransfer(qint64 userId, const QStringList& record, const QString& when);
     std::optional<WaitingTransfer> Transfer(qint64 userId);
-    // The waiting transfer of that number no longer waits; false when it
-    // did not wait (any more).
-    bool ReleaseTransfer(qint64 userId, qint64 number);
-    // When the transfer of that number was last handed out. A hand-out whose
-    // release could not follow (a store that cannot be written) fails here,
-    // before the character goes.
-    bool NoteHandOut(qint64 userId, qint64 number, const QString& when);
     // A transfer of the user with that digest and a number above `after` was stored.
     bool TransferStored(qint64 userId, const QString& digest, qint64 after);
+
+    // Each hand-out of a waiting transfer is noted, with a number of its
+    // own, before it goes out. A transfer goes to one hand-out only: the
+    // first kept one (request 40) to be confirmed, or a plain one (request
+    // 38, which has no confirm) once its answer has gone out. A confirm
+    // given the token of an earlier server's hand-out (no hand-out number)
+    // is noted as one of its own kind when it releases the transfer.
+    enum class HandOut { Kept = 0, Plain = 1, Earlier = 2 };
+    qint64 NoteHandOut(qint64 userId, qint64 number, HandOut kind, const QString& when);
+    enum class Confirm {
+        Released,      // this hand-out holds the transfer: released now, or by its earlier confirm
+        Elsewhere,     // another hand-out holds it
+        NotIssued,     // no such hand-out of this user's
+        PlainOnItsWay  // a plain hand-out's answer is still going out: ask again
+    };
+    Confirm ConfirmHandOut(qint64 userId, qint64 number, const QString& digest, qint64 handOut, const QString& when);
+    // The plain hand-out's answer has gone out: the transfer is its. False
+    // when it no longer waited.
+    bool ReleaseTransfer(qint64 userId, qint64 number, qint64 handOut);
+    // The plain hand-out's answer did not go out: the transfer waits on.
+    void HandOutUndelivered(qint64 handOut);
+    // A plain hand-out of the transfer whose answer is still going out.
+    bool PlainOnItsWay(qint64 number);
 
     // Trading post.
     int OpenListingCount(qint64 sellerId);

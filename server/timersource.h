@@ -1,7 +1,8 @@
 #pragma once
-// Where the server's login deadlines get their time: the system's timers in
-// service, or a clock that the caller moves by hand, so that what a deadline
-// closes follows the caller's steps and never how busy the machine is.
+// Where the server's login deadlines (and the grace of a closing connection)
+// get their time: the system's timers in service, or a clock that the caller
+// moves by hand, so that what a deadline closes follows the caller's steps
+// and never how busy the machine is.
 #include <QObject>
 #include <QPointer>
 #include <functional>

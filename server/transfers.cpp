@@ -16,6 +16,7 @@ namespace {
 const QString kYes = QString::fromLatin1(transfer::kYes);
 const QString kNo = QString::fromLatin1(transfer::kNo);
 const QString kNotNow = QString::fromLatin1(transfer::kNotNow);
+const QString kNotIssued = QString::fromLatin1(transfer::kNotIssued);
 }  // namespace
 
 void OnlineServer::TransferUpload(Client& c, const QStringList& f) {
@@ -62,61 +63,63 @@ void OnlineServer::TransferRetrieve(Client& c, const QStringList& f) {
     // A transfer handed out on this connection and not yet released is not
     // handed out again meanwhile.
     if (c.release) return Send(c, codes::kTransferRetrieve, {kNo});
-    std::optional<Store::WaitingTransfer> w;
-    try {
-        w = store_.Transfer(c.userId);
-    } catch (const BMError& e) {
-        Log(QStringLiteral("connection %1: store error on a retrieval: %2").arg(c.id).arg(e.Description()));
+    const auto w = store_.Transfer(c.userId);
+    // Nor one whose plain hand-out is still going out on another connection.
+    if (!w || w->record.isEmpty() || store_.PlainOnItsWay(w->number))
         return Send(c, codes::kTransferRetrieve, {kNo});
-    }
-    if (!w || w->record.isEmpty()) return Send(c, codes::kTransferRetrieve, {kNo});
     if (!StillOpen(c)) {
         Log(QStringLiteral("connection %1: closed before its retrieval was answered; the transfer stays").arg(c.id));
         return;
     }
-    // Request 38 has no confirm: the transfer leaves the store once its
-    // reply is in the kernel's hands, on a connection still open. A store
-    // that cannot take that change refuses the retrieval instead, or the
-    // character would go out and still wait here.
-    try {
-        store_.NoteHandOut(c.userId, w->number, Now());
-    } catch (const BMError& e) {
-        Log(QStringLiteral("connection %1: store error on a retrieval, refused: %2").arg(c.id).arg(e.Description()));
-        return Send(c, codes::kTransferRetrieve, {kNo});
-    }
+    // Request 38 has no confirm: its hand-out, noted before the reply goes
+    // out, is the one the transfer goes to once the reply is in the kernel's
+    // hands; until then a confirm of another hand-out is asked to come
+    // again. A store that cannot note it refuses the retrieval instead.
+    const qint64 handOut = store_.NoteHandOut(c.userId, w->number, Store::HandOut::Plain, Now());
     Send(c, codes::kTransferRetrieve, QStringList{kYes} + RetrievedRecord(w->record.mid(1), w->record.at(0).toLongLong()));
     FlushOutput(c);
-    c.release = Client::Release{c.userId, w->number};
+    c.release = Client::Release{c.userId, w->number, handOut};
     ReleaseWhenWritten(c);
 }
 
 void OnlineServer::ReleaseWhenWritten(Client& c) {
     if (!c.release || c.socket->bytesToWrite() > 0) return;
+    // All of it is with the kernel, which sends it also when the connection
+    // is being closed: the character has gone out.
     const Client::Release r = *std::exchange(c.release, std::nullopt);
-    if (c.closing || c.socket->state() != QAbstractSocket::ConnectedState) {
-        Log(QStringLiteral("connection %1: closed before its retrieval went out; the transfer stays").arg(c.id));
-        return;
-    }
     try {
-        store_.ReleaseTransfer(r.userId, r.number);
+        if (!store_.ReleaseTransfer(r.userId, r.number, r.handOut))
+            Log(QStringLiteral("connection %1: transfer %2 no longer waited when its retrieval went out").arg(c.id).arg(r.number));
     } catch (const BMError& e) {
         Log(QStringLiteral("connection %1: store error releasing transfer %2: %3").arg(c.id).arg(r.number).arg(e.Description()));
     }
 }
 
+void OnlineServer::RetrievalUndelivered(Client& c) {
+    const std::optional<Client::Release> r = std::exchange(c.release, std::nullopt);
+    if (!r) return;
+    Log(QStringLiteral("connection %1: closed before its retrieval went out; the transfer stays").arg(c.id));
+    try {
+        store_.HandOutUndelivered(r->handOut);
+    } catch (const BMError& e) {
+        // Until the store is written again, confirms of the transfer are
+        // asked to come again.
+        Log(QStringLiteral("connection %1: store error on an undelivered retrieval of transfer %2: %3")
+                .arg(c.id)
+                .arg(r->number)
+                .arg(e.Description()));
+    }
+}
+
 void OnlineServer::TransferRetrieveKept(Client& c, const QStringList& f) {
     if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 40"));
-    std::optional<Store::WaitingTransfer> w;
-    try {
-        w = store_.Transfer(c.userId);
-    } catch (const BMError& e) {
-        Log(QStringLiteral("connection %1: store error on a retrieval: %2").arg(c.id).arg(e.Description()));
-        return Send(c, codes::kTransferRetrieveKept, {kNotNow});
-    }
+    const auto w = store_.Transfer(c.userId);
     if (!w || w->record.isEmpty()) return Send(c, codes::kTransferRetrieveKept, {kNo});
-    // It stays waiting until the game confirms it has stored it.
+    // It stays waiting until a confirm says where it went; this hand-out's
+    // token is in the store before it goes out.
+    const qint64 handOut = store_.NoteHandOut(c.userId, w->number, Store::HandOut::Kept, Now());
     Send(c, codes::kTransferRetrieveKept,
-         QStringList{kYes, transfer::Token(w->number, w->digest)} +
+         QStringList{kYes, transfer::Token(w->number, w->digest, handOut)} +
              RetrievedRecord(w->record.mid(1), w->record.at(0).toLongLong()));
     FlushOutput(c);
     FaultPoint("TransferRetrieveKept.sent");
@@ -125,14 +128,15 @@ void OnlineServer::TransferRetrieveKept(Client& c, const QStringList& f) {
 void OnlineServer::TransferConfirm(Client& c, const QStringList& f) {
     if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 41"));
     const auto token = transfer::ParseToken(f[1]);
-    if (!token) return Drop(c, QStringLiteral("malformed request 41"));
-    try {
-        store_.ReleaseTransfer(c.userId, token->number);
-    } catch (const BMError& e) {
-        Log(QStringLiteral("connection %1: store error on a confirm: %2").arg(c.id).arg(e.Description()));
-        return Send(c, codes::kTransferConfirm, {kNotNow, f[1]});
+    if (!token) return Send(c, codes::kTransferConfirm, {kNotIssued, f[1]});
+    const char* marker = transfer::kNotIssued;
+    switch (store_.ConfirmHandOut(c.userId, token->number, token->digest, token->handOut, Now())) {
+    case Store::Confirm::Released: marker = transfer::kYes; break;
+    case Store::Confirm::Elsewhere: marker = transfer::kElsewhere; break;
+    case Store::Confirm::NotIssued: marker = transfer::kNotIssued; break;
+    case Store::Confirm::PlainOnItsWay: marker = transfer::kNotNow; break;
     }
-    Send(c, codes::kTransferConfirm, {kYes, f[1]});
+    Send(c, codes::kTransferConfirm, {QString::fromLatin1(marker), f[1]});
 }
 
 void OnlineServer::TransferStatus(Client& c, const QStringList& f) {

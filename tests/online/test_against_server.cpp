@@ -351,7 +351,10 @@ TEST_F(CharactersServerTest, APlayerUploadsFindsTransfersAndRetrievesACharacter)
     players = C<QListWidget>(QStringLiteral("lstPlayers"));
     LoggedInAs(QStringLiteral("wren"));
     Click("cmdRetrieve");
-    ASSERT_TRUE(LogEndsWith(QStringLiteral("Transfer completed, character recieved.")));
+    // Stored, then confirmed by the server as the copy that plays.
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("Transfer completed, character recieved.\nAldric is yours to play here: the "
+                                           "online server confirmed that it came to this installation.")));
+    EXPECT_FALSE(other.Db().Transfer_States().at(0).AwaitingConfirm());
     Shot("07_retrieved");
     auto back = other.Db().Player_Get(1);
     ASSERT_TRUE(back);

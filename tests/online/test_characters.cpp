@@ -393,15 +393,19 @@ TEST_F(CharactersTest, ALoginSettlesTheUsersMarksAndConfirmsItsReceivedTransfers
                            QStringLiteral("18|0|EOF|"), QStringLiteral("39|%1|9|EOF|").arg(dUnknown)}));
 }
 
-// Our retrieval stores the character with its transfer's token in one
+// Our retrieval stores the character with its hand-out's token in one
 // transaction and confirms only after the commit; the same transfer handed
-// out again (its confirm lost) is not stored twice; a file that refuses the
-// write confirms nothing, so the character stays waiting on the server.
-TEST_F(CharactersTest, TheRetrievalStoresOncePerTokenAndConfirmsOnlyAfterTheCommit) {
+// out again (its confirm lost) is not stored twice, and the copy's own token
+// is confirmed; a file that refuses the write confirms nothing, so the
+// character stays waiting on the server.
+TEST_F(CharactersTest, TheRetrievalStoresOncePerTransferAndConfirmsOnlyAfterTheCommit) {
     LogIn();
-    const QString token = transfer::Token(7, QString(64, QLatin1Char('b')));
-    const QString reply = QStringLiteral("40|#S|") + token + QStringLiteral("|") + ReceivedRecord(QStringLiteral("Wanderer")) +
-                          QStringLiteral("EOF|");
+    const QString b(64, QLatin1Char('b'));
+    const QString token = transfer::Token(7, b, 1);
+    auto handedOut = [](const QString& t, const QString& name) {
+        return QStringLiteral("40|#S|") + t + QStringLiteral("|") + ReceivedRecord(name) + QStringLiteral("EOF|");
+    };
+    const QString reply = handedOut(token, QStringLiteral("Wanderer"));
     Characters().cmdRetrieve_Click();
     EXPECT_EQ(LastSent(), QStringLiteral("40|EOF|"));
     QVariant storedWhenConfirmed;
@@ -415,24 +419,37 @@ TEST_F(CharactersTest, TheRetrievalStoresOncePerTokenAndConfirmsOnlyAfterTheComm
     EXPECT_EQ(LastSent(), QStringLiteral("41|%1|EOF|").arg(token));
     EXPECT_EQ(view.lines.back().text, QStringLiteral("Transfer completed, character recieved."));
 
-    storedWhenConfirmed = QVariant();
-    Characters().cmdRetrieve_Click();
-    Reply(reply);
-    EXPECT_EQ(storedWhenConfirmed.toInt(), 1);
-    EXPECT_EQ(view.lines.back().text,
-              QStringLiteral("This character had been received here already: the online server is told to let it go."));
-    EXPECT_EQ(db().Conn().Query(QStringLiteral("SELECT count(*) FROM Player WHERE Player_Name = 'Wanderer'")).rows[0][0].toInt(), 1);
+    for (const QString& again : {token, transfer::Token(7, b, 2)}) {
+        SCOPED_TRACE(again.toStdString());
+        storedWhenConfirmed = QVariant();
+        Characters().cmdRetrieve_Click();
+        Reply(handedOut(again, QStringLiteral("Wanderer")));
+        EXPECT_EQ(storedWhenConfirmed.toInt(), 1);
+        EXPECT_EQ(LastSent(), QStringLiteral("41|%1|EOF|").arg(token));
+        EXPECT_EQ(view.lines.back().text,
+                  QStringLiteral("This character had been received here already: the online server is told to let it go."));
+        EXPECT_EQ(db().Conn().Query(QStringLiteral("SELECT count(*) FROM Player WHERE Player_Name = 'Wanderer'")).rows[0][0].toInt(), 1);
+    }
     Reply(QStringLiteral("41|#S|%1|EOF|").arg(token));
     ASSERT_EQ(db().Transfer_States().size(), 1u);
     EXPECT_TRUE(db().Transfer_States()[0].ReceivedConfirmed);
     EXPECT_EQ(db().Transfer_States()[0].ReceivedFrom, QStringLiteral("wren"));
     socket.onSend = nullptr;
 
+    // A copy an earlier build stored with the token of the earlier form is
+    // the same transfer as a hand-out of it now.
+    const QString e(64, QLatin1Char('e'));
+    ASSERT_TRUE(db().Add_Transferred_Player(Received38(QStringLiteral("Elder")), transfer::Token(11, e),
+                                            QStringLiteral("wren")));
+    Characters().cmdRetrieve_Click();
+    Reply(handedOut(transfer::Token(11, e, 4), QStringLiteral("Elder")));
+    EXPECT_EQ(LastSent(), QStringLiteral("41|%1|EOF|").arg(transfer::Token(11, e)));
+    EXPECT_EQ(db().Conn().Query(QStringLiteral("SELECT count(*) FROM Player WHERE Player_Name = 'Elder'")).rows[0][0].toInt(), 1);
+
     RefuseAt("Add_Player.row");
     Characters().cmdRetrieve_Click();
     const std::size_t before = socket.sent.size();
-    Reply(QStringLiteral("40|#S|") + transfer::Token(8, QString(64, QLatin1Char('c'))) + QStringLiteral("|") +
-          ReceivedRecord(QStringLiteral("Second")) + QStringLiteral("EOF|"));
+    Reply(handedOut(transfer::Token(8, QString(64, QLatin1Char('c')), 3), QStringLiteral("Second")));
     SetFaultHook({});
     EXPECT_EQ(socket.sent.size(), before);
     EXPECT_EQ(view.lines.back().text,
@@ -442,7 +459,7 @@ TEST_F(CharactersTest, TheRetrievalStoresOncePerTokenAndConfirmsOnlyAfterTheComm
 
     // A record no data file can hold is kept as text before the server may
     // let it go.
-    const QString refused = transfer::Token(9, QString(64, QLatin1Char('d')));
+    const QString refused = transfer::Token(9, QString(64, QLatin1Char('d')), 5);
     Characters().cmdRetrieve_Click();
     Reply(QStringLiteral("40|#S|") + refused + QStringLiteral("|") + ReceivedRecord(QStringLiteral("Third")) +
           QStringLiteral("9|EOF|"));
@@ -458,6 +475,145 @@ TEST_F(CharactersTest, TheRetrievalStoresOncePerTokenAndConfirmsOnlyAfterTheComm
     Characters().cmdRetrieve_Click();
     Reply(QStringLiteral("40|#F|EOF|"));
     EXPECT_EQ(view.lines.back().text, QStringLiteral("There are no players to rerieve."));
+}
+
+// A retrieved copy waits for the server's word on its confirm: this copy is
+// the one (it plays), another installation's is (it goes whole, with one
+// line), or the server cannot tell now or never handed it out (it stays
+// as it is, asked about at the next login). Until then it is not sent.
+TEST_F(CharactersTest, TheConfirmsAnswerKeepsOrRemovesTheRetrievedCopy) {
+    const QString notIssued = QStringLiteral(
+        "The online server does not know the retrieval of Wanderer as one it handed to wren, so it cannot confirm "
+        "it. Nothing was removed: Wanderer stays in the data file, not yet playable, and is asked about again at "
+        "your next login.");
+    const struct {
+        const char* marker;
+        const char* refuseAt;  // the file refuses the write there
+        bool stays, confirmed;
+        QString line;
+        Int32 color;
+    } cases[] = {
+        {"#S", nullptr, true, true,
+         QStringLiteral("Wanderer is yours to play here: the online server confirmed that it came to this installation."),
+         White},
+        {"#F2", nullptr, false, false,
+         QStringLiteral("Wanderer went to another installation: its unconfirmed copy here was removed."), White},
+        {"#F2", "Player_Delete.row", true, false,
+         QStringLiteral("Wanderer went to another installation, but the data file could not be written: its "
+                        "unconfirmed copy here is removed at your next login."),
+         Red},
+        {"#F3", nullptr, true, false, notIssued, Red},
+        {"#F1", nullptr, true, false,
+         QStringLiteral("The online server could not confirm the retrieval of Wanderer now: it is asked again at your "
+                        "next login."),
+         Red},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.marker) + (c.refuseAt ? " refused" : ""));
+        ScriptedBoxes boxes;
+        const QString token = transfer::Token(20 + round++, QString(64, QLatin1Char('a')), 1);
+        ASSERT_TRUE(db().Add_Transferred_Player(Received38(QStringLiteral("Wanderer")), token, QStringLiteral("wren")));
+        Int32 num = 0;
+        for (const auto& st : db().Transfer_States())
+            if (st.ReceivedToken == token) num = st.PlayerNum;
+        ASSERT_TRUE(db().Transfer_State(num)->AwaitingConfirm());
+
+        // Loaded anyhow, it is not sent by either upload.
+        CurrentPlayer() = db().Player_Get(num);
+        Online().UploadWarn = num::True;
+        std::size_t sent = socket.sent.size();
+        for (auto click : {&CharactersCore::cmdTransfer_Click, &CharactersCore::cmdUpload_Click}) {
+            (Characters().*click)();
+            EXPECT_EQ(socket.sent.size(), sent);
+            EXPECT_EQ(view.lines.back().text,
+                      QStringLiteral("Wanderer was retrieved here and the online server has not yet confirmed that "
+                                     "this copy is the one: it cannot be sent. Log in online as wren to settle it."));
+        }
+        CurrentPlayer() = std::make_shared<clsPlayer>();
+
+        ASSERT_TRUE(Online().Send_Request(41, {token}));
+        if (c.refuseAt) RefuseAt(c.refuseAt);
+        const std::size_t lines = view.lines.size();
+        Reply(QStringLiteral("41|%1|%2|EOF|").arg(QString::fromLatin1(c.marker), token));
+        SetFaultHook({});
+        ASSERT_EQ(view.lines.size(), lines + 1) << view.Texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(view.lines.back().text, c.line);
+        EXPECT_EQ(view.lines.back().color, c.color);
+        EXPECT_EQ(Stored(num), c.stays);
+        EXPECT_EQ(RowsOf(db(), "Item", num) + RowsOf(db(), "player_spells", num), c.stays ? 2 : 0);
+        if (c.stays) {
+            EXPECT_EQ(db().Transfer_State(num)->AwaitingConfirm(), !c.confirmed);
+            EXPECT_EQ(OnDisk(fixture.Path(), QStringLiteral("SELECT ReceivedConfirmed FROM Player WHERE Player_Num = ?"),
+                             {num})
+                          .toInt(),
+                      c.confirmed ? 1 : 0);
+        }
+        if (c.confirmed) {
+            // Confirmed, it is sent like any other character.
+            CurrentPlayer() = db().Player_Get(num);
+            sent = socket.sent.size();
+            Characters().cmdUpload_Click();
+            EXPECT_EQ(socket.sent.size(), sent + 1);
+            CurrentPlayer() = std::make_shared<clsPlayer>();
+            Reply(QStringLiteral("3|#F|no|EOF|"));
+        }
+        // A word on a token the file does not hold changes nothing, silently.
+        ASSERT_TRUE(Online().Send_Request(41, {}));
+        const std::size_t quiet = view.lines.size();
+        Reply(QStringLiteral("41|%1|%2|EOF|").arg(QString::fromLatin1(c.marker), transfer::Token(99, QString(64, QLatin1Char('f')), 9)));
+        EXPECT_EQ(view.lines.size(), quiet);
+    }
+}
+
+// A retrieval the server does not answer is told once the connection's
+// deadline passes, or the connection ends first: the character stays
+// waiting on the server. One answered in time says nothing of the kind.
+TEST_F(CharactersTest, ARetrievalWithNoAnswerIsToldOnceItsDeadlinePasses) {
+    const QString late = QStringLiteral(
+        "The online server did not answer the retrieval: nothing was received, and the character stays waiting on "
+        "the server. Retrieve it again later.");
+    const struct {
+        const char* way;
+        std::function<void()> end;
+    } ways[] = {
+        {"the deadline passes", [] { Online().Timer1_Timer(); }},
+        {"the server closes", [&] { socket.PeerClosed(); }},
+        {"the window closes", [] { Online().Form_Unload(); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        socket.state = ISocketControl::kConnected;
+        LogIn();
+        Characters().cmdRetrieve_Click();
+        EXPECT_TRUE(Online().Timer1.isActive());
+        EXPECT_EQ(Online().Timer1.interval(), 10000);
+        EXPECT_FALSE(view.Texts().contains(late));
+        w.end();
+        EXPECT_EQ(view.Texts().count(late), 1);
+        EXPECT_TRUE(view.Has(late, Red));
+        Online().Timer1_Timer();  // told once
+        EXPECT_EQ(view.Texts().count(late), 1);
+        EXPECT_TRUE(db().Transfer_States().empty());
+        view.lines.clear();
+    }
+
+    // Answered before the deadline: nothing more is said when it passes.
+    socket.state = ISocketControl::kConnected;
+    LogIn();
+    Characters().cmdRetrieve_Click();
+    Reply(QStringLiteral("40|#F|EOF|"));
+    EXPECT_FALSE(Online().Timer1.isActive());
+    Online().Timer1_Timer();
+    EXPECT_FALSE(view.Texts().contains(late));
+    EXPECT_EQ(view.lines.back().text, QStringLiteral("There are no players to rerieve."));
+    // A late answer after the line still stores what it brings.
+    Characters().cmdRetrieve_Click();
+    Online().Timer1_Timer();
+    EXPECT_EQ(view.Texts().count(late), 1);
+    Reply(QStringLiteral("40|#S|") + transfer::Token(30, QString(64, QLatin1Char('c')), 1) + QStringLiteral("|") +
+          ReceivedRecord(QStringLiteral("Tardy")) + QStringLiteral("EOF|"));
+    EXPECT_EQ(db().Transfer_States().size(), 1u);
 }
 
 // The five list replies: their lines, titles and entries.
@@ -520,6 +676,44 @@ TEST_F(CharactersTest, ListRepliesFillTheirLists) {
         EXPECT_EQ(view.pagesShown, c.pages);
         TearDown();
     }
+}
+
+// A reply whose field holds what it must not is refused whole, in one red
+// line that names the reply, the field and what is wrong with it.
+TEST_F(CharactersTest, AReplyWithANegativeCountOrNoTokenSaysWhichFieldIsWrong) {
+    LogIn();
+    QString record7 = QStringLiteral("7|#S|Aldric|Tall.|");
+    for (int i = 5; i <= 26; ++i) record7 += QStringLiteral("50|");
+    record7 += QStringLiteral("2026-12-15 23:00|wren|4|31|3|0|0|4|5|149|0|1500|True|-3|");
+    const struct {
+        int code;
+        QString reply;
+        QString what;
+    } cases[] = {
+        {6, QStringLiteral("6|#S|-1|"), QStringLiteral("reply 6, field 3: the count -1 is below 0")},
+        {8, QStringLiteral("8|#S|-2|Aldric|12|7|"), QStringLiteral("reply 8, field 3: the count -2 is below 0")},
+        {7, record7, QStringLiteral("reply 7, field 40: the count -3 is below 0")},
+        {11, QStringLiteral("11|#S1|wren|w@x.org|Wren Ash|31|Keeps bees.|True|2026-12-15|-1|"),
+         QStringLiteral("reply 11, field 10: the count -1 is below 0")},
+        {11, QStringLiteral("11|#S2|ash|-4|"), QStringLiteral("reply 11, field 4: the count -4 is below 0")},
+        {40, QStringLiteral("40|#S|7-abc|") + ReceivedRecord(QStringLiteral("Wanderer")),
+         QStringLiteral("reply 40, field 3: \"7-abc\" is no transfer token")},
+        {40, QStringLiteral("40|#S|") + ReceivedRecord(QStringLiteral("Wanderer")),
+         QStringLiteral("reply 40, field 3: \"Wanderer\" is no transfer token")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.toStdString());
+        const std::size_t lines = view.lines.size(), sent = socket.sent.size();
+        Answer(c.code, c.reply + QStringLiteral("EOF|"));
+        ASSERT_EQ(view.lines.size(), lines + 1) << view.Texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(view.lines.back().text, QStringLiteral("A reply from the server could not be read: ") + c.what);
+        EXPECT_EQ(view.lines.back().color, Red);
+        EXPECT_EQ(socket.sent.size(), sent + 1);  // the request alone: nothing confirmed
+    }
+    EXPECT_TRUE(lists.Texts(QStringLiteral("lstPlayers")).isEmpty());
+    EXPECT_TRUE(lists.playerRecords.empty());
+    EXPECT_TRUE(lists.userRecords.empty());
+    EXPECT_TRUE(db().Transfer_States().empty());
 }
 
 TEST_F(CharactersTest, ListButtonsSendTheirRequestsAndCheckTheirBoxes) {

@@ -4,6 +4,9 @@
 // program on loopback), and the online window closed before the answer:
 // after the next login of both installations the character is in exactly
 // one place, one data file or waiting on the server, and it can still move.
+// A retrieval cut off before its confirm while a third installation (or a
+// client with the plain retrieval) takes the character leaves it in one
+// file too.
 #include "chars_fixture.h"
 #include "datastore/connection.h"
 #include "datastore/settings.h"
@@ -59,7 +62,7 @@ protected:
     FixtureDb made{CharacterContent()};
     FixtureDb blank{CharacterContent()};
     QTemporaryDir dir;
-    QString home, away, store;
+    QString home, away, third, store;
     QProcess server;
     quint16 port = 0;
     QString output;
@@ -77,9 +80,11 @@ protected:
         const QDir d(dir.path());
         home = d.filePath(QStringLiteral("home-%1.tlm").arg(round));
         away = d.filePath(QStringLiteral("away-%1.tlm").arg(round));
+        third = d.filePath(QStringLiteral("third-%1.tlm").arg(round));
         store = d.filePath(QStringLiteral("server-%1.db").arg(round));
         ASSERT_TRUE(QFile::copy(made.Path(), home));
         ASSERT_TRUE(QFile::copy(blank.Path(), away));
+        ASSERT_TRUE(QFile::copy(blank.Path(), third));
         server::Store s;
         s.Open(store);
         server::UserRow u;
@@ -136,9 +141,10 @@ protected:
         return n;
     }
     std::string Places() {
-        return QStringLiteral("home %1, away %2, waiting %3\n")
+        return QStringLiteral("home %1, away %2, third %3, waiting %4\n")
                    .arg(Count(home, ""))
                    .arg(Count(away, ""))
+                   .arg(Count(third, ""))
                    .arg(Waiting())
                    .toStdString() +
                output.toStdString();
@@ -207,6 +213,72 @@ TEST_F(TransferCrashTest, TheCharacterIsInExactlyOnePlaceWhereverTheGameOrTheSer
         StopServer();
         EXPECT_EQ(Count(home, "") + Count(away, ""), 1) << Places();
         EXPECT_EQ(Waiting(), 0) << Places();
+    }
+}
+
+// The home installation sends Aldric; installation B retrieves it and is cut
+// off before the server has its confirm; then a third takes it, with our
+// retrieval or a client's plain one. After everyone's next login Aldric is
+// in the third file alone and playable, and B's copy went with its line.
+TEST_F(TransferCrashTest, ARetrievalCutOffBeforeItsConfirmLeavesTheCharacterWithTheInstallationThatTookIt) {
+    const struct {
+        const char* what;
+        const char* point;  // where B's retrieval ends
+        Side side;
+        const char* taker;                  // the third installation's step
+        const char* settleCrash = nullptr;  // B's next login ends here too
+    } cases[] = {
+        {"B stores it and dies before its confirm", "Retrieve.stored", Side::Game, "retrieve"},
+        {"the server dies once B's retrieval is sent", "TransferRetrieveKept.sent", Side::Server, "retrieve"},
+        {"B stores it and dies; a plain retrieval takes it", "Retrieve.stored", Side::Game, "plain"},
+        {"B dies again as it hears where the character went", "Retrieve.stored", Side::Game, "retrieve",
+         "Elsewhere.answered"},
+    };
+    const QString gone = QStringLiteral("Aldric went to another installation: its unconfirmed copy here was removed.");
+    int round = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        output.clear();
+        Fresh(++round);
+        if (HasFatalFailure()) return;
+        StartServer();
+        ASSERT_EQ(Game(home, QStringLiteral("transfer")), 0) << output.toStdString();
+        StopServer();
+        ASSERT_EQ(Waiting(), 1) << Places();
+
+        StartServer(c.side == Side::Server ? QString::fromLatin1(c.point) : QString());
+        if (HasFatalFailure()) return;
+        const int rc = Game(away, QStringLiteral("retrieve"), c.side == Side::Game ? QString::fromLatin1(c.point) : QString());
+        if (c.side == Side::Game) {
+            EXPECT_EQ(rc, 7) << "the point was not reached\n" << output.toStdString();
+        } else {
+            ASSERT_TRUE(server.waitForFinished(kHangLimitMs));
+            EXPECT_EQ(server.exitCode(), 7) << "the server's point was not reached\n" << output.toStdString();
+        }
+        StopServer();
+        const bool stored = Count(away, "") == 1;
+        if (c.side == Side::Game) {
+            EXPECT_TRUE(stored) << Places();
+        }
+        EXPECT_EQ(Waiting(), 1) << Places();
+
+        StartServer();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(Game(third, QString::fromLatin1(c.taker)), 0) << output.toStdString();
+        EXPECT_EQ(Count(third, ""), 1) << Places();
+        const qsizetype before = output.size();
+        if (c.settleCrash) {
+            EXPECT_EQ(Game(away, QStringLiteral("login"), QString::fromLatin1(c.settleCrash)), 7) << output.toStdString();
+        }
+        for (const QString& data : {away, third, home}) EXPECT_EQ(Game(data, QStringLiteral("login")), 0) << output.toStdString();
+        StopServer();
+
+        EXPECT_EQ(Count(home, "") + Count(away, "") + Count(third, "") + Waiting(), 1) << Places();
+        EXPECT_EQ(Count(third, ""), 1) << Places();
+        for (const QString& data : {home, away, third})
+            EXPECT_EQ(Count(data, " AND coalesce(ReceivedConfirmed, 0) = 0 AND coalesce(ReceivedTransfer, '') <> ''"), 0)
+                << Places();
+        EXPECT_EQ(output.mid(before).count(gone), stored ? 1 : 0) << output.toStdString();
     }
 }
 

@@ -159,6 +159,14 @@ std::optional<wire::Fields> Peer::Login(const QString& name, const QString& pass
     return r;
 }
 
+qint64 StoreUser(server::Store& store, const QString& name) {
+    server::UserRow u;
+    u.name = name;
+    u.hash = QStringLiteral("x");
+    EXPECT_TRUE(store.CreateUser(u));
+    return u.id;
+}
+
 QStringList UploadRecord(qint64 onlineId, const QString& name, int level, qint64 exp, bool hardcore, int items,
                          int spells) {
     QStringList f;

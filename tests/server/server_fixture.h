@@ -103,6 +103,9 @@ private:
     QMetaObject::Connection reading_;
 };
 
+// An account made straight in the store, its hash a stand-in; its id.
+qint64 StoreUser(server::Store& store, const QString& name);
+
 // The fields of an upload record after its code: field n (from 2) holds
 // 100 + n where it is a number, so where a value went can be told, but for
 // the highest dungeon (7), the race (4) and the sex (1), which have few.

@@ -225,8 +225,8 @@ TEST_F(TwoUsers, ATransferWaitsOnceAndIsHandedOutOnce) {
 }
 
 // A game whose transfer answer was lost asks by the digest of what it sent;
-// a retrieval kept until confirmed is handed out until the game confirms it,
-// and the transfer's digest stays known after it.
+// a retrieval kept until confirmed is handed out, a token each time, until
+// a confirm settles it, and the transfer's digest stays known after it.
 TEST_F(TwoUsers, ATransferIsKnownByItsDigestAndWaitsUntilItsRetrievalIsConfirmed) {
     const qint64 annId = fx.store.UserByName("ann")->id;
     const QStringList record = UploadRecord(0, "Mover", 7, 700, true, 1, 2);
@@ -242,24 +242,25 @@ TEST_F(TwoUsers, ATransferIsKnownByItsDigestAndWaitsUntilItsRetrievalIsConfirmed
     EXPECT_EQ(status(ann, 0), QStringLiteral("#S ") + digest);
     EXPECT_EQ(status(bob, 0), QStringLiteral("#F ") + digest);  // another user's is none of bob's
 
-    QString token;
+    QStringList tokens;
     for (int i = 0; i < 2; ++i) {
         ann.Send(40);
         const auto r = ann.Wait(40);
         ASSERT_TRUE(r);
         ASSERT_EQ(r->Text(2), QStringLiteral("#S"));
-        if (i == 0) token = r->Text(3);
-        EXPECT_EQ(r->Text(3), token);  // the same transfer, handed out again
+        tokens << r->Text(3);
         EXPECT_EQ(r->Text(4), QStringLiteral("Mover"));
         EXPECT_EQ(r->Count(), 42 + 1 + 4 + 1 + 4);  // reply 38's fields behind the token
     }
-    const auto parts = transfer::ParseToken(token);
-    ASSERT_TRUE(parts);
+    // Each hand-out has a token of its own, naming the same transfer.
+    const auto parts = transfer::ParseToken(tokens[0]);
+    const auto again = transfer::ParseToken(tokens[1]);
+    ASSERT_TRUE(parts && again);
     EXPECT_EQ(parts->digest, digest);
-    EXPECT_EQ(ask(bob, 41, {token}), QStringLiteral("#S ") + token);  // nothing of bob's waits
+    EXPECT_EQ(again->Transfer(), parts->Transfer());
+    EXPECT_NE(again->handOut, parts->handOut);
     EXPECT_TRUE(fx.store.HasTransfer(annId));
-    for (int i = 0; i < 2; ++i)  // the second as a confirm whose answer was lost
-        EXPECT_EQ(ask(ann, 41, {token}), QStringLiteral("#S ") + token);
+    EXPECT_EQ(ask(ann, 41, {tokens[0]}), QStringLiteral("#S ") + tokens[0]);
     EXPECT_FALSE(fx.store.HasTransfer(annId));
     EXPECT_EQ(ask(ann, 40, {}), QStringLiteral("#F "));
 
@@ -311,11 +312,7 @@ TEST(ServerStore, AnOlderStoresWaitingTransferIsNumberedWhenItOpens) {
     {
         server::Store s;
         s.Open(path);
-        server::UserRow u;
-        u.name = QStringLiteral("ann");
-        u.hash = QStringLiteral("x");
-        ASSERT_TRUE(s.CreateUser(u));
-        user = u.id;
+        user = StoreUser(s, QStringLiteral("ann"));
         s.Conn().Execute(QStringLiteral("DROP TABLE transfers"));
         s.Conn().Execute(QStringLiteral("CREATE TABLE transfers(user_id INTEGER PRIMARY KEY REFERENCES users(id),"
                                         " record TEXT NOT NULL, stored TEXT NOT NULL)"));
@@ -331,6 +328,6 @@ TEST(ServerStore, AnOlderStoresWaitingTransferIsNumberedWhenItOpens) {
     EXPECT_EQ(w->digest, transfer::Digest(record));
     EXPECT_EQ(w->record, record);
     EXPECT_TRUE(s.TransferStored(user, transfer::Digest(record), 0));
-    EXPECT_TRUE(s.ReleaseTransfer(user, w->number));
+    EXPECT_EQ(s.ConfirmHandOut(user, w->number, w->digest, 0, "later"), server::Store::Confirm::Released);
     EXPECT_FALSE(s.HasTransfer(user));
 }

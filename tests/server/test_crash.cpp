@@ -166,7 +166,11 @@ TEST(ServerCrash, ACrashInsideAMultiRowChangeLeavesItUndone) {
         std::function<void(server::Store&)> change;
     } cases[] = {
         {"DeleteCharacter.row", [&](server::Store& st) { st.DeleteCharacter(id); }},
-        {"ReleaseTransfer.row", [&](server::Store& st) { st.ReleaseTransfer(u.id, st.Transfer(u.id)->number); }},
+        {"ReleaseTransfer.row", [&](server::Store& st) {
+             const auto w = st.Transfer(u.id);
+             const qint64 handOut = st.NoteHandOut(u.id, w->number, server::Store::HandOut::Kept, "now");
+             st.ConfirmHandOut(u.id, w->number, w->digest, handOut, "then");
+         }},
         {"MarkSold.row", [&](server::Store& st) { st.MarkSold(listing, 1, "then"); }},
         {"TakeMessages.read", [&](server::Store& st) { st.TakeMessages(u.id); }},
         {"SaveCharacter.row", [&](server::Store& st) { st.SaveCharacter(changed); }},

@@ -8,7 +8,8 @@
 // Every step logs in as "wren" first (which settles what earlier runs left);
 // then "login" ends, "transfer" sends the first character not marked for
 // transfer, "close" does the same and closes the online window before the
-// answer, and "retrieve" retrieves. Exit 0 when the step ended, 7 when it
+// answer, "retrieve" retrieves, and "plain" retrieves with the plain request
+// of a client that has no confirm. Exit 0 when the step ended, 7 when it
 // died at the point, 4 when it hung.
 #include "datastore/bmdb.h"
 #include "datastore/faultpoint.h"
@@ -185,6 +186,9 @@ int Run(clsBMDB& db, View& view, const QString& what) {
         Characters().cmdRetrieve_Click();
         Until([] { return Online().Outstanding(codes::kTransferRetrieveKept) == 0 &&
                           Online().Outstanding(codes::kTransferConfirm) == 0; });
+    } else if (what == QLatin1String("plain")) {
+        Online().Send_Request(codes::kTransferRetrieve, {});
+        Until([] { return Online().Outstanding(codes::kTransferRetrieve) == 0; });
     }
     Online().Disconnect();
     return 0;
