@@ -29,6 +29,26 @@ Int32 NotOffered(Connection& conn, Int32 next) {
     const qlonglong named = r.rows[0][0].toLongLong();
     return named >= next ? num::Add32(static_cast<Int32>(named), 1) : next;
 }
+
+// Collects the boxes that would have been shown while it is in place: a
+// received character that does not load is refused instead of reported,
+// and the items of a character that cannot be read are told in one box.
+class BoxCatcher : public IMessageBoxes {
+public:
+    BoxCatcher() : previous_(MessageBoxes()) { SetMessageBoxes(this); }
+    ~BoxCatcher() override { SetMessageBoxes(previous_); }
+    BoxCatcher(const BoxCatcher&) = delete;
+    BoxCatcher& operator=(const BoxCatcher&) = delete;
+    int Show(const QString& text, int style, const QString&) override {
+        if (first_.isEmpty()) first_ = text.isEmpty() ? QStringLiteral("?") : text;
+        return box::ButtonsOf(style) == box::Buttons::YesNo || box::ButtonsOf(style) == box::Buttons::YesNoCancel ? box::Answer::No : box::Answer::Ok;
+    }
+    const QString& First() const { return first_; }
+
+private:
+    IMessageBoxes* previous_;
+    QString first_;
+};
 }  // namespace
 
 std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
@@ -86,6 +106,7 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         const Int16 mana = conv::CInt(v("Mana"));
 
         std::vector<Int32> unread;
+        QString firstUnread;
         rsItem.ClearFilter();
         if (mdlPublic::Filter_Recordset(rsItem, QStringLiteral("Player_Num = ") + Num(Player_Num))) {
             // Each item is built from the row the walk stands on: searching
@@ -95,15 +116,34 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
             while (!rsItem.IsEOF()) {
                 const Int32 itemNum = conv::CLng(rsItem.Value("Item_Num"));
                 std::shared_ptr<clsItem> item;
-                try {
-                    item = ItemFromRow();
-                } catch (const BMError& e) {
-                    ReportError(e);
+                QString why;
+                {
+                    // An item that cannot be built whole (a cell it cannot
+                    // read, a template the file no longer holds) is left
+                    // out and counted: the character's one box tells them all.
+                    BoxCatcher quiet;
+                    try {
+                        item = ItemFromRow();
+                    } catch (const BMError& e) {
+                        why = QStringLiteral("item %1 holds a value the game cannot read: %2")
+                                  .arg(itemNum)
+                                  .arg(e.Description());
+                    }
+                    if (item && !quiet.First().isEmpty()) {
+                        why = Lookup(rsItemType, "Type_Num", item->TypeNum())
+                                  ? QStringLiteral("item %1: %2").arg(itemNum).arg(quiet.First())
+                                  : QStringLiteral("item %1 is of template %2, which the data file does not hold")
+                                        .arg(itemNum)
+                                        .arg(item->TypeNum());
+                        item.reset();
+                    }
                 }
-                if (item)
+                if (item) {
                     p->Add_Inventory_Item(item, true);
-                else
+                } else {
+                    if (unread.empty()) firstUnread = why;
                     unread.push_back(itemNum);
+                }
                 rsItem.MoveNext();
             }
         }
@@ -131,10 +171,20 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         p->SetMana(mana);
         rsItem.ClearFilter();
         rsPlayerSpells.ClearFilter();
-        if (unread.empty())
+        if (unread.empty()) {
             unreadItems_.erase(Player_Num);
-        else
+        } else {
+            const auto n = static_cast<qsizetype>(unread.size());
+            const QString text =
+                n == 1 ? QStringLiteral("One of %1's items could not be read (%2). %1 goes on without it; it stays in "
+                                        "the data file as it is.")
+                             .arg(p->PlayerName(), firstUnread)
+                       : QStringLiteral("%1 of %2's items could not be read (the first: %3). %2 goes on without them; "
+                                        "they stay in the data file as they are.")
+                             .arg(QString::number(n), p->PlayerName(), firstUnread);
+            MsgBox(text, box::Buttons::OkOnly | box::Icon::Exclamation);
             unreadItems_[Player_Num] = std::move(unread);
+        }
         return p;
     } catch (const BMError& e) {
         ReportError(e);
@@ -467,25 +517,6 @@ BMError Malformed(const QString& why) {
                    QStringLiteral("Brindlemoor data file"));
 }
 
-// Collects what the loader would have shown in boxes while a received
-// character is loaded back, so that a character that does not load is
-// refused instead of reported.
-class BoxCatcher : public IMessageBoxes {
-public:
-    BoxCatcher() : previous_(MessageBoxes()) { SetMessageBoxes(this); }
-    ~BoxCatcher() override { SetMessageBoxes(previous_); }
-    BoxCatcher(const BoxCatcher&) = delete;
-    BoxCatcher& operator=(const BoxCatcher&) = delete;
-    int Show(const QString& text, int style, const QString&) override {
-        if (first_.isEmpty()) first_ = text.isEmpty() ? QStringLiteral("?") : text;
-        return box::ButtonsOf(style) == box::Buttons::YesNo || box::ButtonsOf(style) == box::Buttons::YesNoCancel ? box::Answer::No : box::Answer::Ok;
-    }
-    const QString& First() const { return first_; }
-
-private:
-    IMessageBoxes* previous_;
-    QString first_;
-};
 }  // namespace
 
 void clsBMDB::Add_Player(const QString& msgString) { Add_Received(msgString, QString(), QString()); }

@@ -586,6 +586,46 @@ TEST_F(PlayerStoreTest, ARowTheLoadCannotReadStaysInTheFileThroughEverySave) {
     }
 }
 
+// However many of a character's item rows cannot be read, the load tells
+// them in one box, with their count and the first one's cause; it carries
+// the readable items and leaves the others' rows in the file.
+TEST_F(PlayerStoreTest, ItemsALoadCannotReadAreToldInOneBoxAndStayInTheFile) {
+    auto p = NewHero();
+    p->SetPlayerNum(db().Player_Update(p));
+    GiveItem(p, 99);  // a template the file does not hold
+    GiveItem(p, 10);
+    GiveItem(p, 98);
+    db().Conn().Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
+                                       "Equiped, Use_Charge) VALUES (9, 10, 1, 1, 1, 0, NULL)"));
+    const auto rows = [&] {
+        return db().Conn().Query(QStringLiteral("SELECT * FROM Item WHERE Player_Num = 1 ORDER BY Item_Num")).rows;
+    };
+    const auto before = rows();
+    ASSERT_EQ(before.size(), 4u);
+
+    auto q = db().Player_Get(1);
+    ASSERT_TRUE(q);
+    ASSERT_EQ(q->Inventory_Count(), 1);
+    EXPECT_EQ(q->Get_All_Inventory_Item()[0]->TypeNum(), 10);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("3 of Aldric's items could not be read (the first: item 1 is of template 99, which the "
+                             "data file does not hold). Aldric goes on without them; they stay in the data file as "
+                             "they are."));
+    // Saved as it loads: the unread rows are no items it dropped.
+    EXPECT_EQ(db().Player_Update(q), 1);
+    EXPECT_EQ(rows(), before);
+
+    // One alone is told as one.
+    db().Conn().Execute(QStringLiteral("DELETE FROM Item WHERE Item_Num IN (1, 3)"));
+    boxes.Clear();
+    ASSERT_TRUE(db().Player_Get(1));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("One of Aldric's items could not be read (item 9 holds a value the "
+                                                "game cannot read: Invalid use of Null). Aldric goes on without it; "
+                                                "it stays in the data file as it is."));
+}
+
 TEST_F(PlayerStoreTest, ACharacterBeyondTheCarryLimitLoadsWhole) {
     auto p = NewHero();
     p->SetStren(1);
