@@ -284,7 +284,9 @@ public:
     void Save_All_Spells(const std::shared_ptr<clsPlayer>& objPlayer);
     // Element 0 holds the count n; elements 2k-1 and 2k name and number spell k.
     QStringList Get_All_Spells(Int32 PlayerLevel);
-    // Completes the interface: nothing in the game calls it.
+    // Completes the interface: nothing in the game calls it. Stores the
+    // spell as just learnt (skill 0); false, storing nothing, when the
+    // character knows it already or the file holds no such spell.
     bool Add_Spell(Int32 PlayerNum, Int32 SpellNum);
     void Player_Settings_Save(Int32 PlayerNum, Int32 Spell1, Int32 Spell2, Int32 Spell3, Int32 Spell4, Int32 Spell5,
                               Int32 Color0, Int32 Color1, Int32 Color2, Int32 Color3, Int32 Color4, Int32 Color5,

@@ -672,6 +672,22 @@ TEST_F(PlayerStoreTest, KnownSpellsSaveByLevelAndTheLearnListIsStrict) {
     EXPECT_TRUE(DataStorePeek(db()).rsSpells.Filter().isEmpty());
 }
 
+// A spell given with Add_Spell is known as just learnt, and the character
+// loads with it; a spell the file does not hold is not given.
+TEST_F(PlayerStoreTest, AddSpellGivesASpellTheCharacterLoadsWith) {
+    auto p = NewHero();
+    p->SetPlayerNum(db().Player_Update(p));
+    EXPECT_TRUE(db().Add_Spell(1, 5));
+    EXPECT_FALSE(db().Add_Spell(1, 5));
+    EXPECT_FALSE(db().Add_Spell(1, 4));
+    EXPECT_EQ(Count("player_spells", 1), 1);
+    auto q = db().Player_Get(1);
+    ASSERT_TRUE(q);
+    ASSERT_EQ(q->Spells()->Count(), 1);
+    EXPECT_EQ(q->Spells()->Item(QStringLiteral("5"))->Level(), 0);
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+}
+
 TEST_F(PlayerStoreTest, AFilterLeftShowingNoRowsNeitherLosesNorDoublesSpells) {
     auto p = NewHero();
     p->SetPlayerNum(db().Player_Update(p));
