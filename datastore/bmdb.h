@@ -216,6 +216,20 @@ public:
     void Save_All_Items(const std::shared_ptr<clsPlayer>& objPlayer);
     bool Player_Delete(Int32 Player_Num);
     QString Get_All_Players();
+    // One stored character as the Load list shows it, in ascending number:
+    // its name and level as the row holds them ("?" for a level that cannot
+    // be read), and why the character cannot be loaded, in words ("its
+    // level is -5, outside 1 to 150"), empty when it can. A cell the load
+    // cannot read, or a value no game holds (the check a received
+    // character meets), makes the row damaged; a row whose number cannot be
+    // read is left out. Reading the list never fails on a damaged row.
+    struct StoredCharacter {
+        Int32 PlayerNum = 0;
+        QString PlayerName;
+        QString Level;
+        QString Damage;
+    };
+    std::vector<StoredCharacter> StoredCharacters();
     bool Reset_OnlineID(Int32 ID);
     bool Find_OnlineID(Int32 OnlineID);
     void Add_Player(const QString& msgString);

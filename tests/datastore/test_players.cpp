@@ -626,6 +626,58 @@ TEST_F(PlayerStoreTest, ItemsALoadCannotReadAreToldInOneBoxAndStayInTheFile) {
                                                 "it stays in the data file as it is."));
 }
 
+// The character list reads every row, damaged or not: a cell the load
+// cannot read or a value no game holds names the row damaged, in words.
+// What only the online record limits (a long name, line breaks in the
+// description) leaves a row sound.
+TEST_F(PlayerStoreTest, TheStoredCharactersNameEveryDamagedRowAndListTheRest) {
+    const QString longName(60, QLatin1Char('n'));
+    for (const QString& name : {QStringLiteral("Sound"), longName}) {
+        auto p = NewHero(name);
+        p->SetPlayerDesc(QStringLiteral("Two\nlines."));
+        db().Player_Update(p);
+    }
+    struct Case {
+        const char* set;  // SQL for the row's columns
+        const char* level;
+        const char* damage;
+    };
+    const Case cases[] = {
+        {"Level = NULL", "?", "its level is empty"},
+        {"Level = ' '", "?", "its level is empty"},
+        {"Exp = 'lots'", "12", "its experience holds \"lots\", which is no number"},
+        {"Gold = 1e300", "12", "its gold holds \"1e+300\", which is too large a number"},
+        {"Gold = 3000000000", "12", "its gold is 3000000000, outside 0 to 2147483647"},
+        {"Race = 7", "12", "its race is 7, outside 0 to 4"},
+        {"Hardcore = 'perhaps'", "12", "its hardcore mark holds \"perhaps\", which is neither True nor False"},
+        {"Hardcore = NULL", "12", "its hardcore mark is empty"},
+        {"Level = 7.5", "8", ""},
+        {"IronSkin = 'thick'", "12", "its Iron Skin skill holds \"thick\", which is no number"},
+    };
+    for (const Case& c : cases) {
+        auto p = NewHero(QString::fromLatin1(c.set));
+        const Int32 num = db().Player_Update(p);
+        db().Conn().Execute(QStringLiteral("UPDATE Player SET %1 WHERE Player_Num = ?").arg(QLatin1String(c.set)), {num});
+    }
+    fixture.Open();
+    const auto listed = db().StoredCharacters();
+    ASSERT_EQ(listed.size(), 2 + std::size(cases));
+    EXPECT_EQ(listed[0].PlayerName, QStringLiteral("Sound"));
+    EXPECT_EQ(listed[0].Level, QStringLiteral("12"));
+    EXPECT_EQ(listed[0].Damage, QString());
+    EXPECT_EQ(listed[1].PlayerName, longName);
+    EXPECT_EQ(listed[1].Damage, QString());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& s = listed[i + 2];
+        SCOPED_TRACE(cases[i].set);
+        EXPECT_EQ(s.PlayerNum, static_cast<Int32>(i + 3));
+        EXPECT_EQ(s.PlayerName, QString::fromLatin1(cases[i].set));
+        EXPECT_EQ(s.Level, QString::fromLatin1(cases[i].level));
+        EXPECT_EQ(s.Damage, QString::fromLatin1(cases[i].damage));
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 TEST_F(PlayerStoreTest, ACharacterBeyondTheCarryLimitLoadsWhole) {
     auto p = NewHero();
     p->SetStren(1);
