@@ -215,6 +215,8 @@ public:
     // Completes the interface: nothing in the game calls it.
     void Save_All_Items(const std::shared_ptr<clsPlayer>& objPlayer);
     bool Player_Delete(Int32 Player_Num);
+    // Completes the interface: nothing in the game calls it (the Load list
+    // reads StoredCharacters, which a damaged row does not stop).
     QString Get_All_Players();
     // One stored character as the Load list shows it, in ascending number:
     // its name and level as the row holds them ("?" for a level that cannot
