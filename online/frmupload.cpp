@@ -455,7 +455,7 @@ void frmUpload::Set_Buttons(Int16 page) {
         txtInfo[7]->clear();
         break;
     case 3:
-        // Logged in with no character loaded.
+        // Logged in to settle a waiting character, none is loaded.
         txtCharacterName->setText(CurrentPlayer()->PlayerNum() == -1 ? QStringLiteral("No Character")
                                                                       : CurrentPlayer()->PlayerName());
         break;
@@ -582,6 +582,15 @@ void frmUpload::Winsock1_Close() { Online().Winsock1_Close(); }
 
 void frmUpload::cmdShop_Click() {
     if (!Online().RefuseWithoutCharacter(QStringLiteral("trade at the Online Trade Arena"))) Set_Buttons(5);
+}
+
+void frmUpload::LogInAs(const QString& user) {
+    if (Online().Is_Connected()) Online().Disconnect();
+    Set_Buttons(2);
+    txtInfo[6]->setText(user);
+    txtInfo[7]->setFocus();
+    PrintStatus(QStringLiteral("Log in as %1 to settle the characters that wait for the online server.").arg(user),
+                online::White);
 }
 
 void frmUpload::cmdUserOptions_Click() {

@@ -22,6 +22,16 @@ QString WhatWaits(const clsBMDB::TransferState& s) {
     return s.Marked() ? QStringLiteral("its transfer") : QStringLiteral("its retrieval");
 }
 
+// "Cy waits for the online server to confirm its transfer and cannot be
+// loaded", and the question that offers the login.
+QString Refusal(const Entry& e, const QString& action, const QString& why) {
+    const QString user = e.Waiting->SettleUser();
+    QString text = QStringLiteral("%1 waits for the online server to confirm %2 and cannot be %3%4.")
+                       .arg(e.Called, WhatWaits(*e.Waiting), action, why);
+    if (!user.isEmpty()) text += QStringLiteral(" Log in online as %1 now to settle it?").arg(user);
+    return text;
+}
+
 }  // namespace
 
 std::vector<Entry> Entries(clsBMDB& db) {
@@ -60,15 +70,23 @@ const Entry* Find(const std::vector<Entry>& entries, Int32 playerNum) {
     return nullptr;
 }
 
+bool OffersLogin(const Entry& e) { return e.Waiting && !e.Waiting->SettleUser().isEmpty(); }
+
 QString LoadRefusal(const Entry& e) {
     // Settled first: the answer may remove the character or leave it whole.
-    if (e.Waiting)
-        return QStringLiteral("%1 waits for the online server to confirm %2 and cannot be loaded. Log in online as %3 "
-                              "to settle it.")
-            .arg(e.Called, WhatWaits(*e.Waiting), e.Waiting->SettleUser());
+    if (e.Waiting) return Refusal(e, QStringLiteral("loaded"), QString());
     if (!e.Damage.isEmpty())
         return QStringLiteral("%1 cannot be loaded: %2. The data file keeps it as it is.").arg(e.Called, e.Damage);
     return QString();
+}
+
+QString DeleteRefusal(const Entry& e) {
+    if (!e.Waiting) return QString();
+    // A transfer the server may never have stored leaves this the only copy.
+    return Refusal(e, QStringLiteral("deleted"),
+                   e.Waiting->Marked()
+                       ? QStringLiteral(": should the transfer not have reached the server, deleting it would lose it")
+                       : QStringLiteral(" until that is settled"));
 }
 
 }  // namespace charlist

@@ -2,8 +2,8 @@
 // What the Load list shows of each stored character and why it refuses one:
 // a damaged row is listed and named, never loaded; a character whose
 // transfer or retrieval the online server has not settled yet is listed
-// with the reason and the user to log in as, and is not loaded until a
-// login settles it.
+// with the reason and the user to log in as, and is neither loaded nor
+// deleted until a login settles it.
 #include "datastore/bmdb.h"
 
 #include <QString>
@@ -27,8 +27,11 @@ struct Entry {
 std::vector<Entry> Entries(clsBMDB& db);
 const Entry* Find(const std::vector<Entry>& entries, Int32 playerNum);
 
-// The Load list's refusal to load the entry, as the text of its box;
-// empty when it may be loaded.
+// The Load list's refusals, as the text of their box. A waiting one asks
+// whether to log in as its user now; empty when the entry may go ahead.
 QString LoadRefusal(const Entry& e);
+QString DeleteRefusal(const Entry& e);
+// True when the refusal asks to log in now (a Yes/No box).
+bool OffersLogin(const Entry& e);
 
 }  // namespace charlist

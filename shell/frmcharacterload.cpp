@@ -8,6 +8,7 @@
 #include "shell/bgrcolor.h"
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
+#include "shell/gameentry.h"
 #include "shell/graphicalbutton.h"
 #include "shell/listhelpers.h"
 
@@ -167,6 +168,21 @@ std::optional<charlist::Entry> frmCharacterLoad::EntryOf(Int32 number) const {
     return std::nullopt;
 }
 
+bool frmCharacterLoad::OfferLogin(const charlist::Entry& e, const QString& refusal) {
+    if (!charlist::OffersLogin(e)) {
+        MsgBox(refusal, box::Buttons::OkOnly | box::Icon::Exclamation);
+        return false;
+    }
+    if (MsgBox(refusal, box::Buttons::YesNo | box::Icon::Question) != box::Answer::Yes) return false;
+    const QString user = e.Waiting->SettleUser();
+    // The login goes without a character: another one's online id would
+    // be checked against this user.
+    frmMain::Instance()->cmdUnload_Click();
+    close();
+    GameEntry::OpenOnline(user);
+    return true;
+}
+
 bool frmCharacterLoad::Load_Selected_Character() {
     if (lstChar->count() == 0) {
         MsgBox(QStringLiteral("There are no characters to load, Please create one."));
@@ -183,7 +199,7 @@ bool frmCharacterLoad::Load_Selected_Character() {
     // has settled it. A damaged row is never loaded.
     if (const auto entry = EntryOf(number)) {
         if (const QString refusal = charlist::LoadRefusal(*entry); !refusal.isEmpty()) {
-            MsgBox(refusal, box::Buttons::OkOnly | box::Icon::Exclamation);
+            OfferLogin(*entry, refusal);
             return false;
         }
     }
@@ -206,6 +222,12 @@ void frmCharacterLoad::cmdDelete_Click() {
     if (number == CurrentPlayer()->PlayerNum()) {
         MsgBox(QStringLiteral("Cannot delete the loaded character."), box::Buttons::OkOnly, kDeleteTitle);
         return;
+    }
+    if (const auto entry = EntryOf(number)) {
+        if (const QString refusal = charlist::DeleteRefusal(*entry); !refusal.isEmpty()) {
+            OfferLogin(*entry, refusal);
+            return;
+        }
     }
     if (MsgBox(QStringLiteral("Are you sure you want to delete this character?"), box::Buttons::YesNo | box::Icon::Exclamation,
                QStringLiteral("Character delete")) != box::Answer::Yes)

@@ -32,6 +32,10 @@ private:
     explicit frmCharacterLoad(QWidget* parent = nullptr);
     // The character's entry as the file holds it now; none when it is gone.
     std::optional<charlist::Entry> EntryOf(Int32 number) const;
+    // Asks the refusal's question; on Yes the list closes and the online
+    // window opens at its login for the entry's user, with no character
+    // loaded. True when it did.
+    bool OfferLogin(const charlist::Entry& e, const QString& refusal);
     // The line under the list: the chosen row's whole reason.
     void ShowReason();
     // The list as wide as its longest row, the headings above it.

@@ -126,10 +126,12 @@ TEST_F(CharListTest, ACharacterWaitingForItsTransferIsListedWithWhyAndNotLoaded)
     EXPECT_EQ(reason->text(), QStringLiteral("Cy was sent for transfer under the online user wren and waits for the "
                                              "online server's answer. Log in online as wren to settle it."));
     EXPECT_LE(reason->heightForWidth(reason->width()), reason->height());
+    boxes.Answer(box::Answer::No);
     LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdLoad")));
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Cy waits for the online server to confirm its transfer and cannot be "
-                                                "loaded. Log in online as wren to settle it."));
+                                                "loaded. Log in online as wren now to settle it?"));
+    EXPECT_EQ(boxes.Last().buttons(), box::Buttons::YesNo);
     EXPECT_EQ(CurrentPlayer()->PlayerNum(), -1);
     EXPECT_TRUE(w->isVisible());
 
