@@ -215,7 +215,23 @@ public:
     // Completes the interface: nothing in the game calls it.
     void Save_All_Items(const std::shared_ptr<clsPlayer>& objPlayer);
     bool Player_Delete(Int32 Player_Num);
+    // Completes the interface: nothing in the game calls it (the Load list
+    // reads StoredCharacters, which a damaged row does not stop).
     QString Get_All_Players();
+    // One stored character as the Load list shows it, in ascending number:
+    // its name and level as the row holds them ("?" for a level that cannot
+    // be read), and why the character cannot be loaded, in words ("its
+    // level is -5, outside 1 to 150"), empty when it can. A cell the load
+    // cannot read, or a value no game holds (the check a received
+    // character meets), makes the row damaged; a row whose number cannot be
+    // read is left out. Reading the list never fails on a damaged row.
+    struct StoredCharacter {
+        Int32 PlayerNum = 0;
+        QString PlayerName;
+        QString Level;
+        QString Damage;
+    };
+    std::vector<StoredCharacter> StoredCharacters();
     bool Reset_OnlineID(Int32 ID);
     bool Find_OnlineID(Int32 OnlineID);
     void Add_Player(const QString& msgString);
@@ -286,7 +302,9 @@ public:
     void Save_All_Spells(const std::shared_ptr<clsPlayer>& objPlayer);
     // Element 0 holds the count n; elements 2k-1 and 2k name and number spell k.
     QStringList Get_All_Spells(Int32 PlayerLevel);
-    // Completes the interface: nothing in the game calls it.
+    // Completes the interface: nothing in the game calls it. Stores the
+    // spell as just learnt (skill 0); false, storing nothing, when the
+    // character knows it already or the file holds no such spell.
     bool Add_Spell(Int32 PlayerNum, Int32 SpellNum);
     void Player_Settings_Save(Int32 PlayerNum, Int32 Spell1, Int32 Spell2, Int32 Spell3, Int32 Spell4, Int32 Spell5,
                               Int32 Color0, Int32 Color1, Int32 Color2, Int32 Color3, Int32 Color4, Int32 Color5,

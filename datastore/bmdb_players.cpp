@@ -12,6 +12,8 @@
 #include "protocol/character.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,6 +30,133 @@ Int32 NotOffered(Connection& conn, Int32 next) {
     if (r.rows.empty() || r.rows[0].isEmpty() || r.rows[0][0].isNull()) return next;
     const qlonglong named = r.rows[0][0].toLongLong();
     return named >= next ? num::Add32(static_cast<Int32>(named), 1) : next;
+}
+
+// Collects the boxes that would have been shown while it is in place: a
+// received character that does not load is refused instead of reported,
+// and the items of a character that cannot be read are told in one box.
+class BoxCatcher : public IMessageBoxes {
+public:
+    BoxCatcher() : previous_(MessageBoxes()) { SetMessageBoxes(this); }
+    ~BoxCatcher() override { SetMessageBoxes(previous_); }
+    BoxCatcher(const BoxCatcher&) = delete;
+    BoxCatcher& operator=(const BoxCatcher&) = delete;
+    int Show(const QString& text, int style, const QString&) override {
+        if (first_.isEmpty()) first_ = text.isEmpty() ? QStringLiteral("?") : text;
+        return box::ButtonsOf(style) == box::Buttons::YesNo || box::ButtonsOf(style) == box::Buttons::YesNoCancel ? box::Answer::No : box::Answer::Ok;
+    }
+    const QString& First() const { return first_; }
+
+private:
+    IMessageBoxes* previous_;
+    QString first_;
+};
+
+// A cell as a player's line shows it.
+QString Shown(const QVariant& v) {
+    QString s = v.toString();
+    if (s.size() > 40) s = s.left(37) + QStringLiteral("...");
+    return s;
+}
+
+// The words for a cell the load cannot read: "its level is empty", "its
+// level holds "high", which is no number".
+QString Unreadable(const char* what, const QVariant& v, const char* wanted) {
+    const bool empty = conv::IsNull(v) || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+    if (empty) return QStringLiteral("its %1 is empty").arg(QLatin1String(what));
+    return QStringLiteral("its %1 holds \"%2\", which is %3").arg(QLatin1String(what), Shown(v), QLatin1String(wanted));
+}
+
+// The whole number a cell holds as the load reads it (rounded half to
+// even), kept wider than its field so that the check sees a value beyond
+// it; nothing (why in words) when the cell holds no number.
+std::optional<qint64> WholeNumberIn(const QVariant& v, const char* what, QString* why) {
+    double d = std::numeric_limits<double>::quiet_NaN();
+    try {
+        if (!(v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())) d = conv::ToDouble(v);
+    } catch (const BMError&) {
+    }
+    if (!std::isfinite(d)) {
+        *why = Unreadable(what, v, "no number");
+        return std::nullopt;
+    }
+    // Far beyond every field: no check needs to see more of it.
+    constexpr double kWidest = 9.0e15;
+    if (std::fabs(d) > kWidest) {
+        *why = Unreadable(what, v, "too large a number");
+        return std::nullopt;
+    }
+    return static_cast<qint64>(num::RoundHalfEven(d));
+}
+
+// The number columns of a character's row that the load reads, each with
+// the words the check of a received character uses for it and its place
+// in that check's record.
+struct NumberColumn {
+    const char* column;
+    const char* what;
+    qint64 wire::Character::*slot;
+};
+using WC = wire::Character;
+const NumberColumn kNumberColumns[] = {
+    {"Str", "strength", &WC::str},
+    {"Intel", "intelligence", &WC::intel},
+    {"Wis", "wisdom", &WC::wis},
+    {"Con", "constitution", &WC::con},
+    {"Dex", "dexterity", &WC::dex},
+    {"HP", "hit points", &WC::hitpoints},
+    {"Mana", "mana", &WC::mana},
+    {"Level", "level", &WC::level},
+    {"Exp", "experience", &WC::exp},
+    {"Gold", "gold", &WC::gold},
+    {"BankGold", "gold in the bank", &WC::bankGold},
+    {"DUNGEON", "highest dungeon", &WC::dungeon},
+    {"Drunk", "drunkenness", &WC::drunk},
+    {"Deaths", "number of deaths", &WC::deaths},
+    {"Wimpy", "flee threshold", &WC::wimpy},
+    {"Mantra1", "Healing mantra's maximum", &WC::mantra1Max},
+    {"Mantra2", "Attack mantra's maximum", &WC::mantra2Max},
+    {"Mantra3", "Defense mantra's maximum", &WC::mantra3Max},
+    {"Mantra4", "Berserk mantra's maximum", &WC::mantra4Max},
+    {"Mantra5", "Speed mantra's maximum", &WC::mantra5Max},
+    {"Donations", "donations", &WC::donations},
+    {"GuildExp", "guild experience", &WC::guildExp},
+    {"Spell_Energy", "spell energy", &WC::spellEnergy},
+    {"GuildExpGained", "guild reward level", &WC::guildExpGained},
+    {"OnlineID", "online id", &WC::onlineId},
+    {"Kills", "number of kills", &WC::kills},
+    {"Race", "race", &WC::race},
+    {"Sex", "sex", &WC::sex},
+    {"Dodge", "Dodge skill", &WC::dodge},
+    {"Parry", "Parry skill", &WC::parry},
+    {"CriticalStrike", "Critical Strike skill", &WC::criticalStrike},
+    {"IronSkin", "Iron Skin skill", &WC::ironSkin},
+    {"IronBreaker", "Iron Breaker skill", &WC::ironBreaker},
+    {"TimeCount", "time played", &WC::minutesPlayed},
+};
+
+// Why the character on the record set's current row cannot be loaded: the
+// first cell the load cannot read, else what the check of a received
+// character refuses in its values; nothing when it loads. The limits that
+// belong to the online record alone are left out: a name may be longer
+// here, the description is only shown, and the items and spells are read
+// (and told) by the load itself.
+std::optional<QString> RowDamage(const Recordset& rs) {
+    wire::Character c;
+    const QVariant name = rs.Value("Player_Name");
+    c.name = conv::IsNull(name) ? QString() : conv::CStr(name).left(wire::kCharacterNameMax);
+    QString why;
+    for (const NumberColumn& col : kNumberColumns) {
+        const auto n = WholeNumberIn(rs.Value(col.column), col.what, &why);
+        if (!n) return why;
+        c.*col.slot = *n;
+    }
+    try {
+        c.hardcore = conv::CBool(rs.Value("Hardcore"));
+    } catch (const BMError&) {
+        return Unreadable("hardcore mark", rs.Value("Hardcore"), "neither True nor False");
+    }
+    return wire::CharacterFault(c);
 }
 }  // namespace
 
@@ -86,6 +215,7 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         const Int16 mana = conv::CInt(v("Mana"));
 
         std::vector<Int32> unread;
+        QString firstUnread;
         rsItem.ClearFilter();
         if (mdlPublic::Filter_Recordset(rsItem, QStringLiteral("Player_Num = ") + Num(Player_Num))) {
             // Each item is built from the row the walk stands on: searching
@@ -95,15 +225,34 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
             while (!rsItem.IsEOF()) {
                 const Int32 itemNum = conv::CLng(rsItem.Value("Item_Num"));
                 std::shared_ptr<clsItem> item;
-                try {
-                    item = ItemFromRow();
-                } catch (const BMError& e) {
-                    ReportError(e);
+                QString why;
+                {
+                    // An item that cannot be built whole (a cell it cannot
+                    // read, a template the file no longer holds) is left
+                    // out and counted: the character's one box tells them all.
+                    BoxCatcher quiet;
+                    try {
+                        item = ItemFromRow();
+                    } catch (const BMError& e) {
+                        why = QStringLiteral("item %1 holds a value the game cannot read: %2")
+                                  .arg(itemNum)
+                                  .arg(e.Description());
+                    }
+                    if (item && !quiet.First().isEmpty()) {
+                        why = Lookup(rsItemType, "Type_Num", item->TypeNum())
+                                  ? QStringLiteral("item %1: %2").arg(itemNum).arg(quiet.First())
+                                  : QStringLiteral("item %1 is of template %2, which the data file does not hold")
+                                        .arg(itemNum)
+                                        .arg(item->TypeNum());
+                        item.reset();
+                    }
                 }
-                if (item)
+                if (item) {
                     p->Add_Inventory_Item(item, true);
-                else
+                } else {
+                    if (unread.empty()) firstUnread = why;
                     unread.push_back(itemNum);
+                }
                 rsItem.MoveNext();
             }
         }
@@ -136,10 +285,20 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         p->SetMana(mana);
         rsItem.ClearFilter();
         rsPlayerSpells.ClearFilter();
-        if (unread.empty())
+        if (unread.empty()) {
             unreadItems_.erase(Player_Num);
-        else
+        } else {
+            const auto n = static_cast<qsizetype>(unread.size());
+            const QString text =
+                n == 1 ? QStringLiteral("One of %1's items could not be read (%2). %1 goes on without it; it stays in "
+                                        "the data file as it is.")
+                             .arg(p->PlayerName(), firstUnread)
+                       : QStringLiteral("%1 of %2's items could not be read (the first: %3). %2 goes on without them; "
+                                        "they stay in the data file as they are.")
+                             .arg(QString::number(n), p->PlayerName(), firstUnread);
+            MsgBox(text, box::Buttons::OkOnly | box::Icon::Exclamation);
             unreadItems_[Player_Num] = std::move(unread);
+        }
         return p;
     } catch (const BMError& e) {
         ReportError(e);
@@ -431,6 +590,29 @@ QString clsBMDB::Get_All_Players() {
     return out;
 }
 
+std::vector<clsBMDB::StoredCharacter> clsBMDB::StoredCharacters() {
+    rsPlayer.ClearFilter();
+    std::vector<StoredCharacter> out;
+    const int n = rsPlayer.RecordCount();
+    if (n > 0) rsPlayer.MoveFirst();
+    for (int i = 0; i < n; ++i, rsPlayer.MoveNext()) {
+        StoredCharacter c;
+        try {
+            c.PlayerNum = conv::CLng(rsPlayer.Value(F_PlayerNum));
+        } catch (const BMError&) {
+            continue;  // nothing could load or delete it by its number
+        }
+        const QVariant name = rsPlayer.Value("Player_Name");
+        c.PlayerName = conv::IsNull(name) ? QString() : conv::CStr(name);
+        QString why;
+        const auto level = WholeNumberIn(rsPlayer.Value("Level"), "level", &why);
+        c.Level = level ? QString::number(*level) : QStringLiteral("?");
+        c.Damage = RowDamage(rsPlayer).value_or(QString());
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
 bool clsBMDB::Reset_OnlineID(Int32 ID) {
     bool cleared = false;
     rsPlayer.ClearFilter();
@@ -472,25 +654,6 @@ BMError Malformed(const QString& why) {
                    QStringLiteral("Brindlemoor data file"));
 }
 
-// Collects what the loader would have shown in boxes while a received
-// character is loaded back, so that a character that does not load is
-// refused instead of reported.
-class BoxCatcher : public IMessageBoxes {
-public:
-    BoxCatcher() : previous_(MessageBoxes()) { SetMessageBoxes(this); }
-    ~BoxCatcher() override { SetMessageBoxes(previous_); }
-    BoxCatcher(const BoxCatcher&) = delete;
-    BoxCatcher& operator=(const BoxCatcher&) = delete;
-    int Show(const QString& text, int style, const QString&) override {
-        if (first_.isEmpty()) first_ = text.isEmpty() ? QStringLiteral("?") : text;
-        return box::ButtonsOf(style) == box::Buttons::YesNo || box::ButtonsOf(style) == box::Buttons::YesNoCancel ? box::Answer::No : box::Answer::Ok;
-    }
-    const QString& First() const { return first_; }
-
-private:
-    IMessageBoxes* previous_;
-    QString first_;
-};
 }  // namespace
 
 void clsBMDB::Add_Player(const QString& msgString) { Add_Received(msgString, QString(), QString()); }

@@ -102,6 +102,9 @@ QStringList clsBMDB::Get_All_Spells(Int32 PlayerLevel) {
 }
 
 bool clsBMDB::Add_Spell(Int32 PlayerNum, Int32 SpellNum) {
+    // A row the load cannot take (a spell the file does not hold, a skill
+    // of none) would keep the character from loading at all.
+    if (!Lookup(rsSpells, "[Spell_Num]", SpellNum)) return false;
     bool added = false;
     rsPlayerSpells.ClearFilter();
     if (!mdlPublic::Filter_Recordset(rsPlayerSpells, QStringLiteral("[Player_Num] = ") + Num(PlayerNum) +
@@ -110,6 +113,8 @@ bool clsBMDB::Add_Spell(Int32 PlayerNum, Int32 SpellNum) {
         rsPlayerSpells.AddNew();
         rsPlayerSpells.SetValue(QStringLiteral("Player_Num"), PlayerNum);
         rsPlayerSpells.SetValue(QStringLiteral("Spell_Num"), SpellNum);
+        // The skill of a spell just learnt.
+        rsPlayerSpells.SetValue(QStringLiteral("Level"), 0);
         rsPlayerSpells.Update();
         added = true;
     }

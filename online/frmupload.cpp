@@ -340,11 +340,18 @@ QGroupBox* frmUpload::BuildMainOptions() {
                 QStringLiteral("This will bring up the top 50 Hardcore players in the online database.")),
          Button(QStringLiteral("cmdPlayerView"), QStringLiteral("Search Player Info"), [] { Characters().cmdPlayerView_Click(); },
                 QStringLiteral("Search for players by name.")),
-         Button(QStringLiteral("cmdUpload"), QStringLiteral("Upload/Update Character"), [] { Characters().cmdUpload_Click(); },
+         Button(QStringLiteral("cmdUpload"), QStringLiteral("Upload/Update Character"),
+                [] {
+                    if (!Online().RefuseWithoutCharacter(QStringLiteral("upload it"))) Characters().cmdUpload_Click();
+                },
                 QStringLiteral("Select this to upload character information if the currently loaded character is not "
                                "already uploaded. It will automatically update your character information if they are "
                                "already uploaded.")),
-         Button(QStringLiteral("cmdTransfer"), QStringLiteral("Upload for Transfer"), [] { Characters().cmdTransfer_Click(); },
+         Button(QStringLiteral("cmdTransfer"), QStringLiteral("Upload for Transfer"),
+                [] {
+                    if (!Online().RefuseWithoutCharacter(QStringLiteral("send it for transfer")))
+                        Characters().cmdTransfer_Click();
+                },
                 QStringLiteral("Your character will be deleted locally and uploaded to the online databse. I can then "
                                "be recovered at another location.")),
          Button(QStringLiteral("cmdRetrieve"), QStringLiteral("Retrieve Uploaded Player"), [] { Characters().cmdRetrieve_Click(); },
@@ -447,7 +454,11 @@ void frmUpload::Set_Buttons(Int16 page) {
         txtInfo[6]->clear();
         txtInfo[7]->clear();
         break;
-    case 3: txtCharacterName->setText(CurrentPlayer()->PlayerName()); break;
+    case 3:
+        // Logged in to settle a waiting character, none is loaded.
+        txtCharacterName->setText(CurrentPlayer()->PlayerNum() == -1 ? QStringLiteral("No Character")
+                                                                      : CurrentPlayer()->PlayerName());
+        break;
     case 4:
         for (int i = 31; i <= 36; ++i) txtInfo[i]->clear();
         txtBio2->clear();
@@ -568,6 +579,19 @@ void frmUpload::cmdLogOff_Click() { Online().cmdLogOff_Click(); }
 void frmUpload::cmdSubmitEdit_Click() { Online().cmdSubmitEdit_Click(); }
 void frmUpload::Disconnect() { Online().Disconnect(); }
 void frmUpload::Winsock1_Close() { Online().Winsock1_Close(); }
+
+void frmUpload::cmdShop_Click() {
+    if (!Online().RefuseWithoutCharacter(QStringLiteral("trade at the Online Trade Arena"))) Set_Buttons(5);
+}
+
+void frmUpload::LogInAs(const QString& user) {
+    if (Online().Is_Connected()) Online().Disconnect();
+    Set_Buttons(2);
+    txtInfo[6]->setText(user);
+    txtInfo[7]->setFocus();
+    PrintStatus(QStringLiteral("Log in as %1 to settle the characters that wait for the online server.").arg(user),
+                online::White);
+}
 
 void frmUpload::cmdUserOptions_Click() {
     frmUserOptions options(this);

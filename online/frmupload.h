@@ -37,6 +37,10 @@ public:
     // The trading post window (page 5); without it page 5 says so.
     static void SetTradeOpener(std::function<QWidget*()> open);
 
+    // The login page with the user's name filled in, the password next: how
+    // the Load list has a waiting character settled, with none loaded.
+    void LogInAs(const QString& user);
+
     // IUploadView
     void PrintStatus(const QString& text, Int32 color) override;
     void Set_Buttons(Int16 page) override;
@@ -70,7 +74,7 @@ public:
     void cmdCloseView_Click() { Set_Buttons(3); }
     void Command5_Click() { Set_Buttons(3); }
     void cmdViewUsers_Click() { Set_Buttons(7); }
-    void cmdShop_Click() { Set_Buttons(5); }
+    void cmdShop_Click();
     void cmdUserOptions_Click();
 
     // The buttons and operations whose rules live in the online core.

@@ -5,8 +5,9 @@
 
 #include <QLayout>
 
-QWidget* OpenOnlineWindow() {
+QWidget* OpenOnlineWindow(const QString& loginUser) {
     frmUpload* w = frmUpload::Instance();
+    if (!loginUser.isEmpty()) w->LogInAs(loginUser);
     // Centred at the size its pages give it.
     if (w->layout()) w->layout()->activate();
     formkit::CenterOnScreen(w);

@@ -358,6 +358,13 @@ bool UploadCore::Can_Send(int code, const QStringList& fields) {
     return true;
 }
 
+bool UploadCore::RefuseWithoutCharacter(const QString& what) {
+    if (CurrentPlayer()->PlayerNum() != -1) return false;
+    Print(QStringLiteral("No character is loaded: load one with Load Character in the main menu to %1.").arg(what),
+          Red);
+    return true;
+}
+
 int UploadCore::Outstanding(int code) const {
     const auto it = outstanding_.find(code);
     return it == outstanding_.end() ? 0 : it->second;

@@ -77,6 +77,10 @@ public:
     // sending: true when the request can go out now.
     bool Can_Send(int code, const QStringList& fields);
 
+    // True, after a red line, when no character is loaded: the button whose
+    // feature needs one (what it would do: "upload it") sends nothing.
+    bool RefuseWithoutCharacter(const QString& what);
+
     // The user name of the login in force; empty while not logged in.
     const QString& UserName() const { return userName_; }
     // Run after a successful login, and when the connection ends (closed by

@@ -8,6 +8,7 @@
 #include "shell/bgrcolor.h"
 #include "shell/formkit.h"
 #include "shell/frmmain.h"
+#include "shell/gameentry.h"
 #include "shell/graphicalbutton.h"
 #include "shell/listhelpers.h"
 
@@ -17,8 +18,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QStyle>
 #include <QVBoxLayout>
-#include <map>
+#include <algorithm>
 
 namespace {
 // The chosen row: the list's current row only while it is selected (the
@@ -30,6 +32,17 @@ int SelectedRow(const QListWidget* list) {
 
 constexpr Int32 kBackColor = 0xE0E0E0;
 constexpr Int32 kFace = 0xC0C0C0;
+// The list is at least as wide as it always was, and grows with its
+// longest row up to this.
+constexpr int kListWidth = 300;
+constexpr int kListWidest = 900;
+constexpr int kListHeight = 220;
+// The line under the list holds this many lines of the reason.
+constexpr int kReasonLines = 3;
+
+// The level column starts at the list's tab stop of 120 dialog units (a
+// quarter of the average character width each).
+int LevelColumn(const QListWidget* list) { return QFontMetrics(list->font()).averageCharWidth() * 120 / 4; }
 const QString kDeleteTitle = QStringLiteral("Delete");
 }  // namespace
 
@@ -60,16 +73,19 @@ frmCharacterLoad::frmCharacterLoad(QWidget* parent)
     lstChar = new QListWidget(this);
     lstChar->setObjectName(QStringLiteral("lstChar"));
     lstChar->setToolTip(QStringLiteral("Select a character."));
-    lstChar->setFixedSize(300, 220);
-    // The level column starts at the list's tab stop of 120 dialog units
-    // (a quarter of the average character width each).
-    const int levelColumn = QFontMetrics(lstChar->font()).averageCharWidth() * 120 / 4;
-    name->setFixedWidth(levelColumn);
-    level->setFixedWidth(300 - levelColumn);
+    lstChar->setFixedSize(kListWidth, kListHeight);
+    name->setFixedWidth(LevelColumn(lstChar));
+    levelHeading_ = level;
     headings->addWidget(name);
     headings->addWidget(level);
     layout->addLayout(headings);
     layout->addWidget(lstChar);
+    // Why the chosen character waits or cannot be loaded, whole.
+    lblReason = formkit::PlainLabel(QStringLiteral("lblReason"), QString(), this);
+    lblReason->setWordWrap(true);
+    lblReason->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblReason->setFixedHeight(QFontMetrics(lblReason->font()).lineSpacing() * kReasonLines + 4);
+    layout->addWidget(lblReason);
 
     auto* buttons = new QHBoxLayout;
     cmdLoad = new GraphicalButton(QStringLiteral("Load"), this);
@@ -92,45 +108,79 @@ frmCharacterLoad::frmCharacterLoad(QWidget* parent)
     connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
     connect(lstChar, &QListWidget::itemDoubleClicked, this, [this] { cmdLoad_Click(); });
+    connect(lstChar, &QListWidget::itemSelectionChanged, this, [this] { ShowReason(); });
 
     Fill_Character_List();
     adjustSize();
     formkit::CenterOnScreen(this);
 }
 
-namespace {
-// The characters sent for transfer whose answer is not settled, by number.
-std::map<Int32, clsBMDB::TransferState> Marked() {
-    std::map<Int32, clsBMDB::TransferState> out;
-    if (!GameDB) return out;
-    try {
-        for (const auto& s : GameDB->Transfer_States())
-            if (s.Marked()) out.emplace(s.PlayerNum, s);
-    } catch (const BMError&) {
-        // A file whose marks cannot be read shows none; it loads no
-        // character either.
-    }
-    return out;
-}
-}  // namespace
-
 void frmCharacterLoad::Fill_Character_List() {
     mdlPublic::List_Set_TabStops(lstChar, 1, {0, 120});
-    const QString text = GameDB ? GameDB->Get_All_Players() : QString();
-    const auto marked = Marked();
-    lstChar->clear();
-    const QString sep = QStringLiteral("|");
-    for (int16_t i = 1;; i = static_cast<int16_t>(i + 3)) {
-        const QString number = mdlPublic::Get_Field(text, i, sep);
-        if (number == QStringLiteral("empty string")) break;
-        const QString name = mdlPublic::Get_Field(text, static_cast<int16_t>(i + 1), sep);
-        const QString level = mdlPublic::Get_Field(text, static_cast<int16_t>(i + 2), sep);
-        const Int32 playerNum = num::CLng(number.toDouble());
-        const QString waiting = marked.count(playerNum)
-                                    ? QStringLiteral(" (waiting for the online server to confirm its transfer)")
-                                    : QString();
-        mdlPublic::AddItem(lstChar, name + QLatin1Char('\t') + level + waiting, playerNum);
+    entries_.clear();
+    QString unread;
+    try {
+        if (GameDB) entries_ = charlist::Entries(*GameDB);
+    } catch (const BMError& e) {
+        // Told on the line, not in a box: every activation fills the list
+        // again, and a box's closing activates it.
+        unread = QStringLiteral("The characters could not be read: %1").arg(e.Description());
     }
+    lstChar->clear();
+    for (const charlist::Entry& e : entries_) mdlPublic::AddItem(lstChar, e.Row, e.PlayerNum);
+    FitWidth();
+    ShowReason();
+    if (!unread.isEmpty()) lblReason->setText(unread);
+}
+
+void frmCharacterLoad::FitWidth() {
+    const QFontMetrics fm(lstChar->font());
+    const int levelColumn = LevelColumn(lstChar);
+    // Room for the frame, the item's margins and a scroll bar.
+    const int margins = 2 * lstChar->frameWidth() + 12 + lstChar->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    int width = kListWidth;
+    for (const charlist::Entry& e : entries_) {
+        const qsizetype tab = e.Row.indexOf(QLatin1Char('\t'));
+        const int name = fm.horizontalAdvance(e.Row.left(tab));
+        const int rest = fm.horizontalAdvance(e.Row.mid(tab + 1));
+        width = std::max(width, std::max(levelColumn, name + fm.averageCharWidth()) + rest + margins);
+    }
+    width = std::min(width, kListWidest);
+    if (width == lstChar->width()) return;
+    lstChar->setFixedWidth(width);
+    levelHeading_->setFixedWidth(width - levelColumn);
+    lblReason->setFixedWidth(width);
+    adjustSize();
+}
+
+void frmCharacterLoad::ShowReason() {
+    const int row = SelectedRow(lstChar);
+    const charlist::Entry* e = row >= 0 ? charlist::Find(entries_, mdlPublic::ItemData(lstChar->item(row))) : nullptr;
+    lblReason->setText(e ? e->Reason : QString());
+}
+
+std::optional<charlist::Entry> frmCharacterLoad::EntryOf(Int32 number) const {
+    if (!GameDB) return std::nullopt;
+    // As the file holds it now: a login may have settled it since the list
+    // was filled.
+    const auto entries = charlist::Entries(*GameDB);
+    if (const charlist::Entry* e = charlist::Find(entries, number)) return *e;
+    return std::nullopt;
+}
+
+bool frmCharacterLoad::OfferLogin(const charlist::Entry& e, const QString& refusal) {
+    if (!charlist::OffersLogin(e)) {
+        MsgBox(refusal, box::Buttons::OkOnly | box::Icon::Exclamation);
+        return false;
+    }
+    if (MsgBox(refusal, box::Buttons::YesNo | box::Icon::Question) != box::Answer::Yes) return false;
+    const QString user = e.Waiting->SettleUser();
+    // The login goes without a character: another one's online id would
+    // be checked against this user.
+    frmMain::Instance()->cmdUnload_Click();
+    close();
+    GameEntry::OpenOnline(user);
+    return true;
 }
 
 bool frmCharacterLoad::Load_Selected_Character() {
@@ -144,14 +194,14 @@ bool frmCharacterLoad::Load_Selected_Character() {
         return false;
     }
     const Int32 number = mdlPublic::ItemData(row);
-    // A character sent for transfer may already be on the server: it is
-    // played again only once the server says it never arrived.
-    const auto marked = Marked();
-    if (const auto it = marked.find(number); it != marked.end()) {
-        MsgBox(QStringLiteral("%1 waits for the online server to confirm its transfer and cannot be loaded. Log in "
-                              "online as %2 to settle it.")
-                   .arg(it->second.PlayerName, it->second.MarkUser));
-        return false;
+    // A character sent for transfer may already be on the server, and one
+    // received may still be let go there: each is played only once a login
+    // has settled it. A damaged row is never loaded.
+    if (const auto entry = EntryOf(number)) {
+        if (const QString refusal = charlist::LoadRefusal(*entry); !refusal.isEmpty()) {
+            OfferLogin(*entry, refusal);
+            return false;
+        }
     }
     CurrentPlayer() = std::make_shared<clsPlayer>();
     auto loaded = GameDB ? GameDB->Player_Get(number) : nullptr;
@@ -172,6 +222,12 @@ void frmCharacterLoad::cmdDelete_Click() {
     if (number == CurrentPlayer()->PlayerNum()) {
         MsgBox(QStringLiteral("Cannot delete the loaded character."), box::Buttons::OkOnly, kDeleteTitle);
         return;
+    }
+    if (const auto entry = EntryOf(number)) {
+        if (const QString refusal = charlist::DeleteRefusal(*entry); !refusal.isEmpty()) {
+            OfferLogin(*entry, refusal);
+            return;
+        }
     }
     if (MsgBox(QStringLiteral("Are you sure you want to delete this character?"), box::Buttons::YesNo | box::Icon::Exclamation,
                QStringLiteral("Character delete")) != box::Answer::Yes)

@@ -1,8 +1,13 @@
 #pragma once
 // The character list: every stored character by name and level; loads the
 // chosen one as the current character and deletes the others.
-#include <QWidget>
+#include "shell/characterlist.h"
 
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+class QLabel;
 class QListWidget;
 class GraphicalButton;
 
@@ -25,7 +30,20 @@ protected:
 
 private:
     explicit frmCharacterLoad(QWidget* parent = nullptr);
+    // The character's entry as the file holds it now; none when it is gone.
+    std::optional<charlist::Entry> EntryOf(Int32 number) const;
+    // Asks the refusal's question; on Yes the list closes and the online
+    // window opens at its login for the entry's user, with no character
+    // loaded. True when it did.
+    bool OfferLogin(const charlist::Entry& e, const QString& refusal);
+    // The line under the list: the chosen row's whole reason.
+    void ShowReason();
+    // The list as wide as its longest row, the headings above it.
+    void FitWidth();
 
+    std::vector<charlist::Entry> entries_;
+    QLabel* levelHeading_ = nullptr;
+    QLabel* lblReason = nullptr;
     QListWidget* lstChar = nullptr;
     GraphicalButton* cmdLoad = nullptr;
     GraphicalButton* cmdDelete = nullptr;

@@ -10,7 +10,7 @@
 namespace GameEntry {
 namespace {
 AdventureOpener g_adventure;
-OnlineOpener g_online;
+OnlineLoginOpener g_online;
 
 void HideMenu() {
     if (frmMain::Exists()) frmMain::Instance()->hide();
@@ -24,7 +24,14 @@ void MenuBackIfAlone() {
 }  // namespace
 
 void InstallAdventure(AdventureOpener open) { g_adventure = std::move(open); }
-void InstallOnline(OnlineOpener open) { g_online = std::move(open); }
+void InstallOnline(OnlineOpener open) {
+    if (!open) {
+        g_online = {};
+        return;
+    }
+    g_online = [open = std::move(open)](const QString&) { return open(); };
+}
+void InstallOnline(OnlineLoginOpener open) { g_online = std::move(open); }
 bool AdventureInstalled() { return static_cast<bool>(g_adventure); }
 bool OnlineInstalled() { return static_cast<bool>(g_online); }
 
@@ -51,12 +58,12 @@ QWidget* BeginAdventure(Int32 dungeon, const QString& dungeonName) {
     return adventure;
 }
 
-QWidget* OpenOnline() {
+QWidget* OpenOnline(const QString& loginUser) {
     if (!g_online) return nullptr;  // nothing installed (tests): nothing opens
     HideMenu();
     QWidget* online = nullptr;
     try {
-        online = g_online();
+        online = g_online(loginUser);
     } catch (...) {
         MenuBackIfAlone();
         throw;

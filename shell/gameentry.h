@@ -20,9 +20,13 @@ namespace GameEntry {
 using AdventureOpener = std::function<QWidget*(Int32 dungeon)>;
 // Shows the online window and returns it; nullptr when nothing opened.
 using OnlineOpener = std::function<QWidget*()>;
+// The same, at its login page with the user's name filled in when one is
+// given (the game's own window).
+using OnlineLoginOpener = std::function<QWidget*(const QString& loginUser)>;
 
 void InstallAdventure(AdventureOpener open);
 void InstallOnline(OnlineOpener open);
+void InstallOnline(OnlineLoginOpener open);
 bool AdventureInstalled();
 bool OnlineInstalled();
 
@@ -33,8 +37,9 @@ bool OnlineInstalled();
 // none opened.
 QWidget* BeginAdventure(Int32 dungeon, const QString& dungeonName);
 
-// Hides the main menu and shows the online window; nullptr when none opened.
-QWidget* OpenOnline();
+// Hides the main menu and shows the online window (at its login for
+// loginUser when one is given); nullptr when none opened.
+QWidget* OpenOnline(const QString& loginUser = QString());
 
 // Forgets both installed windows (tests).
 void Reset();

@@ -156,8 +156,8 @@ protected:
         t << QStringLiteral("item deleted %1 %2").arg(db->Item_Delete(stored, p)).arg(db->Item_Delete(stored, p));
         db->Add_Item_Player(num, 105, 1, 1, 0);
         db->Submit_Trade(9, num);
-        // A row Add_Spell makes has no level, which no character could load:
-        // it goes to a number no character holds.
+        // A spell given to the character, and twice to a number no
+        // character holds.
         t << QStringLiteral("spell added %1 %2 %3").arg(db->Add_Spell(num, 1)).arg(db->Add_Spell(999, 3)).arg(db->Add_Spell(999, 3));
         db->Save_All_Spells(p);
         db->Save_All_Items(p);

@@ -587,6 +587,98 @@ TEST_F(PlayerStoreTest, ARowTheLoadCannotReadStaysInTheFileThroughEverySave) {
     }
 }
 
+// However many of a character's item rows cannot be read, the load tells
+// them in one box, with their count and the first one's cause; it carries
+// the readable items and leaves the others' rows in the file.
+TEST_F(PlayerStoreTest, ItemsALoadCannotReadAreToldInOneBoxAndStayInTheFile) {
+    auto p = NewHero();
+    p->SetPlayerNum(db().Player_Update(p));
+    GiveItem(p, 99);  // a template the file does not hold
+    GiveItem(p, 10);
+    GiveItem(p, 98);
+    db().Conn().Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
+                                       "Equiped, Use_Charge) VALUES (9, 10, 1, 1, 1, 0, NULL)"));
+    const auto rows = [&] {
+        return db().Conn().Query(QStringLiteral("SELECT * FROM Item WHERE Player_Num = 1 ORDER BY Item_Num")).rows;
+    };
+    const auto before = rows();
+    ASSERT_EQ(before.size(), 4u);
+
+    auto q = db().Player_Get(1);
+    ASSERT_TRUE(q);
+    ASSERT_EQ(q->Inventory_Count(), 1);
+    EXPECT_EQ(q->Get_All_Inventory_Item()[0]->TypeNum(), 10);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("3 of Aldric's items could not be read (the first: item 1 is of template 99, which the "
+                             "data file does not hold). Aldric goes on without them; they stay in the data file as "
+                             "they are."));
+    // Saved as it loads: the unread rows are no items it dropped.
+    EXPECT_EQ(db().Player_Update(q), 1);
+    EXPECT_EQ(rows(), before);
+
+    // One alone is told as one.
+    db().Conn().Execute(QStringLiteral("DELETE FROM Item WHERE Item_Num IN (1, 3)"));
+    boxes.Clear();
+    ASSERT_TRUE(db().Player_Get(1));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("One of Aldric's items could not be read (item 9 holds a value the "
+                                                "game cannot read: Invalid use of Null). Aldric goes on without it; "
+                                                "it stays in the data file as it is."));
+}
+
+// The character list reads every row, damaged or not: a cell the load
+// cannot read or a value no game holds names the row damaged, in words.
+// What only the online record limits (a long name, line breaks in the
+// description) leaves a row sound.
+TEST_F(PlayerStoreTest, TheStoredCharactersNameEveryDamagedRowAndListTheRest) {
+    const QString longName(60, QLatin1Char('n'));
+    for (const QString& name : {QStringLiteral("Sound"), longName}) {
+        auto p = NewHero(name);
+        p->SetPlayerDesc(QStringLiteral("Two\nlines."));
+        db().Player_Update(p);
+    }
+    struct Case {
+        const char* set;  // SQL for the row's columns
+        const char* level;
+        const char* damage;
+    };
+    const Case cases[] = {
+        {"Level = NULL", "?", "its level is empty"},
+        {"Level = ' '", "?", "its level is empty"},
+        {"Exp = 'lots'", "12", "its experience holds \"lots\", which is no number"},
+        {"Gold = 1e300", "12", "its gold holds \"1e+300\", which is too large a number"},
+        {"Gold = 3000000000", "12", "its gold is 3000000000, outside 0 to 2147483647"},
+        {"Race = 7", "12", "its race is 7, outside 0 to 4"},
+        {"Hardcore = 'perhaps'", "12", "its hardcore mark holds \"perhaps\", which is neither True nor False"},
+        {"Hardcore = NULL", "12", "its hardcore mark is empty"},
+        {"Level = 7.5", "8", ""},
+        {"IronSkin = 'thick'", "12", "its Iron Skin skill holds \"thick\", which is no number"},
+    };
+    for (const Case& c : cases) {
+        auto p = NewHero(QString::fromLatin1(c.set));
+        const Int32 num = db().Player_Update(p);
+        db().Conn().Execute(QStringLiteral("UPDATE Player SET %1 WHERE Player_Num = ?").arg(QLatin1String(c.set)), {num});
+    }
+    fixture.Open();
+    const auto listed = db().StoredCharacters();
+    ASSERT_EQ(listed.size(), 2 + std::size(cases));
+    EXPECT_EQ(listed[0].PlayerName, QStringLiteral("Sound"));
+    EXPECT_EQ(listed[0].Level, QStringLiteral("12"));
+    EXPECT_EQ(listed[0].Damage, QString());
+    EXPECT_EQ(listed[1].PlayerName, longName);
+    EXPECT_EQ(listed[1].Damage, QString());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& s = listed[i + 2];
+        SCOPED_TRACE(cases[i].set);
+        EXPECT_EQ(s.PlayerNum, static_cast<Int32>(i + 3));
+        EXPECT_EQ(s.PlayerName, QString::fromLatin1(cases[i].set));
+        EXPECT_EQ(s.Level, QString::fromLatin1(cases[i].level));
+        EXPECT_EQ(s.Damage, QString::fromLatin1(cases[i].damage));
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 TEST_F(PlayerStoreTest, ACharacterBeyondTheCarryLimitLoadsWhole) {
     auto p = NewHero();
     p->SetStren(1);
@@ -631,6 +723,22 @@ TEST_F(PlayerStoreTest, KnownSpellsSaveByLevelAndTheLearnListIsStrict) {
     };
     for (const Case& c : cases) EXPECT_EQ(db().Get_All_Spells(c.level), c.want) << c.level;
     EXPECT_TRUE(DataStorePeek(db()).rsSpells.Filter().isEmpty());
+}
+
+// A spell given with Add_Spell is known as just learnt, and the character
+// loads with it; a spell the file does not hold is not given.
+TEST_F(PlayerStoreTest, AddSpellGivesASpellTheCharacterLoadsWith) {
+    auto p = NewHero();
+    p->SetPlayerNum(db().Player_Update(p));
+    EXPECT_TRUE(db().Add_Spell(1, 5));
+    EXPECT_FALSE(db().Add_Spell(1, 5));
+    EXPECT_FALSE(db().Add_Spell(1, 4));
+    EXPECT_EQ(Count("player_spells", 1), 1);
+    auto q = db().Player_Get(1);
+    ASSERT_TRUE(q);
+    ASSERT_EQ(q->Spells()->Count(), 1);
+    EXPECT_EQ(q->Spells()->Item(QStringLiteral("5"))->Level(), 0);
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
 }
 
 TEST_F(PlayerStoreTest, AFilterLeftShowingNoRowsNeitherLosesNorDoublesSpells) {

@@ -4,9 +4,11 @@
 #include "shell/mdlmain.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
+#include "support/shipped_suite.h"
 #include "support/widget_helpers.h"
 #include "windows_support.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -111,10 +113,25 @@ TEST_F(CharListTest, ACharacterWaitingForItsTransferIsListedWithWhyAndNotLoaded)
     EXPECT_EQ(Rows(list), (QStringList{QStringLiteral("Bo\t7 #1"),
                                        QStringLiteral("Cy\t2 (waiting for the online server to confirm its transfer) #2")}));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(1)).center());
+    // Both shown whole: the row within the list (its level column at the
+    // tab stop of 120 dialog units), the reason on the line under it.
+    const QFontMetrics fm(list->font());
+    const QString row = list->item(1)->text();
+    const qsizetype tab = row.indexOf(QLatin1Char('\t'));
+    EXPECT_LE(std::max(fm.averageCharWidth() * 120 / 4, fm.horizontalAdvance(row.left(tab))) +
+                  fm.horizontalAdvance(row.mid(tab + 1)),
+              list->viewport()->width());
+    auto* reason = FindControl<QLabel>(w, QStringLiteral("lblReason"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->text(), QStringLiteral("Cy was sent for transfer under the online user wren and waits for the "
+                                             "online server's answer. Log in online as wren to settle it."));
+    EXPECT_LE(reason->heightForWidth(reason->width()), reason->height());
+    boxes.Answer(box::Answer::No);
     LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdLoad")));
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Cy waits for the online server to confirm its transfer and cannot be "
-                                                "loaded. Log in online as wren to settle it."));
+                                                "loaded. Log in online as wren now to settle it?"));
+    EXPECT_EQ(boxes.Last().buttons(), box::Buttons::YesNo);
     EXPECT_EQ(CurrentPlayer()->PlayerNum(), -1);
     EXPECT_TRUE(w->isVisible());
 
@@ -125,6 +142,121 @@ TEST_F(CharListTest, ACharacterWaitingForItsTransferIsListedWithWhyAndNotLoaded)
     LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdLoad")));
     EXPECT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(CurrentPlayer()->PlayerName(), QStringLiteral("Cy"));
+}
+
+// A player's click on a row of the list.
+void ClickRow(QListWidget* list, int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(row)).center());
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A file copied from the shipped one holds two sound characters, Bo (1) and
+// Cy (2), and then a damage to Cy. The list opens with no box and lists
+// both, Cy on one line that says it is damaged; loading Cy is refused in
+// one box that says what is wrong, and Bo still loads. Items of a template
+// the file lacks are told in one box, the character loading without them.
+// Nothing is written to the file.
+TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharacterLoads) {
+    struct Case {
+        const char* what;
+        QString damage;  // SQL on Cy's rows
+        QString row;     // Cy's line in the list
+        QString box;     // the one box loading Cy shows; empty: none
+        bool loads;      // Cy loads
+    };
+    const QString refused = QStringLiteral("Cy cannot be loaded: %1. The data file keeps it as it is.");
+    const QString damaged = QStringLiteral(" (damaged: it cannot be loaded)");
+    const Case cases[] = {
+        {"a name that is Null", QStringLiteral("UPDATE Player SET Player_Name = NULL WHERE Player_Num = 2"),
+         QStringLiteral("(no name)\t3") + damaged,
+         QStringLiteral("This character cannot be loaded: it has no name. The data file keeps it as it is."), false},
+        {"a name that is empty", QStringLiteral("UPDATE Player SET Player_Name = '' WHERE Player_Num = 2"),
+         QStringLiteral("(no name)\t3") + damaged,
+         QStringLiteral("This character cannot be loaded: it has no name. The data file keeps it as it is."), false},
+        {"a level that is a text", QStringLiteral("UPDATE Player SET Level = 'high' WHERE Player_Num = 2"),
+         QStringLiteral("Cy\t?") + damaged, refused.arg(QStringLiteral("its level holds \"high\", which is no number")),
+         false},
+        {"a strength that is Null", QStringLiteral("UPDATE Player SET Str = NULL WHERE Player_Num = 2"),
+         QStringLiteral("Cy\t3") + damaged, refused.arg(QStringLiteral("its strength is empty")), false},
+        {"a level of -5", QStringLiteral("UPDATE Player SET Level = -5 WHERE Player_Num = 2"),
+         QStringLiteral("Cy\t-5") + damaged, refused.arg(QStringLiteral("its level is -5, outside 1 to 150")), false},
+        {"a highest dungeon of 99", QStringLiteral("UPDATE Player SET DUNGEON = 99 WHERE Player_Num = 2"),
+         QStringLiteral("Cy\t3") + damaged, refused.arg(QStringLiteral("its highest dungeon is 99, outside 1 to 10")),
+         false},
+        {"a level beyond 16 bits", QStringLiteral("UPDATE Player SET Level = 70000 WHERE Player_Num = 2"),
+         QStringLiteral("Cy\t70000") + damaged, refused.arg(QStringLiteral("its level is 70000, outside 1 to 150")),
+         false},
+        {"a name that holds |", QStringLiteral("UPDATE Player SET Player_Name = 'Cy|7|x' WHERE Player_Num = 2"),
+         QStringLiteral("Cy|7|x\t3"), QString(), true},
+        {"20 items of a template the file lacks",
+         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+                        "INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, Equiped, Use_Charge) "
+                        "SELECT 1000 + i, 99999, 1, 1, 2, 0, 0 FROM n"),
+         QStringLiteral("Cy\t3"),
+         QStringLiteral("20 of Cy's items could not be read (the first: item 1001 is of template 99999, which the data "
+                        "file does not hold). Cy goes on without them; they stay in the data file as they are."),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedBoxes boxes;
+        FixtureDb fixture(ShippedDataFile(), {});
+        StoreCharacter(fixture.Open(), QStringLiteral("Bo"), 7);
+        StoreCharacter(fixture.Db(), QStringLiteral("Cy"), 3);
+        fixture.Db().Conn().Execute(c.damage);
+        // As the game starts on the file.
+        fixture.Open();
+        const QByteArray before = FileBytes(fixture.Path());
+        frmMain::Instance()->Show();
+        LeftClick(FindControl<QPushButton>(frmMain::Instance(), QStringLiteral("cmdLoad")));
+        QWidget* w = FindWindow(QStringLiteral("frmCharacterLoad"));
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+        auto* list = FindControl<QListWidget>(w, QStringLiteral("lstChar"));
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->item(0)->text(), QStringLiteral("Bo\t7"));
+        EXPECT_EQ(list->item(1)->text(), c.row);
+
+        ClickRow(list, 1);
+        LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdLoad")));
+        FlushClosedWindows();
+        if (c.box.isEmpty()) {
+            EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+        } else {
+            ASSERT_EQ(boxes.Count(), 1u);
+            EXPECT_EQ(boxes.Last().text, c.box);
+        }
+        if (c.loads) {
+            EXPECT_EQ(CurrentPlayer()->PlayerNum(), 2);
+            EXPECT_EQ(CurrentPlayer()->Inventory_Count(), 0);
+            EXPECT_TRUE(frmMain::Instance()->isVisible());
+            frmMain::Instance()->cmdLoad_Click();
+            w = FindWindow(QStringLiteral("frmCharacterLoad"));
+            ASSERT_NE(w, nullptr);
+            list = FindControl<QListWidget>(w, QStringLiteral("lstChar"));
+        } else {
+            EXPECT_EQ(CurrentPlayer()->PlayerNum(), -1);
+            EXPECT_TRUE(w->isVisible());
+            // The whole reason stands under the list while the row is chosen.
+            EXPECT_EQ(FindControl<QLabel>(w, QStringLiteral("lblReason"))->text() +
+                          QStringLiteral(" The data file keeps it as it is."),
+                      c.box);
+        }
+        boxes.Clear();
+        ClickRow(list, 0);
+        LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdLoad")));
+        FlushClosedWindows();
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+        EXPECT_EQ(CurrentPlayer()->PlayerName(), QStringLiteral("Bo"));
+        EXPECT_TRUE(frmMain::Instance()->isVisible());
+        EXPECT_EQ(FileBytes(fixture.Path()), before);
+        DeleteGameWindows();
+    }
 }
 
 TEST_F(CharListTest, ADoubleClickLoadsTheRow) {
