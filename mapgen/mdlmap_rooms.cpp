@@ -75,10 +75,12 @@ void Create_Rooms(Int32 dungeon) {
     const auto& layout = Room_Layout();
 
     // Every room exists before the first exit is drawn, so each exit can
-    // lead to its room.
-    for (Int16 i = 1; i <= n; ++i) MapRooms[static_cast<std::size_t>(i)] = std::make_shared<clsRoom>();
+    // lead to its room. The rooms are counted in a wider type than their
+    // 16-bit numbers: a count to the type's top would never end.
+    for (int i = 1; i <= n; ++i) MapRooms[static_cast<std::size_t>(i)] = std::make_shared<clsRoom>();
 
-    for (Int16 i = 1; i <= n; ++i) {
+    for (int at = 1; at <= n; ++at) {
+        const Int16 i = static_cast<Int16>(at);
         const std::shared_ptr<clsRoom>& room = MapRooms[static_cast<std::size_t>(i)];
         const RoomLayoutRecord& rec = layout[static_cast<std::size_t>(i)];
         for (int j = 0; j < rec.ExitCount; ++j)
