@@ -371,7 +371,7 @@ QString clsBMDB::Get_All_Categories() {
     const Int16 count = num::CInt(rsItemCategory.RecordCount());
     QString list;
     rsItemCategory.MoveFirst();
-    for (Int16 i = 1; i <= count; ++i) {
+    for (int i = 1; i <= count; ++i) {
         list += Num(conv::CLng(rsItemCategory.Value("Cat_Num"))) + QLatin1Char('|') +
                 conv::CStr(rsItemCategory.Value("Cat_Name")) + QLatin1Char('|');
         rsItemCategory.MoveNext();
