@@ -465,6 +465,12 @@ private:
                              QStringLiteral("holds %1, where a dungeon needs at least %2 rooms")
                                  .arg(maxRooms[i])
                                  .arg(needs_.leastRooms)};
+            if (maxRooms[i] > needs_.mostRooms)
+                return Fault{QStringLiteral("Dungeon"), static_cast<int>(i) + 1,
+                             QStringLiteral("Dungeon_Num %1").arg(numbers[i]), QStringLiteral("MAXROOMS"),
+                             QStringLiteral("holds %1, where a dungeon has at most %2 rooms")
+                                 .arg(maxRooms[i])
+                                 .arg(needs_.mostRooms)};
         }
         QHash<qint64, qint64> typeOf;
         const auto& rooms = Column(QStringLiteral("Rooms"), QStringLiteral("Room_Num"));
@@ -507,6 +513,7 @@ Needs GameNeeds(std::vector<NeededRow> more) {
     // room descriptions by the number of exits (1 to 4) and the village's (5).
     for (qint32 d = 1; d < LastDungeon; ++d) n.generatedDungeons.push_back(d);
     n.leastRooms = rules::kLeastRooms;
+    n.mostRooms = rules::kMostRooms;
     n.roomTypes = {1, 2, 3, 4, 5};
     return n;
 }

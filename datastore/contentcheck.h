@@ -26,10 +26,11 @@ struct NeededRow {
 // What the game asks of the content beyond its cells.
 struct Needs {
     std::vector<NeededRow> rows;
-    // The dungeons whose maps are generated: each needs at least leastRooms
-    // rooms and a room description of every one of roomTypes.
+    // The dungeons whose maps are generated: each needs leastRooms to
+    // mostRooms rooms and a room description of every one of roomTypes.
     std::vector<qint32> generatedDungeons;
     qint16 leastRooms = 0;
+    qint16 mostRooms = 32767;
     std::vector<qint16> roomTypes;
 };
 

@@ -349,6 +349,9 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
         {"a dungeon without rooms",
          {QStringLiteral("UPDATE Dungeon SET MAXROOMS = 0 WHERE Dungeon_Num = 2")},
          at("Dungeon", 2, "Dungeon_Num 2", "MAXROOMS") + "holds 0, where a dungeon needs at least 4 rooms."},
+        {"a dungeon of as many rooms as their numbers reach",
+         {QStringLiteral("UPDATE Dungeon SET MAXROOMS = 32767 WHERE Dungeon_Num = 3")},
+         at("Dungeon", 3, "Dungeon_Num 3", "MAXROOMS") + "holds 32767, where a dungeon has at most 1000 rooms."},
         {"a dungeon without room descriptions",
          {QStringLiteral("DELETE FROM Dungeon_Room WHERE Dungeon_Num = 2")},
          "Table Dungeon_Room lacks a row Dungeon_Num 2 with a room description of Room_Type 1, which the dungeon's map "
