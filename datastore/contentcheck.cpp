@@ -157,6 +157,13 @@ std::optional<QString> CellFault(const ColumnDef& c, const QVariant& v) {
     // description is as good as none.
     if (c.kind == ColumnKind::Text) {
         if (!c.nullable && Blank(v)) return empty();
+        const int most = MostCharacters(c.use);
+        const qsizetype length = v.toString().size();
+        if (most > 0 && length > most)
+            return QStringLiteral("holds a text of %1 characters, beyond %2, the most %3 may have")
+                .arg(length)
+                .arg(most)
+                .arg(TextUseWords(c.use));
         return std::nullopt;
     }
     if (Blank(v)) return empty();
@@ -230,6 +237,9 @@ public:
         return false;
     }
     int Type(int i) const { return sqlite3_column_type(st_, i); }
+    // The cell's length in the engine's bytes (UTF-8 for a text): never
+    // fewer than the characters it reads as.
+    int Bytes(int i) const { return sqlite3_column_bytes(st_, i); }
     qint64 Whole(int i) const { return sqlite3_column_int64(st_, i); }
     double Real(int i) const { return sqlite3_column_double(st_, i); }
     // The cell as the data store reads it (datastore/connection.cpp).
@@ -272,7 +282,9 @@ bool SurelySound(const ColumnDef& c, const Statement& s, int i) {
         return true;
     }
     case SQLITE_FLOAT: return c.kind == ColumnKind::Number && std::isfinite(s.Real(i));
-    case SQLITE_TEXT: return c.kind == ColumnKind::Text && (c.nullable || s.PlainWords(i));
+    case SQLITE_TEXT:
+        return c.kind == ColumnKind::Text && (c.nullable || s.PlainWords(i)) &&
+               (MostCharacters(c.use) == 0 || s.Bytes(i) <= MostCharacters(c.use));
     default: return false;
     }
 }

@@ -336,6 +336,21 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
          {QStringLiteral("UPDATE Item_Type SET Cat_Num = 77 WHERE Type_Num = 101")},
          at("Item_Type", 2, "Type_Num 101", "Cat_Num") +
              "holds 77, which names no row of Item_Category (its Cat_Num)."},
+        {"a dungeon's description of a million letters",
+         {QStringLiteral("UPDATE Dungeon SET Description = replace(hex(zeroblob(500000)), '0', 'x') "
+                         "WHERE Dungeon_Num = 1")},
+         at("Dungeon", 1, "Dungeon_Num 1", "Description") +
+             "holds a text of 1000000 characters, beyond 1000, the most a description may have."},
+        {"a room's description of a million letters",
+         {QStringLiteral("UPDATE Rooms SET Description = replace(hex(zeroblob(500000)), '0', 'x') "
+                         "WHERE Room_Num = 102")},
+         at("Rooms", 2, "Room_Num 102", "Description") +
+             "holds a text of 1000000 characters, beyond 1000, the most a description may have."},
+        {"a monster's name as long as a line",
+         {QStringLiteral("UPDATE Monsters SET Monster_Name = replace(hex(zeroblob(40)), '0', 'Ab') "
+                         "WHERE Monster_Num = 12")},
+         at("Monsters", 2, "Monster_Num 12", "Monster_Name") +
+             "holds a text of 160 characters, beyond 60, the most a name may have."},
         {"a dungeon missing",
          {QStringLiteral("DELETE FROM Dungeon WHERE Dungeon_Num = 3")},
          "Table Dungeon lacks a row Dungeon_Num 3, which the game needs as a dungeon."},
