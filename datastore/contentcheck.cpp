@@ -5,6 +5,7 @@
 #include "datastore/schema.h"
 #include "model/gamerules.h"
 #include "model/globals.h"
+#include "model/monsterlevels.h"
 #include "model/variantconv.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -22,7 +23,7 @@ namespace {
 // The rules the column types do not say.
 enum class RuleKind {
     Codes,  // the value lies within lo to hi; a Null reads as 0, as the readers take it
-    Grows,  // the value times `factor` still fits `field` (a monster's figure at its highest level)
+    Grows,  // the value times `growth` of the row's level still fits `field` (a monster's figure)
     Names,  // the value is the key of a row of `target`; a Null names nothing
 };
 
@@ -31,7 +32,7 @@ struct Rule {
     const char* column;
     RuleKind kind;
     double lo = 0, hi = 0;
-    double factor = 0;
+    double (*growth)(double level) = nullptr;
     ColumnKind field = ColumnKind::Whole32;
     const char* target = nullptr;
     const char* targetColumn = nullptr;
@@ -43,8 +44,8 @@ struct Rule {
 Rule Codes(const char* table, const char* column, double lo, double hi) {
     return {table, column, RuleKind::Codes, lo, hi};
 }
-Rule Grows(const char* column, double factor, ColumnKind field) {
-    return {"Monsters", column, RuleKind::Grows, 0, 0, factor, field};
+Rule Grows(const char* column, double (*growth)(double level), ColumnKind field) {
+    return {"Monsters", column, RuleKind::Grows, 0, 0, growth, field};
 }
 Rule Names(const char* table, const char* column, const char* target, const char* targetColumn) {
     Rule r{table, column, RuleKind::Names};
@@ -63,25 +64,35 @@ Rule When(Rule r, const char* column, qint64 value) {
 constexpr qint64 kCallUp = 16;
 constexpr qint64 kMakeItem = 4;
 
+// How the monster generation multiplies a figure of a monster made at a
+// level (datastore/bmdb_monsters.cpp): by the level; gold up to 1.75 times
+// the level; experience by the level's factor and a quarter more for a
+// monster made by number.
+double ByLevel(double level) { return level; }
+double GoldAt(double level) { return 1.75 * level; }
+double ExpAt(double level) { return clsBMDB::Exp_Modifier(static_cast<Int16>(level)) * 1.25; }
+
+// The highest level the game may make a monster row at: any row may be
+// called up by a script at up to rules::kHighestMonsterLevel, which is above
+// every random monster, and the code makes some rows higher.
+static_assert(monsterlevels::HighestRandomLevel(LastDungeon - 1) <= rules::kHighestMonsterLevel);
+Int16 HighestLevel(Int32 row) { return std::max(rules::kHighestMonsterLevel, monsterlevels::LevelOf(row)); }
+
 const std::vector<Rule>& Rules() {
     static const std::vector<Rule> rules = [] {
-        const double level = rules::kHighestMonsterLevel;
-        // As the monster generation multiplies them (datastore/bmdb_monsters.cpp):
-        // gold up to 1.75 times, experience by the level's factor and a quarter
-        // more for a monster made by number.
         return std::vector<Rule>{
             Names("Item_Type", "Cat_Num", "Item_Category", "Cat_Num"),
             Names("Item_Type", "Prefix", "Attribute", "Att_Num"),
             Names("Item_Type", "suffix", "Attribute", "Att_Num"),
             Names("Effects", "Att_Num", "Attribute", "Att_Num"),
             Names("Effects", "Stat_Num", "Stat", "Stat_Num"),
-            Grows("AC", level, ColumnKind::Whole16),
-            Grows("Attack", level, ColumnKind::Whole16),
-            Grows("Damage", level, ColumnKind::Whole16),
-            Grows("Amount", level, ColumnKind::Whole16),
-            Grows("HP", level, ColumnKind::Whole32),
-            Grows("Gold", 1.75 * level, ColumnKind::Whole32),
-            Grows("Exp", clsBMDB::Exp_Modifier(rules::kHighestMonsterLevel) * 1.25, ColumnKind::Whole32),
+            Grows("AC", ByLevel, ColumnKind::Whole16),
+            Grows("Attack", ByLevel, ColumnKind::Whole16),
+            Grows("Damage", ByLevel, ColumnKind::Whole16),
+            Grows("Amount", ByLevel, ColumnKind::Whole16),
+            Grows("HP", ByLevel, ColumnKind::Whole32),
+            Grows("Gold", GoldAt, ColumnKind::Whole32),
+            Grows("Exp", ExpAt, ColumnKind::Whole32),
             Names("Monster_Dungeon", "Monster_Num", "Monsters", "Monster_Num"),
             Names("Monster_Dungeon", "Dungeon_Num", "Dungeon", "Dungeon_Num"),
             Codes("Rooms", "Room_Type", 1, 5),
@@ -180,8 +191,9 @@ std::optional<QString> CellFault(const ColumnDef& c, const QVariant& v) {
     }
 }
 
-// The cell against one rule, once every cell reads as its type.
-std::optional<QString> RuleFault(const Rule& r, const QVariant& v, const QSet<qint64>& keys) {
+// The cell against one rule, once every cell reads as its type; a figure
+// that grows, at the level its row is made at.
+std::optional<QString> RuleFault(const Rule& r, const QVariant& v, const QSet<qint64>& keys, Int16 level = 0) {
     switch (r.kind) {
     case RuleKind::Codes: {
         const double d = conv::IsNull(v) ? 0.0 : conv::ToDouble(v);
@@ -192,7 +204,7 @@ std::optional<QString> RuleFault(const Rule& r, const QVariant& v, const QSet<qi
             .arg(r.hi);
     }
     case RuleKind::Grows: {
-        const double grown = conv::ToDouble(v) * r.factor;
+        const double grown = conv::ToDouble(v) * r.growth(level);
         try {
             if (r.field == ColumnKind::Whole16)
                 num::CInt(grown);
@@ -204,7 +216,7 @@ std::optional<QString> RuleFault(const Rule& r, const QVariant& v, const QSet<qi
                        "holds %1, too large: a monster made at level %2 would have %3, beyond %4, the "
                        "range the game keeps it in")
                 .arg(Shown(v))
-                .arg(rules::kHighestMonsterLevel)
+                .arg(level)
                 .arg(grown, 0, 'f', 0)
                 .arg(RangeOf(r.field));
         }
@@ -376,6 +388,7 @@ private:
             if (kept_.contains(id)) kept.push_back({static_cast<int>(i) + 1, &columns_[id]});
         }
 
+        const int keyAt = t.key.isEmpty() ? 0 : IndexOf(t, t.key);
         Statement s(c_, Select(t) + QStringLiteral(" ORDER BY rowid"));
         for (int place = 1; s.Next(); ++place) {
             for (std::size_t i = 0; i < t.columns.size(); ++i) {
@@ -385,8 +398,9 @@ private:
                     return Fault{t.name, place, KeyOf(t, s), t.columns[i].name, *what};
             }
             for (const RuleAt& r : rowRules) {
-                if (!Applies(r, s) || SurelyKept(*r.rule, s, r.column)) continue;
-                if (auto what = RuleFault(*r.rule, s.Value(r.column), {}))
+                const Int16 level = r.rule->kind == RuleKind::Grows ? HighestLevel(conv::CLng(s.Value(keyAt))) : 0;
+                if (!Applies(r, s) || SurelyKept(*r.rule, s, r.column, level)) continue;
+                if (auto what = RuleFault(*r.rule, s.Value(r.column), {}, level))
                     return Fault{t.name, place, KeyOf(t, s), QString::fromLatin1(r.rule->column), *what};
             }
             for (const RuleAt& r : names)
@@ -412,11 +426,11 @@ private:
     }
     // True when a whole number the engine holds surely keeps the rule of
     // codes or growth; anything else is judged as the game reads it.
-    static bool SurelyKept(const Rule& r, const Statement& s, int i) {
+    static bool SurelyKept(const Rule& r, const Statement& s, int i, Int16 level) {
         if (s.Type(i) != SQLITE_INTEGER) return false;
         const double v = static_cast<double>(s.Whole(i));
         if (r.kind == RuleKind::Codes) return v >= r.lo && v <= r.hi;
-        return std::fabs(v) * r.factor < (r.field == ColumnKind::Whole16 ? 32767.0 : 2147483647.0);
+        return std::fabs(v) * r.growth(level) < (r.field == ColumnKind::Whole16 ? 32767.0 : 2147483647.0);
     }
 
     // How the row is known: its key, or its first two columns where the

@@ -309,6 +309,11 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
          {QStringLiteral("UPDATE Monsters SET HP = 30000000 WHERE Monster_Num = 13")},
          at("Monsters", 3, "Monster_Num 13", "HP") + "holds 30000000, too large: a monster made at level 100 would "
                                                      "have 3000000000, beyond -2147483648 to 2147483647"},
+        {"the last foe's attack too large at the level the final chain makes it at",
+         {QStringLiteral("UPDATE Monsters SET Attack = 250 WHERE Monster_Num = 999999")},
+         at("Monsters", 204, "Monster_Num 999999", "Attack") +
+             "holds 250, too large: a monster made at level 150 would have 37500, beyond -32768 to 32767, the range "
+             "the game keeps it in."},
         {"a 16-bit figure beyond its field",
          {QStringLiteral("UPDATE Monsters SET Aggro = 40000 WHERE Monster_Num = 11")},
          at("Monsters", 1, "Monster_Num 11", "Aggro") +
