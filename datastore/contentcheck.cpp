@@ -3,6 +3,7 @@
 #include "datastore/bmdb.h"
 #include "datastore/connection.h"
 #include "datastore/schema.h"
+#include "model/bonus.h"
 #include "model/gamerules.h"
 #include "model/globals.h"
 #include "model/monsterlevels.h"
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -344,6 +346,8 @@ public:
         for (const NeededRow& n : needs_.rows) kept_.insert(Id(n.table, n.column));
         for (const auto& [table, column] : kDungeonColumns)
             kept_.insert(Id(QString::fromLatin1(table), QString::fromLatin1(column)));
+        for (const auto& [table, column] : kItemColumns)
+            kept_.insert(Id(QString::fromLatin1(table), QString::fromLatin1(column)));
     }
 
     std::optional<Fault> Run() {
@@ -354,6 +358,7 @@ public:
         // A row the game needs is told before the cells that name it.
         if (auto f = MissingRows()) return f;
         if (auto f = References()) return f;
+        if (auto f = ItemFaults()) return f;
         return DungeonFaults();
     }
 
@@ -364,6 +369,9 @@ private:
     static constexpr std::pair<const char*, const char*> kDungeonColumns[] = {
         {"Dungeon", "Dungeon_Num"}, {"Dungeon", "MAXROOMS"},         {"Rooms", "Room_Num"},
         {"Rooms", "Room_Type"},     {"Dungeon_Room", "Dungeon_Num"}, {"Dungeon_Room", "Room_Num"}};
+    static constexpr std::pair<const char*, const char*> kItemColumns[] = {
+        {"Item_Type", "Type_Num"}, {"Item_Type", "Worth"},    {"Attribute", "Att_Num"}, {"Attribute", "Worth"},
+        {"Effects", "Att_Num"},    {"Effects", "Stat_Num"},   {"Effects", "Value"}};
 
     // Every cell of the table as its column's type, then the row's codes and
     // figures; the cells that name rows and the kept columns are noted.
@@ -474,6 +482,150 @@ private:
                 return Fault{ref.table->name, ref.place, key, QString::fromLatin1(ref.rule->column), *what};
             }
         }
+        return std::nullopt;
+    }
+
+    // An item's worth and bonuses at the content's extremes, summed as the
+    // store sums them (clsBMDB::WorthPlus, clsBMDB::AddStat): the template's
+    // worth, then the prefix's effects and worth, then the suffix's. An item
+    // may be of any template with any two attributes, the same one twice too
+    // (a stored or traded item names them by number), so the largest and the
+    // smallest parts together must still fit.
+    std::optional<Fault> ItemFaults() {
+        const auto& atts = Column(QStringLiteral("Attribute"), QStringLiteral("Att_Num"));
+        const auto& attWorths = Column(QStringLiteral("Attribute"), QStringLiteral("Worth"));
+        if (atts.empty() || attWorths.size() != atts.size()) return std::nullopt;
+        const auto [low, high] = std::minmax_element(attWorths.begin(), attWorths.end());
+        const auto overflows = [](std::initializer_list<qint64> parts) {
+            try {
+                Int32 worth = 0;
+                for (const qint64 part : parts) worth = clsBMDB::WorthPlus(worth, static_cast<Int32>(part));
+                return false;
+            } catch (const BMError&) {
+                return true;
+            }
+        };
+        for (const auto extreme : {high, low}) {
+            const std::size_t a = static_cast<std::size_t>(extreme - attWorths.begin());
+            if (overflows({*extreme, *extreme}))
+                return Fault{QStringLiteral("Attribute"), static_cast<int>(a) + 1,
+                             QStringLiteral("Att_Num %1").arg(atts[a]), QStringLiteral("Worth"),
+                             QStringLiteral("holds %1, too large: an item with it as its prefix and its suffix would "
+                                            "be worth %2, beyond %3, the range the game keeps it in")
+                                 .arg(*extreme)
+                                 .arg(2 * *extreme)
+                                 .arg(RangeOf(ColumnKind::Whole32))};
+        }
+        const auto& types = Column(QStringLiteral("Item_Type"), QStringLiteral("Type_Num"));
+        const auto& typeWorths = Column(QStringLiteral("Item_Type"), QStringLiteral("Worth"));
+        for (std::size_t t = 0; t < types.size() && t < typeWorths.size(); ++t)
+            for (const auto extreme : {high, low}) {
+                if (!overflows({typeWorths[t], *extreme, *extreme})) continue;
+                const std::size_t a = static_cast<std::size_t>(extreme - attWorths.begin());
+                return Fault{QStringLiteral("Item_Type"), static_cast<int>(t) + 1,
+                             QStringLiteral("Type_Num %1").arg(types[t]), QStringLiteral("Worth"),
+                             QStringLiteral("holds %1, too large: an item of it with attribute %2 (worth %3) as its "
+                                            "prefix and its suffix would be worth %4, beyond %5, the range the game "
+                                            "keeps it in")
+                                 .arg(typeWorths[t])
+                                 .arg(atts[a])
+                                 .arg(*extreme)
+                                 .arg(typeWorths[t] + 2 * *extreme)
+                                 .arg(RangeOf(ColumnKind::Whole32))};
+            }
+        return BonusFaults(atts);
+    }
+
+    // The bonus fields an item's effects add up in, as the store keeps them.
+    using Fields = std::array<qint64, 13>;
+    static Fields FieldsOf(const clsBonus& b) {
+        return {b.Str(), b.Intel(), b.Wis(), b.Con(), b.Dex(), b.HP(), b.Mana(), b.AttackRating(), b.AttackSpeed(),
+                b.Damage(), b.HPRegen(), b.ManaRegen(), b.AC()};
+    }
+
+    std::optional<Fault> BonusFaults(const std::vector<qint64>& atts) {
+        QHash<qint64, QString> statNames;  // the first row of each number, as a lookup finds it
+        Statement stats(c_, QStringLiteral("SELECT [Stat_Num], [Stat_Name] FROM [Stat] ORDER BY rowid"));
+        while (stats.Next())
+            if (!statNames.contains(stats.Whole(0))) statNames.insert(stats.Whole(0), stats.Value(1).toString());
+        const auto& effAtts = Column(QStringLiteral("Effects"), QStringLiteral("Att_Num"));
+        const auto& effStats = Column(QStringLiteral("Effects"), QStringLiteral("Stat_Num"));
+        const auto& effValues = Column(QStringLiteral("Effects"), QStringLiteral("Value"));
+        QHash<qint64, std::vector<std::size_t>> effectsOf;  // in the order the store applies them
+        for (std::size_t e = 0; e < effAtts.size() && e < effStats.size() && e < effValues.size(); ++e)
+            effectsOf[effAtts[e]].push_back(e);
+
+        // One attribute's effects added to the bonuses; the place of the one
+        // that leaves its field's range, if any. The fields' highest and
+        // lowest on the way are noted.
+        struct Reach {
+            Fields total{}, highest{}, lowest{};
+        };
+        const auto apply = [&](clsBonus& b, qint64 att, Reach* reach) -> std::optional<std::size_t> {
+            for (const std::size_t e : effectsOf.value(att)) {
+                const auto name = statNames.constFind(effStats[e]);
+                if (name == statNames.constEnd()) continue;
+                try {
+                    clsBMDB::AddStat(b, *name, static_cast<Int16>(effValues[e]));
+                } catch (const BMError&) {
+                    return e;
+                }
+                if (!reach) continue;
+                reach->total = FieldsOf(b);
+                for (std::size_t f = 0; f < reach->total.size(); ++f) {
+                    reach->highest[f] = std::max(reach->highest[f], reach->total[f]);
+                    reach->lowest[f] = std::min(reach->lowest[f], reach->total[f]);
+                }
+            }
+            return std::nullopt;
+        };
+        // The effect that left its field's range on top of the bonuses b held.
+        const auto fault = [&](std::size_t e, const clsBonus& b, const QString& item) {
+            clsBonus one;
+            clsBMDB::AddStat(one, statNames.value(effStats[e]), 1);
+            const Fields before = FieldsOf(b), unit = FieldsOf(one);
+            const std::size_t f = static_cast<std::size_t>(std::find(unit.begin(), unit.end(), 1) - unit.begin());
+            return Fault{QStringLiteral("Effects"), static_cast<int>(e) + 1,
+                         QStringLiteral("Att_Num %1, Stat_Num %2").arg(effAtts[e]).arg(effStats[e]),
+                         QStringLiteral("Value"),
+                         QStringLiteral("holds %1, too large: %2 would have %3 in its %4 bonus, beyond %5, the range "
+                                        "the game keeps it in")
+                             .arg(effValues[e])
+                             .arg(item)
+                             .arg((f < before.size() ? before[f] : 0) + effValues[e])
+                             .arg(statNames.value(effStats[e]))
+                             .arg(RangeOf(ColumnKind::Whole16))};
+        };
+
+        std::vector<Reach> reach(atts.size());
+        for (std::size_t a = 0; a < atts.size(); ++a) {
+            clsBonus b;
+            if (const auto e = apply(b, atts[a], &reach[a]))
+                return fault(*e, b, QStringLiteral("an item with attribute %1").arg(atts[a]));
+        }
+        // For each field the pair that reaches furthest either way: the
+        // prefix whose effects end highest (lowest), then the suffix whose
+        // effects climb (fall) furthest on the way.
+        for (std::size_t f = 0; f < Fields().size(); ++f)
+            for (const bool up : {true, false}) {
+                const auto by = [&](auto field) {
+                    return static_cast<std::size_t>(
+                        std::max_element(reach.begin(), reach.end(),
+                                         [&](const Reach& x, const Reach& y) {
+                                             return up ? field(x)[f] < field(y)[f] : field(x)[f] > field(y)[f];
+                                         }) -
+                        reach.begin());
+                };
+                const std::size_t prefix = by([](const Reach& r) { return r.total; });
+                const std::size_t suffix = by([up](const Reach& r) { return up ? r.highest : r.lowest; });
+                clsBonus b;
+                apply(b, atts[prefix], nullptr);
+                if (const auto e = apply(b, atts[suffix], nullptr))
+                    return fault(*e, b,
+                                 QStringLiteral("an item with attribute %1 as its prefix and attribute %2 as its suffix")
+                                     .arg(atts[prefix])
+                                     .arg(atts[suffix]));
+            }
         return std::nullopt;
     }
 

@@ -337,6 +337,21 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
         {"an effect's value a text, in a table without a key",
          {QStringLiteral("UPDATE Effects SET Value = 'x' WHERE Att_Num = 2 AND Stat_Num = 13")},
          at("Effects", 1, "Att_Num 2, Stat_Num 13", "Value") + "holds the text \"x\""},
+        {"an item's worth at its top",
+         {QStringLiteral("UPDATE Item_Type SET Worth = 2147483647 WHERE Type_Num = 101")},
+         at("Item_Type", 2, "Type_Num 101", "Worth") +
+             "holds 2147483647, too large: an item of it with attribute 69 (worth 16505) as its prefix and its suffix "
+             "would be worth 2147516657, beyond -2147483648 to 2147483647, the range the game keeps it in."},
+        {"an attribute's worth at its top",
+         {QStringLiteral("UPDATE Attribute SET Worth = 2147483647 WHERE Att_Num = 2")},
+         at("Attribute", 2, "Att_Num 2", "Worth") +
+             "holds 2147483647, too large: an item with it as its prefix and its suffix would be worth 4294967294, "
+             "beyond -2147483648 to 2147483647, the range the game keeps it in."},
+        {"an effect's value that two attributes of an item sum beyond its field",
+         {QStringLiteral("UPDATE Effects SET Value = 20000 WHERE Att_Num = 2 AND Stat_Num = 13")},
+         at("Effects", 1, "Att_Num 2, Stat_Num 13", "Value") +
+             "holds 20000, too large: an item with attribute 2 as its prefix and attribute 2 as its suffix would have "
+             "40000 in its DEX bonus, beyond -32768 to 32767, the range the game keeps it in."},
         {"an item naming no category",
          {QStringLiteral("UPDATE Item_Type SET Cat_Num = 77 WHERE Type_Num = 101")},
          at("Item_Type", 2, "Type_Num 101", "Cat_Num") +
