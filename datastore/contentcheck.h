@@ -1,9 +1,11 @@
 #pragma once
 // The check of the game content a data file holds: each cell of the content
 // tables read as the game reads it (the column declarations of
-// datastore/schema.h), then the few rules the types do not say: the codes a
-// column may hold, the figures a monster's level multiplies, the cells that
-// name a row of another table, and the rows the game asks for by number.
+// datastore/schema.h, a text's length too), then the few rules the types do
+// not say: the codes a column may hold, the figures a monster's level
+// multiplies (model/monsterlevels.h), the cells that name a row of another
+// table, an item's worth and bonuses with any two attributes, and the rows
+// the game asks for by number.
 // The game runs it once when it opens the file, before anything is written;
 // the content tool runs it to tell a file that needs its content again.
 // It only reads.
