@@ -77,8 +77,8 @@ double ExpAt(double level) { return clsBMDB::Exp_Modifier(static_cast<Int16>(lev
 // The highest level the game may make a monster row at: any row may be
 // called up by a script at up to rules::kHighestMonsterLevel, which is above
 // every random monster, and the code makes some rows higher.
-static_assert(monsterlevels::HighestRandomLevel(LastDungeon - 1) <= rules::kHighestMonsterLevel);
 Int16 HighestLevel(Int32 row) { return std::max(rules::kHighestMonsterLevel, monsterlevels::LevelOf(row)); }
+static_assert(monsterlevels::HighestRandomLevel(LastDungeon - 1) <= rules::kHighestMonsterLevel);
 
 const std::vector<Rule>& Rules() {
     static const std::vector<Rule> rules = [] {
@@ -510,9 +510,10 @@ private:
             if (overflows({*extreme, *extreme}))
                 return Fault{QStringLiteral("Attribute"), static_cast<int>(a) + 1,
                              QStringLiteral("Att_Num %1").arg(atts[a]), QStringLiteral("Worth"),
-                             QStringLiteral("holds %1, too large: an item with it as its prefix and its suffix would "
-                                            "be worth %2, beyond %3, the range the game keeps it in")
+                             QStringLiteral("holds %1, %2: an item with it as its prefix and its suffix would be "
+                                            "worth %3, beyond %4, the range the game keeps it in")
                                  .arg(*extreme)
+                                 .arg(TooFar(*extreme))
                                  .arg(2 * *extreme)
                                  .arg(RangeOf(ColumnKind::Whole32))};
         }
@@ -524,10 +525,11 @@ private:
                 const std::size_t a = static_cast<std::size_t>(extreme - attWorths.begin());
                 return Fault{QStringLiteral("Item_Type"), static_cast<int>(t) + 1,
                              QStringLiteral("Type_Num %1").arg(types[t]), QStringLiteral("Worth"),
-                             QStringLiteral("holds %1, too large: an item of it with attribute %2 (worth %3) as its "
-                                            "prefix and its suffix would be worth %4, beyond %5, the range the game "
+                             QStringLiteral("holds %1, %2: an item of it with attribute %3 (worth %4) as its "
+                                            "prefix and its suffix would be worth %5, beyond %6, the range the game "
                                             "keeps it in")
                                  .arg(typeWorths[t])
+                                 .arg(TooFar(typeWorths[t] + 2 * *extreme))
                                  .arg(atts[a])
                                  .arg(*extreme)
                                  .arg(typeWorths[t] + 2 * *extreme)
@@ -535,6 +537,8 @@ private:
             }
         return BonusFaults(atts);
     }
+
+    static QString TooFar(qint64 sum) { return sum < 0 ? QStringLiteral("too small") : QStringLiteral("too large"); }
 
     // The bonus fields an item's effects add up in, as the store keeps them.
     using Fields = std::array<qint64, 13>;
@@ -585,14 +589,16 @@ private:
             clsBMDB::AddStat(one, statNames.value(effStats[e]), 1);
             const Fields before = FieldsOf(b), unit = FieldsOf(one);
             const std::size_t f = static_cast<std::size_t>(std::find(unit.begin(), unit.end(), 1) - unit.begin());
+            const qint64 sum = (f < before.size() ? before[f] : 0) + effValues[e];
             return Fault{QStringLiteral("Effects"), static_cast<int>(e) + 1,
                          QStringLiteral("Att_Num %1, Stat_Num %2").arg(effAtts[e]).arg(effStats[e]),
                          QStringLiteral("Value"),
-                         QStringLiteral("holds %1, too large: %2 would have %3 in its %4 bonus, beyond %5, the range "
-                                        "the game keeps it in")
+                         QStringLiteral("holds %1, %2: %3 would have %4 in its %5 bonus, beyond %6, the range the "
+                                        "game keeps it in")
                              .arg(effValues[e])
+                             .arg(TooFar(sum))
                              .arg(item)
-                             .arg((f < before.size() ? before[f] : 0) + effValues[e])
+                             .arg(sum)
                              .arg(statNames.value(effStats[e]))
                              .arg(RangeOf(ColumnKind::Whole16))};
         };

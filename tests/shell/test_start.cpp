@@ -347,6 +347,11 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
          at("Attribute", 2, "Att_Num 2", "Worth") +
              "holds 2147483647, too large: an item with it as its prefix and its suffix would be worth 4294967294, "
              "beyond -2147483648 to 2147483647, the range the game keeps it in."},
+        {"an attribute's worth at its bottom",
+         {QStringLiteral("UPDATE Attribute SET Worth = -2147483648 WHERE Att_Num = 3")},
+         at("Attribute", 3, "Att_Num 3", "Worth") +
+             "holds -2147483648, too small: an item with it as its prefix and its suffix would be worth -4294967296, "
+             "beyond -2147483648 to 2147483647, the range the game keeps it in."},
         {"an effect's value that two attributes of an item sum beyond its field",
          {QStringLiteral("UPDATE Effects SET Value = 20000 WHERE Att_Num = 2 AND Stat_Num = 13")},
          at("Effects", 1, "Att_Num 2, Stat_Num 13", "Value") +
