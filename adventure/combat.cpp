@@ -103,12 +103,12 @@ bool AdventureCore::Monster_Rounds(TickValues& t) {
     const std::shared_ptr<clsRoom> start = p->Room();
     if (!start) return true;
     const Int16 n = start->MonsterCount();
-    for (Int16 i = 1; i <= n; ++i) {
+    for (int i = 1; i <= n; ++i) {
         // A death moves the character: the rest of the loop works on the room
         // it stands in now.
         const std::shared_ptr<clsRoom> room = p->Room();
         if (!room) break;
-        const std::shared_ptr<clsMonster> m = room->Monster_Get_Index(i);
+        const std::shared_ptr<clsMonster> m = room->Monster_Get_Index(static_cast<Int16>(i));
         if (m->MonsterNum() != -1) {
             const std::shared_ptr<clsPlayer> h = m->Find_HateList(p->PlayerNum());
             if (h->PlayerNum() == -1) {

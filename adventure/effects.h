@@ -3,6 +3,7 @@
 // besides their blows (the special attacks, the three spell-casters' scripts
 // and the thief). Both run inside the game clock; a value that leaves its
 // field's range raises the overflow error, which the clock reports.
+#include "model/monsterlevels.h"
 #include "model/numeric.h"
 
 #include <QString>
@@ -30,7 +31,7 @@ constexpr Int32 Green = 0xFF00;
 
 // The monster number and level the thief is made anew from when it flees.
 constexpr Int32 ThiefMonsterNum = 100034;
-constexpr Int16 ThiefLevel = 75;
+constexpr Int16 ThiefLevel = monsterlevels::MadeAt(ThiefMonsterNum).level;
 
 // Rolls the item's chance against the current character's target and
 // applies the effect once. The caller passes copies of the item's values.

@@ -40,8 +40,8 @@ void AdventureCore::EventPlayer_Move() {
     Show_Room();
     Clear_Target();
     if (!room) return;
-    for (Int16 i = 1; i <= room->MonsterCount(); ++i) {
-        const auto monster = room->Monster_Get_Index(i);
+    for (int i = 1; i <= room->MonsterCount(); ++i) {
+        const auto monster = room->Monster_Get_Index(static_cast<Int16>(i));
         if (monster->MonsterNum() != -1 && monster->Aggro() == 1 &&
             monster->Find_HateList(player->PlayerNum())->PlayerNum() == -1)
             monster->Add_HateList(player);

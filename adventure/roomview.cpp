@@ -347,7 +347,8 @@ void AdventureCore::Remove_Room_Item(Int32 ItemNum) {
 QString AdventureCore::Get_Room_Monster_Names(const std::shared_ptr<clsRoom>& objRoom) {
     if (!objRoom || objRoom->MonsterCount() <= 0) return {};
     QStringList names;
-    for (Int16 i = 1; i <= objRoom->MonsterCount(); ++i) names << objRoom->Monster_Get_Index(i)->MonsterName();
+    for (int i = 1; i <= objRoom->MonsterCount(); ++i)
+        names << objRoom->Monster_Get_Index(static_cast<Int16>(i))->MonsterName();
     return names.join(QStringLiteral(", "));
 }
 

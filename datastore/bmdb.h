@@ -24,6 +24,7 @@
 
 class clsPlayer;
 class clsItem;
+class clsBonus;
 class clsMonster;
 class clsSpell;
 class clsRoom;
@@ -96,6 +97,14 @@ public:
     // "Prefix Type of the Suffix"; a unique template is named by its type
     // alone. "" (after a box) for an unknown type.
     QString Item_Get_Name(Int32 TypeNum, Int32 PrefixNum, Int32 SuffixNum);
+    // The two sums an item is made of, step by step: its worth with one more
+    // part (the template's worth added to 0, then each attribute's), and its
+    // bonuses with one more effect (the value added to the field the stat's
+    // name stands for; "NONE" or any other name adds nothing). Beyond its
+    // field's range either is an overflow error. The content check adds the
+    // content's extremes the same way.
+    static Int32 WorthPlus(Int32 worth, Int32 part);
+    static void AddStat(clsBonus& bonus, const QString& stat, Int16 value);
 
     // The stored item of a character rebuilt from its template, or nullptr.
     // Leaves the Item record set filtered to the character's rows with the

@@ -32,7 +32,7 @@ void CopyTemplate(const Recordset& rs, clsItem& item, bool withTypeNum, bool wit
     if (!conv::IsNull(v("Effect_Msg"))) item.SetEffect_Msg(conv::CStr(v("Effect_Msg")));
     item.SetPercent_Effect(conv::CInt(v("Percent_Effect")));
     item.SetUnique(num::Flag(conv::CBool(v("Unique"))));
-    item.SetWorth(num::Add32(item.Worth(), conv::CLng(v("Worth"))));
+    item.SetWorth(clsBMDB::WorthPlus(item.Worth(), conv::CLng(v("Worth"))));
     if (!conv::IsNull(v("Desc"))) item.SetDesc(conv::CStr(v("Desc")));
     item.SetEffect(conv::CInt(v("Effect")));
     item.SetUseable(num::Flag(conv::CBool(v("Useable"))));
@@ -42,9 +42,11 @@ void CopyTemplate(const Recordset& rs, clsItem& item, bool withTypeNum, bool wit
     if (!conv::IsNull(v("Use_Msg"))) item.SetUse_Msg(conv::CStr(v("Use_Msg")));
 }
 
-// Adds an effect's value to the bonus field its stat name stands for; names
-// are matched exactly, and "NONE" or any other name adds nothing.
-void AddStat(clsBonus& b, const QString& stat, Int16 value) {
+}  // namespace
+
+Int32 clsBMDB::WorthPlus(Int32 worth, Int32 part) { return num::Add32(worth, part); }
+
+void clsBMDB::AddStat(clsBonus& b, const QString& stat, Int16 value) {
     if (stat == QLatin1String("STR")) b.SetStr(num::Add16(b.Str(), value));
     else if (stat == QLatin1String("INT")) b.SetIntel(num::Add16(b.Intel(), value));
     else if (stat == QLatin1String("WIS")) b.SetWis(num::Add16(b.Wis(), value));
@@ -59,7 +61,6 @@ void AddStat(clsBonus& b, const QString& stat, Int16 value) {
     else if (stat == QLatin1String("ATTACK_SPEED")) b.SetAttackSpeed(num::Add16(b.AttackSpeed(), value));
     else if (stat == QLatin1String("DEX")) b.SetDex(num::Add16(b.Dex(), value));
 }
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Item generation and naming
@@ -218,7 +219,7 @@ void clsBMDB::Apply_Attribute(clsItem& objItem, Int32 AttNum) {
             rsEffects.MoveNext();
         }
     }
-    objItem.SetWorth(num::Add32(objItem.Worth(), conv::CLng(rsAttribute.Value("Worth"))));
+    objItem.SetWorth(WorthPlus(objItem.Worth(), conv::CLng(rsAttribute.Value("Worth"))));
 }
 
 // ---------------------------------------------------------------------------
@@ -371,7 +372,7 @@ QString clsBMDB::Get_All_Categories() {
     const Int16 count = num::CInt(rsItemCategory.RecordCount());
     QString list;
     rsItemCategory.MoveFirst();
-    for (Int16 i = 1; i <= count; ++i) {
+    for (int i = 1; i <= count; ++i) {
         list += Num(conv::CLng(rsItemCategory.Value("Cat_Num"))) + QLatin1Char('|') +
                 conv::CStr(rsItemCategory.Value("Cat_Name")) + QLatin1Char('|');
         rsItemCategory.MoveNext();

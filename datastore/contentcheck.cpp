@@ -3,8 +3,10 @@
 #include "datastore/bmdb.h"
 #include "datastore/connection.h"
 #include "datastore/schema.h"
+#include "model/bonus.h"
 #include "model/gamerules.h"
 #include "model/globals.h"
+#include "model/monsterlevels.h"
 #include "model/npccodes.h"
 #include "model/variantconv.h"
 
@@ -14,6 +16,7 @@
 #include <QStringList>
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -23,7 +26,7 @@ namespace {
 // The rules the column types do not say.
 enum class RuleKind {
     Codes,  // the value lies within lo to hi; a Null reads as 0, as the readers take it
-    Grows,  // the value times `factor` still fits `field` (a monster's figure at its highest level)
+    Grows,  // the value times `growth` of the row's level still fits `field` (a monster's figure)
     Names,  // the value is the key of a row of `target`; a Null names nothing
 };
 
@@ -32,7 +35,7 @@ struct Rule {
     const char* column;
     RuleKind kind;
     double lo = 0, hi = 0;
-    double factor = 0;
+    double (*growth)(double level) = nullptr;
     ColumnKind field = ColumnKind::Whole32;
     const char* target = nullptr;
     const char* targetColumn = nullptr;
@@ -44,8 +47,8 @@ struct Rule {
 Rule Codes(const char* table, const char* column, double lo, double hi) {
     return {table, column, RuleKind::Codes, lo, hi};
 }
-Rule Grows(const char* column, double factor, ColumnKind field) {
-    return {"Monsters", column, RuleKind::Grows, 0, 0, factor, field};
+Rule Grows(const char* column, double (*growth)(double level), ColumnKind field) {
+    return {"Monsters", column, RuleKind::Grows, 0, 0, growth, field};
 }
 Rule Names(const char* table, const char* column, const char* target, const char* targetColumn) {
     Rule r{table, column, RuleKind::Names};
@@ -72,25 +75,35 @@ std::vector<Rule> ScriptRules() {
     return out;
 }
 
+// How the monster generation multiplies a figure of a monster made at a
+// level (datastore/bmdb_monsters.cpp): by the level; gold up to 1.75 times
+// the level; experience by the level's factor and a quarter more for a
+// monster made by number.
+double ByLevel(double level) { return level; }
+double GoldAt(double level) { return 1.75 * level; }
+double ExpAt(double level) { return clsBMDB::Exp_Modifier(static_cast<Int16>(level)) * 1.25; }
+
+// The highest level the game may make a monster row at: any row may be
+// called up by a script at up to rules::kHighestMonsterLevel, which is above
+// every random monster, and the code makes some rows higher.
+Int16 HighestLevel(Int32 row) { return std::max(rules::kHighestMonsterLevel, monsterlevels::LevelOf(row)); }
+static_assert(monsterlevels::HighestRandomLevel(LastDungeon - 1) <= rules::kHighestMonsterLevel);
+
 const std::vector<Rule>& Rules() {
     static const std::vector<Rule> rules = [] {
-        const double level = rules::kHighestMonsterLevel;
-        // As the monster generation multiplies them (datastore/bmdb_monsters.cpp):
-        // gold up to 1.75 times, experience by the level's factor and a quarter
-        // more for a monster made by number.
         std::vector<Rule> all{
             Names("Item_Type", "Cat_Num", "Item_Category", "Cat_Num"),
             Names("Item_Type", "Prefix", "Attribute", "Att_Num"),
             Names("Item_Type", "suffix", "Attribute", "Att_Num"),
             Names("Effects", "Att_Num", "Attribute", "Att_Num"),
             Names("Effects", "Stat_Num", "Stat", "Stat_Num"),
-            Grows("AC", level, ColumnKind::Whole16),
-            Grows("Attack", level, ColumnKind::Whole16),
-            Grows("Damage", level, ColumnKind::Whole16),
-            Grows("Amount", level, ColumnKind::Whole16),
-            Grows("HP", level, ColumnKind::Whole32),
-            Grows("Gold", 1.75 * level, ColumnKind::Whole32),
-            Grows("Exp", clsBMDB::Exp_Modifier(rules::kHighestMonsterLevel) * 1.25, ColumnKind::Whole32),
+            Grows("AC", ByLevel, ColumnKind::Whole16),
+            Grows("Attack", ByLevel, ColumnKind::Whole16),
+            Grows("Damage", ByLevel, ColumnKind::Whole16),
+            Grows("Amount", ByLevel, ColumnKind::Whole16),
+            Grows("HP", ByLevel, ColumnKind::Whole32),
+            Grows("Gold", GoldAt, ColumnKind::Whole32),
+            Grows("Exp", ExpAt, ColumnKind::Whole32),
             Names("Monster_Dungeon", "Monster_Num", "Monsters", "Monster_Num"),
             Names("Monster_Dungeon", "Dungeon_Num", "Dungeon", "Dungeon_Num"),
             Codes("Rooms", "Room_Type", 1, 5),
@@ -153,6 +166,13 @@ std::optional<QString> CellFault(const ColumnDef& c, const QVariant& v) {
     // description is as good as none.
     if (c.kind == ColumnKind::Text) {
         if (!c.nullable && Blank(v)) return empty();
+        const int most = MostCharacters(c.use);
+        const qsizetype length = v.toString().size();
+        if (most > 0 && length > most)
+            return QStringLiteral("holds a text of %1 characters, beyond %2, the most %3 may have")
+                .arg(length)
+                .arg(most)
+                .arg(TextUseWords(c.use));
         return std::nullopt;
     }
     if (Blank(v)) return empty();
@@ -169,8 +189,9 @@ std::optional<QString> CellFault(const ColumnDef& c, const QVariant& v) {
     }
 }
 
-// The cell against one rule, once every cell reads as its type.
-std::optional<QString> RuleFault(const Rule& r, const QVariant& v, const QSet<qint64>& keys) {
+// The cell against one rule, once every cell reads as its type; a figure
+// that grows, at the level its row is made at.
+std::optional<QString> RuleFault(const Rule& r, const QVariant& v, const QSet<qint64>& keys, Int16 level = 0) {
     switch (r.kind) {
     case RuleKind::Codes: {
         const double d = conv::IsNull(v) ? 0.0 : conv::ToDouble(v);
@@ -181,7 +202,7 @@ std::optional<QString> RuleFault(const Rule& r, const QVariant& v, const QSet<qi
             .arg(r.hi);
     }
     case RuleKind::Grows: {
-        const double grown = conv::ToDouble(v) * r.factor;
+        const double grown = conv::ToDouble(v) * r.growth(level);
         try {
             if (r.field == ColumnKind::Whole16)
                 num::CInt(grown);
@@ -193,7 +214,7 @@ std::optional<QString> RuleFault(const Rule& r, const QVariant& v, const QSet<qi
                        "holds %1, too large: a monster made at level %2 would have %3, beyond %4, the "
                        "range the game keeps it in")
                 .arg(Shown(v))
-                .arg(rules::kHighestMonsterLevel)
+                .arg(level)
                 .arg(grown, 0, 'f', 0)
                 .arg(RangeOf(r.field));
         }
@@ -226,6 +247,9 @@ public:
         return false;
     }
     int Type(int i) const { return sqlite3_column_type(st_, i); }
+    // The cell's length in the engine's bytes (UTF-8 for a text): never
+    // fewer than the characters it reads as.
+    int Bytes(int i) const { return sqlite3_column_bytes(st_, i); }
     qint64 Whole(int i) const { return sqlite3_column_int64(st_, i); }
     double Real(int i) const { return sqlite3_column_double(st_, i); }
     // The cell as the data store reads it (datastore/connection.cpp).
@@ -268,7 +292,9 @@ bool SurelySound(const ColumnDef& c, const Statement& s, int i) {
         return true;
     }
     case SQLITE_FLOAT: return c.kind == ColumnKind::Number && std::isfinite(s.Real(i));
-    case SQLITE_TEXT: return c.kind == ColumnKind::Text && (c.nullable || s.PlainWords(i));
+    case SQLITE_TEXT:
+        return c.kind == ColumnKind::Text && (c.nullable || s.PlainWords(i)) &&
+               (MostCharacters(c.use) == 0 || s.Bytes(i) <= MostCharacters(c.use));
     default: return false;
     }
 }
@@ -316,6 +342,8 @@ public:
         for (const NeededRow& n : needs_.rows) kept_.insert(Id(n.table, n.column));
         for (const auto& [table, column] : kDungeonColumns)
             kept_.insert(Id(QString::fromLatin1(table), QString::fromLatin1(column)));
+        for (const auto& [table, column] : kItemColumns)
+            kept_.insert(Id(QString::fromLatin1(table), QString::fromLatin1(column)));
     }
 
     std::optional<Fault> Run() {
@@ -326,6 +354,7 @@ public:
         // A row the game needs is told before the cells that name it.
         if (auto f = MissingRows()) return f;
         if (auto f = References()) return f;
+        if (auto f = ItemFaults()) return f;
         return DungeonFaults();
     }
 
@@ -336,6 +365,9 @@ private:
     static constexpr std::pair<const char*, const char*> kDungeonColumns[] = {
         {"Dungeon", "Dungeon_Num"}, {"Dungeon", "MAXROOMS"},         {"Rooms", "Room_Num"},
         {"Rooms", "Room_Type"},     {"Dungeon_Room", "Dungeon_Num"}, {"Dungeon_Room", "Room_Num"}};
+    static constexpr std::pair<const char*, const char*> kItemColumns[] = {
+        {"Item_Type", "Type_Num"}, {"Item_Type", "Worth"},    {"Attribute", "Att_Num"}, {"Attribute", "Worth"},
+        {"Effects", "Att_Num"},    {"Effects", "Stat_Num"},   {"Effects", "Value"}};
 
     // Every cell of the table as its column's type, then the row's codes and
     // figures; the cells that name rows and the kept columns are noted.
@@ -360,6 +392,7 @@ private:
             if (kept_.contains(id)) kept.push_back({static_cast<int>(i) + 1, &columns_[id]});
         }
 
+        const int keyAt = t.key.isEmpty() ? 0 : IndexOf(t, t.key);
         Statement s(c_, Select(t) + QStringLiteral(" ORDER BY rowid"));
         for (int place = 1; s.Next(); ++place) {
             for (std::size_t i = 0; i < t.columns.size(); ++i) {
@@ -369,8 +402,9 @@ private:
                     return Fault{t.name, place, KeyOf(t, s), t.columns[i].name, *what};
             }
             for (const RuleAt& r : rowRules) {
-                if (!Applies(r, s) || SurelyKept(*r.rule, s, r.column)) continue;
-                if (auto what = RuleFault(*r.rule, s.Value(r.column), {}))
+                const Int16 level = r.rule->kind == RuleKind::Grows ? HighestLevel(conv::CLng(s.Value(keyAt))) : 0;
+                if (!Applies(r, s) || SurelyKept(*r.rule, s, r.column, level)) continue;
+                if (auto what = RuleFault(*r.rule, s.Value(r.column), {}, level))
                     return Fault{t.name, place, KeyOf(t, s), QString::fromLatin1(r.rule->column), *what};
             }
             for (const RuleAt& r : names)
@@ -396,11 +430,11 @@ private:
     }
     // True when a whole number the engine holds surely keeps the rule of
     // codes or growth; anything else is judged as the game reads it.
-    static bool SurelyKept(const Rule& r, const Statement& s, int i) {
+    static bool SurelyKept(const Rule& r, const Statement& s, int i, Int16 level) {
         if (s.Type(i) != SQLITE_INTEGER) return false;
         const double v = static_cast<double>(s.Whole(i));
         if (r.kind == RuleKind::Codes) return v >= r.lo && v <= r.hi;
-        return std::fabs(v) * r.factor < (r.field == ColumnKind::Whole16 ? 32767.0 : 2147483647.0);
+        return std::fabs(v) * r.growth(level) < (r.field == ColumnKind::Whole16 ? 32767.0 : 2147483647.0);
     }
 
     // How the row is known: its key, or its first two columns where the
@@ -447,6 +481,156 @@ private:
         return std::nullopt;
     }
 
+    // An item's worth and bonuses at the content's extremes, summed as the
+    // store sums them (clsBMDB::WorthPlus, clsBMDB::AddStat): the template's
+    // worth, then the prefix's effects and worth, then the suffix's. An item
+    // may be of any template with any two attributes, the same one twice too
+    // (a stored or traded item names them by number), so the largest and the
+    // smallest parts together must still fit.
+    std::optional<Fault> ItemFaults() {
+        const auto& atts = Column(QStringLiteral("Attribute"), QStringLiteral("Att_Num"));
+        const auto& attWorths = Column(QStringLiteral("Attribute"), QStringLiteral("Worth"));
+        if (atts.empty() || attWorths.size() != atts.size()) return std::nullopt;
+        const auto [low, high] = std::minmax_element(attWorths.begin(), attWorths.end());
+        const auto overflows = [](std::initializer_list<qint64> parts) {
+            try {
+                Int32 worth = 0;
+                for (const qint64 part : parts) worth = clsBMDB::WorthPlus(worth, static_cast<Int32>(part));
+                return false;
+            } catch (const BMError&) {
+                return true;
+            }
+        };
+        for (const auto extreme : {high, low}) {
+            const std::size_t a = static_cast<std::size_t>(extreme - attWorths.begin());
+            if (overflows({*extreme, *extreme}))
+                return Fault{QStringLiteral("Attribute"), static_cast<int>(a) + 1,
+                             QStringLiteral("Att_Num %1").arg(atts[a]), QStringLiteral("Worth"),
+                             QStringLiteral("holds %1, %2: an item with it as its prefix and its suffix would be "
+                                            "worth %3, beyond %4, the range the game keeps it in")
+                                 .arg(*extreme)
+                                 .arg(TooFar(*extreme))
+                                 .arg(2 * *extreme)
+                                 .arg(RangeOf(ColumnKind::Whole32))};
+        }
+        const auto& types = Column(QStringLiteral("Item_Type"), QStringLiteral("Type_Num"));
+        const auto& typeWorths = Column(QStringLiteral("Item_Type"), QStringLiteral("Worth"));
+        for (std::size_t t = 0; t < types.size() && t < typeWorths.size(); ++t)
+            for (const auto extreme : {high, low}) {
+                if (!overflows({typeWorths[t], *extreme, *extreme})) continue;
+                const std::size_t a = static_cast<std::size_t>(extreme - attWorths.begin());
+                return Fault{QStringLiteral("Item_Type"), static_cast<int>(t) + 1,
+                             QStringLiteral("Type_Num %1").arg(types[t]), QStringLiteral("Worth"),
+                             QStringLiteral("holds %1, %2: an item of it with attribute %3 (worth %4) as its "
+                                            "prefix and its suffix would be worth %5, beyond %6, the range the game "
+                                            "keeps it in")
+                                 .arg(typeWorths[t])
+                                 .arg(TooFar(typeWorths[t] + 2 * *extreme))
+                                 .arg(atts[a])
+                                 .arg(*extreme)
+                                 .arg(typeWorths[t] + 2 * *extreme)
+                                 .arg(RangeOf(ColumnKind::Whole32))};
+            }
+        return BonusFaults(atts);
+    }
+
+    static QString TooFar(qint64 sum) { return sum < 0 ? QStringLiteral("too small") : QStringLiteral("too large"); }
+
+    // The bonus fields an item's effects add up in, as the store keeps them.
+    using Fields = std::array<qint64, 13>;
+    static Fields FieldsOf(const clsBonus& b) {
+        return {b.Str(), b.Intel(), b.Wis(), b.Con(), b.Dex(), b.HP(), b.Mana(), b.AttackRating(), b.AttackSpeed(),
+                b.Damage(), b.HPRegen(), b.ManaRegen(), b.AC()};
+    }
+
+    std::optional<Fault> BonusFaults(const std::vector<qint64>& atts) {
+        QHash<qint64, QString> statNames;  // the first row of each number, as a lookup finds it
+        Statement stats(c_, QStringLiteral("SELECT [Stat_Num], [Stat_Name] FROM [Stat] ORDER BY rowid"));
+        while (stats.Next())
+            if (!statNames.contains(stats.Whole(0))) statNames.insert(stats.Whole(0), stats.Value(1).toString());
+        const auto& effAtts = Column(QStringLiteral("Effects"), QStringLiteral("Att_Num"));
+        const auto& effStats = Column(QStringLiteral("Effects"), QStringLiteral("Stat_Num"));
+        const auto& effValues = Column(QStringLiteral("Effects"), QStringLiteral("Value"));
+        QHash<qint64, std::vector<std::size_t>> effectsOf;  // in the order the store applies them
+        for (std::size_t e = 0; e < effAtts.size() && e < effStats.size() && e < effValues.size(); ++e)
+            effectsOf[effAtts[e]].push_back(e);
+
+        // One attribute's effects added to the bonuses; the place of the one
+        // that leaves its field's range, if any. The fields' highest and
+        // lowest on the way are noted.
+        struct Reach {
+            Fields total{}, highest{}, lowest{};
+        };
+        const auto apply = [&](clsBonus& b, qint64 att, Reach* reach) -> std::optional<std::size_t> {
+            for (const std::size_t e : effectsOf.value(att)) {
+                const auto name = statNames.constFind(effStats[e]);
+                if (name == statNames.constEnd()) continue;
+                try {
+                    clsBMDB::AddStat(b, *name, static_cast<Int16>(effValues[e]));
+                } catch (const BMError&) {
+                    return e;
+                }
+                if (!reach) continue;
+                reach->total = FieldsOf(b);
+                for (std::size_t f = 0; f < reach->total.size(); ++f) {
+                    reach->highest[f] = std::max(reach->highest[f], reach->total[f]);
+                    reach->lowest[f] = std::min(reach->lowest[f], reach->total[f]);
+                }
+            }
+            return std::nullopt;
+        };
+        // The effect that left its field's range on top of the bonuses b held.
+        const auto fault = [&](std::size_t e, const clsBonus& b, const QString& item) {
+            clsBonus one;
+            clsBMDB::AddStat(one, statNames.value(effStats[e]), 1);
+            const Fields before = FieldsOf(b), unit = FieldsOf(one);
+            const std::size_t f = static_cast<std::size_t>(std::find(unit.begin(), unit.end(), 1) - unit.begin());
+            const qint64 sum = (f < before.size() ? before[f] : 0) + effValues[e];
+            return Fault{QStringLiteral("Effects"), static_cast<int>(e) + 1,
+                         QStringLiteral("Att_Num %1, Stat_Num %2").arg(effAtts[e]).arg(effStats[e]),
+                         QStringLiteral("Value"),
+                         QStringLiteral("holds %1, %2: %3 would have %4 in its %5 bonus, beyond %6, the range the "
+                                        "game keeps it in")
+                             .arg(effValues[e])
+                             .arg(TooFar(sum))
+                             .arg(item)
+                             .arg(sum)
+                             .arg(statNames.value(effStats[e]))
+                             .arg(RangeOf(ColumnKind::Whole16))};
+        };
+
+        std::vector<Reach> reach(atts.size());
+        for (std::size_t a = 0; a < atts.size(); ++a) {
+            clsBonus b;
+            if (const auto e = apply(b, atts[a], &reach[a]))
+                return fault(*e, b, QStringLiteral("an item with attribute %1").arg(atts[a]));
+        }
+        // For each field the pair that reaches furthest either way: the
+        // prefix whose effects end highest (lowest), then the suffix whose
+        // effects climb (fall) furthest on the way.
+        for (std::size_t f = 0; f < Fields().size(); ++f)
+            for (const bool up : {true, false}) {
+                const auto by = [&](auto field) {
+                    return static_cast<std::size_t>(
+                        std::max_element(reach.begin(), reach.end(),
+                                         [&](const Reach& x, const Reach& y) {
+                                             return up ? field(x)[f] < field(y)[f] : field(x)[f] > field(y)[f];
+                                         }) -
+                        reach.begin());
+                };
+                const std::size_t prefix = by([](const Reach& r) { return r.total; });
+                const std::size_t suffix = by([up](const Reach& r) { return up ? r.highest : r.lowest; });
+                clsBonus b;
+                apply(b, atts[prefix], nullptr);
+                if (const auto e = apply(b, atts[suffix], nullptr))
+                    return fault(*e, b,
+                                 QStringLiteral("an item with attribute %1 as its prefix and attribute %2 as its suffix")
+                                     .arg(atts[prefix])
+                                     .arg(atts[suffix]));
+            }
+        return std::nullopt;
+    }
+
     std::optional<Fault> DungeonFaults() {
         if (needs_.generatedDungeons.empty()) return std::nullopt;
         const auto& numbers = Column(QStringLiteral("Dungeon"), QStringLiteral("Dungeon_Num"));
@@ -461,6 +645,12 @@ private:
                              QStringLiteral("holds %1, where a dungeon needs at least %2 rooms")
                                  .arg(maxRooms[i])
                                  .arg(needs_.leastRooms)};
+            if (maxRooms[i] > needs_.mostRooms)
+                return Fault{QStringLiteral("Dungeon"), static_cast<int>(i) + 1,
+                             QStringLiteral("Dungeon_Num %1").arg(numbers[i]), QStringLiteral("MAXROOMS"),
+                             QStringLiteral("holds %1, where a dungeon has at most %2 rooms")
+                                 .arg(maxRooms[i])
+                                 .arg(needs_.mostRooms)};
         }
         QHash<qint64, qint64> typeOf;
         const auto& rooms = Column(QStringLiteral("Rooms"), QStringLiteral("Room_Num"));
@@ -503,6 +693,7 @@ Needs GameNeeds(std::vector<NeededRow> more) {
     // room descriptions by the number of exits (1 to 4) and the village's (5).
     for (qint32 d = 1; d < LastDungeon; ++d) n.generatedDungeons.push_back(d);
     n.leastRooms = rules::kLeastRooms;
+    n.mostRooms = rules::kMostRooms;
     n.roomTypes = {1, 2, 3, 4, 5};
     return n;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The check of the game content a data file holds: each cell of the content
 // tables read as the game reads it (the column declarations of
-// datastore/schema.h), then the few rules the types do not say: the codes a
-// column may hold, the figures a monster's level multiplies, the cells that
-// name a row of another table, and the rows the game asks for by number.
+// datastore/schema.h, a text's length too), then the few rules the types do
+// not say: the codes a column may hold, the figures a monster's level
+// multiplies (model/monsterlevels.h), the cells that name a row of another
+// table, an item's worth and bonuses with any two attributes, and the rows
+// the game asks for by number.
 // The game runs it once when it opens the file, before anything is written;
 // the content tool runs it to tell a file that needs its content again.
 // It only reads.
@@ -26,10 +28,11 @@ struct NeededRow {
 // What the game asks of the content beyond its cells.
 struct Needs {
     std::vector<NeededRow> rows;
-    // The dungeons whose maps are generated: each needs at least leastRooms
-    // rooms and a room description of every one of roomTypes.
+    // The dungeons whose maps are generated: each needs leastRooms to
+    // mostRooms rooms and a room description of every one of roomTypes.
     std::vector<qint32> generatedDungeons;
     qint16 leastRooms = 0;
+    qint16 mostRooms = 32767;
     std::vector<qint16> roomTypes;
 };
 

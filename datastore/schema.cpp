@@ -12,8 +12,15 @@ ColumnDef L(const char* n) { return {QString::fromLatin1(n), kInt, false, Column
 ColumnDef LN(const char* n) { return {QString::fromLatin1(n), kInt, true, ColumnKind::Whole32}; }
 ColumnDef B(const char* n) { return {QString::fromLatin1(n), kInt, false, ColumnKind::Boolean}; }
 ColumnDef BN(const char* n) { return {QString::fromLatin1(n), kInt, true, ColumnKind::Boolean}; }
-ColumnDef T(const char* n) { return {QString::fromLatin1(n), QStringLiteral("TEXT"), false, ColumnKind::Text}; }
-ColumnDef TN(const char* n) { return {QString::fromLatin1(n), QStringLiteral("TEXT"), true, ColumnKind::Text}; }
+ColumnDef T(const char* n, TextUse use = TextUse::Any) {
+    return {QString::fromLatin1(n), QStringLiteral("TEXT"), false, ColumnKind::Text, use};
+}
+ColumnDef TN(const char* n, TextUse use = TextUse::Any) {
+    return {QString::fromLatin1(n), QStringLiteral("TEXT"), true, ColumnKind::Text, use};
+}
+constexpr TextUse Name = TextUse::Name;
+constexpr TextUse Line = TextUse::Line;
+constexpr TextUse Described = TextUse::Description;
 ColumnDef N(const char* n) { return {QString::fromLatin1(n), QStringLiteral("NUMERIC"), false, ColumnKind::Number}; }
 
 std::vector<TableDef> Build() {
@@ -55,39 +62,61 @@ std::vector<TableDef> Build() {
                  {L("Item_Num"), L("Player_Num"), T("Known_Listings")}});
 
     t.push_back({QStringLiteral("Item_Type"), false, QStringLiteral("Type_Num"),
-                 {L("Type_Num"), T("Type_Name"), L("Cat_Num"), W("Base"), L("Worth"), W("Amount"), W("Effect"),
-                  TN("Effect_Msg"), W("Percent_Effect"), B("Unique"), TN("Desc"), W("Level"), B("Useable"),
-                  L("Use_Amount"), W("Use_Charge"), W("Use_Effect"), TN("Use_Msg"), L("Prefix"), L("suffix")}});
-    t.push_back({QStringLiteral("Item_Category"), false, QStringLiteral("Cat_Num"), {L("Cat_Num"), T("Cat_Name")}});
+                 {L("Type_Num"), T("Type_Name", Name), L("Cat_Num"), W("Base"), L("Worth"), W("Amount"), W("Effect"),
+                  TN("Effect_Msg", Line), W("Percent_Effect"), B("Unique"), TN("Desc", Described), W("Level"),
+                  B("Useable"), L("Use_Amount"), W("Use_Charge"), W("Use_Effect"), TN("Use_Msg", Line), L("Prefix"),
+                  L("suffix")}});
+    t.push_back({QStringLiteral("Item_Category"), false, QStringLiteral("Cat_Num"), {L("Cat_Num"), T("Cat_Name", Name)}});
     t.push_back({QStringLiteral("Attribute"), false, QStringLiteral("Att_Num"),
-                 {L("Att_Num"), T("Att_Name"), T("Att_Desc"), N("Level"), L("Worth")}});
+                 {L("Att_Num"), T("Att_Name", Name), T("Att_Desc", Described), N("Level"), L("Worth")}});
     t.push_back({QStringLiteral("Effects"), false, QString(), {L("Att_Num"), L("Stat_Num"), W("Value")}});
-    t.push_back({QStringLiteral("Stat"), false, QStringLiteral("Stat_Num"), {L("Stat_Num"), T("Stat_Name")}});
+    t.push_back({QStringLiteral("Stat"), false, QStringLiteral("Stat_Num"), {L("Stat_Num"), T("Stat_Name", Name)}});
     t.push_back({QStringLiteral("Monsters"), false, QStringLiteral("Monster_Num"),
-                 {L("Monster_Num"), T("Monster_Name"), T("Monster_Desc"), W("Aggro"), N("AC"), N("Attack"),
-                  N("Damage"), N("Amount"), W("Attack_Speed"), N("Exp"), N("Gold"), N("HP"), W("Effect"),
-                  TN("Effect_Msg"), W("Percent_Effect"), TN("Talk"), B("NPC"), N("LootDrop"), W("lootpercent")}});
+                 {L("Monster_Num"), T("Monster_Name", Name), T("Monster_Desc", Described), W("Aggro"), N("AC"),
+                  N("Attack"), N("Damage"), N("Amount"), W("Attack_Speed"), N("Exp"), N("Gold"), N("HP"), W("Effect"),
+                  TN("Effect_Msg", Line), W("Percent_Effect"), TN("Talk", Line), B("NPC"), N("LootDrop"),
+                  W("lootpercent")}});
     t.push_back({QStringLiteral("Monster_Dungeon"), false, QString(), {L("Monster_Num"), L("Dungeon_Num")}});
     t.push_back({QStringLiteral("Dungeon"), false, QStringLiteral("Dungeon_Num"),
-                 {L("Dungeon_Num"), T("Name"), T("Description"), W("MAXROOMS")}});
+                 {L("Dungeon_Num"), T("Name", Name), T("Description", Described), W("MAXROOMS")}});
     t.push_back({QStringLiteral("Rooms"), false, QStringLiteral("Room_Num"),
-                 {L("Room_Num"), T("Description"), W("Room_Type")}});
+                 {L("Room_Num"), T("Description", Described), W("Room_Type")}});
     t.push_back({QStringLiteral("Dungeon_Room"), false, QString(), {L("Dungeon_Num"), L("Room_Num")}});
     t.push_back({QStringLiteral("Spells"), false, QStringLiteral("Spell_Num"),
-                 {L("Spell_Num"), T("Spell_Name"), W("Amount"), L("Cost"), W("Delay"), T("Desc"), L("Difficulty"),
-                  W("Effect"), T("Effect_Msg")}});
+                 {L("Spell_Num"), T("Spell_Name", Name), W("Amount"), L("Cost"), W("Delay"), T("Desc", Described),
+                  L("Difficulty"), W("Effect"), T("Effect_Msg", Line)}});
     // The named characters' talk and give scripts: the rows a talk or a give
     // tries, and the steps each row plays (data/NPC_Script.txt, NPC_Step.txt).
     t.push_back({QStringLiteral("NPC_Script"), false, QStringLiteral("Script_Num"),
                  {L("Script_Num"), L("Monster_Num"), W("Act"), WN("Condition"), LN("Lacks_Type"), LN("Stage"),
                   LN("First_Type"), LN("Last_Type"), LN("Steps_Of")}});
     t.push_back({QStringLiteral("NPC_Step"), false, QString(),
-                 {L("Script_Num"), W("Step"), W("Action"), LN("Number"), TN("Text"), WN("Color"), WN("Level"),
-                  LN("Carries"), TN("Name"), TN("Desc"), WN("Desc_Join"), WN("Room"), BN("Hostile"), BN("Aggro"),
-                  BN("Hates"), BN("Refresh")}});
+                 {L("Script_Num"), W("Step"), W("Action"), LN("Number"), TN("Text", Line), WN("Color"), WN("Level"),
+                  LN("Carries"), TN("Name", Name), TN("Desc", Described), WN("Desc_Join"), WN("Room"), BN("Hostile"),
+                  BN("Aggro"), BN("Hates"), BN("Refresh")}});
     return t;
 }
 }  // namespace
+
+int MostCharacters(TextUse use) {
+    switch (use) {
+    case TextUse::Name: return 60;
+    case TextUse::Line: return 500;
+    case TextUse::Description: return 1000;
+    case TextUse::Any: break;
+    }
+    return 0;
+}
+
+QString TextUseWords(TextUse use) {
+    switch (use) {
+    case TextUse::Name: return QStringLiteral("a name");
+    case TextUse::Line: return QStringLiteral("a line");
+    case TextUse::Description: return QStringLiteral("a description");
+    case TextUse::Any: break;
+    }
+    return QStringLiteral("a text");
+}
 
 namespace schema {
 const std::vector<TableDef>& Tables() {

@@ -9,11 +9,24 @@ class Connection;
 // How the program reads a column.
 enum class ColumnKind { Whole16, Whole32, Boolean, Text, Number };
 
+// What a text of the game content is to the player, which bounds its
+// length: a name in a list or a caption, a line printed in the log (what is
+// said, an effect's message), or a description. Longer texts are refused
+// when the file is checked: a text box lays one unbroken word out in a time
+// that grows with the square of its length, and a million letters kept the
+// game busy for a minute with no window.
+enum class TextUse { Any, Name, Line, Description };
+// The most characters a text of that use may hold; 0 for any length.
+int MostCharacters(TextUse use);
+// "a name", "a line", "a description".
+QString TextUseWords(TextUse use);
+
 struct ColumnDef {
     QString name;
     QString type;  // SQL type: INTEGER (16/32-bit and yes/no), TEXT, NUMERIC (untyped numbers)
     bool nullable = false;
     ColumnKind kind = ColumnKind::Whole32;
+    TextUse use = TextUse::Any;  // for a text of the content
 };
 
 struct TableDef {

@@ -7,6 +7,7 @@
 #include "model/exit.h"
 #include "model/item.h"
 #include "model/monster.h"
+#include "model/monsterlevels.h"
 #include "model/msgbox.h"
 #include "model/player.h"
 #include "model/random.h"
@@ -32,8 +33,7 @@ void Give(const std::shared_ptr<clsMonster>& monster, const std::shared_ptr<clsI
 }
 
 struct Guardian {
-    Int32 number;
-    Int16 level;
+    monsterlevels::Made made;      // the row, at its level
     bool fights;                   // made to fight, with loot (dungeons 1 to 4)
     std::vector<Int32> templates;  // items made by template, in this order
 };
@@ -42,13 +42,14 @@ struct Guardian {
 // loot, those of dungeons 5 and 6 come as their rows make them. Dungeon 7's
 // is a random monster of its own.
 const Guardian* Guardian_Of(Int32 dungeon) {
+    using monsterlevels::MadeAt;
     static const Guardian guardians[] = {
-        {999991, 15, true, {100000, 100050}},
-        {999992, 25, true, {}},
-        {999993, 35, true, {}},
-        {999994, 45, true, {100051}},
-        {100006, 10, false, {}},
-        {100022, 10, false, {}},
+        {MadeAt(999991), true, {100000, 100050}},
+        {MadeAt(999992), true, {}},
+        {MadeAt(999993), true, {}},
+        {MadeAt(999994), true, {100051}},
+        {MadeAt(100006), false, {}},
+        {MadeAt(100022), false, {}},
     };
     if (dungeon < 1 || dungeon > 6) return nullptr;
     return &guardians[dungeon - 1];
@@ -75,10 +76,12 @@ void Create_Rooms(Int32 dungeon) {
     const auto& layout = Room_Layout();
 
     // Every room exists before the first exit is drawn, so each exit can
-    // lead to its room.
-    for (Int16 i = 1; i <= n; ++i) MapRooms[static_cast<std::size_t>(i)] = std::make_shared<clsRoom>();
+    // lead to its room. The rooms are counted in a wider type than their
+    // 16-bit numbers: a count to the type's top would never end.
+    for (int i = 1; i <= n; ++i) MapRooms[static_cast<std::size_t>(i)] = std::make_shared<clsRoom>();
 
-    for (Int16 i = 1; i <= n; ++i) {
+    for (int at = 1; at <= n; ++at) {
+        const Int16 i = static_cast<Int16>(at);
         const std::shared_ptr<clsRoom>& room = MapRooms[static_cast<std::size_t>(i)];
         const RoomLayoutRecord& rec = layout[static_cast<std::size_t>(i)];
         for (int j = 0; j < rec.ExitCount; ++j)
@@ -120,9 +123,9 @@ std::shared_ptr<clsMonster> Create_Dungeon_Boss(Int32 dungeon) {
     try {
         IMapStore& store = MapStore();
         const Guardian* g = Guardian_Of(dungeon);
-        if (g && !g->fights) return store.Monster_Get(g->number, g->level);
+        if (g && !g->fights) return store.Monster_Get(g->made.row, g->made.level);
         if (g) {
-            auto guardian = store.Monster_Get(g->number, g->level);
+            auto guardian = store.Monster_Get(g->made.row, g->made.level);
             if (!Made(guardian)) return guardian;
             guardian->SetNPC(0);
             const int x = Roll(100);
@@ -143,7 +146,7 @@ void Add_Guardian_Needs(std::vector<contentcheck::NeededRow>& out) {
     for (Int32 d = 1; d <= 6; ++d) {
         const Guardian* g = Guardian_Of(d);
         const QString whose = QStringLiteral("the guardian of dungeon %1").arg(d);
-        out.push_back(Needed_Monster(g->number, whose));
+        out.push_back(Needed_Monster(g->made.row, whose));
         for (Int32 type : g->templates) out.push_back(Needed_Item(type, QStringLiteral("an item of ") + whose));
     }
 }

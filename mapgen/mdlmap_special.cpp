@@ -8,6 +8,7 @@
 #include "model/globals.h"
 #include "model/item.h"
 #include "model/monster.h"
+#include "model/monsterlevels.h"
 #include "model/random.h"
 #include "model/room.h"
 
@@ -27,8 +28,7 @@ enum class Chance {
 struct Placement {
     Chance chance;
     int threshold;
-    Int32 monster;
-    Int16 level;
+    monsterlevels::Made monster;  // the row, at its level
     RoomRule rule;
     bool sameRoomAsPrevious = false;
     Int32 carries = 0;              // item template, 0 for nothing
@@ -40,6 +40,8 @@ struct Placement {
 
 using R = RoomRule;
 using C = Chance;
+// A row at the level it is made at (model/monsterlevels.h).
+consteval monsterlevels::Made M(Int32 row) { return monsterlevels::MadeAt(row); }
 constexpr bool Same = true;
 constexpr bool Own = false;
 
@@ -48,103 +50,103 @@ const std::vector<Placement>& Table(Int32 dungeon) {
     static const std::vector<std::vector<Placement>> tables = {
         // Dungeon 1
         {
-            {C::Always, 0, 100000, 10, R::A},
-            {C::Always, 0, 22, 14, R::B, Own, 100046, " This general bears the mark of the Inner Council."},
-            {C::Always, 0, 100001, 10, R::Village, Own, 8061},
-            {C::Always, 0, 100013, 10, R::E, Own, 100063},
-            {C::Always, 0, 100012, 10, R::B},
-            {C::Below, 40, 100015, 10, R::Village},
-            {C::Below, 20, 100016, 10, R::C},
-            {C::Below, 50, 100039, 10, R::C, Own, 100173},
-            {C::Group, 0, 100040, 10, R::C},
-            {C::Group, 0, 100041, 5, R::C, Own, 100175},
-            {C::Below, 50, 100042, 10, R::C, Own, 100228},
-            {C::Group, 0, 100043, 5, R::C, Own, 100235},
-            {C::Group, 0, 100044, 5, R::C, Own, 100231},
-            {C::Group, 0, 100045, 5, R::C},
+            {C::Always, 0, M(100000), R::A},
+            {C::Always, 0, M(22), R::B, Own, 100046, " This general bears the mark of the Inner Council."},
+            {C::Always, 0, M(100001), R::Village, Own, 8061},
+            {C::Always, 0, M(100013), R::E, Own, 100063},
+            {C::Always, 0, M(100012), R::B},
+            {C::Below, 40, M(100015), R::Village},
+            {C::Below, 20, M(100016), R::C},
+            {C::Below, 50, M(100039), R::C, Own, 100173},
+            {C::Group, 0, M(100040), R::C},
+            {C::Group, 0, M(100041), R::C, Own, 100175},
+            {C::Below, 50, M(100042), R::C, Own, 100228},
+            {C::Group, 0, M(100043), R::C, Own, 100235},
+            {C::Group, 0, M(100044), R::C, Own, 100231},
+            {C::Group, 0, M(100045), R::C},
         },
         // Dungeon 2
         {
-            {C::Below, 60, 100046, 1, R::B, Own, 0, nullptr, nullptr, true},
-            {C::Below, 50, 100003, 10, R::B},
-            {C::Below, 50, 100004, 10, R::D},
-            {C::Group, 0, 29, 24, R::D, Own, 100048, " This Tentacle Beast is larger then the others."},
-            {C::Below, 50, 100005, 10, R::Village},
-            {C::Always, 0, 100002, 10, R::Village},
-            {C::Below, 30, 100016, 10, R::C},
-            {C::Below, 30, 100078, 10, R::C},
+            {C::Below, 60, M(100046), R::B, Own, 0, nullptr, nullptr, true},
+            {C::Below, 50, M(100003), R::B},
+            {C::Below, 50, M(100004), R::D},
+            {C::Group, 0, M(29), R::D, Own, 100048, " This Tentacle Beast is larger then the others."},
+            {C::Below, 50, M(100005), R::Village},
+            {C::Always, 0, M(100002), R::Village},
+            {C::Below, 30, M(100016), R::C},
+            {C::Below, 30, M(100078), R::C},
         },
         // Dungeon 3
         {
-            {C::Below, 60, 100046, 1, R::B, Own, 0, nullptr, nullptr, true},
-            {C::Below, 50, 100007, 10, R::D, Own, 100060},
-            {C::Group, 0, 100008, 10, R::D},
-            {C::Below, 20, 100016, 10, R::C},
-            {C::Below, 50, 100017, 30, R::D, Own, 100144, nullptr, nullptr, true},
-            {C::Below, 30, 100019, 10, R::C, Own, 100145},
-            {C::Below, 50, 100087, 10, R::D},
-            {C::Group, 0, 37, 30, R::D, Own, 100295, " This brownie is giggling over a map in its hands."},
+            {C::Below, 60, M(100046), R::B, Own, 0, nullptr, nullptr, true},
+            {C::Below, 50, M(100007), R::D, Own, 100060},
+            {C::Group, 0, M(100008), R::D},
+            {C::Below, 20, M(100016), R::C},
+            {C::Below, 50, M(100017), R::D, Own, 100144, nullptr, nullptr, true},
+            {C::Below, 30, M(100019), R::C, Own, 100145},
+            {C::Below, 50, M(100087), R::D},
+            {C::Group, 0, M(37), R::D, Own, 100295, " This brownie is giggling over a map in its hands."},
         },
         // Dungeon 4
         {
-            {C::Below, 40, 100046, 1, R::B, Own, 0, nullptr, nullptr, true},
-            {C::Always, 0, 100014, 10, R::Village},
-            {C::Below, 20, 100016, 10, R::C},
-            {C::Above, 20, 100020, 10, R::D},
-            {C::Group, 0, 100021, 10, R::D, Same},
+            {C::Below, 40, M(100046), R::B, Own, 0, nullptr, nullptr, true},
+            {C::Always, 0, M(100014), R::Village},
+            {C::Below, 20, M(100016), R::C},
+            {C::Above, 20, M(100020), R::D},
+            {C::Group, 0, M(100021), R::D, Same},
         },
         // Dungeon 5
         {
-            {C::Below, 40, 100046, 1, R::B, Own, 0, nullptr, nullptr, true},
-            {C::Always, 0, 100018, 10, R::Village},
-            {C::Below, 20, 100038, 60, R::C, Own, 100222, nullptr, nullptr, true},
-            {C::Always, 0, 100047, 60, R::Village},
+            {C::Below, 40, M(100046), R::B, Own, 0, nullptr, nullptr, true},
+            {C::Always, 0, M(100018), R::Village},
+            {C::Below, 20, M(100038), R::C, Own, 100222, nullptr, nullptr, true},
+            {C::Always, 0, M(100047), R::Village},
         },
         // Dungeon 6
         {
-            {C::Below, 40, 100046, 1, R::B, Own, 0, nullptr, nullptr, true},
-            {C::Always, 0, 100025, 10, R::Village},
-            {C::Below, 50, 100024, 10, R::C},
+            {C::Below, 40, M(100046), R::B, Own, 0, nullptr, nullptr, true},
+            {C::Always, 0, M(100025), R::Village},
+            {C::Below, 50, M(100024), R::C},
         },
         // Dungeon 7
         {
-            {C::Below, 60, 100046, 1, R::B, Own, 0, nullptr, nullptr, true},
-            {C::Always, 0, 100026, 10, R::C},
-            {C::Always, 0, 100027, 10, R::C},
-            {C::Always, 0, 100028, 10, R::C},
-            {C::Always, 0, 100029, 10, R::C},
-            {C::Below, 50, 100030, 10, R::C},
-            {C::Always, 0, 100032, 65, R::C},
-            {C::Always, 0, 100033, 65, R::C},
-            {C::Always, 0, 100034, 75, R::C, Own, 0, nullptr, nullptr, true, 6500},
-            {C::Always, 0, 100037, 75, R::C, Own, 0, nullptr, nullptr, true},
-            {C::Always, 0, 100035, 75, R::C, Own, 0, nullptr, nullptr, true},
+            {C::Below, 60, M(100046), R::B, Own, 0, nullptr, nullptr, true},
+            {C::Always, 0, M(100026), R::C},
+            {C::Always, 0, M(100027), R::C},
+            {C::Always, 0, M(100028), R::C},
+            {C::Always, 0, M(100029), R::C},
+            {C::Below, 50, M(100030), R::C},
+            {C::Always, 0, M(100032), R::C},
+            {C::Always, 0, M(100033), R::C},
+            {C::Always, 0, M(100034), R::C, Own, 0, nullptr, nullptr, true, 6500},
+            {C::Always, 0, M(100037), R::C, Own, 0, nullptr, nullptr, true},
+            {C::Always, 0, M(100035), R::C, Own, 0, nullptr, nullptr, true},
         },
         // Dungeon 8
         {
-            {C::Below, 60, 100046, 1, R::B, Own, 0, nullptr, nullptr, true},
-            {C::Always, 0, 100050, 10, R::Village},
-            {C::Always, 0, 100051, 10, R::C, Own, 100250},
-            {C::Always, 0, 100052, 65, R::C},
-            {C::Always, 0, 100053, 65, R::C, Same},
-            {C::Always, 0, 145, 80, R::C, Own, 100258, nullptr, "Horned Bucca"},
-            {C::Always, 0, 100055, 10, R::C},
-            {C::Always, 0, 100054, 10, R::C},
-            {C::Always, 0, 100058, 10, R::C},
-            {C::Always, 0, 100059, 10, R::Last},
-            {C::Below, 100, 100080, 10, R::Village},
-            {C::Below, 30, 100081, 85, R::C, Own, 100286, nullptr, nullptr, true},
-            {C::Below, 50, 100082, 10, R::C},
-            {C::Below, 40, 100083, 10, R::C},
-            {C::Below, 40, 100084, 85, R::C, Own, 100290},
+            {C::Below, 60, M(100046), R::B, Own, 0, nullptr, nullptr, true},
+            {C::Always, 0, M(100050), R::Village},
+            {C::Always, 0, M(100051), R::C, Own, 100250},
+            {C::Always, 0, M(100052), R::C},
+            {C::Always, 0, M(100053), R::C, Same},
+            {C::Always, 0, M(145), R::C, Own, 100258, nullptr, "Horned Bucca"},
+            {C::Always, 0, M(100055), R::C},
+            {C::Always, 0, M(100054), R::C},
+            {C::Always, 0, M(100058), R::C},
+            {C::Always, 0, M(100059), R::Last},
+            {C::Below, 100, M(100080), R::Village},
+            {C::Below, 30, M(100081), R::C, Own, 100286, nullptr, nullptr, true},
+            {C::Below, 50, M(100082), R::C},
+            {C::Below, 40, M(100083), R::C},
+            {C::Below, 40, M(100084), R::C, Own, 100290},
         },
         // Dungeon 9
         {
-            {C::Always, 0, 100062, 10, R::Village},
-            {C::Always, 0, 100063, 10, R::Last},
-            {C::Always, 0, 100064, 10, R::C},
-            {C::Always, 0, 100065, 10, R::C},
-            {C::Below, 40, 100085, 85, R::C},
+            {C::Always, 0, M(100062), R::Village},
+            {C::Always, 0, M(100063), R::Last},
+            {C::Always, 0, M(100064), R::C},
+            {C::Always, 0, M(100065), R::C},
+            {C::Below, 40, M(100085), R::C},
         },
     };
     if (dungeon < 1 || dungeon > static_cast<Int32>(tables.size())) return none;
@@ -184,7 +186,7 @@ void Add_Placement_Needs(std::vector<contentcheck::NeededRow>& out) {
     for (Int32 d = 1; d <= LastDungeon; ++d) {
         const QString whose = QStringLiteral("a named character or quest monster of dungeon %1").arg(d);
         for (const Placement& p : Table(d)) {
-            out.push_back(detail::Needed_Monster(p.monster, whose));
+            out.push_back(detail::Needed_Monster(p.monster.row, whose));
             if (p.carries != 0) out.push_back(detail::Needed_Item(p.carries, QStringLiteral("an item of ") + whose));
         }
     }
@@ -194,7 +196,7 @@ void Add_Placement_Needs(std::vector<contentcheck::NeededRow>& out) {
 std::vector<Int32> Always_Placed(Int32 dungeon) {
     std::vector<Int32> out;
     for (const Placement& p : Table(dungeon))
-        if (p.chance == Chance::Always) out.push_back(p.monster);
+        if (p.chance == Chance::Always) out.push_back(p.monster.row);
     return out;
 }
 
@@ -210,7 +212,7 @@ void Place_Special_Monsters(Int32 dungeon) {
         const Int16 room = p.sameRoomAsPrevious ? lastRoom : Special_Room(p.rule);
         lastRoom = room;
 
-        auto monster = store.Monster_Get(p.monster, p.level);
+        auto monster = store.Monster_Get(p.monster.row, p.monster.level);
         // A monster that could not be made is not placed, nor is anything
         // made for it.
         if (!monster || monster->MonsterNum() == -2) continue;

@@ -75,10 +75,17 @@ inline constexpr Int32 kPracticeTargetClass = 100046;
 // A generated map needs the entrance, the village, the dungeon and its last
 // room.
 inline constexpr Int16 kLeastRooms = 4;
-// The highest level the game makes a monster at: the maps' random monsters
-// reach 92, the named characters, quest monsters and called-up creatures 95.
-// A monster's stored figures are multiplied by its level, so the content's
-// figures must fit their fields at this level.
+// The most rooms a dungeon's map may have, far above the game's own
+// dungeons: the map could hold as many as its 16-bit numbers reach, but
+// each room reads the data file as it is made, and the time grows faster
+// than the rooms; a map of this many is still built in a moment.
+inline constexpr Int16 kMostRooms = 1000;
+// The highest level a named character's script may call a creature up at
+// (the Level of its step, which may name any monster row), above every
+// random monster of a map. A monster's stored figures are multiplied by its
+// level, so every row's figures must fit their fields at this level, and
+// the rows the game's code makes higher (model/monsterlevels.h, up to 150
+// in the final dungeon) at theirs.
 inline constexpr Int16 kHighestMonsterLevel = 100;
 
 // --- the message logs -----------------------------------------------------------

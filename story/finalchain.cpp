@@ -9,8 +9,8 @@ namespace {
 
 Say Line(const char* text, Ink ink = Ink::Green) { return Say{QString::fromUtf8(text), ink, false, {}}; }
 Say Death_Line(const char* text) { return Line(text, Ink::MonsterDeath); }
-Spawn Foe(Int32 cls, Int16 level) { return Spawn{cls, level, true, Place::PlayerRoom}; }
-Spawn Figure(Int32 cls, Int16 level = 110) { return Spawn{cls, level, false, Place::PlayerRoom}; }
+consteval Spawn Foe(Int32 cls) { return Creature(cls, true, Place::PlayerRoom); }
+consteval Spawn Figure(Int32 cls) { return Creature(cls, false, Place::PlayerRoom); }
 
 // The fixed names of the fights; the creatures' own names play no part.
 const char* const Hemmo = "Warrior Hemmo";
@@ -48,7 +48,7 @@ std::vector<Event> Final_Chain() {
         {16, {Line("'You have slain many of my followers, begin again, with my servant Ki'Zokta'")}},
         {18, {Line("There is a flash and before you stands the foe you vanquished long ago. Ki'Zokta, reborn in the "
                    "fury of hells flames."),
-              Foe(100049, 100), Refill{}},
+              Foe(100049), Refill{}},
          EndEvent},
     }});
     chain.push_back({102, QStringLiteral("the Crystal Dragon"), {}, {
@@ -58,10 +58,10 @@ std::vector<Event> Final_Chain() {
         {11, {Line("'Behold! The rebirth of the Crystal Dragon! You shall fall to its might.'")}},
         {15, {Line("Red lightning strikes the ground before you and in a blinding flash you see the Crystal "
                    "Dragon."),
-              Foe(100066, 105), Refill{}},
+              Foe(100066), Refill{}},
          EndEvent},
     }});
-    // The cyclops comes between the dragon (105) and Talmok (115).
+    // The cyclops comes between the dragon and Talmok.
     chain.push_back({103, QStringLiteral("the cyclops"), {}, {
         {1, {Line("'Perhaps I am underestimating you.'")}},
         {3, {Line("'But how much more can you resist?'")}},
@@ -70,7 +70,7 @@ std::vector<Event> Final_Chain() {
         {11, {Line("'Cyclops! Obey your master one more time,' bellows the great voice.")}},
         {15, {Line("A flash of green and red flames tickle the center of the floating island and you see before the "
                    "rebirth of a monstrosity!"),
-              Foe(100067, 110), Refill{}},
+              Foe(100067), Refill{}},
          EndEvent},
     }});
     chain.push_back({104, QStringLiteral("Druzen rises, Hemmo arrives"), {}, {
@@ -148,7 +148,7 @@ std::vector<Event> Final_Chain() {
         {11, {Line("'They will have died in vain. I have much more to come.'")}},
         {16, {Line("'Talmok! Destroy him!' There is a flash and you see the Archmage Talmok.")}},
         {18, {Line("'I told you we'd meet again fool! You will lose this time!', sneers Talmok."),
-              Foe(100071, 115), Refill{}},
+              Foe(100071), Refill{}},
          EndEvent},
     }});
     chain.push_back({111, QStringLiteral("Baal'Zok comes"), {}, {
@@ -158,7 +158,7 @@ std::vector<Event> Final_Chain() {
                    "pause...")}},
         {14, {Line("A sudden burst of force comes rushing around. Jets of lava shoot from the lake below and flames "
                    "surround the island!")}},
-        {18, {Line("You see before you Baal'Zok, the arch demon."), Figure(Baal, 150), Loot{}, Refill{}}},
+        {18, {Line("You see before you Baal'Zok, the arch demon."), Figure(Baal), Loot{}, Refill{}}},
         {22, {Line("Baal'Zok swings his sceptre and points it at you. You your health drain away and you cannot "
                    "move.'"),
               Hero{HeroChange::Drain}}},

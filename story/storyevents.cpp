@@ -32,8 +32,8 @@ Event Great_Oak() {
         {11, {Room_Line("Two earth elementals crawl from the ground and attack!", Ink::White),
               Line("The Great Oak dropped something.", Ink::MonsterDrop),
               Drop{100061},
-              Spawn{100009, 25, true, Place::EventRoom},
-              Spawn{100010, 25, true, Place::EventRoom},
+              Creature(100009, true, Place::EventRoom),
+              Creature(100010, true, Place::EventRoom),
               Refill{}}},
     }};
 }
@@ -63,10 +63,10 @@ Event Forged_Documents() {
         {11, {Say{QStringLiteral("The Moleman king screams, 'YOU SHALL DIE INFILTRATOR!!'"), Ink::White, true,
                   QStringLiteral("In the distance you hear someone scream, 'Where are you pathetics "
                                  "infiltrator!!'")},
-              Spawn{100057, 85, true, Place::EventRoom, 100252},
-              Spawn{168, 80, false, Place::EventRoom},
-              Spawn{168, 80, false, Place::EventRoom},
-              Spawn{168, 80, false, Place::EventRoom},
+              Creature(100057, true, Place::EventRoom, 100252),
+              Creature(168, false, Place::EventRoom),
+              Creature(168, false, Place::EventRoom),
+              Creature(168, false, Place::EventRoom),
               Refill{}}},
     }};
 }
@@ -75,8 +75,8 @@ Event Portal_To_Hell() {
     return {91, QStringLiteral("the portal to Hell"), {}, {
         {1, {Room_Line("A blue portal opens up.")}},
         {4, {Room_Line("You see two figures pass through the portal, one in Thyreal and the other is Nelda"),
-             Spawn{100060, 80, false, Place::EventRoom},
-             Spawn{100061, 80, false, Place::EventRoom},
+             Creature(100060, false, Place::EventRoom),
+             Creature(100061, false, Place::EventRoom),
              Refill{true}}},
         {7, {Room_Line("'You hero, ' Nelda begins to speak, ' you are close! I can use the essence of the worm you "
                        "defeated to create the next portal!'", Ink::White)}},

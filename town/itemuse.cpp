@@ -9,6 +9,7 @@
 #include "model/globals.h"
 #include "model/item.h"
 #include "model/monster.h"
+#include "model/monsterlevels.h"
 #include "model/player.h"
 #include "model/random.h"
 #include "model/room.h"
@@ -30,7 +31,6 @@ constexpr Int32 MistWorm = 999998;
 constexpr Int32 WhisperingMist = 100085;
 constexpr Int32 DeathVision = 100086;
 constexpr Int32 DeathVisionLoot[] = {100293, 100294, 100292};
-constexpr Int16 QuestMonsterLevel = 95;
 constexpr Int16 AuraTicks = 150;
 
 const QString kUseable = QStringLiteral("lstUseable");
@@ -52,8 +52,8 @@ std::shared_ptr<clsItem> Make(Int32 type) {
     return item;
 }
 
-std::shared_ptr<clsMonster> MakeMonster(Int32 number) {
-    std::shared_ptr<clsMonster> m = Db().Monster_Get(number, QuestMonsterLevel);
+std::shared_ptr<clsMonster> MakeMonster(monsterlevels::Made made) {
+    std::shared_ptr<clsMonster> m = Db().Monster_Get(made.row, made.level);
     if (!m) throw BMError::ObjectVariableNotSet();
     m->SetNPC(0);
     return m;
@@ -352,7 +352,7 @@ void InventoryCore::Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& r
                   QStringLiteral("You cough, and the mist pours back out of your mouth, ") +
                   QStringLiteral("twisting into a gigantic worm made of mist!"),
               inv::Green);
-        const std::shared_ptr<clsMonster> worm = MakeMonster(MistWorm);
+        const std::shared_ptr<clsMonster> worm = MakeMonster(monsterlevels::MadeAt(MistWorm));
         worm->Add_HateList(player);
         Place(worm, room);
         if (core_) core_->Fill_Room_Monsters(room);
@@ -388,7 +388,7 @@ void InventoryCore::Use_Quest_Item(const std::shared_ptr<clsItem>& item, bool& r
                   QStringLiteral("It is no longer hidden from you. ") +
                   QStringLiteral("With a faint hiss the glasses crumble to dust on your face."),
               inv::Green);
-        const std::shared_ptr<clsMonster> figure = MakeMonster(DeathVision);
+        const std::shared_ptr<clsMonster> figure = MakeMonster(monsterlevels::MadeAt(DeathVision));
         for (Int32 type : DeathVisionLoot) figure->Add_Inventory_Item(Make(type));
         Place(figure, room);
         if (core_) core_->Fill_Room_Monsters(room);

@@ -6,6 +6,8 @@
 #include "model/bonus.h"
 #include "model/ruletables.h"
 
+#include <limits>
+
 using clocktest::ClockTest;
 
 namespace {
@@ -415,6 +417,26 @@ TEST_F(ClockTest, ADeathInTheMonstersRoundsGoesOnWithTheVillagesMonsters) {
     EXPECT_EQ(Count(lines, QStringLiteral("Bat")), 0);
     EXPECT_EQ(player->Hitpoints(), player->AdjHPMax());
     EXPECT_EQ(player->Monster()->MonsterNum(), -1);
+}
+
+// A room's monsters are counted in 16 bits: in a room of as many as that
+// holds, moving in and the monsters' rounds reach every one, the last too.
+TEST_F(ClockTest, InARoomOfTheMostMonstersItsCountHoldsTheLastOneFightsToo) {
+    std::shared_ptr<clsMonster> wolf;
+    populate = [&] {
+        for (int i = 1; i < std::numeric_limits<Int16>::max(); ++i)
+            advtest::Place(Room(2), advtest::Monster(QStringLiteral("Sheep")));
+        wolf = advtest::Monster(QStringLiteral("Wolf"), 1, 1);
+        advtest::Place(Room(2), wolf);
+    };
+    Load(2);
+    core->cmdExits_Click(0);
+    ASSERT_EQ(player->Room(), Room(2));
+    ASSERT_EQ(Room(2)->MonsterCount(), std::numeric_limits<Int16>::max());
+    EXPECT_EQ(wolf->Find_HateList(1)->PlayerNum(), 1);
+    EXPECT_TRUE(core->Get_Room_Monster_Names(Room(2)).endsWith(QStringLiteral(", Wolf")));
+    Tick();
+    EXPECT_EQ(player->Monster(), wolf);
 }
 
 // --- regeneration and mantra upkeep ------------------------------------------------------

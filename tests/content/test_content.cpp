@@ -5,6 +5,8 @@
 #include "datastore/contentcheck.h"
 #include "datastore/schema.h"
 #include "datastore/settings.h"
+#include "model/globals.h"
+#include "model/monsterlevels.h"
 #include "model/npccodes.h"
 #include "support/qt_print.h"
 
@@ -321,40 +323,22 @@ TEST_F(Content, TheCharactersScriptsNameWhatExistsAndUseKnownCodes) {
     }
 }
 
-// Every level at which a script, a placement or a boss slot makes a row by
-// number. Random monsters are added from their dungeons.
-const std::pair<int, int> kMadeAtLevel[] = {
-    {999991, 15}, {999992, 25}, {999993, 35}, {999994, 45}, {100006, 10}, {100022, 10},
-    {100000, 10}, {22, 14}, {100001, 10}, {100013, 10}, {100012, 10}, {100015, 10}, {100016, 10}, {100039, 10},
-    {100040, 10}, {100041, 5}, {100042, 10}, {100043, 5}, {100044, 5}, {100045, 5},
-    {100046, 1}, {100003, 10}, {100004, 10}, {29, 24}, {100005, 10}, {100002, 10}, {100078, 10},
-    {100007, 10}, {100008, 10}, {100017, 30}, {100019, 10}, {100087, 10}, {37, 30},
-    {100014, 10}, {100020, 10}, {100021, 10}, {100018, 10}, {100038, 60}, {100047, 60}, {100025, 10}, {100024, 10},
-    {100026, 10}, {100027, 10}, {100028, 10}, {100029, 10}, {100030, 10}, {100032, 65}, {100033, 65},
-    {100034, 75}, {100037, 75}, {100035, 75},
-    {100050, 10}, {100051, 10}, {100052, 65}, {100053, 65}, {145, 80}, {100055, 10}, {100054, 10}, {100058, 10},
-    {100059, 10}, {100080, 10}, {100081, 85}, {100082, 10}, {100083, 10}, {100084, 85},
-    {100062, 10}, {100063, 10}, {100064, 10}, {100065, 10}, {100085, 85},
-    {68, 50}, {149, 80}, {159, 95}, {100079, 95}, {100011, 25}, {100009, 25}, {100010, 25}, {100057, 85}, {168, 80},
-    {100060, 80}, {100061, 80}, {143, 80}, {136, 80}, {137, 80}, {139, 80}, {100048, 65}, {100023, 65}, {94, 65},
-    {100031, 65}, {100056, 10}, {999998, 95}, {100086, 95},
-    {100049, 100}, {100066, 105}, {100067, 110}, {100068, 110}, {100069, 110}, {100070, 110}, {100072, 110},
-    {100073, 110}, {100074, 110}, {100075, 110}, {100076, 110}, {100077, 110}, {100071, 115}, {999999, 150},
-};
-
 TEST_F(Content, ScaledStatisticsFitTheirFieldsAtEveryLevelARowIsMadeAt) {
     const auto monsters = ByKey(QStringLiteral("Monsters"), QStringLiteral("Monster_Num"));
     std::map<qint64, int> highest;
-    for (const auto& [num, level] : kMadeAtLevel) {
-        ASSERT_TRUE(monsters.count(num)) << num;
-        highest[num] = std::max(highest[num], level);
+    // The rows the game's code makes by number, at their levels.
+    for (const monsterlevels::Made& m : monsterlevels::kMade) {
+        ASSERT_TRUE(monsters.count(m.row)) << m.row;
+        highest[m.row] = std::max(highest[m.row], int(m.level));
     }
-    // Random monsters of dungeon d are made at levels up to 10 d + 2.
+    // Random monsters of the generated dungeons' maps.
     for (const Row& r : Rows(QStringLiteral("SELECT Monsters.Monster_Num AS n, Dungeon_Num AS d FROM Monsters, "
                                             "Monster_Dungeon WHERE Monsters.Monster_Num = Monster_Dungeon.Monster_Num "
-                                            "AND NPC = 0 AND Dungeon_Num BETWEEN 1 AND 9")))
-        highest[r.value(QStringLiteral("n")).toLongLong()] =
-            std::max(highest[r.value(QStringLiteral("n")).toLongLong()], 10 * r.value(QStringLiteral("d")).toInt() + 2);
+                                            "AND NPC = 0 AND Dungeon_Num BETWEEN 1 AND %1")
+                                 .arg(LastDungeon - 1))) {
+        int& level = highest[r.value(QStringLiteral("n")).toLongLong()];
+        level = std::max(level, int(monsterlevels::HighestRandomLevel(r.value(QStringLiteral("d")).toInt())));
+    }
 
     // Creatures the characters' scripts call up, at the level of their step.
     for (const Row& r : Rows(QStringLiteral("SELECT Number, Level FROM NPC_Step WHERE Action = 16"))) {

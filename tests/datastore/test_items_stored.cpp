@@ -367,6 +367,21 @@ TEST(StoredItems, CategoriesListAndLookup) {
     EXPECT_EQ(none.Get_Category(1), QString());
 }
 
+// The list counts its rows in 16 bits: as many categories as that holds are
+// all listed, the last one too.
+TEST(StoredItems, CategoriesListAsManyAsTheirCountHolds) {
+    FixtureDb content(itemsfx::Content());
+    FixtureDb fx(content.Path(), {QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 3 UNION ALL SELECT x + 1 FROM n "
+                                                 "WHERE x < 32767) INSERT INTO Item_Category SELECT x, 'C' || x FROM n")});
+    clsBMDB& db = fx.Open();
+    ScriptedBoxes boxes;
+    const QStringList fields = db.Get_All_Categories().split(QLatin1Char('|'));
+    ASSERT_EQ(fields.size(), 2 * 32767 + 1);
+    EXPECT_EQ(fields[2 * 32766], QStringLiteral("32767"));
+    EXPECT_EQ(fields[2 * 32766 + 1], QStringLiteral("C32767"));
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 TEST(StoredItems, AddItemPlayerAndSubmitTradeWriteTheirRows) {
     FixtureDb fx(itemsfx::Content());
     clsBMDB& db = fx.Open();

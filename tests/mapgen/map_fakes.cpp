@@ -105,9 +105,9 @@ std::vector<StoreCall> RecordingStore::CallsOf(const std::string& what) const {
 void Make_Empty_Rooms(Int16 n) {
     RoomCount = n;
     MapRooms.assign(static_cast<std::size_t>(n) + 1, nullptr);
-    for (Int16 i = 1; i <= n; ++i) {
+    for (int i = 1; i <= n; ++i) {
         MapRooms[static_cast<std::size_t>(i)] = std::make_shared<clsRoom>();
-        MapRooms[static_cast<std::size_t>(i)]->SetRoomNum(i);
+        MapRooms[static_cast<std::size_t>(i)]->SetRoomNum(static_cast<Int16>(i));
     }
 }
 
@@ -139,7 +139,7 @@ std::vector<std::string> Check_Map(Int16 n, Int32 dungeon, bool strictGuardian) 
         fail("MapRooms holds " + std::to_string(MapRooms.size()) + " rooms", -1);
         return fails;
     }
-    for (Int16 i = 0; i <= n; ++i) {
+    for (int i = 0; i <= n; ++i) {
         const auto& room = MapRooms[static_cast<std::size_t>(i)];
         if (!room) {
             fail("missing", i);
@@ -160,7 +160,7 @@ std::vector<std::string> Check_Map(Int16 n, Int32 dungeon, bool strictGuardian) 
     // room order, are exactly the next numbers in exit order.
     std::vector<Int16> parent(static_cast<std::size_t>(n) + 1, 0);
     Int32 next = 2;
-    for (Int16 i = 1; i <= n; ++i) {
+    for (int i = 1; i <= n; ++i) {
         const auto& room = MapRooms[static_cast<std::size_t>(i)];
         const auto& ex = room->Exits();
         const int count = ex->Count();
@@ -189,7 +189,7 @@ std::vector<std::string> Check_Map(Int16 n, Int32 dungeon, bool strictGuardian) 
                      i);
                 return fails;
             }
-            parent[static_cast<std::size_t>(next)] = i;
+            parent[static_cast<std::size_t>(next)] = static_cast<Int16>(i);
             const auto& back = child->Exits();
             const QString backName = back->ExitName(back->Count());
             if (back->Get_Room(backName) != room) fail("last exit does not lead back", next);
@@ -203,7 +203,7 @@ std::vector<std::string> Check_Map(Int16 n, Int32 dungeon, bool strictGuardian) 
     // Contents: random monsters (class 0) only between the village and the
     // last room, the guardian in the last room.
     const Int32 guardian = Guardian_Number(dungeon);
-    for (Int16 i = 1; i <= n; ++i) {
+    for (int i = 1; i <= n; ++i) {
         const auto& room = MapRooms[static_cast<std::size_t>(i)];
         int random = 0, guardians = 0;
         for (const auto& m : room->Monster_Get_All()) {

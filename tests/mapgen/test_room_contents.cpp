@@ -5,9 +5,14 @@
 #include "map_test_env.h"
 #include "model/exit.h"
 #include "model/item.h"
+#include "model/gamerules.h"
+#include "model/globals.h"
 #include "model/monster.h"
+#include "model/monsterlevels.h"
 #include "support/qt_print.h"
 #include "support/scripted_boxes.h"
+
+#include <limits>
 
 namespace {
 
@@ -41,6 +46,22 @@ TEST(MapFormulas, RandomMonsterLevelGrowsWithTheRoomAndRoundsHalvesToEven) {
             << "dungeon " << c.dungeon << " room " << c.room << "/" << c.n << " r1 " << c.r1 << " r2 " << c.r2;
         EXPECT_EQ(src.Remaining(), 0u);
     }
+}
+
+// The level table's bound for random monsters is the formula's highest: in
+// the room before the last (the last holds none), the draws at their ends;
+// a map of ten rooms or more reaches it.
+TEST(MapFormulas, RandomMonstersReachTheHighestLevelTheLevelTableGivesAndNoHigher) {
+    for (Int32 dungeon = 1; dungeon < LastDungeon; ++dungeon)
+        for (Int16 n : {Int16(4), Int16(10), Int16(36), rules::kMostRooms, std::numeric_limits<Int16>::max()}) {
+            ScriptedRandomSource src{0.99999994f, 0.f};
+            SetRandomSource(&src);
+            const Int16 level = mdlMap::Random_Monster_Level(static_cast<Int16>(n - 1), n, dungeon);
+            EXPECT_LE(level, monsterlevels::HighestRandomLevel(dungeon)) << "dungeon " << dungeon << ", " << n << " rooms";
+            if (n >= 10) {
+                EXPECT_EQ(level, monsterlevels::HighestRandomLevel(dungeon)) << "dungeon " << dungeon;
+            }
+        }
 }
 
 TEST(MapFormulas, DeadEndsHoldMoreMonstersThanOtherRooms) {

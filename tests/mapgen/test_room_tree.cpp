@@ -8,6 +8,7 @@
 #include "support/qt_print.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -32,6 +33,25 @@ TEST_F(MapTest, EveryGeneratedMapIsABreadthFirstTreeAndTheBarEndsFull) {
             EXPECT_EQ(progress.done, 1);
         }
     }
+}
+
+// The room numbers are 16 bits: a map of as many rooms as they reach is
+// built whole, its last room the highest number there is.
+TEST_F(MapTest, AMapOfTheMostRoomsTheNumbersReachIsBuiltWhole) {
+    const Int16 n = std::numeric_limits<Int16>::max();
+    RecordingStore store;
+    store.rooms = n;
+    SeededRandom random(32767);
+    RecordingProgress progress;
+
+    mdlMap::Build_Map(3, progress.Progress());
+
+    const auto fails = Check_Map(n, 3, true);
+    ASSERT_TRUE(fails.empty()) << fails.front();
+    EXPECT_EQ(MapRooms.back()->RoomNum(), n);
+    EXPECT_EQ(progress.steps, 2 * n);
+    EXPECT_EQ(progress.made, 2 * n);
+    EXPECT_EQ(progress.done, 1);
 }
 
 TEST_F(MapTest, RoomCountsOutsideTheTreesRangeGiveTheVillageAlone) {

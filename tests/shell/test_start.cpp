@@ -316,6 +316,11 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
          {QStringLiteral("UPDATE Monsters SET HP = 30000000 WHERE Monster_Num = 13")},
          at("Monsters", 3, "Monster_Num 13", "HP") + "holds 30000000, too large: a monster made at level 100 would "
                                                      "have 3000000000, beyond -2147483648 to 2147483647"},
+        {"the last foe's attack too large at the level the final chain makes it at",
+         {QStringLiteral("UPDATE Monsters SET Attack = 250 WHERE Monster_Num = 999999")},
+         at("Monsters", 204, "Monster_Num 999999", "Attack") +
+             "holds 250, too large: a monster made at level 150 would have 37500, beyond -32768 to 32767, the range "
+             "the game keeps it in."},
         {"a 16-bit figure beyond its field",
          {QStringLiteral("UPDATE Monsters SET Aggro = 40000 WHERE Monster_Num = 11")},
          at("Monsters", 1, "Monster_Num 11", "Aggro") +
@@ -339,10 +344,45 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
         {"an effect's value a text, in a table without a key",
          {QStringLiteral("UPDATE Effects SET Value = 'x' WHERE Att_Num = 2 AND Stat_Num = 13")},
          at("Effects", 1, "Att_Num 2, Stat_Num 13", "Value") + "holds the text \"x\""},
+        {"an item's worth at its top",
+         {QStringLiteral("UPDATE Item_Type SET Worth = 2147483647 WHERE Type_Num = 101")},
+         at("Item_Type", 2, "Type_Num 101", "Worth") +
+             "holds 2147483647, too large: an item of it with attribute 69 (worth 16505) as its prefix and its suffix "
+             "would be worth 2147516657, beyond -2147483648 to 2147483647, the range the game keeps it in."},
+        {"an attribute's worth at its top",
+         {QStringLiteral("UPDATE Attribute SET Worth = 2147483647 WHERE Att_Num = 2")},
+         at("Attribute", 2, "Att_Num 2", "Worth") +
+             "holds 2147483647, too large: an item with it as its prefix and its suffix would be worth 4294967294, "
+             "beyond -2147483648 to 2147483647, the range the game keeps it in."},
+        {"an attribute's worth at its bottom",
+         {QStringLiteral("UPDATE Attribute SET Worth = -2147483648 WHERE Att_Num = 3")},
+         at("Attribute", 3, "Att_Num 3", "Worth") +
+             "holds -2147483648, too small: an item with it as its prefix and its suffix would be worth -4294967296, "
+             "beyond -2147483648 to 2147483647, the range the game keeps it in."},
+        {"an effect's value that two attributes of an item sum beyond its field",
+         {QStringLiteral("UPDATE Effects SET Value = 20000 WHERE Att_Num = 2 AND Stat_Num = 13")},
+         at("Effects", 1, "Att_Num 2, Stat_Num 13", "Value") +
+             "holds 20000, too large: an item with attribute 2 as its prefix and attribute 2 as its suffix would have "
+             "40000 in its DEX bonus, beyond -32768 to 32767, the range the game keeps it in."},
         {"an item naming no category",
          {QStringLiteral("UPDATE Item_Type SET Cat_Num = 77 WHERE Type_Num = 101")},
          at("Item_Type", 2, "Type_Num 101", "Cat_Num") +
              "holds 77, which names no row of Item_Category (its Cat_Num)."},
+        {"a dungeon's description of a million letters",
+         {QStringLiteral("UPDATE Dungeon SET Description = replace(hex(zeroblob(500000)), '0', 'x') "
+                         "WHERE Dungeon_Num = 1")},
+         at("Dungeon", 1, "Dungeon_Num 1", "Description") +
+             "holds a text of 1000000 characters, beyond 1000, the most a description may have."},
+        {"a room's description of a million letters",
+         {QStringLiteral("UPDATE Rooms SET Description = replace(hex(zeroblob(500000)), '0', 'x') "
+                         "WHERE Room_Num = 102")},
+         at("Rooms", 2, "Room_Num 102", "Description") +
+             "holds a text of 1000000 characters, beyond 1000, the most a description may have."},
+        {"a monster's name as long as a line",
+         {QStringLiteral("UPDATE Monsters SET Monster_Name = replace(hex(zeroblob(40)), '0', 'Ab') "
+                         "WHERE Monster_Num = 12")},
+         at("Monsters", 2, "Monster_Num 12", "Monster_Name") +
+             "holds a text of 160 characters, beyond 60, the most a name may have."},
         {"a dungeon missing",
          {QStringLiteral("DELETE FROM Dungeon WHERE Dungeon_Num = 3")},
          "Table Dungeon lacks a row Dungeon_Num 3, which the game needs as a dungeon."},
@@ -356,6 +396,9 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
         {"a dungeon without rooms",
          {QStringLiteral("UPDATE Dungeon SET MAXROOMS = 0 WHERE Dungeon_Num = 2")},
          at("Dungeon", 2, "Dungeon_Num 2", "MAXROOMS") + "holds 0, where a dungeon needs at least 4 rooms."},
+        {"a dungeon of as many rooms as their numbers reach",
+         {QStringLiteral("UPDATE Dungeon SET MAXROOMS = 32767 WHERE Dungeon_Num = 3")},
+         at("Dungeon", 3, "Dungeon_Num 3", "MAXROOMS") + "holds 32767, where a dungeon has at most 1000 rooms."},
         {"a dungeon without room descriptions",
          {QStringLiteral("DELETE FROM Dungeon_Room WHERE Dungeon_Num = 2")},
          "Table Dungeon_Room lacks a row Dungeon_Num 2 with a room description of Room_Type 1, which the dungeon's map "
