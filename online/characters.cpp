@@ -3,6 +3,7 @@
 #include "datastore/bmdb.h"
 #include "model/globals.h"
 #include "model/item.h"
+#include "model/leadingnumber.h"
 #include "model/msgbox.h"
 #include "model/player.h"
 #include "model/ruletables.h"
@@ -12,7 +13,6 @@
 #include "online/uploadview.h"
 #include "protocol/codes.h"
 
-#include <QRegularExpression>
 #include <cmath>
 #include <optional>
 
@@ -33,17 +33,8 @@ const QString kNoUser = QStringLiteral("Error in databse, could not find your us
 
 QString N(qint64 v) { return QString::number(v); }
 
-// The leading decimal number of a text, nothing when it starts with none.
-std::optional<double> Leading(const QString& text) {
-    static const QRegularExpression lead(QStringLiteral("^\\s*([-+]?(?:\\d+\\.?\\d*|\\.\\d+))"));
-    const auto m = lead.match(text);
-    if (!m.hasMatch()) return std::nullopt;
-    return m.captured(1).toDouble();
-}
-double Val(const QString& text) { return Leading(text).value_or(0.0); }
-
-Int16 Count16(const wire::Fields& r, int n) { return num::CInt(Val(Need(r, n))); }
-Int32 Number32(const wire::Fields& r, int n) { return num::CLng(Val(Need(r, n))); }
+Int16 Count16(const wire::Fields& r, int n) { return num::CInt(mdlPublic::LeadingValue(Need(r, n))); }
+Int32 Number32(const wire::Fields& r, int n) { return num::CLng(mdlPublic::LeadingValue(Need(r, n))); }
 
 // The count in field n of a reply: refused below 0.
 Int16 EntryCount(const wire::Fields& r, int n) {
@@ -132,7 +123,7 @@ void CharactersCore::Reply_Upload_Player(const wire::Fields& r) {
     } else if (marker == QLatin1String("#S")) {
         // Only a real online id may replace the character's: without one the
         // success line would be a lie and the next upload a new character.
-        const std::optional<double> lead = Leading(r.Text(3));
+        const std::optional<double> lead = mdlPublic::LeadingNumber(r.Text(3));
         const double rounded = lead ? std::nearbyint(*lead) : 0.0;
         if (!lead || !(rounded >= 1.0 && rounded <= 2147483647.0)) {
             Print(QStringLiteral("The server's answer to the upload holds no online id: nothing was changed."), Red);
