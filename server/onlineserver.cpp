@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <utility>
@@ -36,32 +37,31 @@ bool ReadsAsRequestStart(const QByteArray& decoded) {
     return true;
 }
 
-// The answer to a request the store could not serve: the failure its reply
-// already has, with a line where that failure carries one. Nothing for a
+// The game's own transfer requests are refused with their "ask again".
+static_assert(std::string_view(codes::Find(codes::kTransferStatus)->refusal) == transfer::kNotNow &&
+              std::string_view(codes::Find(codes::kTransferRetrieveKept)->refusal) == transfer::kNotNow &&
+              std::string_view(codes::Find(codes::kTransferConfirm)->refusal) == transfer::kNotNow);
+
+// The answer to a request the store could not serve, as the reply table
+// says: its reply's refusal marker and what follows it. Nothing for a
 // request with no reply of its own.
 std::optional<QStringList> StoreRefusal(int code, const QStringList& request) {
-    const QString failed = QStringLiteral("#F");
-    const QString line = QString::fromLatin1(choices::kStoreRefused);
-    switch (code) {
-    case codes::kLogin: return QStringList{failed, QString::fromLatin1(choices::kLoginUnavailable)};
-    case codes::kUploadCharacter: case codes::kPlayerRecord: case codes::kTransferUpload: case codes::kTransferCheck:
-        return QStringList{failed, line};
-    case codes::kRemovePlayer: return QStringList{QStringLiteral("#F2")};  // the removal's "not removed"
-    // A message is answered by its line alone.
-    case codes::kPrivateMessage:
-        return QStringList{QStringLiteral("#S"),
-                           QString::fromLatin1(choices::kMessageNotStored).arg(request.value(1))};
-    case codes::kNewUser: case codes::kOwnUserInfo: case codes::kEditUser: case codes::kUserCharacters:
-    case codes::kTopPlayers: case codes::kSearchUsers: case codes::kViewUser: case codes::kSearchPlayers:
-    case codes::kTradeSubmit: case codes::kTradeOwnListings: case codes::kTradeWeapons: case codes::kTradeArmor:
-    case codes::kTradeReclaim: case codes::kTradeBuy: case codes::kTransferRetrieve:
-        return QStringList{failed};
-    // The game's own transfer requests: "ask again", with what was asked.
-    case codes::kTransferRetrieveKept: return QStringList{QString::fromLatin1(transfer::kNotNow)};
-    case codes::kTransferStatus: case codes::kTransferConfirm:
-        return QStringList{QString::fromLatin1(transfer::kNotNow), request.value(1)};
-    default: return std::nullopt;
+    const codes::CodeInfo* row = codes::Find(code);
+    if (!row || !row->refusal) return std::nullopt;
+    QStringList answer{QString::fromLatin1(row->refusal)};
+    switch (row->follows) {
+    case codes::Follows::Nothing: break;
+    case codes::Follows::Asked: answer << request.value(1); break;
+    case codes::Follows::Cause:
+        if (code == codes::kLogin)
+            answer << QString::fromLatin1(choices::kLoginUnavailable);
+        else if (code == codes::kPrivateMessage)
+            answer << QString::fromLatin1(choices::kMessageNotStored).arg(request.value(1));
+        else
+            answer << QString::fromLatin1(choices::kStoreRefused);
+        break;
     }
+    return answer;
 }
 }  // namespace
 

@@ -15,7 +15,6 @@ namespace server {
 namespace {
 const QString kYes = QString::fromLatin1(transfer::kYes);
 const QString kNo = QString::fromLatin1(transfer::kNo);
-const QString kNotNow = QString::fromLatin1(transfer::kNotNow);
 }  // namespace
 
 void OnlineServer::TransferUpload(Client& c, const QStringList& f) {
@@ -30,14 +29,8 @@ void OnlineServer::TransferUpload(Client& c, const QStringList& f) {
             return Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kForeignCharacter)});
     }
     // Kept as it came: its digest is the one the game took of what it sent.
-    bool stored = false;
-    try {
-        stored = store_.PutTransfer(c.userId, f.mid(1), Now());
-    } catch (const BMError& e) {
-        Log(QStringLiteral("connection %1: store error on a transfer: %2").arg(c.id).arg(e.Description()));
-        return Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kStoreRefused)});
-    }
-    if (!stored) return Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kTransferWaiting)});
+    if (!store_.PutTransfer(c.userId, f.mid(1), Now()))
+        return Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kTransferWaiting)});
     FaultPoint("TransferUpload.stored");
     Send(c, codes::kTransferUpload, {kYes});
 }
@@ -62,13 +55,7 @@ void OnlineServer::TransferRetrieve(Client& c, const QStringList& f) {
     // A transfer handed out on this connection and not yet released is not
     // handed out again meanwhile.
     if (c.release) return Send(c, codes::kTransferRetrieve, {kNo});
-    std::optional<Store::WaitingTransfer> w;
-    try {
-        w = store_.Transfer(c.userId);
-    } catch (const BMError& e) {
-        Log(QStringLiteral("connection %1: store error on a retrieval: %2").arg(c.id).arg(e.Description()));
-        return Send(c, codes::kTransferRetrieve, {kNo});
-    }
+    const std::optional<Store::WaitingTransfer> w = store_.Transfer(c.userId);
     if (!w || w->record.isEmpty()) return Send(c, codes::kTransferRetrieve, {kNo});
     if (!StillOpen(c)) {
         Log(QStringLiteral("connection %1: closed before its retrieval was answered; the transfer stays").arg(c.id));
@@ -78,12 +65,7 @@ void OnlineServer::TransferRetrieve(Client& c, const QStringList& f) {
     // reply is in the kernel's hands, on a connection still open. A store
     // that cannot take that change refuses the retrieval instead, or the
     // character would go out and still wait here.
-    try {
-        store_.NoteHandOut(c.userId, w->number, Now());
-    } catch (const BMError& e) {
-        Log(QStringLiteral("connection %1: store error on a retrieval, refused: %2").arg(c.id).arg(e.Description()));
-        return Send(c, codes::kTransferRetrieve, {kNo});
-    }
+    store_.NoteHandOut(c.userId, w->number, Now());
     Send(c, codes::kTransferRetrieve, QStringList{kYes} + RetrievedRecord(w->record.mid(1), w->record.at(0).toLongLong()));
     FlushOutput(c);
     c.release = Client::Release{c.userId, w->number};
@@ -106,13 +88,7 @@ void OnlineServer::ReleaseWhenWritten(Client& c) {
 
 void OnlineServer::TransferRetrieveKept(Client& c, const QStringList& f) {
     if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 40"));
-    std::optional<Store::WaitingTransfer> w;
-    try {
-        w = store_.Transfer(c.userId);
-    } catch (const BMError& e) {
-        Log(QStringLiteral("connection %1: store error on a retrieval: %2").arg(c.id).arg(e.Description()));
-        return Send(c, codes::kTransferRetrieveKept, {kNotNow});
-    }
+    const std::optional<Store::WaitingTransfer> w = store_.Transfer(c.userId);
     if (!w || w->record.isEmpty()) return Send(c, codes::kTransferRetrieveKept, {kNo});
     // It stays waiting until the game confirms it has stored it.
     Send(c, codes::kTransferRetrieveKept,
@@ -126,12 +102,7 @@ void OnlineServer::TransferConfirm(Client& c, const QStringList& f) {
     if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 41"));
     const auto token = transfer::ParseToken(f[1]);
     if (!token) return Drop(c, QStringLiteral("malformed request 41"));
-    try {
-        store_.ReleaseTransfer(c.userId, token->number);
-    } catch (const BMError& e) {
-        Log(QStringLiteral("connection %1: store error on a confirm: %2").arg(c.id).arg(e.Description()));
-        return Send(c, codes::kTransferConfirm, {kNotNow, f[1]});
-    }
+    store_.ReleaseTransfer(c.userId, token->number);
     Send(c, codes::kTransferConfirm, {kYes, f[1]});
 }
 
@@ -139,13 +110,7 @@ void OnlineServer::TransferStatus(Client& c, const QStringList& f) {
     if (f.size() != 3) return Drop(c, QStringLiteral("malformed request 39"));
     const auto after = ParseNumber(f[2], 0, 999999999999LL);
     if (!after) return Drop(c, QStringLiteral("malformed request 39"));
-    bool stored = false;
-    try {
-        stored = store_.TransferStored(c.userId, f[1], *after);
-    } catch (const BMError& e) {
-        Log(QStringLiteral("connection %1: store error on a transfer status: %2").arg(c.id).arg(e.Description()));
-        return Send(c, codes::kTransferStatus, {kNotNow, f[1]});
-    }
+    const bool stored = store_.TransferStored(c.userId, f[1], *after);
     Send(c, codes::kTransferStatus, {stored ? kYes : kNo, f[1]});
 }
 
