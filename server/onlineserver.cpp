@@ -2,6 +2,7 @@
 
 #include "model/bmerror.h"
 #include "server/choices.h"
+#include "server/firstrequest.h"
 #include "server/onlineclient.h"
 #include "protocol/transfer.h"
 
@@ -23,19 +24,6 @@ namespace {
 constexpr int kReadChunk = 64 * 1024;
 constexpr int kCloseGraceMs = 5000;
 constexpr int kListenBacklog = 4096;  // the kernel holds it to its own limit
-
-// Whether the decoded start of a message can be the start of a request: its
-// first field, the code, is a few digits. Bytes scrambled with another key
-// than the one they are read with almost never read so.
-bool ReadsAsRequestStart(const QByteArray& decoded) {
-    constexpr qsizetype kCodeDigitsMax = 3;
-    const qsizetype bar = decoded.indexOf('|');
-    const qsizetype digits = bar < 0 ? decoded.size() : bar;
-    if (bar == 0 || digits > kCodeDigitsMax) return false;
-    for (qsizetype i = 0; i < digits; ++i)
-        if (decoded[i] < '0' || decoded[i] > '9') return false;
-    return true;
-}
 
 // The game's own transfer requests are refused with their "ask again".
 static_assert(std::string_view(codes::Find(codes::kTransferStatus)->refusal) == transfer::kNotNow &&
@@ -280,15 +268,16 @@ void OnlineServer::Process(Client& c) {
                 Drop(*cl, QStringLiteral("message over the size limit"));
                 return;
             }
+            cl->heardWhole = true;
             Handle(*cl, item->text);
             continue;
         }
-        // Before its login a connection's bytes are read with the default
-        // key. A game whose connection key differs sends what reads as
-        // nothing here, and could not read an answer either: it is closed
-        // at once, so that its player learns it now rather than at the
-        // login deadline.
-        if (!cl->userId && !ReadsAsRequestStart(cl->rx.Partial())) {
+        // Until its first whole message a connection's bytes are read with
+        // the default key. A game whose connection key differs sends what
+        // reads as no request here, and could not read an answer either: it
+        // is closed at once, so that its player learns it now rather than
+        // at the login deadline.
+        if (!cl->userId && !cl->heardWhole && !FirstRequestReadable(cl->rx.Partial(), !HasUnread(*cl))) {
             Drop(*cl, QStringLiteral("what it sent does not read under the connection key (the game's key differs?)"));
             return;
         }
