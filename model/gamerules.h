@@ -47,6 +47,23 @@ inline Int16 CarryLimit(Int16 strength, Int16 strengthBonus = 0) {
 // The most gold the bank keeps for a character; a deposit beyond it stays
 // in the purse.
 inline constexpr Int32 kBankLimit = 1000000;
+
+// The purse and the bank after `amount` goes into the bank, whatever puts it
+// there (a deposit, a price given back): the bank keeps up to kBankLimit and
+// what passes it goes to the purse. Leaving 32 bits is an overflow error.
+struct Purses {
+    Int32 gold = 0;
+    Int32 bank = 0;
+};
+inline Purses IntoBank(Int32 gold, Int32 bank, Int32 amount) {
+    double inBank = static_cast<double>(bank) + amount;
+    double inPurse = gold;
+    if (inBank > kBankLimit) {
+        inPurse += inBank - kBankLimit;
+        inBank = kBankLimit;
+    }
+    return {num::CLng(inPurse), num::CLng(inBank)};
+}
 // Guild experience stops growing here.
 inline constexpr Int32 kGuildExpCap = 1000000000;
 

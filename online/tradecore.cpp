@@ -749,8 +749,11 @@ void TradeCore::Refund(const Purchase& paid) {
     const bool paidSomething = paid.gold != 0 || paid.bank != 0;
     const bool done = Settle(paid.row, [this, &p, &paid, paidSomething] {
         if (!paidSomething) return true;
-        p->SetGold(num::Add32(p->Gold(), paid.gold));
-        p->SetBankGold(num::Add32(p->BankGold(), paid.bank));
+        // What the bank paid goes back by the bank's own rule: beyond its
+        // limit (filled meanwhile) it comes to the purse.
+        const rules::Purses back = rules::IntoBank(num::Add32(p->Gold(), paid.gold), p->BankGold(), paid.bank);
+        p->SetGold(back.gold);
+        p->SetBankGold(back.bank);
         return Db().Player_Update(p) != -1;
     });
     Refresh_Gold();
