@@ -674,6 +674,14 @@ void TradeCore::Buy(TradeList which) {
         PrintStatus(kNotUploaded, White);
         return;
     }
+    // What it carries and what it is buying already stay within the carry
+    // limit: a bought item comes even beyond it.
+    const auto buying = std::count_if(purchases_.begin(), purchases_.end(),
+                                      [this](const Purchase& q) { return q.playerNum == 0 || Mine(q.playerNum); });
+    if (p->Inventory_Count() + buying >= rules::CarryLimit(p->AdjStr())) {
+        PrintStatus(QStringLiteral("You have too many items to carry another."), Green);
+        return;
+    }
     if (static_cast<double>(p->Gold()) + p->BankGold() < e.Amount) {
         PrintStatus(QStringLiteral("You cannot afford this item."), Green);
         return;

@@ -471,6 +471,35 @@ TEST_F(BuyTest, AnAnswerThatMakesNoItemGivesThePriceBack) {
     }
 }
 
+// A bought item comes even beyond the carry limit, so a purchase is refused
+// once what the character carries and what it is buying fill the limit
+// (strength 10: 30 items).
+TEST_F(BuyTest, APurchaseIsRefusedOnceWhatIsCarriedAndBeingBoughtFillsTheCarryLimit) {
+    for (int i = 0; i < 29; ++i) Carry(Sword);
+    player->SetGold(500);
+    fixture.Db().Player_Update(player);
+    const QString full = QStringLiteral("You have too many items to carry another.");
+    const auto refused = [&](void (TradeCore::*buy)()) {
+        tv.lines.clear();
+        socket.sent.clear();
+        const Int32 gold = player->Gold();
+        (Trade().*buy)();
+        return socket.sent.empty() && player->Gold() == gold && tv.Has(full, online::Green);
+    };
+
+    Trade().cmdBuyItem_Click();  // 29 carried: one more fits
+    EXPECT_EQ(LastSent(), QStringLiteral("35|57|21|EOF|"));
+    EXPECT_TRUE(refused(&TradeCore::cmdBuy2_Click));  // 29 and one coming
+    Arrive("35|#F2|EOF|");
+    EXPECT_EQ(player->Gold(), 500);
+    EXPECT_FALSE(refused(&TradeCore::cmdBuy2_Click));  // the one coming did not come
+    EXPECT_EQ(LastSent(), QStringLiteral("35|57|22|EOF|"));
+    Arrive("35|#S1|12|1|1|0|EOF|");
+    EXPECT_EQ(Stored()->Inventory_Count(), 30);
+    EXPECT_TRUE(refused(&TradeCore::cmdBuyItem_Click));  // 30 carried
+    EXPECT_EQ(Stored()->Gold(), 450);
+}
+
 // A price given back goes into the bank by the bank's own rule, however
 // the purchase ended: what the bank paid comes back up to its limit, which
 // deposits may have filled meanwhile, and what passes it goes to the purse.
