@@ -45,6 +45,16 @@ inline Int16 CarryLimit(Int16 strength, Int16 strengthBonus = 0) {
     return num::Add16(num::Add16(strength, kCarryOverStrength), strengthBonus);
 }
 
+// The most a character's bonuses add to its strength: an item equipped in
+// each of the kEquipCategories categories, its prefix and its suffix each
+// adding at most kAttributeStrengthMax, and one strength aura (auras replace
+// each other) of at most kStrengthAuraMax. The content test holds the game
+// content to these figures.
+inline constexpr Int16 kEquipCategories = 10;
+inline constexpr Int16 kAttributeStrengthMax = 11;
+inline constexpr Int16 kStrengthAuraMax = 55;
+inline constexpr Int16 kStrengthBonusMax = kEquipCategories * 2 * kAttributeStrengthMax + kStrengthAuraMax;
+
 // The most gold the bank keeps for a character; a deposit beyond it stays
 // in the purse.
 inline constexpr Int32 kBankLimit = 1000000;
