@@ -36,9 +36,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
 case "$mode" in
-  # Playing needs only the game and its data file: the tests, the server and
-  # the bench wait for the modes that use them.
-  play) cmake --build "$dir" -j"$jobs" --target brindlemoor gamedata ;;
+  # Playing needs the game, its data file and the online server it talks to:
+  # the tests and the bench wait for the modes that use them.
+  play) cmake --build "$dir" -j"$jobs" --target brindlemoor gamedata brindlemoor-server ;;
   *) cmake --build "$dir" -j"$jobs" ;;
 esac
 if [ "$mode" = bench ]; then cmake --build "$dir" -j"$jobs" --target bmbench; fi

@@ -309,7 +309,7 @@ std::vector<ControlDesign> Build() {
     const QString options = QStringLiteral("TabMain:5");
     t.Field(QStringLiteral("Time Played:"), QStringLiteral("txtTimePlayed"), options, 4, 8, 90, 200);
     t.Heading(options, QStringLiteral("Enter Wimpy:"), 4, 40, 160);
-    t.Add(K::TextBox, QStringLiteral("txtWimpy"), options, QString(), 168, 38, 40, 24).value = 2;
+    t.Add(K::TextBox, QStringLiteral("txtWimpy"), options, QString(), 168, 38, 40, 24).value = rules::kWimpyDigits;
     t.designs.back().toolTip = QStringLiteral(
         "When youre hitpoints fall below a certain percentage level you you attempt to automatically run away. Set "
         "the percentage.");

@@ -40,22 +40,84 @@ inline constexpr Int16 kSexCount = 2;
 // How many items a character may carry: its adjusted strength plus 20. The
 // sum is 16 bits, strength first and its bonus after when given apart;
 // leaving that range is an overflow error.
+inline constexpr Int16 kCarryOverStrength = 20;
 inline Int16 CarryLimit(Int16 strength, Int16 strengthBonus = 0) {
-    return num::Add16(num::Add16(strength, 20), strengthBonus);
+    return num::Add16(num::Add16(strength, kCarryOverStrength), strengthBonus);
 }
+
+// The most a character's bonuses add to its strength: an item equipped in
+// each of the kEquipCategories categories, its prefix and its suffix each
+// adding at most kAttributeStrengthMax, and one strength aura (auras replace
+// each other) of at most kStrengthAuraMax. The content test holds the game
+// content to these figures.
+inline constexpr Int16 kEquipCategories = 10;
+inline constexpr Int16 kAttributeStrengthMax = 11;
+inline constexpr Int16 kStrengthAuraMax = 55;
+inline constexpr Int16 kStrengthBonusMax = kEquipCategories * 2 * kAttributeStrengthMax + kStrengthAuraMax;
 
 // The most gold the bank keeps for a character; a deposit beyond it stays
 // in the purse.
 inline constexpr Int32 kBankLimit = 1000000;
+
+// The purse and the bank after `amount` goes into the bank, whatever puts it
+// there (a deposit, a price given back): the bank keeps up to kBankLimit and
+// what passes it goes to the purse. Leaving 32 bits is an overflow error.
+struct Purses {
+    Int32 gold = 0;
+    Int32 bank = 0;
+};
+inline Purses IntoBank(Int32 gold, Int32 bank, Int32 amount) {
+    double inBank = static_cast<double>(bank) + amount;
+    double inPurse = gold;
+    if (inBank > kBankLimit) {
+        inPurse += inBank - kBankLimit;
+        inBank = kBankLimit;
+    }
+    return {num::CLng(inPurse), num::CLng(inBank)};
+}
 // Guild experience stops growing here.
 inline constexpr Int32 kGuildExpCap = 1000000000;
 
 // A character's description, as its editors take it, in characters.
 inline constexpr int kDescriptionMax = 254;
 
+// Drunkenness: the pub pours no more once it would pass ten times the level.
+inline Int16 DrunkLimit(Int16 level) { return num::Mul16(10, level); }
+// Spell energy is kept from 0 to fifty times the level.
+inline Int16 SpellEnergyMax(Int16 level) { return num::Mul16(level, 50); }
+// The flee threshold, a percentage typed in a box of two characters: its
+// key filter lets only digits in, but a pasted text passes it, so the box
+// can hold -9 as well as 99.
+inline constexpr int kWimpyDigits = 2;
+inline constexpr Int16 kWimpyMax = 99;
+inline constexpr Int16 kWimpyMin = -9;
+// A character's skill in a known spell grows with casting up to this.
+inline constexpr Int32 kSpellSkillMax = 100;
+
+// The five combat skills (Dodge, Parry, Critical Strike, Iron Skin, Iron
+// Breaker), numbered from 0: the points the temple trains each to at most,
+// by race (1 Elf, 2 Troll, 3 Dwarf, 4 Gnome; any other code as a Human).
+inline constexpr int kSkillCount = 5;
+inline Int16 SkillCap(Int16 race, int skill) {
+    static constexpr Int16 caps[5][kSkillCount] = {
+        {100, 100, 100, 100, 100},  // human and any other
+        {120, 80, 80, 70, 70},      // elf
+        {80, 100, 150, 150, 150},   // troll
+        {100, 90, 100, 120, 120},   // dwarf
+        {120, 100, 50, 50, 50},     // gnome
+    };
+    return caps[race >= 1 && race <= 4 ? race : 0][skill];
+}
+
 // The mantras (Healing, Attack, Defense, Berserk, Speed), numbered from 0;
 // each has a main button and a quick button kMantraCount further on.
 inline constexpr int kMantraCount = 5;
+// The highest trained maximum of each: the temple trains it while it is
+// below this.
+inline Int16 MantraTrainedMax(int mantra) {
+    static constexpr Int16 highest[kMantraCount] = {10, 15, 15, 10, 101};
+    return highest[mantra];
+}
 // The spell slots of the adventure window, numbered from 0.
 inline constexpr int kSpellSlots = 5;
 

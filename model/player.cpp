@@ -21,7 +21,7 @@ void clsPlayer::Raise(void (IPlayerEvents::*handler)()) {
 
 void clsPlayer::SetSpell_Energy(num::In32 value) {
     const Int32 v = value;
-    const Int16 cap = num::Mul16(level_, 50);
+    const Int16 cap = rules::SpellEnergyMax(level_);
     if (v > cap)
         spellEnergy_ = cap;
     else if (v < 0)

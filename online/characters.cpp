@@ -267,7 +267,7 @@ void CharactersCore::Reply_Remove_Player(const wire::Fields& r) {
     } else if (marker == QLatin1String("#F1")) {
         Print(QStringLiteral("You cannot remove this player, it is owned by a different user."), Red);
     } else if (marker == QLatin1String("#F2")) {
-        Print(QStringLiteral("Error in Database, player cannot be found."), Red);
+        Print(wire::RefusalCause(r).value_or(QStringLiteral("Error in Database, player cannot be found.")), Red);
     }
 }
 

@@ -674,6 +674,14 @@ void TradeCore::Buy(TradeList which) {
         PrintStatus(kNotUploaded, White);
         return;
     }
+    // What it carries and what it is buying already stay within the carry
+    // limit: a bought item comes even beyond it.
+    const auto buying = std::count_if(purchases_.begin(), purchases_.end(),
+                                      [this](const Purchase& q) { return q.playerNum == 0 || Mine(q.playerNum); });
+    if (p->Inventory_Count() + buying >= rules::CarryLimit(p->AdjStr())) {
+        PrintStatus(QStringLiteral("You have too many items to carry another."), Green);
+        return;
+    }
     if (static_cast<double>(p->Gold()) + p->BankGold() < e.Amount) {
         PrintStatus(QStringLiteral("You cannot afford this item."), Green);
         return;
@@ -749,8 +757,11 @@ void TradeCore::Refund(const Purchase& paid) {
     const bool paidSomething = paid.gold != 0 || paid.bank != 0;
     const bool done = Settle(paid.row, [this, &p, &paid, paidSomething] {
         if (!paidSomething) return true;
-        p->SetGold(num::Add32(p->Gold(), paid.gold));
-        p->SetBankGold(num::Add32(p->BankGold(), paid.bank));
+        // What the bank paid goes back by the bank's own rule: beyond its
+        // limit (filled meanwhile) it comes to the purse.
+        const rules::Purses back = rules::IntoBank(num::Add32(p->Gold(), paid.gold), p->BankGold(), paid.bank);
+        p->SetGold(back.gold);
+        p->SetBankGold(back.bank);
         return Db().Player_Update(p) != -1;
     });
     Refresh_Gold();

@@ -515,7 +515,10 @@ void UploadCore::Reply_New_User(const wire::Fields& reply) {
         Disconnect();
         if (view_) view_->Set_Buttons(0);
     } else {
-        Print(QStringLiteral("Failed to create new user, select another user name."), Red);
+        // A server that could not serve the request says why; the name is
+        // not taken then.
+        Print(wire::RefusalCause(reply).value_or(QStringLiteral("Failed to create new user, select another user name.")),
+              Red);
         Disconnect();
     }
 }
@@ -525,7 +528,7 @@ void UploadCore::Reply_Edit_User(const wire::Fields& reply) {
         Print(QStringLiteral("User Successfully Updated."), Green);
         if (view_) view_->Set_Buttons(3);
     } else {
-        Print(QStringLiteral("Password Incorrect."), Red);
+        Print(wire::RefusalCause(reply).value_or(QStringLiteral("Password Incorrect.")), Red);
     }
 }
 

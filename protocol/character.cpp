@@ -7,6 +7,7 @@
 #include "protocol/wire.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -67,53 +68,74 @@ std::optional<QString> CharacterFault(const Character& c, const ICharacterConten
         if (ch.category() == QChar::Other_Control) return QStringLiteral("its name holds a control character");
     if (c.description.size() > rules::kDescriptionMax)
         return QStringLiteral("its description is longer than %1 characters").arg(rules::kDescriptionMax);
+    // The same characters as a name, but for the line breaks and tabs the
+    // description's editor takes.
+    for (QChar ch : c.description)
+        if (ch.category() == QChar::Other_Control && ch != QLatin1Char('\n') && ch != QLatin1Char('\t') &&
+            ch != QLatin1Char('\r'))
+            return QStringLiteral("its description holds a control character");
 
-    // Each value within its field, and within what the game's rules let a
-    // character reach: a level from 1 to the last, gold and the bank never
-    // below 0 and the bank never above its limit, counters that only grow,
-    // a dungeon, race and sex the game has. Attributes never fall below
-    // what creation rolls, so none is negative.
+    // The level and the race first: the bounds of the rest follow from them.
+    const Bound basis[] = {
+        {"level", c.level, 1, rules::kLevelMax},
+        {"race", c.race, 0, rules::kRaceCount - 1},
+    };
+    for (const Bound& b : basis)
+        if (b.value < b.low || b.value > b.high) return Outside(b);
+    const auto level = static_cast<Int16>(c.level);
+    const auto race = static_cast<Int16>(c.race);
+    // The most items it can carry: its strength with the most that
+    // equipment and an aura add to it, plus what comes back from the
+    // trading post beyond the limit (its open listings and a sale waiting
+    // for its answer).
+    const qint64 carried = c.str + rules::kCarryOverStrength + rules::kStrengthBonusMax + kOpenListingsMax + 1;
+
+    // Each value within what the game's rules let a character reach: a
+    // living character, experience spent as each level is reached, gold and
+    // the bank never below 0 and the bank never above its limit, counters
+    // that only grow, a dungeon, sex, threshold and mantra and skill levels
+    // the game gives. Attributes never fall below what creation rolls, so
+    // none is negative. The statistics the game derives again when it loads
+    // the character only keep to their fields.
     const Bound bounds[] = {
         {"strength", c.str, 0, kInt16Max},
         {"intelligence", c.intel, 0, kInt16Max},
         {"wisdom", c.wis, 0, kInt16Max},
         {"constitution", c.con, 0, kInt16Max},
         {"dexterity", c.dex, 0, kInt16Max},
-        {"hit points", c.hitpoints, kInt16Min, kInt16Max},
+        {"hit points", c.hitpoints, 0, kInt16Max},
         {"mana", c.mana, kInt16Min, kInt16Max},
         {"maximum hit points", c.hitpointsMax, kInt16Min, kInt16Max},
         {"maximum mana", c.manaMax, kInt16Min, kInt16Max},
-        {"level", c.level, 1, rules::kLevelMax},
-        {"experience", c.exp, kInt32Min, kInt32Max},
+        {"experience", c.exp, 0, clsPlayer::Exp_Needed(level)},
         {"gold", c.gold, 0, kInt32Max},
         {"gold in the bank", c.bankGold, 0, rules::kBankLimit},
         {"hit-point regeneration", c.hpRegen, kInt16Min, kInt16Max},
         {"attack speed", c.attackSpeed, kInt16Min, kInt16Max},
         {"mana regeneration", c.manaRegen, kInt16Min, kInt16Max},
         {"highest dungeon", c.dungeon, 1, LastDungeon},
-        {"drunkenness", c.drunk, kInt32Min, kInt32Max},
+        {"drunkenness", c.drunk, 0, rules::DrunkLimit(level)},
         {"number of deaths", c.deaths, 0, kInt32Max},
-        {"flee threshold", c.wimpy, kInt16Min, kInt16Max},
-        {"donations", c.donations, kInt32Min, kInt32Max},
-        {"Healing mantra's maximum", c.mantra1Max, kInt16Min, kInt16Max},
-        {"Attack mantra's maximum", c.mantra2Max, kInt16Min, kInt16Max},
-        {"Defense mantra's maximum", c.mantra3Max, kInt16Min, kInt16Max},
-        {"Berserk mantra's maximum", c.mantra4Max, kInt16Min, kInt16Max},
-        {"Speed mantra's maximum", c.mantra5Max, kInt16Min, kInt16Max},
-        {"guild experience", c.guildExp, kInt32Min, kInt32Max},
-        {"spell energy", c.spellEnergy, kInt32Min, kInt32Max},
-        {"guild reward level", c.guildExpGained, kInt16Min, kInt16Max},
+        {"flee threshold", c.wimpy, rules::kWimpyMin, rules::kWimpyMax},
+        {"donations", c.donations, 0, kInt32Max},
+        {"Healing mantra's maximum", c.mantra1Max, 0, rules::MantraTrainedMax(0)},
+        {"Attack mantra's maximum", c.mantra2Max, 0, rules::MantraTrainedMax(1)},
+        {"Defense mantra's maximum", c.mantra3Max, 0, rules::MantraTrainedMax(2)},
+        {"Berserk mantra's maximum", c.mantra4Max, 0, rules::MantraTrainedMax(3)},
+        {"Speed mantra's maximum", c.mantra5Max, 0, rules::MantraTrainedMax(4)},
+        {"guild experience", c.guildExp, 0, rules::kGuildExpCap},
+        {"spell energy", c.spellEnergy, 0, rules::SpellEnergyMax(level)},
+        {"guild reward level", c.guildExpGained, 0, rules::kLevelMax},
         {"online id", c.onlineId, 0, kInt32Max},
         {"number of kills", c.kills, 0, kInt32Max},
-        {"race", c.race, 0, rules::kRaceCount - 1},
         {"sex", c.sex, 0, rules::kSexCount - 1},
-        {"Dodge skill", c.dodge, kInt16Min, kInt16Max},
-        {"Parry skill", c.parry, kInt16Min, kInt16Max},
-        {"Critical Strike skill", c.criticalStrike, kInt16Min, kInt16Max},
-        {"Iron Skin skill", c.ironSkin, -kIronSkinMax, kIronSkinMax},
-        {"Iron Breaker skill", c.ironBreaker, kInt16Min, kInt16Max},
+        {"Dodge skill", c.dodge, 0, rules::SkillCap(race, 0)},
+        {"Parry skill", c.parry, 0, rules::SkillCap(race, 1)},
+        {"Critical Strike skill", c.criticalStrike, 0, rules::SkillCap(race, 2)},
+        {"Iron Skin skill", c.ironSkin, 0, rules::SkillCap(race, 3)},
+        {"Iron Breaker skill", c.ironBreaker, 0, rules::SkillCap(race, 4)},
         {"time played", c.minutesPlayed, 0, kInt32Max},
-        {"number of items", static_cast<qint64>(c.items.size()), 0, kRecordItemsMax},
+        {"number of items", static_cast<qint64>(c.items.size()), 0, std::min<qint64>(kRecordItemsMax, carried)},
         {"number of spells", static_cast<qint64>(c.spells.size()), 0, kRecordSpellsMax},
     };
     for (const Bound& b : bounds)
@@ -129,7 +151,7 @@ std::optional<QString> CharacterFault(const Character& c, const ICharacterConten
     std::set<qint64> known;
     for (const CharacterSpell& s : c.spells) {
         const Bound spell[] = {{"spell number", s.spell, kInt32Min, kInt32Max},
-                               {"skill in a spell", s.level, kInt32Min, kInt32Max}};
+                               {"skill in a spell", s.level, 0, rules::kSpellSkillMax}};
         for (const Bound& b : spell)
             if (b.value < b.low || b.value > b.high) return Outside(b);
         // The game keeps a character's spells by their number.

@@ -18,6 +18,10 @@ namespace wire {
 inline constexpr int kCharacterNameMax = 50;
 inline constexpr int kRecordItemsMax = 1000;
 inline constexpr int kRecordSpellsMax = 1000;
+// The trading-post listings a character may hold open (unsold, or sold and
+// not yet paid out). Each may come back from a reclaim beyond the carry
+// limit, so a record's items are checked with them in.
+inline constexpr int kOpenListingsMax = 10;
 
 struct CharacterItem {
     qint64 type = 0, prefix = 0, suffix = 0, charges = 0;

@@ -42,50 +42,64 @@ inline constexpr int kTransferStatus = 39;        // was a transfer of this reco
 inline constexpr int kTransferRetrieveKept = 40;  // retrieve, kept waiting until confirmed
 inline constexpr int kTransferConfirm = 41;       // the retrieved character is stored here
 
+// What follows the marker of a refusal.
+enum class Follows {
+    Nothing,
+    Cause,  // a line that says why, for the player
+    Asked,  // the request's first field again, so the game knows what was refused
+};
+
 struct CodeInfo {
     int code;
     bool request;  // the game sends it
     bool reply;    // the server sends it
     bool unasked;  // the server may send it without a request of the game's
+    // The answer to a request the server could not serve (its store
+    // failed): the marker of the reply's own failure and what follows it.
+    // Null where the request has no reply of its own to refuse with.
+    const char* refusal;
+    Follows follows;
 };
 
 inline constexpr CodeInfo kCodes[] = {
-    // code              request reply  unasked
-    {kNotice,            false,  true,  true},
-    {kLogin,             true,   true,  false},
-    {kNewUser,           true,   true,  false},
-    {kUploadCharacter,   true,   true,  false},
-    {kOwnUserInfo,       true,   true,  false},
-    {kEditUser,          true,   true,  false},
-    {kUserCharacters,    true,   true,  false},
-    {kPlayerRecord,      true,   true,  false},
-    {kTopPlayers,        true,   true,  false},
-    {kRemovePlayer,      true,   true,  false},
-    {kSearchUsers,       true,   true,  false},
-    {kViewUser,          true,   true,  false},
-    {kSearchPlayers,     true,   true,  false},
-    {kUsersOnline,       true,   true,  false},
-    {kPrivateMessage,    true,   true,  true},   // a message from another user
-    {kListRooms,         true,   true,  false},
-    {kCreateRoom,        true,   true,  false},
-    {kJoinRoom,          true,   true,  false},
-    {kLeaveRoom,         true,   false, false},  // no answer
-    {kRoomUsers,         true,   true,  false},
-    {kChatLine,          true,   true,  true},   // another member's line
-    {kChatterEntered,    false,  true,  true},
-    {kChatterLeft,       false,  true,  true},
-    {kTradeSubmit,       true,   true,  false},
-    {kTradeOwnListings,  true,   true,  false},
-    {kTradeWeapons,      true,   true,  false},
-    {kTradeArmor,        true,   true,  false},
-    {kTradeReclaim,      true,   true,  false},
-    {kTradeBuy,          true,   true,  false},
-    {kTransferUpload,    true,   true,  false},
-    {kTransferCheck,     true,   true,  false},
-    {kTransferRetrieve,  true,   true,  false},
-    {kTransferStatus,    true,   true,  false},
-    {kTransferRetrieveKept, true, true, false},
-    {kTransferConfirm,   true,   true,  false},
+    // code              request reply  unasked  refusal  what follows it
+    {kNotice,            false,  true,  true,    nullptr, Follows::Nothing},
+    {kLogin,             true,   true,  false,   "#F",    Follows::Cause},
+    {kNewUser,           true,   true,  false,   "#F",    Follows::Cause},
+    {kUploadCharacter,   true,   true,  false,   "#F",    Follows::Cause},
+    {kOwnUserInfo,       true,   true,  false,   "#F",    Follows::Nothing},
+    {kEditUser,          true,   true,  false,   "#F",    Follows::Cause},
+    {kUserCharacters,    true,   true,  false,   "#F",    Follows::Nothing},
+    {kPlayerRecord,      true,   true,  false,   "#F",    Follows::Cause},
+    {kTopPlayers,        true,   true,  false,   "#F",    Follows::Nothing},
+    {kRemovePlayer,      true,   true,  false,   "#F2",   Follows::Cause},    // "not removed"
+    {kSearchUsers,       true,   true,  false,   "#F",    Follows::Nothing},
+    {kViewUser,          true,   true,  false,   "#F",    Follows::Nothing},
+    {kSearchPlayers,     true,   true,  false,   "#F",    Follows::Nothing},
+    {kUsersOnline,       true,   true,  false,   "#F",    Follows::Nothing},
+    // A message from another user; a message is answered by its line alone.
+    {kPrivateMessage,    true,   true,  true,    "#S",    Follows::Cause},
+    {kListRooms,         true,   true,  false,   "#F",    Follows::Nothing},
+    {kCreateRoom,        true,   true,  false,   nullptr, Follows::Nothing},  // its reply has no failure
+    {kJoinRoom,          true,   true,  false,   "#F",    Follows::Nothing},
+    {kLeaveRoom,         true,   false, false,   nullptr, Follows::Nothing},  // no answer
+    {kRoomUsers,         true,   true,  false,   "#F",    Follows::Nothing},
+    {kChatLine,          true,   true,  true,    nullptr, Follows::Nothing},  // another member's line; the sayer hears none
+    {kChatterEntered,    false,  true,  true,    nullptr, Follows::Nothing},
+    {kChatterLeft,       false,  true,  true,    nullptr, Follows::Nothing},
+    {kTradeSubmit,       true,   true,  false,   "#F",    Follows::Nothing},
+    {kTradeOwnListings,  true,   true,  false,   "#F",    Follows::Nothing},
+    {kTradeWeapons,      true,   true,  false,   "#F",    Follows::Nothing},
+    {kTradeArmor,        true,   true,  false,   "#F",    Follows::Nothing},
+    {kTradeReclaim,      true,   true,  false,   "#F",    Follows::Nothing},
+    {kTradeBuy,          true,   true,  false,   "#F",    Follows::Nothing},
+    {kTransferUpload,    true,   true,  false,   "#F",    Follows::Cause},
+    {kTransferCheck,     true,   true,  false,   "#F",    Follows::Cause},
+    {kTransferRetrieve,  true,   true,  false,   "#F",    Follows::Nothing},
+    // "ask again" (transfer::kNotNow), with what was asked
+    {kTransferStatus,    true,   true,  false,   "#F1",   Follows::Asked},
+    {kTransferRetrieveKept, true, true, false,   "#F1",   Follows::Nothing},
+    {kTransferConfirm,   true,   true,  false,   "#F1",   Follows::Asked},
 };
 
 // The row of a code, or nothing for a code the wire does not have.

@@ -1,5 +1,7 @@
 #include "protocol/wire.h"
 
+#include "protocol/codes.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cstring>
@@ -152,6 +154,15 @@ int Fields::Code() const {
         v = v * 10 + (ch - '0');
     }
     return v;
+}
+
+std::optional<QString> RefusalCause(const Fields& reply) {
+    const codes::CodeInfo* row = codes::Find(reply.Code());
+    if (!row || !row->refusal || row->follows != codes::Follows::Cause) return std::nullopt;
+    if (reply.Text(2) != QLatin1String(row->refusal)) return std::nullopt;
+    const QString cause = reply.Text(3);
+    if (cause.isEmpty()) return std::nullopt;
+    return cause;
 }
 
 void Receiver::Feed(QByteArrayView chunk) {

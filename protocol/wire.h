@@ -71,6 +71,11 @@ private:
     QList<QByteArray> parts_;
 };
 
+// The line that says why the server refused a request it could not serve
+// (protocol/codes.h): its reply's refusal marker followed by that line.
+// Nothing for any other reply, whose own line the game shows.
+std::optional<QString> RefusalCause(const Fields& reply);
+
 // Decodes a stream of received chunks into whole messages. The key position
 // and a message cut by a chunk boundary carry over to the next chunk; the
 // position starts again after every "EOF" field. Bytes are decoded only when

@@ -2,6 +2,7 @@
 // Every choice the online service leaves to its server, in one place: the
 // limits, the orders, the texts of notices and the date format. --help and
 // server/README.md list them.
+#include "protocol/character.h"
 #include "protocol/wire.h"
 
 #include <QString>
@@ -38,7 +39,7 @@ inline constexpr int kLineMax = 255;          // a chat line or private message
 inline constexpr int kStoredMessagesMax = 100; // waiting for one user who is away
 
 // Trading post.
-inline constexpr int kListingsPerCharacter = 10;  // unsold or sold and not yet paid out
+inline constexpr int kListingsPerCharacter = wire::kOpenListingsMax;  // unsold or sold and not yet paid out
 inline constexpr int kListingsPerPage = 25;
 inline constexpr int kNotesMax = 255;
 

@@ -19,6 +19,7 @@ struct OnlineServer::Client {
     bool unauthenticated = false;  // silent: holds a place of its address
     bool deadlinePassed = false;   // while its login was being checked or read
     wire::Receiver rx;
+    bool heardWhole = false;  // a whole message came: its key reads
     QByteArray sendKey;
     bool busy = false;     // a password job runs for this connection
     bool closing = false;

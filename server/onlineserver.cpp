@@ -2,6 +2,7 @@
 
 #include "model/bmerror.h"
 #include "server/choices.h"
+#include "server/firstrequest.h"
 #include "server/onlineclient.h"
 #include "protocol/transfer.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <utility>
@@ -22,45 +24,31 @@ constexpr int kReadChunk = 64 * 1024;
 constexpr int kCloseGraceMs = 5000;
 constexpr int kListenBacklog = 4096;  // the kernel holds it to its own limit
 
-// Whether the decoded start of a message can be the start of a request: its
-// first field, the code, is a few digits. Bytes scrambled with another key
-// than the one they are read with almost never read so.
-bool ReadsAsRequestStart(const QByteArray& decoded) {
-    constexpr qsizetype kCodeDigitsMax = 3;
-    const qsizetype bar = decoded.indexOf('|');
-    const qsizetype digits = bar < 0 ? decoded.size() : bar;
-    if (bar == 0 || digits > kCodeDigitsMax) return false;
-    for (qsizetype i = 0; i < digits; ++i)
-        if (decoded[i] < '0' || decoded[i] > '9') return false;
-    return true;
-}
+// The game's own transfer requests are refused with their "ask again".
+static_assert(std::string_view(codes::Find(codes::kTransferStatus)->refusal) == transfer::kNotNow &&
+              std::string_view(codes::Find(codes::kTransferRetrieveKept)->refusal) == transfer::kNotNow &&
+              std::string_view(codes::Find(codes::kTransferConfirm)->refusal) == transfer::kNotNow);
 
-// The answer to a request the store could not serve: the failure its reply
-// already has, with a line where that failure carries one. Nothing for a
+// The answer to a request the store could not serve, as the reply table
+// says: its reply's refusal marker and what follows it. Nothing for a
 // request with no reply of its own.
 std::optional<QStringList> StoreRefusal(int code, const QStringList& request) {
-    const QString failed = QStringLiteral("#F");
-    const QString line = QString::fromLatin1(choices::kStoreRefused);
-    switch (code) {
-    case codes::kLogin: return QStringList{failed, QString::fromLatin1(choices::kLoginUnavailable)};
-    case codes::kUploadCharacter: case codes::kPlayerRecord: case codes::kTransferUpload: case codes::kTransferCheck:
-        return QStringList{failed, line};
-    case codes::kRemovePlayer: return QStringList{QStringLiteral("#F2")};  // the removal's "not removed"
-    // A message is answered by its line alone.
-    case codes::kPrivateMessage:
-        return QStringList{QStringLiteral("#S"),
-                           QString::fromLatin1(choices::kMessageNotStored).arg(request.value(1))};
-    case codes::kNewUser: case codes::kOwnUserInfo: case codes::kEditUser: case codes::kUserCharacters:
-    case codes::kTopPlayers: case codes::kSearchUsers: case codes::kViewUser: case codes::kSearchPlayers:
-    case codes::kTradeSubmit: case codes::kTradeOwnListings: case codes::kTradeWeapons: case codes::kTradeArmor:
-    case codes::kTradeReclaim: case codes::kTradeBuy: case codes::kTransferRetrieve:
-        return QStringList{failed};
-    // The game's own transfer requests: "ask again", with what was asked.
-    case codes::kTransferRetrieveKept: return QStringList{QString::fromLatin1(transfer::kNotNow)};
-    case codes::kTransferStatus: case codes::kTransferConfirm:
-        return QStringList{QString::fromLatin1(transfer::kNotNow), request.value(1)};
-    default: return std::nullopt;
+    const codes::CodeInfo* row = codes::Find(code);
+    if (!row || !row->refusal) return std::nullopt;
+    QStringList answer{QString::fromLatin1(row->refusal)};
+    switch (row->follows) {
+    case codes::Follows::Nothing: break;
+    case codes::Follows::Asked: answer << request.value(1); break;
+    case codes::Follows::Cause:
+        if (code == codes::kLogin)
+            answer << QString::fromLatin1(choices::kLoginUnavailable);
+        else if (code == codes::kPrivateMessage)
+            answer << QString::fromLatin1(choices::kMessageNotStored).arg(request.value(1));
+        else
+            answer << QString::fromLatin1(choices::kStoreRefused);
+        break;
     }
+    return answer;
 }
 }  // namespace
 
@@ -279,15 +267,16 @@ void OnlineServer::Process(Client& c) {
                 Drop(*cl, QStringLiteral("message over the size limit"));
                 return;
             }
+            cl->heardWhole = true;
             Handle(*cl, item->text);
             continue;
         }
-        // Before its login a connection's bytes are read with the default
-        // key. A game whose connection key differs sends what reads as
-        // nothing here, and could not read an answer either: it is closed
-        // at once, so that its player learns it now rather than at the
-        // login deadline.
-        if (!cl->userId && !ReadsAsRequestStart(cl->rx.Partial())) {
+        // Until its first whole message a connection's bytes are read with
+        // the default key. A game whose connection key differs sends what
+        // reads as no request here, and could not read an answer either: it
+        // is closed at once, so that its player learns it now rather than
+        // at the login deadline.
+        if (!cl->userId && !cl->heardWhole && !FirstRequestReadable(cl->rx.Partial(), !HasUnread(*cl))) {
             Drop(*cl, QStringLiteral("what it sent does not read under the connection key (the game's key differs?)"));
             return;
         }

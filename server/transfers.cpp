@@ -15,7 +15,6 @@ namespace server {
 namespace {
 const QString kYes = QString::fromLatin1(transfer::kYes);
 const QString kNo = QString::fromLatin1(transfer::kNo);
-const QString kNotNow = QString::fromLatin1(transfer::kNotNow);
 const QString kNotIssued = QString::fromLatin1(transfer::kNotIssued);
 }  // namespace
 
@@ -31,14 +30,8 @@ void OnlineServer::TransferUpload(Client& c, const QStringList& f) {
             return Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kForeignCharacter)});
     }
     // Kept as it came: its digest is the one the game took of what it sent.
-    bool stored = false;
-    try {
-        stored = store_.PutTransfer(c.userId, f.mid(1), Now());
-    } catch (const BMError& e) {
-        Log(QStringLiteral("connection %1: store error on a transfer: %2").arg(c.id).arg(e.Description()));
-        return Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kStoreRefused)});
-    }
-    if (!stored) return Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kTransferWaiting)});
+    if (!store_.PutTransfer(c.userId, f.mid(1), Now()))
+        return Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kTransferWaiting)});
     FaultPoint("TransferUpload.stored");
     Send(c, codes::kTransferUpload, {kYes});
 }
@@ -143,13 +136,7 @@ void OnlineServer::TransferStatus(Client& c, const QStringList& f) {
     if (f.size() != 3) return Drop(c, QStringLiteral("malformed request 39"));
     const auto after = ParseNumber(f[2], 0, 999999999999LL);
     if (!after) return Drop(c, QStringLiteral("malformed request 39"));
-    bool stored = false;
-    try {
-        stored = store_.TransferStored(c.userId, f[1], *after);
-    } catch (const BMError& e) {
-        Log(QStringLiteral("connection %1: store error on a transfer status: %2").arg(c.id).arg(e.Description()));
-        return Send(c, codes::kTransferStatus, {kNotNow, f[1]});
-    }
+    const bool stored = store_.TransferStored(c.userId, f[1], *after);
     Send(c, codes::kTransferStatus, {stored ? kYes : kNo, f[1]});
 }
 

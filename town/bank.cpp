@@ -96,19 +96,12 @@ void VillageCore::cmdOK_Click() {
         }
         change = static_cast<Int32>(a);
     }
-    double bank = static_cast<double>(p->BankGold()) + change;
-    double gold = static_cast<double>(p->Gold()) - change;
-    if (bank > rules::kBankLimit) {
-        gold += bank - rules::kBankLimit;
-        bank = rules::kBankLimit;
-    }
-    const Int32 newGold = num::CLng(gold);
-    const Int32 newBank = num::CLng(bank);
+    const rules::Purses after = rules::IntoBank(num::Sub32(p->Gold(), change), p->BankGold(), change);
     // Stored, or not moved at all: a save the file refused (its box said
     // why) leaves both purses as they were.
     OwnedAction move(p);
-    p->SetBankGold(newBank);
-    p->SetGold(newGold);
+    p->SetBankGold(after.bank);
+    p->SetGold(after.gold);
     if (!move.Save()) return;
     ControlModel& c = core_->Controls();
     c.SetText(QStringLiteral("txtGold"), QString::number(p->Gold()));

@@ -181,7 +181,7 @@ void InventoryCore::Use_Item_Effect(const std::shared_ptr<clsItem>& item) {
         break;
     }
     case 9:
-        if (static_cast<double>(p.Drunk()) + amount > p.Level() * 10.0) {
+        if (static_cast<double>(p.Drunk()) + amount > rules::DrunkLimit(p.Level())) {
             Print(QStringLiteral("Drinking that much would kill you!"), inv::White);
             refused = true;
             break;

@@ -1,5 +1,6 @@
 // The pub: its drinks, their price and the drunkenness they bring.
 #include "adventure/adventurecore.h"
+#include "model/gamerules.h"
 #include "model/mdlpublic.h"
 #include "model/player.h"
 #include "town/town_internal.h"
@@ -35,7 +36,7 @@ void VillageCore::cmbBuyDrink_Click() {
         Print(QStringLiteral("You can't afford that!."));
         return;
     }
-    if (static_cast<double>(p->Drunk()) + s > num::Mul16(10, p->Level())) {
+    if (static_cast<double>(p->Drunk()) + s > rules::DrunkLimit(p->Level())) {
         Print(QStringLiteral("Drinking that much would kill you!"));
         return;
     }

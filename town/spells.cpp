@@ -172,7 +172,7 @@ void MagicCore::Cast_Spell(Int32 n) {
     c.SetEnabled(kTimer, true);
     Disable_Spell_Buttons(num::True);
 
-    if (v.L < 100) {
+    if (v.L < rules::kSpellSkillMax) {
         const double chances = 10 * v.L + 10;
         const double r = num::Int(RandomSource().Next() * chances + 1);
         if (r > 10 * v.L + 9) {

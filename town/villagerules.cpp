@@ -1,5 +1,6 @@
 // The village's number rules: paying, the training costs, the donation
 // tiers and the tables of drinks and potions.
+#include "model/gamerules.h"
 #include "model/player.h"
 #include "town/village.h"
 
@@ -25,15 +26,16 @@ void Pay(clsPlayer& p, double cost) {
 }
 
 SkillRule Skill_Rule(Int16 race, Int16 skill) {
-    static const std::array<std::array<SkillRule, 5>, 5> table{{
-        {{{100, 1000}, {100, 1000}, {100, 1000}, {100, 1000}, {100, 1000}}},  // human and any other
-        {{{120, 900}, {80, 1100}, {80, 1200}, {70, 1200}, {70, 1200}}},       // elf
-        {{{80, 1100}, {100, 1000}, {150, 500}, {150, 500}, {150, 500}}},      // troll
-        {{{100, 1000}, {90, 1100}, {100, 1000}, {120, 900}, {120, 900}}},     // dwarf
-        {{{120, 900}, {100, 1500}, {50, 1400}, {50, 1400}, {50, 1400}}},      // gnome
+    // The caps are the game's rules (model/gamerules.h); the cost bases the temple's.
+    static const std::array<std::array<double, rules::kSkillCount>, 5> bases{{
+        {{1000, 1000, 1000, 1000, 1000}},  // human and any other
+        {{900, 1100, 1200, 1200, 1200}},   // elf
+        {{1100, 1000, 500, 500, 500}},     // troll
+        {{1000, 1100, 1000, 900, 900}},    // dwarf
+        {{900, 1500, 1400, 1400, 1400}},   // gnome
     }};
     const int row = race >= 1 && race <= 4 ? race : 0;
-    return table[static_cast<std::size_t>(row)][static_cast<std::size_t>(skill)];
+    return {rules::SkillCap(race, skill), bases[static_cast<std::size_t>(row)][static_cast<std::size_t>(skill)]};
 }
 
 double Skill_Cost(Int16 race, Int16 skill, double points) {
@@ -43,19 +45,14 @@ double Skill_Cost(Int16 race, Int16 skill, double points) {
 }
 
 MantraCost Mantra_Cost(Int16 index, Int16 maximum) {
-    struct Row {
-        Int16 limit;
-        double goldFactor;
-    };
-    static const Row rows[5] = {{9, 0.5}, {14, 0.25}, {14, 0.25}, {9, 1.5}, {100, 0.25}};
-    const Row& r = rows[index];
+    static const double goldFactors[rules::kMantraCount] = {0.5, 0.25, 0.25, 1.5, 0.25};
     MantraCost c;
-    if (maximum > r.limit) {
+    if (maximum >= rules::MantraTrainedMax(index)) {
         c.maxed = true;
         return c;
     }
     c.guild = index == 4 ? static_cast<double>(num::Mul32(8000, maximum)) : 1000.0 * std::pow(2.0, maximum);
-    c.gold = num::Int(r.goldFactor * c.guild);
+    c.gold = num::Int(goldFactors[index] * c.guild);
     return c;
 }
 

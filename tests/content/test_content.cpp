@@ -5,6 +5,7 @@
 #include "datastore/contentcheck.h"
 #include "datastore/schema.h"
 #include "datastore/settings.h"
+#include "model/gamerules.h"
 #include "model/globals.h"
 #include "model/monsterlevels.h"
 #include "model/npccodes.h"
@@ -12,6 +13,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -565,6 +567,38 @@ TEST_F(Content, AttributeOneIsNoneAndEffectsNameKnownStatistics) {
     // 16-bit limit at level 150.
     EXPECT_LE(strongest[QStringLiteral("DEX")], 4);
     EXPECT_LE(strongest[QStringLiteral("INT")], 4);
+}
+
+// A received character's items are checked against the most its strength
+// can be raised: one item worn in each category with two attributes, and the
+// strongest strength aura. The content keeps within the figures the check
+// counts with.
+TEST_F(Content, NothingRaisesStrengthBeyondWhatTheCharacterCheckCountsWith) {
+    for (const Row& t : Rows(QStringLiteral("SELECT Type_Num, Cat_Num FROM Item_Type")))
+        EXPECT_TRUE(Int(t, "Cat_Num") >= 0 && Int(t, "Cat_Num") <= rules::kEquipCategories) << Int(t, "Type_Num");
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Item_Category WHERE Cat_Num >= 1")), rules::kEquipCategories);
+
+    const qint64 str = Count(QStringLiteral("SELECT Stat_Num FROM Stat WHERE Stat_Name = 'STR'"));
+    const auto perAttribute = Rows(
+        QStringLiteral("SELECT Att_Num, SUM(Value) AS Str FROM Effects WHERE Stat_Num = ? GROUP BY Att_Num"), {str});
+    ASSERT_FALSE(perAttribute.empty());
+    qint64 strongest = 0;
+    for (const Row& a : perAttribute) strongest = std::max(strongest, Int(a, "Str"));
+    EXPECT_EQ(strongest, rules::kAttributeStrengthMax);
+
+    // A strength potion (use 2), a worn item's strength auras (17, and 21
+    // for all four) and the strength aura spell (7).
+    const char* auras[] = {"SELECT MAX(Use_Amount) FROM Item_Type WHERE Use_Effect = 2",
+                           "SELECT MAX(Amount) FROM Item_Type WHERE Effect IN (17, 21)",
+                           "SELECT MAX(Amount) FROM Spells WHERE Effect = 7"};
+    qint64 aura = 0;
+    for (const char* sql : auras) {
+        SCOPED_TRACE(sql);
+        const qint64 most = Count(QString::fromLatin1(sql));
+        EXPECT_LE(most, rules::kStrengthAuraMax);
+        aura = std::max(aura, most);
+    }
+    EXPECT_EQ(aura, rules::kStrengthAuraMax);
 }
 
 TEST_F(Content, SpellsCanBeLearntAndCastAndCoverEveryEffect) {

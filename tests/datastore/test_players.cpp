@@ -1023,6 +1023,64 @@ TEST_F(PlayerStoreTest, AReceivedRecordIsCheckedWhole) {
     }
 }
 
+// The received character (a level 8 troll of strength 15) one step past a
+// bound of the game's rules is refused with that bound's reason, and just
+// inside it is stored.
+TEST_F(PlayerStoreTest, AReceivedCharacterOutsideTheGamesRulesIsRefusedWithItsReason) {
+    const auto items = [](int n) {
+        QString t = QString::number(n) + QLatin1Char('|');
+        for (int i = 0; i < n; ++i) t += QStringLiteral("10|1|2|0|");
+        return t + QStringLiteral("1|3|4|");
+    };
+    const QString good = Received(QStringLiteral("1|10|1|2|0|1|3|4|"));
+    struct Case {
+        const char* why;
+        QString inside, outside;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"hit points", WithField(good, 10, QStringLiteral("0")), WithField(good, 10, QStringLiteral("-32768")),
+         "its hit points is -32768, outside 0 to 32767"},
+        {"experience", WithField(good, 15, QStringLiteral("128000")), WithField(good, 15, QStringLiteral("-1")),
+         "its experience is -1, outside 0 to 128000"},
+        {"drunkenness", WithField(good, 19, QStringLiteral("80")), WithField(good, 19, QStringLiteral("81")),
+         "its drunkenness is 81, outside 0 to 80"},
+        {"flee threshold", WithField(good, 21, QStringLiteral("-9")), WithField(good, 21, QStringLiteral("32767")),
+         "its flee threshold is 32767, outside -9 to 99"},
+        {"Healing mantra", WithField(good, 23, QStringLiteral("10")), WithField(good, 23, QStringLiteral("11")),
+         "its Healing mantra's maximum is 11, outside 0 to 10"},
+        {"spell energy", WithField(good, 29, QStringLiteral("400")), WithField(good, 29, QStringLiteral("401")),
+         "its spell energy is 401, outside 0 to 400"},
+        {"a troll's Dodge", WithField(good, 35, QStringLiteral("80")), WithField(good, 35, QStringLiteral("81")),
+         "its Dodge skill is 81, outside 0 to 80"},
+        {"a troll's Iron Skin", WithField(good, 38, QStringLiteral("150")), WithField(good, 38, QStringLiteral("151")),
+         "its Iron Skin skill is 151, outside 0 to 150"},
+        {"items", Received(items(321)), Received(items(322)), "its number of items is 322, outside 0 to 321"},
+        {"a thousand items", Received(items(0)), Received(items(1000)), "its number of items is 1000, outside 0 to 321"},
+        {"skill in a spell", Received(QStringLiteral("0|1|3|100|")), Received(QStringLiteral("0|1|3|-5|")),
+         "its skill in a spell is -5, outside 0 to 100"},
+        {"a control character in the description", WithField(good, 4, QStringLiteral("Far\r\naway")),
+         WithField(good, 4, QStringLiteral("Far\u0007away")), "its description holds a control character"},
+    };
+    Int32 next = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScriptedBoxes caseBoxes;
+        const int before = ReceivedRows(db());
+        try {
+            db().Add_Player(c.outside);
+            ADD_FAILURE() << "stored";
+        } catch (const BMError& e) {
+            EXPECT_EQ(e.Description(),
+                      QStringLiteral("The received character record is not valid: ") + QString::fromUtf8(c.reason));
+        }
+        EXPECT_EQ(ReceivedRows(db()), before);
+        EXPECT_NO_THROW(db().Add_Player(c.inside));
+        EXPECT_TRUE(db().Player_Get(next++));
+        EXPECT_EQ(caseBoxes.Count(), 0u);
+    }
+}
+
 // Random damage to a valid record: whatever is stored loads, and whatever
 // is refused leaves the file as it was.
 TEST_F(PlayerStoreTest, RandomlyDamagedRecordsAreStoredOnlyWhenTheyLoad) {

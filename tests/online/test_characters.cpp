@@ -789,6 +789,10 @@ TEST_F(CharactersTest, RemovingTakesTheEntryOfTheRemovedIdAndForgetsItLocally) {
         {QStringLiteral("9|#S|77|"), QStringLiteral("Local Player cannot be found."), Green},
         {QStringLiteral("9|#F1|"), QStringLiteral("You cannot remove this player, it is owned by a different user."), Red},
         {QStringLiteral("9|#F2|"), QStringLiteral("Error in Database, player cannot be found."), Red},
+        // A server that could not remove it says why.
+        {QStringLiteral("9|#F2|The server could not store this just now.|"),
+         QStringLiteral("The server could not store this just now."), Red},
+        {QStringLiteral("9|#F1|words|"), QStringLiteral("You cannot remove this player, it is owned by a different user."), Red},
     };
     for (const Case& c : cases) {
         Answer(9, c.reply + QStringLiteral("EOF|"));

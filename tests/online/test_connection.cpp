@@ -266,9 +266,18 @@ TEST_F(ConnectionTest, NewUserAndEditRepliesAsTheTableSays) {
         bool connected;
     } cases[] = {
         {2, 1, "2|#S|EOF|", {"New User Created, please log in.", "Disconnected."}, 0, false},
-        {2, 1, "2|#F|taken|EOF|", {"Failed to create new user, select another user name.", "Disconnected."}, 1, false},
+        {2, 1, "2|#F|EOF|", {"Failed to create new user, select another user name.", "Disconnected."}, 1, false},
+        // A server that could not serve the request says why after the
+        // failure marker: that cause is shown, not a guess at one.
+        {2, 1, "2|#F|The server could not store this just now.|EOF|",
+         {"The server could not store this just now.", "Disconnected."}, 1, false},
         {5, 4, "5|#S|EOF|", {"User Successfully Updated."}, 3, true},
         {5, 4, "5|#F|EOF|", {"Password Incorrect."}, 4, true},
+        {5, 4, "5|#F|The server could not store this just now.|EOF|", {"The server could not store this just now."}, 4,
+         true},
+        // Only after the reply's own failure marker is a line a cause.
+        {5, 4, "5|#F2|words|EOF|", {"Password Incorrect."}, 4, true},
+        {5, 4, "5|#F||EOF|", {"Password Incorrect."}, 4, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);

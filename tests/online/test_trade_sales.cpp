@@ -1,13 +1,13 @@
 // Selling, buying and reclaiming at the trading post: the refusals, what
 // the data file holds at each step, every reply's outcome, and a sale whose
 // answer never came.
+#include "model/gamerules.h"
 #include "support/crash_child.h"
 #include "support/full_disk.h"
 #include "support/scripted_boxes.h"
 #include "trade_fixture.h"
 
 #include <QFileInfo>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -468,6 +468,82 @@ TEST_F(BuyTest, AnAnswerThatMakesNoItemGivesThePriceBack) {
         EXPECT_EQ(Stored()->BankGold(), 100);
         EXPECT_EQ(tv.Text(QStringLiteral("lblGold")), QStringLiteral("30"));
         EXPECT_EQ(Stored()->Inventory_Count(), 0);
+    }
+}
+
+// A bought item comes even beyond the carry limit, so a purchase is refused
+// once what the character carries and what it is buying fill the limit
+// (strength 10: 30 items).
+TEST_F(BuyTest, APurchaseIsRefusedOnceWhatIsCarriedAndBeingBoughtFillsTheCarryLimit) {
+    for (int i = 0; i < 29; ++i) Carry(Sword);
+    player->SetGold(500);
+    fixture.Db().Player_Update(player);
+    const QString full = QStringLiteral("You have too many items to carry another.");
+    const auto refused = [&](void (TradeCore::*buy)()) {
+        tv.lines.clear();
+        socket.sent.clear();
+        const Int32 gold = player->Gold();
+        (Trade().*buy)();
+        return socket.sent.empty() && player->Gold() == gold && tv.Has(full, online::Green);
+    };
+
+    Trade().cmdBuyItem_Click();  // 29 carried: one more fits
+    EXPECT_EQ(LastSent(), QStringLiteral("35|57|21|EOF|"));
+    EXPECT_TRUE(refused(&TradeCore::cmdBuy2_Click));  // 29 and one coming
+    Arrive("35|#F2|EOF|");
+    EXPECT_EQ(player->Gold(), 500);
+    EXPECT_FALSE(refused(&TradeCore::cmdBuy2_Click));  // the one coming did not come
+    EXPECT_EQ(LastSent(), QStringLiteral("35|57|22|EOF|"));
+    Arrive("35|#S1|12|1|1|0|EOF|");
+    EXPECT_EQ(Stored()->Inventory_Count(), 30);
+    EXPECT_TRUE(refused(&TradeCore::cmdBuyItem_Click));  // 30 carried
+    EXPECT_EQ(Stored()->Gold(), 450);
+}
+
+// A price given back goes into the bank by the bank's own rule, however
+// the purchase ended: what the bank paid comes back up to its limit, which
+// deposits may have filled meanwhile, and what passes it goes to the purse.
+TEST_F(BuyTest, APriceGivenBackKeepsTheBanksLimit) {
+    struct Case {
+        const char* what;
+        QByteArray reply;
+        bool answerLost;  // asked again at the next opening
+    } cases[] = {
+        {"sold already", "35|#F2|EOF|", false},
+        {"not uploaded", "35|#F3|EOF|", false},
+        {"not found", "35|#F|EOF|", false},
+        {"an item this game does not know", "35|#S1|777|1|1|0|EOF|", false},
+        {"refused when asked again", "35|#F|EOF|", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->SetGold(30);
+        player->SetBankGold(100);  // 30 from the purse, 20 from the bank
+        fixture.Db().Player_Update(player);
+        tv.lines.clear();
+        Trade().cmdBuy2_Click();
+        ASSERT_EQ(Stored()->Gold(), 0);
+        ASSERT_EQ(Stored()->BankGold(), 80);
+        if (c.answerLost) {
+            Online().Disconnect();
+            socket.state = ISocketControl::kConnected;
+        }
+        // Meanwhile the bank has filled up to 10 below its limit.
+        player->SetBankGold(rules::kBankLimit - 10);
+        fixture.Db().Player_Update(player);
+        if (c.answerLost) {
+            socket.sent.clear();
+            Trade().Form_Load();
+            ASSERT_EQ(LastSent(), QStringLiteral("35|57|22|EOF|"));
+        }
+        Arrive(c.reply);
+        EXPECT_TRUE(tv.Has(QStringLiteral("The price of 50 gold was given back."), online::White));
+        EXPECT_EQ(player->BankGold(), rules::kBankLimit);
+        EXPECT_EQ(player->Gold(), 40);
+        EXPECT_EQ(Stored()->BankGold(), rules::kBankLimit);
+        EXPECT_EQ(Stored()->Gold(), 40);
+        EXPECT_EQ(tv.Text(QStringLiteral("lblGold")), QStringLiteral("40"));
+        EXPECT_TRUE(fixture.Db().Trades_Waiting(player).empty());
     }
 }
 

@@ -54,22 +54,31 @@ protected:
 TEST_F(WrongKeyTest, TheGameSaysTheServerDidNotAnswerTheLoginAndWhatMustMatch) {
     struct Case {
         const char* what;
-        const char* key;
-        const char* deadline;  // the server's login deadline, in seconds
-        const char* logged;    // why the server's log says it closed
+        const char* key;  // the server's is "Rk7qZ"
     };
     const Case cases[] = {
-        // Unreadable from the first bytes: closed at once, long before its deadline.
-        {"a key that differs at once", "Zz9Qp", "86400", "does not read under the connection key"},
-        // Alike in its first letters: the login reads as a start of one, and
-        // the server closes it for what it then reads, or at its deadline.
-        {"a key that differs further on", "Rk7qZx", "1", "closing ("},
+        {"a key that differs at once", "Zz9Qp"},
+        {"a key that differs further on", "Rk7qZx"},
+        // One letter off, at each place of the key: alike in the letters
+        // the login's first bytes meet, or not, each is read whole and
+        // found out as soon as it has come.
+        {"the first letter's case", "rk7qZ"},
+        {"the second letter's case", "RK7qZ"},
+        {"the third letter", "Rk8qZ"},
+        {"the fourth letter's case", "Rk7QZ"},
+        {"the fifth letter's case", "Rk7qz"},
+        {"a neighbour key for the second letter", "Rl7qZ"},
     };
+    // A deadline no test waits for: a close can only come from what the
+    // server read.
+    const quint16 port = StartServer(QStringLiteral("86400"));
+    ASSERT_NE(port, 0);
+    // Closed for what it read: no whole request, or one that ended by chance
+    // and holds no login.
+    const QByteArray closed = "closing (";
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        output.clear();
-        const quint16 port = StartServer(QString::fromLatin1(c.deadline));
-        ASSERT_NE(port, 0);
         onlinesettings::SetServerAddress(QStringLiteral("127.0.0.1"));
         onlinesettings::SetServerPort(port);
         onlinesettings::SetDefaultKey(QString::fromLatin1(c.key));
@@ -82,13 +91,12 @@ TEST_F(WrongKeyTest, TheGameSaysTheServerDidNotAnswerTheLoginAndWhatMustMatch) {
         EXPECT_FALSE(Log().contains(QStringLiteral("Connection closed successfully.")));
         EXPECT_EQ(W()->VisiblePage(), 0);
         EXPECT_EQ(LoggedIn, num::False);
+        ++n;
         EXPECT_TRUE(WaitUntil([&] {
             output += server.readAll();
-            return output.contains(c.logged);
+            return output.count(closed) >= n;
         })) << output.toStdString();
         W()->close();
-        server.terminate();
-        server.waitForFinished(kHangLimitMs);
     }
 }
 

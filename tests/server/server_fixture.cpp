@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <utility>
 
 namespace srvtest {
 
@@ -176,6 +177,12 @@ QStringList UploadRecord(qint64 onlineId, const QString& name, int level, qint64
     f[21 - 2] = QStringLiteral("7");
     f[35 - 2] = QStringLiteral("4");
     f[36 - 2] = QStringLiteral("1");
+    // What the game keeps small, each a value no other field holds: the
+    // drunkenness (within ten times level 3), the flee threshold, the
+    // mantras' maxima and the skills (within a gnome's caps).
+    const std::pair<int, int> small[] = {{22, 22}, {24, 24}, {26, 6},  {27, 11}, {28, 14}, {29, 8},
+                                         {30, 26}, {37, 37}, {38, 38}, {39, 39}, {40, 40}, {41, 41}};
+    for (const auto& [field, value] : small) f[field - 2] = QString::number(value);
     f[14 - 2] = QString::number(level);
     f[15 - 2] = QString::number(exp);
     f[43 - 2] = hardcore ? QStringLiteral("True") : QStringLiteral("False");

@@ -108,7 +108,8 @@ qint64 StoreUser(server::Store& store, const QString& name);
 
 // The fields of an upload record after its code: field n (from 2) holds
 // 100 + n where it is a number, so where a value went can be told, but for
-// the highest dungeon (7), the race (4) and the sex (1), which have few.
+// the highest dungeon (7), the race (4) and the sex (1), which have few,
+// and the values the game keeps small, which hold small values of their own.
 QStringList UploadRecord(qint64 onlineId, const QString& name, int level = 5, qint64 exp = 1000, bool hardcore = false,
                          int items = 2, int spells = 1);
 

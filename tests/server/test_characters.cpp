@@ -2,6 +2,7 @@
 // transfer slot, against a real server on loopback.
 #include "server_fixture.h"
 #include "protocol/transfer.h"
+#include "server/choices.h"
 #include "server/records.h"
 #include "support/qt_print.h"
 
@@ -49,8 +50,8 @@ TEST(ServerRecords, UploadRecordChecks) {
     };
     EXPECT_FALSE(with(5, "x"));          // a number that is none
     EXPECT_FALSE(with(5, "32768"));      // beyond 16 bits
-    EXPECT_TRUE(with(15, "2147483647")); // 32 bits fit
-    EXPECT_FALSE(with(15, "2147483648"));
+    EXPECT_TRUE(with(16, "2147483647")); // 32 bits of gold fit
+    EXPECT_FALSE(with(16, "2147483648"));
     EXPECT_FALSE(with(43, "yes"));       // hardcore flag
     EXPECT_TRUE(with(40, ""));           // iron skin holds no value
     EXPECT_FALSE(with(3, ""));           // no name
@@ -64,6 +65,109 @@ TEST(ServerRecords, UploadRecordChecks) {
     extra << "1";
     EXPECT_FALSE(server::ParseUpload(extra));
     EXPECT_FALSE(server::ParseUpload(good.mid(0, 40)));
+}
+
+// Forged records, each just inside and one step past a bound of the game's
+// rules, on a level 5 gnome of strength 105 (see UploadRecord).
+namespace {
+QStringList With(qint64 id, int field, const QString& value) {
+    QStringList r = UploadRecord(id, "Forged");
+    r[field - 2] = value;
+    return r;
+}
+QStringList WithItems(qint64 id, const QString& count) {
+    return UploadRecord(id, "Forged", 5, 1000, false, count.toInt());
+}
+QStringList WithSpellSkill(qint64 id, const QString& skill) {
+    QStringList r = UploadRecord(id, "Forged");
+    r.last() = skill;
+    return r;
+}
+
+struct Forged {
+    const char* rule;
+    QStringList (*make)(qint64 id, const QString& value);
+    const char* inside;
+    const char* outside;
+    const char* reason;
+};
+const Forged kForged[] = {
+    {"hit points", [](qint64 id, const QString& v) { return With(id, 10, v); }, "0", "-32768",
+     "its hit points is -32768, outside 0 to 32767"},
+    {"experience", [](qint64 id, const QString& v) { return With(id, 15, v); }, "16000", "16001",
+     "its experience is 16001, outside 0 to 16000"},
+    {"experience below 0", [](qint64 id, const QString& v) { return With(id, 15, v); }, "0", "-1",
+     "its experience is -1, outside 0 to 16000"},
+    {"drunkenness", [](qint64 id, const QString& v) { return With(id, 22, v); }, "50", "51",
+     "its drunkenness is 51, outside 0 to 50"},
+    {"flee threshold", [](qint64 id, const QString& v) { return With(id, 24, v); }, "99", "100",
+     "its flee threshold is 100, outside -9 to 99"},
+    {"Healing mantra", [](qint64 id, const QString& v) { return With(id, 26, v); }, "10", "11",
+     "its Healing mantra's maximum is 11, outside 0 to 10"},
+    {"Speed mantra", [](qint64 id, const QString& v) { return With(id, 30, v); }, "101", "102",
+     "its Speed mantra's maximum is 102, outside 0 to 101"},
+    {"spell energy", [](qint64 id, const QString& v) { return With(id, 32, v); }, "250", "251",
+     "its spell energy is 251, outside 0 to 250"},
+    {"a gnome's Critical Strike", [](qint64 id, const QString& v) { return With(id, 39, v); }, "50", "51",
+     "its Critical Strike skill is 51, outside 0 to 50"},
+    {"items", WithItems, "411", "412", "its number of items is 412, outside 0 to 411"},
+    {"a thousand items", WithItems, "2", "1000", "its number of items is 1000, outside 0 to 411"},
+    {"skill in a spell", WithSpellSkill, "100", "-5", "its skill in a spell is -5, outside 0 to 100"},
+    {"a control character in the description", [](qint64 id, const QString& v) { return With(id, 4, v); },
+     "Two\r\nlines", "A\u0001B", "its description holds a control character"},
+};
+
+QString Refusal(const char* reason) {
+    return QString::fromLatin1(choices::kBadRecord).arg(QString::fromUtf8(reason));
+}
+}  // namespace
+
+TEST_F(TwoUsers, AnUploadOutsideTheGamesRulesIsRefusedWithItsReasonAndStoresNothing) {
+    const qint64 id = Upload(ann, UploadRecord(0, "Forged"));
+    ASSERT_GT(id, 0);
+    int n = 0;
+    for (const Forged& f : kForged) {
+        SCOPED_TRACE(f.rule);
+        const QString name = QStringLiteral("Forged%1").arg(++n);
+        QStringList in = f.make(id, QString::fromUtf8(f.inside));
+        in[3 - 2] = name;
+        EXPECT_EQ(Upload(ann, in), id);
+        QStringList out = f.make(id, QString::fromUtf8(f.outside));
+        out[3 - 2] = name + QStringLiteral("x");
+        ann.Send(3, out);
+        const auto r = ann.Wait(3);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Text(2), QStringLiteral("#F"));
+        EXPECT_EQ(r->Text(3), Refusal(f.reason));
+        EXPECT_EQ(fx.store.Character(id)->name, name);  // the update before it stands
+
+        // Stored for transfer: refused the same, and the slot stays empty.
+        ann.Send(36, out);
+        const auto t = ann.Wait(36);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->Text(2), QStringLiteral("#F"));
+        EXPECT_EQ(t->Text(3), Refusal(f.reason));
+        EXPECT_FALSE(fx.store.HasTransfer(fx.store.UserByName("ann")->id));
+    }
+    EXPECT_EQ(fx.store.CharacterCount(fx.store.UserByName("ann")->id), 1);
+    // Each value inside goes for transfer too, and is handed out where ann
+    // logs in next.
+    for (const Forged& f : kForged) {
+        SCOPED_TRACE(f.rule);
+        const QStringList in = f.make(id, QString::fromUtf8(f.inside));
+        Peer from(fx.Port());
+        ASSERT_EQ(from.Login("ann")->Text(2), QStringLiteral("#S"));
+        EXPECT_EQ(Upload(from, in, 36), 0);
+        Peer to(fx.Port());
+        ASSERT_EQ(to.Login("ann")->Text(2), QStringLiteral("#S"));
+        to.Send(38);
+        const auto r = to.Wait(38);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->Text(2), QStringLiteral("#S"));
+        EXPECT_EQ(r->Text(3), in[3 - 2]);
+        to.Send(37);
+        EXPECT_EQ(to.Wait(37)->Text(2), QStringLiteral("#S"));  // the slot is free again
+    }
 }
 
 TEST_F(TwoUsers, UploadUpdateAndThePublicRecord) {

@@ -64,11 +64,12 @@ protected:
     QTemporaryDir tree;
 };
 
-TEST_F(BuildScript, PlayBuildsOnlyTheGameAndItsDataFileThenStartsIt) {
+// The README's online server is made by the same build, in build/.
+TEST_F(BuildScript, PlayBuildsTheGameItsDataFileAndTheServerThenStartsTheGame) {
     const QStringList calls = Run(QStringLiteral("play"));
     ASSERT_EQ(calls.size(), 3) << calls.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(calls[0].startsWith(QStringLiteral("cmake -S . -B build"))) << calls[0].toStdString();
-    EXPECT_EQ(calls[1], QStringLiteral("cmake --build build --target brindlemoor gamedata"));
+    EXPECT_EQ(calls[1], QStringLiteral("cmake --build build --target brindlemoor gamedata brindlemoor-server"));
     EXPECT_EQ(calls[2], QStringLiteral("run brindlemoor"));
 }
 

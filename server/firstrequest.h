@@ -1,0 +1,23 @@
+#pragma once
+// Whether the bytes a connection sent before its first whole message can be
+// a request read under the server's default key. A game whose connection
+// key differs from the server's, even in one letter, garbles every byte
+// that meets that letter: at least one of its closing "|EOF|", so its login
+// never ends, and most often its code or the form of a field. Such a
+// connection is closed as soon as what came cannot be a request, so that
+// its player is told at once rather than at the login deadline.
+#include <QByteArrayView>
+
+namespace server {
+
+// `decoded` is the message being assembled, decoded, not yet whole (it holds
+// no "EOF" field). A login (1) or a new user (2), the requests a game opens
+// with, is judged field by field: its number of fields, the form of each
+// (the version's three numbers, the online id's digits, the flag's "True"
+// or "False", texts without control characters) and the "EOF" after its
+// last; every prefix of such a request sent whole reads. Any other request
+// before the login must come whole: `nothingMore` says that nothing else
+// waits to be read, and with it a part of one does not read.
+bool FirstRequestReadable(QByteArrayView decoded, bool nothingMore);
+
+}  // namespace server
