@@ -2,6 +2,7 @@
 
 #include "datastore/recordset.h"
 #include "model/bmerror.h"
+#include "model/leadingnumber.h"
 #include "online/replynumbers.h"
 #include "online/uploadcore.h"
 #include "online/uploadview.h"
@@ -22,7 +23,7 @@ ChatCore& Chat() {
 
 void ResetChat() { Chat().Reset(); }
 
-Int16 Leading_Count(const QString& field) { return num::CInt(replynumbers::Val(field)); }
+Int16 Leading_Count(const QString& field) { return num::CInt(mdlPublic::LeadingValue(field)); }
 
 void ChatCore::Reset() {
     ChatNum = 0;

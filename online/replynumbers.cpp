@@ -1,11 +1,8 @@
 #include "online/replynumbers.h"
 
 #include "model/bmerror.h"
-#include "model/leadingnumber.h"
 
 namespace replynumbers {
-
-double Val(const QString& text) { return mdlPublic::LeadingValue(text); }
 
 namespace {
 double Number(const QString& text) {

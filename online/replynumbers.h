@@ -7,8 +7,6 @@
 #include <QString>
 
 namespace replynumbers {
-// The leading number of a text (model/leadingnumber.h), 0 when it has none.
-double Val(const QString& text);
 // A field that must be a number, rounded half to even into 16 or 32 bits:
 // a text that is not a number raises BMError 13, one out of range BMError 6.
 Int16 Field16(const QString& text);

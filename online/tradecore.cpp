@@ -7,6 +7,7 @@
 #include "model/msgbox.h"
 #include "model/player.h"
 #include "model/ruletables.h"
+#include "model/leadingnumber.h"
 #include "online/replynumbers.h"
 #include "online/uploadcore.h"
 #include "protocol/codes.h"
@@ -456,7 +457,7 @@ void TradeCore::cmdSubmit_Click() {
         return;
     }
     // Ten digits can pass the largest price the wire takes.
-    const double asked = replynumbers::Val(value);
+    const double asked = mdlPublic::LeadingValue(value);
     if (asked > 2147483647.0) {
         PrintStatus(QStringLiteral("The price is too high."), Red);
         return;
@@ -727,7 +728,7 @@ std::shared_ptr<clsItem> TradeCore::Build_Reply_Item(const wire::Fields& r, int 
     std::shared_ptr<clsItem> item;
     try {
         item = Db().Item_Make(Field32(r.Text(first)), Field32(r.Text(first + 2)), Field32(r.Text(first + 1)));
-        if (item) item->SetUse_Charge(num::CInt(replynumbers::Val(r.Text(first + 3))));
+        if (item) item->SetUse_Charge(num::CInt(mdlPublic::LeadingValue(r.Text(first + 3))));
     } catch (const BMError&) {
         PrintStatus(QStringLiteral("The answer for listing %1 could not be read; nothing was added.").arg(listingID), Red);
         return nullptr;
@@ -840,7 +841,7 @@ void TradeCore::Claim(const Reclaim& asked, const wire::Fields& r, int first) {
         }
     } else {
         const auto& p = Player();
-        const Int32 price = num::CLng(replynumbers::Val(r.Text(first)));
+        const Int32 price = num::CLng(mdlPublic::LeadingValue(r.Text(first)));
         if (!Settle(asked.row, [&p, price] {
                 p->SetGold(num::Add32(p->Gold(), price));
                 return Db().Player_Update(p) != -1;

@@ -3,10 +3,10 @@
 #include "model/bmerror.h"
 #include "model/gamerules.h"
 #include "model/globals.h"
+#include "model/leadingnumber.h"
 #include "model/player.h"
 #include "protocol/wire.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -306,10 +306,8 @@ std::optional<qint64> DataFileNumber(const QString& text) {
 }
 
 std::optional<qint64> LeadingCount(const QString& text) {
-    static const QRegularExpression lead(QStringLiteral("^\\s*([-+]?(?:\\d+\\.?\\d*|\\.\\d+))"));
-    const auto m = lead.match(text);
-    const double n = std::nearbyint(m.hasMatch() ? m.captured(1).toDouble() : 0.0);
-    if (n < 0 || n > 9.0e15) return std::nullopt;
+    const double n = std::nearbyint(mdlPublic::LeadingValue(text));
+    if (!(n >= 0 && n <= 9.0e15)) return std::nullopt;
     return static_cast<qint64>(n);
 }
 
