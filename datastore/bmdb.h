@@ -266,22 +266,22 @@ public:
         QString SettleUser() const { return Marked() ? MarkUser : ReceivedFrom; }
     };
     // Every character marked or received, by number; the state of one.
-    std::vector<TransferState> Transfer_States();
-    std::optional<TransferState> Transfer_State(Int32 Player_Num);
+    std::vector<TransferState> TransferStates();
+    std::optional<TransferState> TransferStateOf(Int32 Player_Num);
     // The mark, in one transaction; false when the file refused it or holds
     // no such character (why: a sentence that tells it): nothing was changed.
-    bool Transfer_Mark(Int32 Player_Num, const QString& digest, const QString& user, QString* why = nullptr);
+    bool MarkTransfer(Int32 Player_Num, const QString& digest, const QString& user, QString* why = nullptr);
     // Clears the mark while it still names the digest; false when nothing
     // was cleared (refused, or not marked so).
-    bool Transfer_Unmark(Int32 Player_Num, const QString& digest);
+    bool UnmarkTransfer(Int32 Player_Num, const QString& digest);
     // Stores a received character (the message as Add_Player takes it) with
     // its token, in one transaction; false, storing nothing, when a
     // character of the same transfer (from any hand-out of it) is already in
     // the file, whose token then goes to *held. Errors as Add_Player's.
-    bool Add_Transferred_Player(const QString& msgString, const QString& token, const QString& user,
+    bool AddTransferredPlayer(const QString& msgString, const QString& token, const QString& user,
                                 QString* held = nullptr);
     // The server has let the transfer of that token go.
-    bool Transfer_Confirmed(const QString& token);
+    bool TransferConfirmed(const QString& token);
 
     // One change of what a character owns (its item rows, gold and bank
     // gold): the rows the store writes while it is open and the character's
@@ -351,7 +351,7 @@ private:
 
     // Add_Player, the token of the transfer (if any) stored in the same
     // transaction; false when that token is already in the file.
-    bool Add_Received(const QString& msgString, const QString& token, const QString& user);
+    bool AddReceived(const QString& msgString, const QString& token, const QString& user);
     // Writes the character row and its items and spells under one number.
     Int32 Write_Player_Row(clsPlayer& p, bool* createdNew);
     // Every stored column of the character's row, into the row being edited.

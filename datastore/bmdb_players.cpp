@@ -656,9 +656,9 @@ BMError Malformed(const QString& why) {
 
 }  // namespace
 
-void clsBMDB::Add_Player(const QString& msgString) { Add_Received(msgString, QString(), QString()); }
+void clsBMDB::Add_Player(const QString& msgString) { AddReceived(msgString, QString(), QString()); }
 
-bool clsBMDB::Add_Received(const QString& msgString, const QString& token, const QString& user) {
+bool clsBMDB::AddReceived(const QString& msgString, const QString& token, const QString& user) {
     // The fields exactly as the message holds them: each is followed by "|",
     // so a text of "empty string" is a name like any other and nothing past
     // the end is ever read.

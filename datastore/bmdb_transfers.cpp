@@ -23,7 +23,7 @@ clsBMDB::TransferState StateFrom(const QVector<QVariant>& r) {
 }
 }  // namespace
 
-std::vector<clsBMDB::TransferState> clsBMDB::Transfer_States() {
+std::vector<clsBMDB::TransferState> clsBMDB::TransferStates() {
     std::vector<TransferState> out;
     const QueryResult q = conn_.Query(QStringLiteral("SELECT ") + kStateColumns +
                                       QStringLiteral(" FROM Player WHERE coalesce(TransferMark, '') <> '' OR"
@@ -32,7 +32,7 @@ std::vector<clsBMDB::TransferState> clsBMDB::Transfer_States() {
     return out;
 }
 
-std::optional<clsBMDB::TransferState> clsBMDB::Transfer_State(Int32 Player_Num) {
+std::optional<clsBMDB::TransferState> clsBMDB::TransferStateOf(Int32 Player_Num) {
     const QueryResult q =
         conn_.Query(QStringLiteral("SELECT ") + kStateColumns + QStringLiteral(" FROM Player WHERE Player_Num = ?"),
                     {Player_Num});
@@ -40,7 +40,7 @@ std::optional<clsBMDB::TransferState> clsBMDB::Transfer_State(Int32 Player_Num) 
     return StateFrom(q.rows[0]);
 }
 
-bool clsBMDB::Transfer_Mark(Int32 Player_Num, const QString& digest, const QString& user, QString* why) {
+bool clsBMDB::MarkTransfer(Int32 Player_Num, const QString& digest, const QString& user, QString* why) {
     try {
         Transaction tx(conn_);
         if (conn_.Execute(QStringLiteral("UPDATE Player SET TransferMark = ?, TransferUser = ? WHERE Player_Num = ?"),
@@ -48,7 +48,7 @@ bool clsBMDB::Transfer_Mark(Int32 Player_Num, const QString& digest, const QStri
             if (why) *why = QStringLiteral("The character is not in the data file.");
             return false;
         }
-        FaultPoint("Transfer_Mark.row");
+        FaultPoint("MarkTransfer.row");
         tx.Commit();
     } catch (const BMError& e) {
         if (why) *why = e.PlainWordsOr(QStringLiteral("The data file could not be written (%1)."));
@@ -59,14 +59,14 @@ bool clsBMDB::Transfer_Mark(Int32 Player_Num, const QString& digest, const QStri
     return true;
 }
 
-bool clsBMDB::Transfer_Unmark(Int32 Player_Num, const QString& digest) {
+bool clsBMDB::UnmarkTransfer(Int32 Player_Num, const QString& digest) {
     try {
         Transaction tx(conn_);
         if (conn_.Execute(QStringLiteral("UPDATE Player SET TransferMark = NULL, TransferUser = NULL"
                                          " WHERE Player_Num = ? AND TransferMark = ?"),
                           {Player_Num, digest}) != 1)
             return false;
-        FaultPoint("Transfer_Unmark.row");
+        FaultPoint("UnmarkTransfer.row");
         tx.Commit();
     } catch (const BMError&) {
         Resync({&rsPlayer});
@@ -76,7 +76,7 @@ bool clsBMDB::Transfer_Unmark(Int32 Player_Num, const QString& digest) {
     return true;
 }
 
-bool clsBMDB::Add_Transferred_Player(const QString& msgString, const QString& token, const QString& user,
+bool clsBMDB::AddTransferredPlayer(const QString& msgString, const QString& token, const QString& user,
                                      QString* held) {
     // Every hand-out of a transfer has a token of its own; they share the
     // transfer's "<number>-<digest>", which is the whole token an earlier
@@ -90,14 +90,14 @@ bool clsBMDB::Add_Transferred_Player(const QString& msgString, const QString& to
         if (held) *held = q.rows[0][0].toString();
         return false;
     }
-    if (!Add_Received(msgString, token, user)) {
+    if (!AddReceived(msgString, token, user)) {
         if (held) *held = token;
         return false;
     }
     return true;
 }
 
-bool clsBMDB::Transfer_Confirmed(const QString& token) {
+bool clsBMDB::TransferConfirmed(const QString& token) {
     try {
         Transaction tx(conn_);
         const QueryResult q =

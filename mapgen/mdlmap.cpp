@@ -87,19 +87,19 @@ void Progress_Done() {
 
 const std::function<void()>& Show_Adventure_Window() { return g_showAdventure; }
 
-contentcheck::NeededRow Needed_Monster(Int32 number, const QString& role) {
+contentcheck::NeededRow NeededMonster(Int32 number, const QString& role) {
     return {QStringLiteral("Monsters"), QStringLiteral("Monster_Num"), number, role};
 }
-contentcheck::NeededRow Needed_Item(Int32 type, const QString& role) {
+contentcheck::NeededRow NeededItem(Int32 type, const QString& role) {
     return {QStringLiteral("Item_Type"), QStringLiteral("Type_Num"), type, role};
 }
 
 }  // namespace detail
 
-std::vector<contentcheck::NeededRow> Needed_Content() {
+std::vector<contentcheck::NeededRow> NeededContent() {
     std::vector<contentcheck::NeededRow> out;
-    detail::Add_Guardian_Needs(out);
-    detail::Add_Placement_Needs(out);
+    detail::AddGuardianNeeds(out);
+    detail::AddPlacementNeeds(out);
     return out;
 }
 

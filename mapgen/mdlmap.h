@@ -102,7 +102,7 @@ std::vector<Int32> Always_Placed(Int32 dungeon);
 // The rows of the content every build may make a guardian, a named
 // character, a quest monster or an item they carry from, by number: the
 // start checks that the data file holds them (datastore/contentcheck.h).
-std::vector<contentcheck::NeededRow> Needed_Content();
+std::vector<contentcheck::NeededRow> NeededContent();
 
 }  // namespace mdlMap
 

@@ -22,9 +22,9 @@ void Progress_Done();
 const std::function<void()>& Show_Adventure_Window();
 
 // The rows the guardians and the placements make monsters and items from.
-void Add_Guardian_Needs(std::vector<contentcheck::NeededRow>& out);
-void Add_Placement_Needs(std::vector<contentcheck::NeededRow>& out);
-contentcheck::NeededRow Needed_Monster(Int32 number, const QString& role);
-contentcheck::NeededRow Needed_Item(Int32 type, const QString& role);
+void AddGuardianNeeds(std::vector<contentcheck::NeededRow>& out);
+void AddPlacementNeeds(std::vector<contentcheck::NeededRow>& out);
+contentcheck::NeededRow NeededMonster(Int32 number, const QString& role);
+contentcheck::NeededRow NeededItem(Int32 type, const QString& role);
 
 }  // namespace mdlMap::detail

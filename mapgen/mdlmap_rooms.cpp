@@ -41,7 +41,7 @@ struct Guardian {
 // The guardians made by number: those of dungeons 1 to 4 fight and carry
 // loot, those of dungeons 5 and 6 come as their rows make them. Dungeon 7's
 // is a random monster of its own.
-const Guardian* Guardian_Of(Int32 dungeon) {
+const Guardian* GuardianOf(Int32 dungeon) {
     using monsterlevels::MadeAt;
     static const Guardian guardians[] = {
         {MadeAt(999991), true, {100000, 100050}},
@@ -122,7 +122,7 @@ void Create_Rooms(Int32 dungeon) {
 std::shared_ptr<clsMonster> Create_Dungeon_Boss(Int32 dungeon) {
     try {
         IMapStore& store = MapStore();
-        const Guardian* g = Guardian_Of(dungeon);
+        const Guardian* g = GuardianOf(dungeon);
         if (g && !g->fights) return store.Monster_Get(g->made.row, g->made.level);
         if (g) {
             auto guardian = store.Monster_Get(g->made.row, g->made.level);
@@ -142,12 +142,12 @@ std::shared_ptr<clsMonster> Create_Dungeon_Boss(Int32 dungeon) {
 }
 
 namespace detail {
-void Add_Guardian_Needs(std::vector<contentcheck::NeededRow>& out) {
+void AddGuardianNeeds(std::vector<contentcheck::NeededRow>& out) {
     for (Int32 d = 1; d <= 6; ++d) {
-        const Guardian* g = Guardian_Of(d);
+        const Guardian* g = GuardianOf(d);
         const QString whose = QStringLiteral("the guardian of dungeon %1").arg(d);
-        out.push_back(Needed_Monster(g->made.row, whose));
-        for (Int32 type : g->templates) out.push_back(Needed_Item(type, QStringLiteral("an item of ") + whose));
+        out.push_back(NeededMonster(g->made.row, whose));
+        for (Int32 type : g->templates) out.push_back(NeededItem(type, QStringLiteral("an item of ") + whose));
     }
 }
 }  // namespace detail

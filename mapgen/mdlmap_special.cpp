@@ -182,12 +182,12 @@ Int16 Special_Room(RoomRule rule) {
 }
 
 namespace detail {
-void Add_Placement_Needs(std::vector<contentcheck::NeededRow>& out) {
+void AddPlacementNeeds(std::vector<contentcheck::NeededRow>& out) {
     for (Int32 d = 1; d <= LastDungeon; ++d) {
         const QString whose = QStringLiteral("a named character or quest monster of dungeon %1").arg(d);
         for (const Placement& p : Table(d)) {
-            out.push_back(detail::Needed_Monster(p.monster.row, whose));
-            if (p.carries != 0) out.push_back(detail::Needed_Item(p.carries, QStringLiteral("an item of ") + whose));
+            out.push_back(detail::NeededMonster(p.monster.row, whose));
+            if (p.carries != 0) out.push_back(detail::NeededItem(p.carries, QStringLiteral("an item of ") + whose));
         }
     }
 }

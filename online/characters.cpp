@@ -405,8 +405,8 @@ void CharactersCore::InstallReplies() {
     bind(codes::kTransferUpload, &CharactersCore::Reply_Transfer_Upload);
     bind(codes::kTransferCheck, &CharactersCore::Reply_Transfer_Check);
     bind(codes::kTransferRetrieve, &CharactersCore::Reply_Transfer_Retrieve);
-    bind(codes::kTransferStatus, &CharactersCore::Reply_Transfer_Status);
-    bind(codes::kTransferRetrieveKept, &CharactersCore::Reply_Retrieve_Kept);
-    bind(codes::kTransferConfirm, &CharactersCore::Reply_Transfer_Confirm);
-    o.SetSessionHooks([this] { Settle_Transfers(); }, [this] { Transfer_Unanswered(); });
+    bind(codes::kTransferStatus, &CharactersCore::ReplyTransferStatus);
+    bind(codes::kTransferRetrieveKept, &CharactersCore::ReplyRetrieveKept);
+    bind(codes::kTransferConfirm, &CharactersCore::ReplyTransferConfirm);
+    o.SetSessionHooks([this] { SettleTransfers(); }, [this] { TransferUnanswered(); });
 }

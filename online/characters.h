@@ -106,17 +106,17 @@ public:
     // The settling of transfers whose answers were lost: the status of a
     // marked character's transfer, the retrieval kept until confirmed, and
     // the confirm.
-    void Reply_Transfer_Status(const wire::Fields& r);
-    void Reply_Retrieve_Kept(const wire::Fields& r);
-    void Reply_Transfer_Confirm(const wire::Fields& r);
+    void ReplyTransferStatus(const wire::Fields& r);
+    void ReplyRetrieveKept(const wire::Fields& r);
+    void ReplyTransferConfirm(const wire::Fields& r);
 
     // After a login: asks the server about every character marked under
     // this user, and confirms every transfer received under it whose
     // confirm was not answered.
-    void Settle_Transfers();
+    void SettleTransfers();
     // The connection or the window ended with the transfer's answer still
     // missing: the character, marked in the data file, is unloaded.
-    void Transfer_Unanswered();
+    void TransferUnanswered();
     void Reply_User_Players(const wire::Fields& r);
     void Reply_Top_Players(const wire::Fields& r);
     void Reply_Search_Players(const wire::Fields& r);
@@ -140,7 +140,7 @@ private:
     bool Send_Character(int code);
     // "PROCESSING, PLEASE WAIT..." and the pages locked until the answer.
     void ShowProcessing();
-    void Send_Transfer();
+    void SendTransfer();
     // True (after a red line) when the loaded character's transfer is not
     // settled in the data file (sent and not answered, or retrieved and not
     // confirmed): it is not sent.

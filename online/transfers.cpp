@@ -34,7 +34,7 @@ bool CharactersCore::RefuseUnsettled() {
     if (!GameDB || !p || p->PlayerNum() == -1) return false;
     std::optional<clsBMDB::TransferState> state;
     try {
-        state = GameDB->Transfer_State(p->PlayerNum());
+        state = GameDB->TransferStateOf(p->PlayerNum());
     } catch (const BMError& e) {
         Print(QStringLiteral("The data file could not be read (%1): nothing was sent.").arg(e.Description()), Red);
         return true;
@@ -66,17 +66,17 @@ void CharactersCore::cmdTransfer_Click() {
         Online().Send_Request(codes::kTransferCheck, {});
         return;
     }
-    Send_Transfer();
+    SendTransfer();
 }
 
 // The character is marked in the data file before its record goes out, and
 // the mark goes only with the server's answer: whatever ends the game or the
 // connection in between, the next login asks the server whether the
 // transfer was stored, so the character is never both here and there.
-void CharactersCore::Send_Transfer() {
+void CharactersCore::SendTransfer() {
     const auto p = CurrentPlayer();
     const QStringList record = chars::UploadCharacterRecord(*p);
-    if (!Online().Can_Send(codes::kTransferUpload, record)) return;
+    if (!Online().CanSend(codes::kTransferUpload, record)) return;
     const QString user = Online().UserName();
     if (!GameDB || p->PlayerNum() == -1 || user.isEmpty()) {
         Print(QStringLiteral("The character is not stored in the data file: nothing was sent."), Red);
@@ -84,13 +84,13 @@ void CharactersCore::Send_Transfer() {
     }
     const QString digest = transfer::Digest(record);
     QString why;
-    if (!GameDB->Transfer_Mark(p->PlayerNum(), digest, user, &why)) {
+    if (!GameDB->MarkTransfer(p->PlayerNum(), digest, user, &why)) {
         Print(why + QStringLiteral(" The character was not sent for transfer."), Red);
         return;
     }
     FaultPoint("Transfer.marked");
     if (!Online().Send_Request(codes::kTransferUpload, record)) {
-        GameDB->Transfer_Unmark(p->PlayerNum(), digest);
+        GameDB->UnmarkTransfer(p->PlayerNum(), digest);
         return;
     }
     FaultPoint("Transfer.sent");
@@ -116,7 +116,7 @@ void CharactersCore::Reply_Transfer_Upload(const wire::Fields& r) {
         // The server did not store it: the character is here alone.
         const std::optional<Pending> sent = std::exchange(pendingTransfer_, std::nullopt);
         Print(r.Text(3), Red);
-        if (sent && GameDB && !GameDB->Transfer_Unmark(sent->playerNum, sent->digest))
+        if (sent && GameDB && !GameDB->UnmarkTransfer(sent->playerNum, sent->digest))
             Print(QStringLiteral("The data file could not be written: the character stays marked as sent until you "
                                  "next log in online as %1.")
                       .arg(sent->user),
@@ -130,7 +130,7 @@ void CharactersCore::Reply_Transfer_Upload(const wire::Fields& r) {
             // file refuses, its mark stays and the next login removes it.
             bool removed = false;
             try {
-                const auto state = GameDB->Transfer_State(sent->playerNum);
+                const auto state = GameDB->TransferStateOf(sent->playerNum);
                 removed = !state || state->MarkDigest != sent->digest || GameDB->Player_Delete(sent->playerNum);
             } catch (const BMError&) {
             }
@@ -145,7 +145,7 @@ void CharactersCore::Reply_Transfer_Upload(const wire::Fields& r) {
     }
 }
 
-void CharactersCore::Transfer_Unanswered() {
+void CharactersCore::TransferUnanswered() {
     const std::optional<Pending> sent = std::exchange(pendingTransfer_, std::nullopt);
     if (!sent) return;
     const QString name = CurrentPlayer()->PlayerName();
@@ -170,7 +170,7 @@ void CharactersCore::cmdRetrieve_Click() {
 namespace {
 // What the server sent for a record the data file refused, kept beside it;
 // the red line that says so. False when it could not be kept either.
-bool Keep_Refused(const QByteArray& message, const BMError& e, const QString& unkept,
+bool KeepRefused(const QByteArray& message, const BMError& e, const QString& unkept,
                   const std::function<void(const QString&)>& print) {
     QString why;
     const QString kept = chars::Keep_Retrieved_Record(message, &why);
@@ -196,14 +196,14 @@ void CharactersCore::Reply_Transfer_Retrieve(const wire::Fields& r) {
     } catch (const BMError& e) {
         // The server has already let the character go: what it sent is the
         // only copy left, so it is kept as received.
-        Keep_Refused(r.Raw(), e, QStringLiteral("the server has already released it, so it is lost."),
+        KeepRefused(r.Raw(), e, QStringLiteral("the server has already released it, so it is lost."),
                      [this](const QString& line) { Print(line, Red); });
         return;
     }
     Print(QStringLiteral("Transfer completed, character recieved."), White);
 }
 
-void CharactersCore::Reply_Retrieve_Kept(const wire::Fields& r) {
+void CharactersCore::ReplyRetrieveKept(const wire::Fields& r) {
     const QString marker = r.Text(2);
     if (marker == QLatin1String(transfer::kNotNow)) {
         Print(QStringLiteral("The online server could not hand the character out now: it stays waiting there. Please "
@@ -231,7 +231,7 @@ void CharactersCore::Reply_Retrieve_Kept(const wire::Fields& r) {
     QString confirm = token;
     try {
         if (!GameDB) throw BMError(ErrNum::ObjectRequired, QStringLiteral("no data file is open"));
-        added = GameDB->Add_Transferred_Player(wire::FromWire(message), token, user, &confirm);
+        added = GameDB->AddTransferredPlayer(wire::FromWire(message), token, user, &confirm);
     } catch (const BMError& e) {
         if (e.Number() != ErrNum::TypeMismatch) {
             // The file could not take it: the server keeps it until it can.
@@ -243,7 +243,7 @@ void CharactersCore::Reply_Retrieve_Kept(const wire::Fields& r) {
         }
         // A record no data file can hold: once it is kept as text, the
         // server may let it go, or it would fill the user's transfer slot.
-        if (Keep_Refused(message, e, QStringLiteral("it stays waiting on the online server."),
+        if (KeepRefused(message, e, QStringLiteral("it stays waiting on the online server."),
                          [this](const QString& line) { Print(line, Red); }))
             Online().Send_Request(codes::kTransferConfirm, {token});
         return;
@@ -268,10 +268,10 @@ void CharactersCore::PrintWritten(bool written, const QString& done, const QStri
 namespace {
 // Every marked or received character of the file; nothing, and the red
 // line printed, when the file cannot be read.
-std::optional<std::vector<clsBMDB::TransferState>> Read_Transfer_States(
+std::optional<std::vector<clsBMDB::TransferState>> ReadTransferStates(
     const std::function<void(const QString&)>& print) {
     try {
-        return GameDB->Transfer_States();
+        return GameDB->TransferStates();
     } catch (const BMError& e) {
         print(QStringLiteral("The data file could not be read (%1): transfers are settled at a later login.")
                   .arg(e.Description()));
@@ -284,17 +284,17 @@ std::optional<std::vector<clsBMDB::TransferState>> Read_Transfer_States(
 // plays), another installation's is (this one goes, whole), or it cannot
 // tell now or does not know it (it stays as it is, asked about at the next
 // login).
-void CharactersCore::Reply_Transfer_Confirm(const wire::Fields& r) {
+void CharactersCore::ReplyTransferConfirm(const wire::Fields& r) {
     const QString marker = r.Text(2);
     const QString token = r.Text(3);
     if (!GameDB || token.isEmpty()) return;
     if (marker == QLatin1String(transfer::kYes)) FaultPoint("Confirm.answered");
-    const auto states = Read_Transfer_States([this](const QString& line) { Print(line, Red); });
+    const auto states = ReadTransferStates([this](const QString& line) { Print(line, Red); });
     if (!states) return;
     for (const auto& s : *states) {
         if (s.ReceivedToken != token || !s.AwaitingConfirm()) continue;
         if (marker == QLatin1String(transfer::kYes)) {
-            PrintWritten(GameDB->Transfer_Confirmed(token),
+            PrintWritten(GameDB->TransferConfirmed(token),
                          QStringLiteral("%1 is yours to play here: the online server confirmed that it came to this "
                                         "installation.")
                              .arg(s.PlayerName),
@@ -324,10 +324,10 @@ void CharactersCore::Reply_Transfer_Confirm(const wire::Fields& r) {
     }
 }
 
-void CharactersCore::Settle_Transfers() {
+void CharactersCore::SettleTransfers() {
     const QString user = Online().UserName();
     if (!GameDB || user.isEmpty()) return;
-    const auto states = Read_Transfer_States([this](const QString& line) { Print(line, Red); });
+    const auto states = ReadTransferStates([this](const QString& line) { Print(line, Red); });
     if (!states) return;
     for (const auto& s : *states) {
         if (s.Marked() && s.MarkUser == user) {
@@ -342,12 +342,12 @@ void CharactersCore::Settle_Transfers() {
     }
 }
 
-void CharactersCore::Reply_Transfer_Status(const wire::Fields& r) {
+void CharactersCore::ReplyTransferStatus(const wire::Fields& r) {
     const QString marker = r.Text(2);
     const QString digest = r.Text(3);
     const QString user = Online().UserName();
     if (!GameDB || digest.isEmpty()) return;
-    const auto states = Read_Transfer_States([this](const QString& line) { Print(line, Red); });
+    const auto states = ReadTransferStates([this](const QString& line) { Print(line, Red); });
     if (!states) return;
     for (const auto& s : *states) {
         if (s.MarkDigest != digest || s.MarkUser != user) continue;
@@ -361,7 +361,7 @@ void CharactersCore::Reply_Transfer_Status(const wire::Fields& r) {
                                         "copy here is removed at your next login.")
                              .arg(s.PlayerName));
         } else if (marker == QLatin1String(transfer::kNo)) {
-            PrintWritten(GameDB->Transfer_Unmark(s.PlayerNum, digest),
+            PrintWritten(GameDB->UnmarkTransfer(s.PlayerNum, digest),
                          QStringLiteral("%1 never reached the online server's transfer: it is yours to play again.")
                              .arg(s.PlayerName),
                          QStringLiteral("%1 never reached the online server, but the data file could not be "

@@ -346,7 +346,7 @@ bool UploadCore::Send_Request(int code, const QStringList& fields) {
     return Send_Data(wire::FromWire(*plain));
 }
 
-bool UploadCore::Can_Send(int code, const QStringList& fields) {
+bool UploadCore::CanSend(int code, const QStringList& fields) {
     if (!wire::Frame(code, fields)) {
         Print(kUnsendable, Red);
         return false;

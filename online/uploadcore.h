@@ -75,7 +75,7 @@ public:
     bool Send_Request(int code, const QStringList& fields);
     // What Send_Request would refuse, refused alike (with its line) without
     // sending: true when the request can go out now.
-    bool Can_Send(int code, const QStringList& fields);
+    bool CanSend(int code, const QStringList& fields);
 
     // True, after a red line, when no character is loaded: the button whose
     // feature needs one (what it would do: "upload it") sends nothing.

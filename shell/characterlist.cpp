@@ -9,7 +9,7 @@ namespace {
 std::map<Int32, clsBMDB::TransferState> Unsettled(clsBMDB& db) {
     std::map<Int32, clsBMDB::TransferState> out;
     try {
-        for (const auto& s : db.Transfer_States())
+        for (const auto& s : db.TransferStates())
             if (s.Unsettled()) out.emplace(s.PlayerNum, s);
     } catch (const BMError&) {
         // A file whose marks cannot be read shows none; it loads no

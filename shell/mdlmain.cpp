@@ -44,7 +44,7 @@ bool Main() {
     GameDB->SetDBPath(QDir(ProgramFolder()).filePath(QStringLiteral("bmdat.tlm")));
     // Every cell of the content any window or map reads is checked once,
     // here, before the file is changed in any way.
-    GameDB->CheckContentOnOpen(contentcheck::GameNeeds(mdlMap::Needed_Content()));
+    GameDB->CheckContentOnOpen(contentcheck::GameNeeds(mdlMap::NeededContent()));
     GameDB->DBOpen();
 
     frmLicense license;

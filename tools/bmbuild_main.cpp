@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         const auto outcome = contentbuild::Build(
             contentbuild::ReadFolder(p.value(QStringLiteral("content"))), out, dbsettings::DatabasePassword(),
             p.isSet(QStringLiteral("when-lacking")) ? contentbuild::When::Lacking : contentbuild::When::Always,
-            contentcheck::GameNeeds(mdlMap::Needed_Content()));
+            contentcheck::GameNeeds(mdlMap::NeededContent()));
         if (!outcome.setAside.isEmpty())
             std::printf("bmbuild: %s could not be read; it is kept as %s\n", qPrintable(out),
                         qPrintable(outcome.setAside));

@@ -354,7 +354,7 @@ TEST_F(CharactersServerTest, APlayerUploadsFindsTransfersAndRetrievesACharacter)
     // Stored, then confirmed by the server as the copy that plays.
     ASSERT_TRUE(LogEndsWith(QStringLiteral("Transfer completed, character recieved.\nAldric is yours to play here: the "
                                            "online server confirmed that it came to this installation.")));
-    EXPECT_FALSE(other.Db().Transfer_States().at(0).AwaitingConfirm());
+    EXPECT_FALSE(other.Db().TransferStates().at(0).AwaitingConfirm());
     Shot("07_retrieved");
     auto back = other.Db().Player_Get(1);
     ASSERT_TRUE(back);

@@ -128,12 +128,12 @@ TEST_F(CharactersTest, TheTransferDeletesTheCharacterOnlyAfterTheServerHoldsIt) 
     EXPECT_TRUE(LastSent().startsWith(QStringLiteral("36|0|Aldric|")));
     EXPECT_TRUE(view.locked);
     EXPECT_TRUE(Stored(num));
-    EXPECT_TRUE(db().Transfer_State(num)->Marked());
+    EXPECT_TRUE(db().TransferStateOf(num)->Marked());
     Reply(QStringLiteral("36|#F|The server could not take it.|EOF|"));
     EXPECT_FALSE(view.locked);
     EXPECT_TRUE(Stored(num));
     // Not stored there: the character is here alone, and unmarked.
-    EXPECT_FALSE(db().Transfer_State(num)->Marked());
+    EXPECT_FALSE(db().TransferStateOf(num)->Marked());
     EXPECT_EQ(lists.returns, 0);
     EXPECT_EQ(view.lines.back().text, QStringLiteral("The server could not take it."));
     EXPECT_EQ(view.lines.back().color, Red);
@@ -251,14 +251,14 @@ TEST_F(CharactersTest, TheTransferMarksTheCharacterOnDiskBeforeItsRecordGoesOut)
     Online().UploadWarn = num::True;
     const QString digest = transfer::Digest(chars::UploadCharacterRecord(*CurrentPlayer()));
 
-    RefuseAt("Transfer_Mark.row");
+    RefuseAt("MarkTransfer.row");
     std::size_t before = socket.sent.size();
     Characters().cmdTransfer_Click();
     SetFaultHook({});
     EXPECT_EQ(socket.sent.size(), before);
     EXPECT_FALSE(view.locked);
     EXPECT_FALSE(Characters().PendingTransfer());
-    EXPECT_FALSE(db().Transfer_State(num)->Marked());
+    EXPECT_FALSE(db().TransferStateOf(num)->Marked());
     EXPECT_EQ(view.lines.back().text, kDiskFull + QStringLiteral(" The character was not sent for transfer."));
     EXPECT_EQ(view.lines.back().color, Red);
 
@@ -319,7 +319,7 @@ TEST_F(CharactersTest, ATransferWhoseAnswerDoesNotComeUnloadsTheMarkedCharacter)
                                  "data file, marked as sent, and cannot be played until you log in online as wren "
                                  "again: the server's answer then settles where the character is."));
         EXPECT_TRUE(Stored(num));
-        EXPECT_TRUE(db().Transfer_State(num)->Marked());
+        EXPECT_TRUE(db().TransferStateOf(num)->Marked());
     }
 }
 
@@ -337,21 +337,21 @@ TEST_F(CharactersTest, ALoginSettlesTheUsersMarksAndConfirmsItsReceivedTransfers
     const Int32 stored = FixtureCharacter(db())->PlayerNum();
     const Int32 never = FixtureCharacter(db())->PlayerNum();
     const Int32 ashs = FixtureCharacter(db())->PlayerNum();
-    ASSERT_TRUE(db().Transfer_Mark(stored, dStored, QStringLiteral("wren")));
-    ASSERT_TRUE(db().Transfer_Mark(never, dNever, QStringLiteral("wren")));
-    ASSERT_TRUE(db().Transfer_Mark(ashs, dAsh, QStringLiteral("ash")));
-    ASSERT_TRUE(db().Add_Transferred_Player(Received38(QStringLiteral("Open")), tOpen, QStringLiteral("wren")));
-    ASSERT_TRUE(db().Add_Transferred_Player(Received38(QStringLiteral("Done")), tDone, QStringLiteral("wren")));
-    ASSERT_TRUE(db().Transfer_Confirmed(tDone));
-    ASSERT_TRUE(db().Add_Transferred_Player(Received38(QStringLiteral("Ashs")), tAsh, QStringLiteral("ash")));
+    ASSERT_TRUE(db().MarkTransfer(stored, dStored, QStringLiteral("wren")));
+    ASSERT_TRUE(db().MarkTransfer(never, dNever, QStringLiteral("wren")));
+    ASSERT_TRUE(db().MarkTransfer(ashs, dAsh, QStringLiteral("ash")));
+    ASSERT_TRUE(db().AddTransferredPlayer(Received38(QStringLiteral("Open")), tOpen, QStringLiteral("wren")));
+    ASSERT_TRUE(db().AddTransferredPlayer(Received38(QStringLiteral("Done")), tDone, QStringLiteral("wren")));
+    ASSERT_TRUE(db().TransferConfirmed(tDone));
+    ASSERT_TRUE(db().AddTransferredPlayer(Received38(QStringLiteral("Ashs")), tAsh, QStringLiteral("ash")));
     // Received from a transfer and sent again unchanged: asked about with
     // the number it came from.
-    ASSERT_TRUE(db().Add_Transferred_Player(Received38(QStringLiteral("Same")), tSame, QStringLiteral("wren")));
-    ASSERT_TRUE(db().Transfer_Confirmed(tSame));
+    ASSERT_TRUE(db().AddTransferredPlayer(Received38(QStringLiteral("Same")), tSame, QStringLiteral("wren")));
+    ASSERT_TRUE(db().TransferConfirmed(tSame));
     Int32 same = 0;
-    for (const auto& st : db().Transfer_States())
+    for (const auto& st : db().TransferStates())
         if (st.ReceivedToken == tSame) same = st.PlayerNum;
-    ASSERT_TRUE(db().Transfer_Mark(same, dUnknown, QStringLiteral("wren")));
+    ASSERT_TRUE(db().MarkTransfer(same, dUnknown, QStringLiteral("wren")));
 
     const std::size_t before = socket.sent.size();
     LogIn();
@@ -369,19 +369,19 @@ TEST_F(CharactersTest, ALoginSettlesTheUsersMarksAndConfirmsItsReceivedTransfers
     EXPECT_EQ(view.lines.back().text, QStringLiteral("Aldric is on the online server (waiting for transfer, or retrieved "
                                                      "elsewhere): its copy here was removed."));
     Reply(QStringLiteral("39|#F|%1|EOF|").arg(dNever));
-    EXPECT_FALSE(db().Transfer_State(never)->Marked());
+    EXPECT_FALSE(db().TransferStateOf(never)->Marked());
     EXPECT_EQ(view.lines.back().text,
               QStringLiteral("Aldric never reached the online server's transfer: it is yours to play again."));
     Reply(QStringLiteral("39|#F1|%1|EOF|").arg(dUnknown));
-    EXPECT_TRUE(db().Transfer_State(same)->Marked());
+    EXPECT_TRUE(db().TransferStateOf(same)->Marked());
     EXPECT_EQ(view.lines.back().color, Red);
     Reply(QStringLiteral("41|#S|%1|EOF|").arg(tOpen));
-    for (const auto& st : db().Transfer_States()) {
+    for (const auto& st : db().TransferStates()) {
         if (st.ReceivedToken == tOpen) {
             EXPECT_TRUE(st.ReceivedConfirmed);
         }
     }
-    EXPECT_TRUE(db().Transfer_State(ashs)->Marked());
+    EXPECT_TRUE(db().TransferStateOf(ashs)->Marked());
 
     // The next login asks only what is still open.
     Online().Disconnect();
@@ -431,15 +431,15 @@ TEST_F(CharactersTest, TheRetrievalStoresOncePerTransferAndConfirmsOnlyAfterTheC
         EXPECT_EQ(db().Conn().Query(QStringLiteral("SELECT count(*) FROM Player WHERE Player_Name = 'Wanderer'")).rows[0][0].toInt(), 1);
     }
     Reply(QStringLiteral("41|#S|%1|EOF|").arg(token));
-    ASSERT_EQ(db().Transfer_States().size(), 1u);
-    EXPECT_TRUE(db().Transfer_States()[0].ReceivedConfirmed);
-    EXPECT_EQ(db().Transfer_States()[0].ReceivedFrom, QStringLiteral("wren"));
+    ASSERT_EQ(db().TransferStates().size(), 1u);
+    EXPECT_TRUE(db().TransferStates()[0].ReceivedConfirmed);
+    EXPECT_EQ(db().TransferStates()[0].ReceivedFrom, QStringLiteral("wren"));
     socket.onSend = nullptr;
 
     // A copy an earlier build stored with the token of the earlier form is
     // the same transfer as a hand-out of it now.
     const QString e(64, QLatin1Char('e'));
-    ASSERT_TRUE(db().Add_Transferred_Player(Received38(QStringLiteral("Elder")), transfer::Token(11, e),
+    ASSERT_TRUE(db().AddTransferredPlayer(Received38(QStringLiteral("Elder")), transfer::Token(11, e),
                                             QStringLiteral("wren")));
     Characters().cmdRetrieve_Click();
     Reply(handedOut(transfer::Token(11, e, 4), QStringLiteral("Elder")));
@@ -513,11 +513,11 @@ TEST_F(CharactersTest, TheConfirmsAnswerKeepsOrRemovesTheRetrievedCopy) {
         SCOPED_TRACE(std::string(c.marker) + (c.refuseAt ? " refused" : ""));
         ScriptedBoxes boxes;
         const QString token = transfer::Token(20 + round++, QString(64, QLatin1Char('a')), 1);
-        ASSERT_TRUE(db().Add_Transferred_Player(Received38(QStringLiteral("Wanderer")), token, QStringLiteral("wren")));
+        ASSERT_TRUE(db().AddTransferredPlayer(Received38(QStringLiteral("Wanderer")), token, QStringLiteral("wren")));
         Int32 num = 0;
-        for (const auto& st : db().Transfer_States())
+        for (const auto& st : db().TransferStates())
             if (st.ReceivedToken == token) num = st.PlayerNum;
-        ASSERT_TRUE(db().Transfer_State(num)->AwaitingConfirm());
+        ASSERT_TRUE(db().TransferStateOf(num)->AwaitingConfirm());
 
         // Loaded anyhow, it is not sent by either upload.
         CurrentPlayer() = db().Player_Get(num);
@@ -543,7 +543,7 @@ TEST_F(CharactersTest, TheConfirmsAnswerKeepsOrRemovesTheRetrievedCopy) {
         EXPECT_EQ(Stored(num), c.stays);
         EXPECT_EQ(RowsOf(db(), "Item", num) + RowsOf(db(), "player_spells", num), c.stays ? 2 : 0);
         if (c.stays) {
-            EXPECT_EQ(db().Transfer_State(num)->AwaitingConfirm(), !c.confirmed);
+            EXPECT_EQ(db().TransferStateOf(num)->AwaitingConfirm(), !c.confirmed);
             EXPECT_EQ(OnDisk(fixture.Path(), QStringLiteral("SELECT ReceivedConfirmed FROM Player WHERE Player_Num = ?"),
                              {num})
                           .toInt(),
@@ -594,7 +594,7 @@ TEST_F(CharactersTest, ARetrievalWithNoAnswerIsToldOnceItsDeadlinePasses) {
         EXPECT_TRUE(view.Has(late, Red));
         Online().Timer1_Timer();  // told once
         EXPECT_EQ(view.Texts().count(late), 1);
-        EXPECT_TRUE(db().Transfer_States().empty());
+        EXPECT_TRUE(db().TransferStates().empty());
         view.lines.clear();
     }
 
@@ -613,7 +613,7 @@ TEST_F(CharactersTest, ARetrievalWithNoAnswerIsToldOnceItsDeadlinePasses) {
     EXPECT_EQ(view.Texts().count(late), 1);
     Reply(QStringLiteral("40|#S|") + transfer::Token(30, QString(64, QLatin1Char('c')), 1) + QStringLiteral("|") +
           ReceivedRecord(QStringLiteral("Tardy")) + QStringLiteral("EOF|"));
-    EXPECT_EQ(db().Transfer_States().size(), 1u);
+    EXPECT_EQ(db().TransferStates().size(), 1u);
 }
 
 // The five list replies: their lines, titles and entries.
@@ -713,7 +713,7 @@ TEST_F(CharactersTest, AReplyWithANegativeCountOrNoTokenSaysWhichFieldIsWrong) {
     EXPECT_TRUE(lists.Texts(QStringLiteral("lstPlayers")).isEmpty());
     EXPECT_TRUE(lists.playerRecords.empty());
     EXPECT_TRUE(lists.userRecords.empty());
-    EXPECT_TRUE(db().Transfer_States().empty());
+    EXPECT_TRUE(db().TransferStates().empty());
 }
 
 TEST_F(CharactersTest, ListButtonsSendTheirRequestsAndCheckTheirBoxes) {

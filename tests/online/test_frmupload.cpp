@@ -263,7 +263,7 @@ TEST_F(UploadWindowTest, ClosingTheWindowBeforeATransferIsAnsweredUnloadsTheMark
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("The online server's answer to the transfer of Aldric did "
                                                             "not come.")));
-    const auto state = fixture.Db().Transfer_State(num);
+    const auto state = fixture.Db().TransferStateOf(num);
     ASSERT_TRUE(state);
     EXPECT_EQ(state->MarkUser, QStringLiteral("wren"));
     onlinesettings::SetServerAddress(QString());

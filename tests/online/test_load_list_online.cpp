@@ -95,7 +95,7 @@ TEST_F(LoadListOnlineTest, TheOnlyWaitingCharacterIsSettledByTheLoginItsRefusalO
             if (c.kind == Kind::MarkedStored) {
                 ASSERT_TRUE(store.PutTransfer(userId, record, QStringLiteral("2026-12-01")));
             }
-            ASSERT_TRUE(fixture.Db().Transfer_Mark(cy, digest, user));
+            ASSERT_TRUE(fixture.Db().MarkTransfer(cy, digest, user));
         }
 
         QWidget* list = OpenList();
@@ -117,7 +117,7 @@ TEST_F(LoadListOnlineTest, TheOnlyWaitingCharacterIsSettledByTheLoginItsRefusalO
             QStringLiteral("Cy waits for the online server to confirm %1 and cannot be deleted").arg(c.waits)));
         EXPECT_TRUE(boxes.Last().text.endsWith(QStringLiteral("Log in online as %1 now to settle it?").arg(user)));
         EXPECT_EQ(boxes.Last().buttons(), box::Buttons::YesNo);
-        EXPECT_TRUE(fixture.Db().Transfer_State(cy));
+        EXPECT_TRUE(fixture.Db().TransferStateOf(cy));
         EXPECT_EQ(Rows(list), QStringList{row});
 
         // Loading it is refused with the offer to log in; Yes opens the login.
@@ -143,7 +143,7 @@ TEST_F(LoadListOnlineTest, TheOnlyWaitingCharacterIsSettledByTheLoginItsRefusalO
         ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
         EXPECT_EQ(C<QLabel>(QStringLiteral("txtCharacterName"))->text(), QStringLiteral("No Character"));
         if (c.kind == Kind::Received) {
-            ASSERT_TRUE(WaitUntil([&] { return !fixture.Db().Transfer_State(cy)->Unsettled(); })) << Log().toStdString();
+            ASSERT_TRUE(WaitUntil([&] { return !fixture.Db().TransferStateOf(cy)->Unsettled(); })) << Log().toStdString();
             EXPECT_FALSE(store.Transfer(userId));  // let go there
         } else {
             ASSERT_TRUE(WaitUntil([&] { return Log().contains(c.settled); })) << Log().toStdString();

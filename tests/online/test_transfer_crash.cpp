@@ -38,7 +38,7 @@ struct Case {
 
 const Case kCases[] = {
     {"none", Side::None, Phase::Transfer},
-    {"Transfer_Mark.row", Side::Game, Phase::Transfer},
+    {"MarkTransfer.row", Side::Game, Phase::Transfer},
     {"Transfer.marked", Side::Game, Phase::Transfer},
     {"Transfer.sent", Side::Game, Phase::Transfer},
     {"Transfer.answered", Side::Game, Phase::Transfer},

@@ -107,7 +107,7 @@ TEST_F(CharListTest, LoadRefusesWithoutRowsOrSelectionAndElseLoadsAndCloses) {
 TEST_F(CharListTest, ACharacterWaitingForItsTransferIsListedWithWhyAndNotLoaded) {
     StoreCharacter(fixture.Db(), QStringLiteral("Bo"), 7);
     const Int32 cy = StoreCharacter(fixture.Db(), QStringLiteral("Cy"), 2);
-    ASSERT_TRUE(fixture.Db().Transfer_Mark(cy, QString(64, QLatin1Char('a')), QStringLiteral("wren")));
+    ASSERT_TRUE(fixture.Db().MarkTransfer(cy, QString(64, QLatin1Char('a')), QStringLiteral("wren")));
     QWidget* w = OpenList();
     auto* list = List(w);
     EXPECT_EQ(Rows(list), (QStringList{QStringLiteral("Bo\t7 #1"),
@@ -136,7 +136,7 @@ TEST_F(CharListTest, ACharacterWaitingForItsTransferIsListedWithWhyAndNotLoaded)
     EXPECT_TRUE(w->isVisible());
 
     // Settled (the server never stored it): it loads as any other.
-    ASSERT_TRUE(fixture.Db().Transfer_Unmark(cy, QString(64, QLatin1Char('a'))));
+    ASSERT_TRUE(fixture.Db().UnmarkTransfer(cy, QString(64, QLatin1Char('a'))));
     qobject_cast<frmCharacterLoad*>(w)->Fill_Character_List();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(1)).center());
     LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdLoad")));

@@ -150,7 +150,7 @@ int Run(clsBMDB& db, View& view, const QString& what) {
         const QStringList f = db.Get_All_Players().split(QLatin1Char('|'));
         for (int i = 0; i + 2 < f.size(); i += 3) {
             const Int32 num = f[i].toInt();
-            const auto state = db.Transfer_State(num);
+            const auto state = db.TransferStateOf(num);
             if (state && !state->Marked()) {
                 CurrentPlayer() = db.Player_Get(num);
                 break;
