@@ -84,6 +84,10 @@ std::optional<QString> CharacterFault(const Character& c, const ICharacterConten
         if (b.value < b.low || b.value > b.high) return Outside(b);
     const auto level = static_cast<Int16>(c.level);
     const auto race = static_cast<Int16>(c.race);
+    // A death may take a level and leaves the spell energy as it was: the
+    // character may hold what its level before each death let it gain.
+    const auto levelHeld =
+        static_cast<Int16>(std::clamp<qint64>(c.level + std::max<qint64>(c.deaths, 0), 1, rules::kLevelMax));
     // The most items it can carry: its strength with the most that
     // equipment and an aura add to it, plus what comes back from the
     // trading post beyond the limit (its open listings and a sale waiting
@@ -124,7 +128,7 @@ std::optional<QString> CharacterFault(const Character& c, const ICharacterConten
         {"Berserk mantra's maximum", c.mantra4Max, 0, rules::MantraTrainedMax(3)},
         {"Speed mantra's maximum", c.mantra5Max, 0, rules::MantraTrainedMax(4)},
         {"guild experience", c.guildExp, 0, rules::kGuildExpCap},
-        {"spell energy", c.spellEnergy, 0, rules::SpellEnergyMax(level)},
+        {"spell energy", c.spellEnergy, 0, rules::SpellEnergyMax(levelHeld)},
         {"guild reward level", c.guildExpGained, 0, rules::kLevelMax},
         {"online id", c.onlineId, 0, kInt32Max},
         {"number of kills", c.kills, 0, kInt32Max},

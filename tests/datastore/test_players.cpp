@@ -1049,8 +1049,9 @@ TEST_F(PlayerStoreTest, AReceivedCharacterOutsideTheGamesRulesIsRefusedWithItsRe
          "its flee threshold is 32767, outside -9 to 99"},
         {"Healing mantra", WithField(good, 23, QStringLiteral("10")), WithField(good, 23, QStringLiteral("11")),
          "its Healing mantra's maximum is 11, outside 0 to 10"},
-        {"spell energy", WithField(good, 29, QStringLiteral("400")), WithField(good, 29, QStringLiteral("401")),
-         "its spell energy is 401, outside 0 to 400"},
+        // Level 8 after one death: what level 9 allowed.
+        {"spell energy", WithField(good, 29, QStringLiteral("450")), WithField(good, 29, QStringLiteral("451")),
+         "its spell energy is 451, outside 0 to 450"},
         {"a troll's Dodge", WithField(good, 35, QStringLiteral("80")), WithField(good, 35, QStringLiteral("81")),
          "its Dodge skill is 81, outside 0 to 80"},
         {"a troll's Iron Skin", WithField(good, 38, QStringLiteral("150")), WithField(good, 38, QStringLiteral("151")),

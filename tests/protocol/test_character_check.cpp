@@ -126,8 +126,11 @@ const Edge kEdges[] = {
      "its guild experience is -1, outside 0 to 1000000000"},
     {"spell energy at the last level", [](Character& c, qint64 v) { c.spellEnergy = v; }, 7500, 7501,
      "its spell energy is 7501, outside 0 to 7500"},
-    {"spell energy at level 3", [](Character& c, qint64 v) { AtLevel(c, 3), c.spellEnergy = v; }, 150, 151,
+    {"spell energy at level 3, never dead", [](Character& c, qint64 v) { AtLevel(c, 3), c.deaths = 0, c.spellEnergy = v; }, 150, 151,
      "its spell energy is 151, outside 0 to 150"},
+    // A death at level 4 took a level and kept the energy level 4 allowed.
+    {"spell energy at level 3 after a death", [](Character& c, qint64 v) { AtLevel(c, 3), c.deaths = 1, c.spellEnergy = v; },
+     200, 201, "its spell energy is 201, outside 0 to 200"},
     {"spell energy below 0", [](Character& c, qint64 v) { c.spellEnergy = v; }, 0, -1,
      "its spell energy is -1, outside 0 to 7500"},
     {"guild reward level", [](Character& c, qint64 v) { c.guildExpGained = v; }, 150, 151,

@@ -106,8 +106,9 @@ const Forged kForged[] = {
      "its Healing mantra's maximum is 11, outside 0 to 10"},
     {"Speed mantra", [](qint64 id, const QString& v) { return With(id, 30, v); }, "101", "102",
      "its Speed mantra's maximum is 102, outside 0 to 101"},
-    {"spell energy", [](qint64 id, const QString& v) { return With(id, 32, v); }, "250", "251",
-     "its spell energy is 251, outside 0 to 250"},
+    // Never dead, so never above the level it holds now.
+    {"spell energy", [](qint64 id, const QString& v) { auto r = With(id, 32, v); r[23 - 2] = QStringLiteral("0"); return r; },
+     "250", "251", "its spell energy is 251, outside 0 to 250"},
     {"a gnome's Critical Strike", [](qint64 id, const QString& v) { return With(id, 39, v); }, "50", "51",
      "its Critical Strike skill is 51, outside 0 to 50"},
     {"items", WithItems, "411", "412", "its number of items is 412, outside 0 to 411"},
