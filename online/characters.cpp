@@ -112,7 +112,7 @@ void CharactersCore::ShowProcessing() {
 // --- upload ------------------------------------------------------------------
 
 void CharactersCore::cmdUpload_Click() {
-    if (RefuseUnsettled()) return;
+    if (Online().RefuseWithoutCharacter(QStringLiteral("upload it")) || RefuseUnsettled()) return;
     Send_Character(codes::kUploadCharacter);
 }
 

@@ -340,18 +340,11 @@ QGroupBox* frmUpload::BuildMainOptions() {
                 QStringLiteral("This will bring up the top 50 Hardcore players in the online database.")),
          Button(QStringLiteral("cmdPlayerView"), QStringLiteral("Search Player Info"), [] { Characters().cmdPlayerView_Click(); },
                 QStringLiteral("Search for players by name.")),
-         Button(QStringLiteral("cmdUpload"), QStringLiteral("Upload/Update Character"),
-                [] {
-                    if (!Online().RefuseWithoutCharacter(QStringLiteral("upload it"))) Characters().cmdUpload_Click();
-                },
+         Button(QStringLiteral("cmdUpload"), QStringLiteral("Upload/Update Character"), [] { Characters().cmdUpload_Click(); },
                 QStringLiteral("Select this to upload character information if the currently loaded character is not "
                                "already uploaded. It will automatically update your character information if they are "
                                "already uploaded.")),
-         Button(QStringLiteral("cmdTransfer"), QStringLiteral("Upload for Transfer"),
-                [] {
-                    if (!Online().RefuseWithoutCharacter(QStringLiteral("send it for transfer")))
-                        Characters().cmdTransfer_Click();
-                },
+         Button(QStringLiteral("cmdTransfer"), QStringLiteral("Upload for Transfer"), [] { Characters().cmdTransfer_Click(); },
                 QStringLiteral("Your character will be deleted locally and uploaded to the online databse. I can then "
                                "be recovered at another location.")),
          Button(QStringLiteral("cmdRetrieve"), QStringLiteral("Retrieve Uploaded Player"), [] { Characters().cmdRetrieve_Click(); },

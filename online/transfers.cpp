@@ -54,7 +54,7 @@ bool CharactersCore::RefuseUnsettled() {
 }
 
 void CharactersCore::cmdTransfer_Click() {
-    if (RefuseUnsettled()) return;
+    if (Online().RefuseWithoutCharacter(QStringLiteral("send it for transfer")) || RefuseUnsettled()) return;
     if (Online().UploadWarn == 0) {
         Print(QStringLiteral("The character will be uploaded and deleted from the local database. It is ") +
                   QStringLiteral("suggested that you use the Upload/Update button first to protect redundantly incase "

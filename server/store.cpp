@@ -173,6 +173,13 @@ bool Release(Connection& conn, qint64 userId, qint64 number, qint64 handOut) {
     conn.Execute(QStringLiteral("UPDATE transfer_log SET released_by = ? WHERE id = ?"), {handOut, number});
     return true;
 }
+
+// The hand-out's row, within the caller's transaction; its id.
+qint64 AddHandOut(Connection& conn, qint64 userId, qint64 number, Store::HandOut kind, const QString& when) {
+    conn.Execute(QStringLiteral("INSERT INTO transfer_handouts(transfer_id, user_id, kind, handed) VALUES(?,?,?,?)"),
+                 {number, userId, static_cast<int>(kind), when});
+    return conn.LastInsertRowId();
+}
 }  // namespace
 
 void Store::Open(const QString& path) {
@@ -340,9 +347,7 @@ std::optional<Store::WaitingTransfer> Store::Transfer(qint64 userId) {
 
 qint64 Store::NoteHandOut(qint64 userId, qint64 number, HandOut kind, const QString& when) {
     Transaction t(conn_);
-    conn_.Execute(QStringLiteral("INSERT INTO transfer_handouts(transfer_id, user_id, kind, handed) VALUES(?,?,?,?)"),
-                  {number, userId, static_cast<int>(kind), when});
-    const qint64 handOut = conn_.LastInsertRowId();
+    const qint64 handOut = AddHandOut(conn_, userId, number, kind, when);
     conn_.Execute(QStringLiteral("UPDATE transfer_log SET handed_out = ? WHERE id = ? AND user_id = ?"),
                   {when, number, userId});
     t.Commit();
@@ -372,12 +377,8 @@ Store::Confirm Store::ConfirmHandOut(qint64 userId, qint64 number, const QString
                                                                                  : Confirm::Elsewhere;
     }
     if (transfer.rows[0][1].toInt() == 0) return Confirm::Released;  // an earlier server let it go, to whom it did not note
-    if (Count(conn_, kPlainOnItsWay, {number}) > 0) return Confirm::PlainOnItsWay;
-    if (handOut == 0) {
-        conn_.Execute(QStringLiteral("INSERT INTO transfer_handouts(transfer_id, user_id, kind, handed) VALUES(?,?,?,?)"),
-                      {number, userId, static_cast<int>(HandOut::Earlier), when});
-        handOut = conn_.LastInsertRowId();
-    }
+    if (PlainOnItsWay(number)) return Confirm::PlainOnItsWay;
+    if (handOut == 0) handOut = AddHandOut(conn_, userId, number, HandOut::Earlier, when);
     Release(conn_, userId, number, handOut);
     t.Commit();
     return Confirm::Released;
