@@ -393,6 +393,8 @@ private:
         }
 
         const int keyAt = t.key.isEmpty() ? 0 : IndexOf(t, t.key);
+        const bool grows = std::any_of(rowRules.begin(), rowRules.end(),
+                                       [](const RuleAt& r) { return r.rule->kind == RuleKind::Grows; });
         Statement s(c_, Select(t) + QStringLiteral(" ORDER BY rowid"));
         for (int place = 1; s.Next(); ++place) {
             for (std::size_t i = 0; i < t.columns.size(); ++i) {
@@ -401,8 +403,10 @@ private:
                 if (auto what = CellFault(t.columns[i], s.Value(at)))
                     return Fault{t.name, place, KeyOf(t, s), t.columns[i].name, *what};
             }
+            // The level the row's monster is made at, at the highest.
+            const Int16 highest = grows ? HighestLevel(conv::CLng(s.Value(keyAt))) : 0;
             for (const RuleAt& r : rowRules) {
-                const Int16 level = r.rule->kind == RuleKind::Grows ? HighestLevel(conv::CLng(s.Value(keyAt))) : 0;
+                const Int16 level = r.rule->kind == RuleKind::Grows ? highest : 0;
                 if (!Applies(r, s) || SurelyKept(*r.rule, s, r.column, level)) continue;
                 if (auto what = RuleFault(*r.rule, s.Value(r.column), {}, level))
                     return Fault{t.name, place, KeyOf(t, s), QString::fromLatin1(r.rule->column), *what};
