@@ -303,9 +303,8 @@ struct CharacterWrites {
           }()),
           // The store's own insert: it writes nothing over a number another
           // character's row holds.
-          insertItem(db, QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
-                                        "Equiped, Use_Charge) SELECT ?, ?, ?, ?, ?, ?, ? "
-                                        "WHERE NOT EXISTS (SELECT 1 FROM Item WHERE Item_Num = ?)")),
+          insertItem(db, QStringLiteral("INSERT OR IGNORE INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, "
+                                        "Player_Num, Equiped, Use_Charge) VALUES (?, ?, ?, ?, ?, ?, ?)")),
           insertSpell(db, QStringLiteral("INSERT INTO player_spells (Player_Num, Spell_Num, Level) VALUES (?, ?, ?)")),
           updateSpell(db, QStringLiteral("UPDATE player_spells SET Level = ? WHERE rowid = ?")) {}
     RawStatement insertPlayer, updatePlayer, insertItem, insertSpell, updateSpell;
@@ -521,7 +520,7 @@ struct NewRows {
     NewRows(clsPlayer& p, Int32 num) : row(QVariantList{num} + PlayerValues(p.PlayerName(), p.Level())) {
         for (const auto& item : p.Get_All_Inventory_Item())
             items.push_back({item->ItemNum(), item->TypeNum(), item->PrefixNum(), item->SuffixNum(), num,
-                             item->Equiped() != 0 ? -1 : 0, item->Use_Charge(), item->ItemNum()});
+                             item->Equiped() != 0 ? -1 : 0, item->Use_Charge()});
         for (Int32 k = 1; k <= p.Spells()->Count(); ++k)
             spells.push_back({num, p.Spells()->Item(k)->SpellNum(), p.Spells()->Item(k)->Level()});
     }
@@ -538,7 +537,7 @@ struct NewRows {
     void WriteLean(sqlite3* db, LeanWrites& lean) const {
         RawTransaction tx(db);
         lean.insertPlayer.Run(row);
-        for (const auto& it : items) lean.insertItem.Run(it.mid(0, 7));
+        for (const auto& it : items) lean.insertItem.Run(it);
         for (const auto& sp : spells) lean.insertSpell.Run(sp);
     }
     QVariantList row;
