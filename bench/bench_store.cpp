@@ -3,6 +3,7 @@
 // file holds more characters.
 #include "bench/benchkit.h"
 #include "datastore/bmdb.h"
+#include "datastore/filelayer.h"
 #include "datastore/settings.h"
 #include "mapgen/mapstore.h"
 #include "mapgen/mdlmap.h"
@@ -302,12 +303,22 @@ struct CharacterWrites {
           }()),
           // The store's own insert: it writes nothing over a number another
           // character's row holds.
-          insertItem(db, QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
-                                        "Equiped, Use_Charge) SELECT ?, ?, ?, ?, ?, ?, ? "
-                                        "WHERE NOT EXISTS (SELECT 1 FROM Item WHERE Item_Num = ?)")),
+          insertItem(db, QStringLiteral("INSERT OR IGNORE INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, "
+                                        "Player_Num, Equiped, Use_Charge) VALUES (?, ?, ?, ?, ?, ?, ?)")),
           insertSpell(db, QStringLiteral("INSERT INTO player_spells (Player_Num, Spell_Num, Level) VALUES (?, ?, ?)")),
           updateSpell(db, QStringLiteral("UPDATE player_spells SET Level = ? WHERE rowid = ?")) {}
     RawStatement insertPlayer, updatePlayer, insertItem, insertSpell, updateSpell;
+};
+
+// The rows alone: a prepared INSERT of each row's values, nothing read and
+// nothing looked up, the least a new character's save must write.
+struct LeanWrites {
+    explicit LeanWrites(sqlite3* db)
+        : insertPlayer(db, InsertPlayerSql()),
+          insertItem(db, QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
+                                        "Equiped, Use_Charge) VALUES (?, ?, ?, ?, ?, ?, ?)")),
+          insertSpell(db, QStringLiteral("INSERT INTO player_spells (Player_Num, Spell_Num, Level) VALUES (?, ?, ?)")) {}
+    RawStatement insertPlayer, insertItem, insertSpell;
 };
 
 QVariantList PlayerValues(const QString& name, Int16 level) {
@@ -409,15 +420,67 @@ struct Figure {
     double Ratio() const { return raw > 0 ? store / raw : 0.0; }
 };
 
+// What reaches the files under the engine: writes to the data file and to
+// its journal, the pages a statement copied aside so that it alone could be
+// undone, and syncs.
+struct DiskCounts {
+    qint64 fileWrites = 0, journalWrites = 0, statementCopies = 0, syncs = 0;
+    DiskCounts operator-(const DiskCounts& o) const {
+        return {fileWrites - o.fileWrites, journalWrites - o.journalWrites, statementCopies - o.statementCopies,
+                syncs - o.syncs};
+    }
+};
+
+class DiskCount : public filelayer::Watcher {
+public:
+    int Write(const char*, filelayer::FileKind kind, int bytes) override {
+        switch (kind) {
+        case filelayer::FileKind::Data: ++now.fileWrites; break;
+        case filelayer::FileKind::Journal: ++now.journalWrites; break;
+        // Each copy is the page's number, then the page.
+        case filelayer::FileKind::StatementJournal: now.statementCopies += bytes >= 512 ? 1 : 0; break;
+        case filelayer::FileKind::Other: break;
+        }
+        return 0;
+    }
+    void Sync(filelayer::FileKind) override { ++now.syncs; }
+    DiskCounts now;
+};
+
+// Counts for every connection opened after the first call.
+DiskCount& Disk() {
+    static DiskCount count;
+    static const bool watching = [] {
+        filelayer::Install();
+        filelayer::AddWatcher(&count);
+        return true;
+    }();
+    (void)watching;
+    return count;
+}
+
+// What a save sent towards the disk: its statements (reads included), the
+// pages the engine wrote to the data file, its commits, and the writes and
+// syncs that reached the files under the engine.
+struct Writing {
+    qint64 statements = 0, pages = 0, commits = 0;
+    DiskCounts disk;
+};
+
 struct SizeFigures {
     int characters = 0;
     Figure open, save, resave, saveOff, resaveOff, load, firstLoad;
     // A new character's save, the first after opening: it makes the indexes the later ones use.
     Figure firstSave, firstSaveOff;
+    // The same beside the lean rows (the store's figure over the lean one).
+    Figure firstSaveLean, firstSaveLeanOff;
+    // What the first save after opening sent towards the disk, with the file's own settings: by the
+    // store, by its statements written raw and by the lean rows.
+    Writing firstStore, firstRaw, firstLean;
     qint64 saveWrites = 0, saveRaw = 0, resaveWrites = 0, resaveRaw = 0, loadReads = 0;
     // Commits, each a round of the journal's syncs: of a new save, the store's
-    // and the raw one's, of the first after opening, and of a re-save.
-    qint64 saveCommits = 0, saveRawCommits = 0, firstSaveCommits = 0, firstSaveRawCommits = 0, resaveCommits = 0;
+    // and the raw one's, and of a re-save.
+    qint64 saveCommits = 0, saveRawCommits = 0, resaveCommits = 0;
 };
 
 // The store's run and the raw run taken in turns, so that both see the same
@@ -457,10 +520,11 @@ struct NewRows {
     NewRows(clsPlayer& p, Int32 num) : row(QVariantList{num} + PlayerValues(p.PlayerName(), p.Level())) {
         for (const auto& item : p.Get_All_Inventory_Item())
             items.push_back({item->ItemNum(), item->TypeNum(), item->PrefixNum(), item->SuffixNum(), num,
-                             item->Equiped() != 0 ? -1 : 0, item->Use_Charge(), item->ItemNum()});
+                             item->Equiped() != 0 ? -1 : 0, item->Use_Charge()});
         for (Int32 k = 1; k <= p.Spells()->Count(); ++k)
             spells.push_back({num, p.Spells()->Item(k)->SpellNum(), p.Spells()->Item(k)->Level()});
     }
+    // Either transaction's statements: one a row, its begin and its commit.
     qint64 Statements() const { return 2 + 1 + static_cast<qint64>(items.size() + spells.size()); }
     void Write(Connection& c, CharacterWrites& writes) const {
         Transaction tx(c);
@@ -468,6 +532,13 @@ struct NewRows {
         for (const auto& it : items) writes.insertItem.Run(it);
         for (const auto& sp : spells) writes.insertSpell.Run(sp);
         tx.Commit();
+    }
+    // The same rows as the lean statements take them, in one plain transaction.
+    void WriteLean(sqlite3* db, LeanWrites& lean) const {
+        RawTransaction tx(db);
+        lean.insertPlayer.Run(row);
+        for (const auto& it : items) lean.insertItem.Run(it);
+        for (const auto& sp : spells) lean.insertSpell.Run(sp);
     }
     QVariantList row;
     std::vector<QVariantList> items, spells;
@@ -492,13 +563,55 @@ void Synchronous(Connection& c, const char* sync) {
     if (sync) c.Execute(QStringLiteral("PRAGMA synchronous = %1").arg(QLatin1String(sync)));
 }
 
+// The pages a connection has written to the data file so far.
+qint64 PagesWritten(sqlite3* db) {
+    int now = 0, most = 0;
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_WRITE, &now, &most, 0);
+    return now;
+}
+
+// What one save sent towards the disk, counted from its start on one connection.
+class Counting {
+public:
+    explicit Counting(Connection& c)
+        : c_(c),
+          statements_(c.Reads() + c.Writes()),
+          pages_(PagesWritten(c.Handle())),
+          commits_(c.Commits()),
+          disk_(Disk().now) {}
+    // With the statements the connection ran itself.
+    Writing Done() const { return Done(c_.Reads() + c_.Writes() - statements_); }
+    Writing Done(qint64 statements) const {
+        return {statements, PagesWritten(c_.Handle()) - pages_, c_.Commits() - commits_, Disk().now - disk_};
+    }
+
+private:
+    Connection& c_;
+    qint64 statements_, pages_, commits_;
+    DiskCounts disk_;
+};
+
 // A new character saved by a store just opened, beside the same statements
-// prepared and written first on a connection just opened, in the
-// synchronous mode given (none: the file's own, as the game opens it); the
-// character is taken out again, unmeasured.
-Figure FirstSave(const QString& path, const char* sync, Int32* nextItem, SizeFigures* f) {
-    std::vector<double> store, raw;
-    for (int run = 0; run < 11; ++run) {
+// prepared and written first on a connection just opened, and beside the
+// lean rows written first on another, in the synchronous mode given (none:
+// the file's own, as the game opens it); the character is taken out again,
+// unmeasured, after each.
+void FirstSave(const QString& path, const char* sync, Int32* nextItem, SizeFigures* f) {
+    const bool own = sync == nullptr;
+    std::vector<double> store, raw, lean;
+    // The last run is counted, not timed: its connections keep their
+    // temporary files on disk, where the pages a statement copies aside are
+    // seen (in memory, as the game keeps them, they cost the same work).
+    constexpr int kTimed = 11;
+    for (int run = 0; run <= kTimed; ++run) {
+        const bool counted = run == kTimed;
+        const auto measure = [counted](Connection& c, std::vector<double>& times, const std::function<void()>& save) {
+            if (counted) c.Execute(QStringLiteral("PRAGMA temp_store = FILE"));
+            Counting counting(c);
+            const double ms = Time(save);
+            if (!counted) times.push_back(ms);
+            return counting;
+        };
         Int32 num = -1;
         std::optional<NewRows> rows;
         {
@@ -509,24 +622,34 @@ Figure FirstSave(const QString& path, const char* sync, Int32* nextItem, SizeFig
             GameDB = &fresh;
             auto p = MakeCharacter(fresh, *nextItem);
             *nextItem += kItemsEach;
-            const qint64 c0 = fresh.Conn().Commits();
-            store.push_back(Time([&] { num = fresh.Player_Update(p); }));
-            f->firstSaveCommits = fresh.Conn().Commits() - c0;
+            const Counting counting = measure(fresh.Conn(), store, [&] { num = fresh.Player_Update(p); });
+            if (counted && own) f->firstStore = counting.Done();
             rows.emplace(*p, num);
             Forget(fresh.Conn(), num);
+        }
+        {
+            Connection fresh;
+            fresh.Open(path, dbsettings::DatabasePassword());
+            Synchronous(fresh, sync);
+            const Counting counting = measure(fresh, raw, [&] {
+                CharacterWrites writes(fresh.Handle());
+                rows->Write(fresh, writes);
+            });
+            if (counted && own) f->firstRaw = counting.Done(rows->Statements());
+            Forget(fresh, num);
         }
         Connection fresh;
         fresh.Open(path, dbsettings::DatabasePassword());
         Synchronous(fresh, sync);
-        const qint64 c0 = fresh.Commits();
-        raw.push_back(Time([&] {
-            CharacterWrites writes(fresh.Handle());
-            rows->Write(fresh, writes);
-        }));
-        f->firstSaveRawCommits = fresh.Commits() - c0;
+        const Counting counting = measure(fresh, lean, [&] {
+            LeanWrites writes(fresh.Handle());
+            rows->WriteLean(fresh.Handle(), writes);
+        });
+        if (counted && own) f->firstLean = counting.Done(rows->Statements());
         Forget(fresh, num);
     }
-    return {Median(store), Median(raw)};
+    (own ? f->firstSave : f->firstSaveOff) = Figure{Median(store), Median(raw)};
+    (own ? f->firstSaveLean : f->firstSaveLeanOff) = Figure{Median(store), Median(lean)};
 }
 
 SizeFigures MeasureSize(const QString& path, int characters, int runs) {
@@ -568,7 +691,7 @@ SizeFigures MeasureSize(const QString& path, int characters, int runs) {
         }
         const double savedStore = Median(store), savedRaw = Median(raw);
         (own ? f.save : f.saveOff) = Figure{savedStore, savedRaw};
-        (own ? f.firstSave : f.firstSaveOff) = FirstSave(path, sync, &nextItem, &f);
+        FirstSave(path, sync, &nextItem, &f);
         GameDB = &db;
 
         // The same character saved again.
@@ -691,11 +814,15 @@ double FlatInTurns(const QString& small, int smallCount, const QString& large, i
 // transaction on the same file with its own settings (the synchronous and
 // journal modes the game's connection opens it with), a load's rows read
 // in one read transaction of four joined statements, and an open that
-// derives the key and checks it with one read. Runs on a copy of the file. BM_BENCH_SAVE_SIZES (e.g. "1,20")
-// picks the counts of characters.
+// derives the key and checks it with one read; the first save after opening
+// also beside the lean rows, with what each side sent towards the disk. Runs
+// on a copy of the file. BM_BENCH_SAVE_SIZES (e.g. "1,20") picks the counts
+// of characters.
 void BenchSave(clsBMDB& shipped) {
     if (qEnvironmentVariable("BM_BENCH_STORE_ONLY") == QLatin1String("maps")) return;
     constexpr double kOpenGoal = 1.2, kFlatOpenGoal = 1.2, kLoadGoal = 1.5, kSaveGoal = 1.5;
+    // Every connection opened from here on counts what it sends to the disk.
+    Disk();
     QFileInfo info(shipped.DBPath());
     const QString path = info.dir().filePath(QStringLiteral("bmdat-characters.tlm"));
     QFile::remove(path);
@@ -739,12 +866,14 @@ void BenchSave(clsBMDB& shipped) {
     Print("open", all, &SizeFigures::open);
     Print("save new", all, &SizeFigures::save);
     Print("1st save", all, &SizeFigures::firstSave);
+    Print("1st/lean", all, &SizeFigures::firstSaveLean);
     Print("re-save", all, &SizeFigures::resave);
     Print("load", all, &SizeFigures::load);
     Print("1st load", all, &SizeFigures::firstLoad);
     std::printf("  the same saves with the synchronous mode OFF (no wait for the disk: the work alone, no goal)\n");
     Print("save new", all, &SizeFigures::saveOff);
     Print("1st save", all, &SizeFigures::firstSaveOff);
+    Print("1st/lean", all, &SizeFigures::firstSaveLeanOff);
     Print("re-save", all, &SizeFigures::resaveOff);
     const SizeFigures& most = all.back();
     std::printf("  statements: new save %lld written by the store, %lld raw; re-save %lld by the store, %lld raw; "
@@ -752,11 +881,23 @@ void BenchSave(clsBMDB& shipped) {
                 static_cast<long long>(most.saveWrites), static_cast<long long>(most.saveRaw),
                 static_cast<long long>(most.resaveWrites), static_cast<long long>(most.resaveRaw),
                 static_cast<long long>(most.loadReads));
-    std::printf("  commits (each a round of the journal's syncs): new save %lld by the store, %lld raw; the first after "
-                "opening %lld by the store, %lld raw; re-save %lld by the store\n",
+    std::printf("  commits (each a round of the journal's syncs): new save %lld by the store, %lld raw; re-save %lld by "
+                "the store\n",
                 static_cast<long long>(most.saveCommits), static_cast<long long>(most.saveRawCommits),
-                static_cast<long long>(most.firstSaveCommits), static_cast<long long>(most.firstSaveRawCommits),
                 static_cast<long long>(most.resaveCommits));
+    std::printf("  the first save after opening, with %d characters: its statements and commits, the data-file pages\n"
+                "  the engine wrote, the writes to the file and to its journal, the pages its statements copied aside\n"
+                "  to be undone alone, and the syncs\n",
+                most.characters);
+    for (const auto& [what, w] : {std::pair<const char*, const Writing*>{"the store", &most.firstStore},
+                                  {"its statements raw", &most.firstRaw},
+                                  {"the lean rows", &most.firstLean}})
+        std::printf("    %-19s %3lld statements, %lld commit, %3lld pages, %3lld + %3lld writes, %3lld copied aside, "
+                    "%lld syncs\n",
+                    what, static_cast<long long>(w->statements), static_cast<long long>(w->commits),
+                    static_cast<long long>(w->pages), static_cast<long long>(w->disk.fileWrites),
+                    static_cast<long long>(w->disk.journalWrites), static_cast<long long>(w->disk.statementCopies),
+                    static_cast<long long>(w->disk.syncs));
     double loadWorst = 0;
     for (const auto& s : all) loadWorst = std::max({loadWorst, s.load.Ratio(), s.firstLoad.Ratio()});
     std::printf("  goal: the open with %d characters within %.2fx of the careful open: %.2fx, %s\n", most.characters,
@@ -771,6 +912,11 @@ void BenchSave(clsBMDB& shipped) {
     std::printf("  goal: each new character's save (the first after opening too) within %.2fx of one raw transaction "
                 "of its statements, both with the file's own settings: the farthest %.2fx, %s\n",
                 kSaveGoal, saveWorst, Verdict(saveWorst <= kSaveGoal));
+    double leanWorst = 0;
+    for (const auto& s : all) leanWorst = std::max(leanWorst, s.firstSaveLean.Ratio());
+    std::printf("  goal: the first save after opening within %.2fx of the lean rows (one transaction of prepared "
+                "INSERTs of the rows alone), both with the file's own settings: the farthest %.2fx, %s\n",
+                kSaveGoal, leanWorst, Verdict(leanWorst <= kSaveGoal));
     if (all.size() >= 2) {
         const double flat = FlatInTurns(smallest, all.front().characters, path, most.characters, 51);
         std::printf("  goal: the open with %d characters within %.2fx of the open with %d: %.2fx, %s\n",

@@ -9,6 +9,7 @@
 #include "model/globals.h"
 #include "datastore/bmdb.h"
 #include "datastore/connection.h"
+#include "datastore/filelayer.h"
 #include "datastore/settings.h"
 #include "mapgen/mapstore.h"
 #include "mapgen/mdlmap.h"
@@ -125,6 +126,10 @@ int RunAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the database engine starts: the save figures count the pages a
+    // statement copies aside, on connections of their own that keep their
+    // temporary files on disk; every other connection works as in the game.
+    filelayer::ShowStatementJournals();
     if (argc > 1 && qstrcmp(argv[1], "--ticks-on-x") == 0) return TicksOnXChild(argc, argv);
     // A client process of the server's chat figures.
     if (argc > 1 && qstrcmp(argv[1], "--chat-client") == 0) return server::ChatClientMain(argc, argv);

@@ -501,12 +501,16 @@ void clsBMDB::Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int
         if (row == stored.end()) {
             // The row keeps the item's own number and its charges, so that
             // the item loads again. A number another row of the file holds
-            // is not written over; a character stored anew under another
-            // number takes its own rows with it.
-            if (conn_.Execute(QStringLiteral("INSERT INTO Item (Type_Num, Prefix_Num, Suffix_Num, Equiped, Use_Charge, "
-                                             "Item_Num, Player_Num) SELECT ?, ?, ?, ?, ?, ?, ? "
-                                             "WHERE NOT EXISTS (SELECT 1 FROM Item WHERE Item_Num = ?)"),
-                              values + QVariantList{playerNum, n}) > 0) {
+            // is not written over (the number is the table's key: the row
+            // is left out); a character stored anew under another number
+            // takes its own rows with it. One row a statement that cannot
+            // fail half-way: a statement that might (an INSERT from a
+            // SELECT) has the engine copy aside every page it changes, to
+            // undo it alone, and for a new character's items that cost as
+            // much again as the rows.
+            if (conn_.Execute(QStringLiteral("INSERT OR IGNORE INTO Item (Type_Num, Prefix_Num, Suffix_Num, Equiped, "
+                                             "Use_Charge, Item_Num, Player_Num) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                              values + QVariantList{playerNum}) > 0) {
                 wrote = true;
             } else if (formerNum > 0 && formerNum != playerNum &&
                        conn_.Execute(QStringLiteral("UPDATE Item SET Type_Num = ?, Prefix_Num = ?, Suffix_Num = ?, "

@@ -1,5 +1,6 @@
 #include "datastore/bmdb.h"
 #include "datastore/faultpoint.h"
+#include "datastore/filelayer.h"
 #include "datastore/settings.h"
 #include "model/item.h"
 #include "model/player.h"
@@ -102,6 +103,28 @@ protected:
         GiveItem(other, 10);
         if (otherOut) *otherOut = other;
         return db().Player_Get(p->PlayerNum());
+    }
+    // A character carrying items without rows of their own, numbered from
+    // firstItem, and knowing spells: every kind of row a save writes.
+    std::shared_ptr<clsPlayer> Carrying(const QString& name, Int32 firstItem, Int32 items = 3) {
+        auto p = NewHero(name);
+        for (Int32 n = firstItem; n < firstItem + items; ++n) AddItem(p, n);
+        for (Int32 spell : {3, 5}) {
+            auto s = db().Spell_Get(spell);
+            EXPECT_TRUE(s);
+            if (s)
+                p->Spells()->Add(s->Effect_Msg(), s->Amount(), s->Effect(), s->SpellNum(), s->Desc(), s->Delay(), 1,
+                                 s->Spell_Name(), s->Cost(), s->Difficulty(), QString::number(spell));
+        }
+        return p;
+    }
+    // An item numbered n put in the character's inventory, with no row yet.
+    void AddItem(const std::shared_ptr<clsPlayer>& p, Int32 n) {
+        auto item = db().Item_Make(10 + n % 3, 1, n % 3 == 1 ? 2 : 1);
+        EXPECT_TRUE(item);
+        if (!item) return;
+        item->SetItemNum(n);
+        p->Add_Inventory_Item(item, true);
     }
     ScriptedBoxes boxes;
     FixtureDb fixture;
@@ -1199,26 +1222,7 @@ TEST_F(PlayerStoreTest, EverySaveIsOneCommitTheFirstOfAStoreJustOpenedToo) {
         tx.Commit();
         EXPECT_EQ(c.Commits(), at + 2);
     }
-    // A character carrying items without rows of their own and knowing
-    // spells: every kind of row a save writes.
-    const auto carrying = [this](const QString& name, Int32 firstItem) {
-        auto p = NewHero(name);
-        for (Int32 n = firstItem; n < firstItem + 3; ++n) {
-            auto item = db().Item_Make(10 + n % 3, 1, n % 3 == 1 ? 2 : 1);
-            EXPECT_TRUE(item);
-            if (!item) continue;
-            item->SetItemNum(n);
-            p->Add_Inventory_Item(item, true);
-        }
-        for (Int32 spell : {3, 5}) {
-            auto s = db().Spell_Get(spell);
-            EXPECT_TRUE(s);
-            if (s)
-                p->Spells()->Add(s->Effect_Msg(), s->Amount(), s->Effect(), s->SpellNum(), s->Desc(), s->Delay(), 1,
-                                 s->Spell_Name(), s->Cost(), s->Difficulty(), QString::number(spell));
-        }
-        return p;
-    };
+    const auto carrying = [this](const QString& name, Int32 firstItem) { return Carrying(name, firstItem); };
     using Hero = std::shared_ptr<clsPlayer>;
     // A plain save, expected to store the character under the number.
     const auto saved = [](Int32 number) {
@@ -1279,6 +1283,86 @@ TEST_F(PlayerStoreTest, EverySaveIsOneCommitTheFirstOfAStoreJustOpenedToo) {
         EXPECT_EQ(Count("Player", c.number), 1);
         EXPECT_EQ(Count("Item", c.number), c.items);
         EXPECT_EQ(Count("player_spells", c.number), c.spells);
+    }
+}
+
+// Counts the pages the engine copies aside for a statement, so that the
+// statement alone could be undone, on the connections opened after it that
+// keep their temporary files on disk.
+class StatementCopies : public filelayer::Watcher {
+public:
+    StatementCopies() {
+        filelayer::Install();
+        filelayer::AddWatcher(this);
+    }
+    ~StatementCopies() override { filelayer::RemoveWatcher(this); }
+    StatementCopies(const StatementCopies&) = delete;
+    StatementCopies& operator=(const StatementCopies&) = delete;
+    int Write(const char*, filelayer::FileKind kind, int bytes) override {
+        // Each copy is the page's number, then the page.
+        if (kind == filelayer::FileKind::StatementJournal && bytes >= 512) ++pages;
+        return 0;
+    }
+    int pages = 0;
+};
+
+// A save writes each page it changes to the journal that keeps the file
+// whole, and no statement of it copies pages aside to be undone on its own:
+// such copies are encrypted and written again for every row, and made a new
+// character's first save cost half as much again as its rows. A statement
+// that may abort after writing some of its rows is the kind that makes them.
+TEST_F(PlayerStoreTest, NoSaveCopiesPagesAsideForOneOfItsStatements) {
+    StatementCopies copies;
+    using Hero = std::shared_ptr<clsPlayer>;
+    struct Case {
+        const char* what;
+        std::function<bool(clsBMDB&)> write;
+        bool copied;
+    };
+    const auto item = [](Connection& c, const QString& tail) {
+        c.Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, Equiped, "
+                                 "Use_Charge) ") + tail);
+    };
+    const Case cases[] = {
+        {"the kind that does, seen by the count: a second item row of a transaction by a statement that may abort",
+         [&](clsBMDB& db) {
+             Transaction tx(db.Conn());
+             item(db.Conn(), QStringLiteral("VALUES (900, 10, 1, 1, 50, 0, 0)"));
+             item(db.Conn(), QStringLiteral("SELECT 901, 10, 1, 1, 50, 0, 0 WHERE NOT EXISTS "
+                                            "(SELECT 1 FROM Item WHERE Item_Num = 901)"));
+             tx.Commit();
+             return true;
+         },
+         true},
+        {"a new character's first save of a store just opened",
+         [&](clsBMDB& db) { return db.Player_Update(Carrying(QStringLiteral("Aldric"), 100, 5)) == 1; }, false},
+        {"the same character saved again with two items new to the file, one gone and a spell's skill raised",
+         [&](clsBMDB& db) {
+             const Hero p = db.Player_Get(1);
+             if (!p || !p->Remove_Inventory_Item(100)) return false;
+             AddItem(p, 110);
+             AddItem(p, 111);
+             if (const auto spark = p->Spells()->Item(QStringLiteral("3"))) spark->SetLevel(4);
+             return db.Player_Update(p) == 1 && Count("Item", 1) == 6;
+         },
+         false},
+        {"a received character stored with its items and spells",
+         [&](clsBMDB& db) {
+             db.Add_Player(Received(QStringLiteral("2|10|1|2|0|12|2|1|5|3|3|4|5|6|8|1|")));
+             return Count("Item", 2) == 2 && Count("player_spells", 2) == 3;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clsBMDB& fresh = fixture.Open();
+        fresh.Conn().Execute(QStringLiteral("PRAGMA temp_store = FILE"));
+        const int before = copies.pages;
+        ASSERT_TRUE(c.write(fresh));
+        if (c.copied)
+            EXPECT_GT(copies.pages, before);
+        else
+            EXPECT_EQ(copies.pages, before);
     }
 }
 
