@@ -501,7 +501,18 @@ void TradeCore::cmdSubmit_Click() {
         waitingSale_.reset();
         PrintStatus(QStringLiteral("Not connected to the server: nothing was sent."), Red);
         view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
+        return;
     }
+    // The latest ask, which the sale waits for, has the connection's deadline.
+    Online().AwaitAnswer(codes::kTradeOwnListings, [this](UploadCore::Missing why) {
+        if (why != UploadCore::Missing::Deadline) return;
+        // An answer that still comes fills the list; the next sale asks anew.
+        for (qint64& ask : listingAsks_) ask = -1;
+        if (!waitingSale_) return;
+        waitingSale_.reset();
+        PrintStatus(QStringLiteral("The online server did not send your listings in time: nothing was sold."), Red);
+        if (view_) view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
+    });
 }
 
 void TradeCore::Sell(const Sale& sale) {
@@ -531,6 +542,14 @@ void TradeCore::Sell(const Sale& sale) {
         return;
     }
     offers_.push_back(item->ItemNum());
+    Online().AwaitAnswer(codes::kTradeSubmit, [this](UploadCore::Missing why) {
+        // The connection's end closes the post; its next opening settles the offer.
+        if (why != UploadCore::Missing::Deadline) return;
+        PrintStatus(QStringLiteral("The online server did not answer the sale in time: the item stays on offer until "
+                                   "its answer comes or your next visit to the trading post settles it."),
+                    Red);
+        if (view_) view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
+    });
 }
 
 bool TradeCore::Remove_From_Inventory(Int32 ItemNum, const std::vector<Int32>& known) {

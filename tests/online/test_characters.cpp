@@ -301,12 +301,7 @@ TEST_F(CharactersTest, ATransferWhoseAnswerDoesNotComeUnloadsTheMarkedCharacter)
     };
     for (const auto& w : ways) {
         SCOPED_TRACE(w.way);
-        CurrentPlayer() = FixtureCharacter(db());
-        const Int32 num = CurrentPlayer()->PlayerNum();
-        socket.state = ISocketControl::kConnected;
-        LogIn();
-        Online().UploadWarn = num::True;
-        Characters().cmdTransfer_Click();
+        const Int32 num = SentForTransfer();
         ASSERT_EQ(Characters().PendingTransfer(), num);
         lists.returns = 0;
         boxes.Clear();
@@ -320,6 +315,42 @@ TEST_F(CharactersTest, ATransferWhoseAnswerDoesNotComeUnloadsTheMarkedCharacter)
                                  "again: the server's answer then settles where the character is."));
         EXPECT_TRUE(Stored(num));
         EXPECT_TRUE(db().TransferStateOf(num)->Marked());
+    }
+}
+
+// Past the deadline the pages open and the character stays marked: an
+// answer that still comes settles it as one in time would, with no box.
+TEST_F(CharactersTest, ATransferPastItsDeadlineIsSettledByAnAnswerThatStillComes) {
+    ScriptedBoxes boxes;
+    const QString overdue = QStringLiteral(
+        "The online server did not answer the transfer of Aldric in time. Aldric stays in the data file, marked as "
+        "sent, and cannot be played until its answer comes or your next login as wren settles it.");
+    const struct {
+        const char* answer;
+        bool stays;
+    } answers[] = {{"36|#S|EOF|", false}, {"36|#F|Not now.|EOF|", true}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.answer);
+        const Int32 num = SentForTransfer();
+        ASSERT_TRUE(view.locked);
+        view.lines.clear();
+        lists.returns = 0;
+        Online().Timer1_Timer();
+        EXPECT_EQ(view.Texts(), QStringList{overdue});
+        EXPECT_FALSE(view.locked);
+        EXPECT_EQ(Characters().PendingTransfer(), num);
+        EXPECT_TRUE(db().TransferStateOf(num)->Marked());
+        EXPECT_EQ(lists.returns, 0);
+
+        Reply(QString::fromLatin1(a.answer));
+        EXPECT_FALSE(Characters().PendingTransfer());
+        EXPECT_EQ(Stored(num), a.stays);
+        if (a.stays) {
+            EXPECT_FALSE(db().TransferStateOf(num)->Marked());
+        }
+        EXPECT_EQ(lists.returns, a.stays ? 0 : 1);
+        EXPECT_EQ(boxes.Count(), 0u);
+        Online().Disconnect();
     }
 }
 
@@ -607,13 +638,26 @@ TEST_F(CharactersTest, ARetrievalWithNoAnswerIsToldOnceItsDeadlinePasses) {
     Online().Timer1_Timer();
     EXPECT_FALSE(view.Texts().contains(late));
     EXPECT_EQ(view.lines.back().text, QStringLiteral("There are no players to rerieve."));
-    // A late answer after the line still stores what it brings.
+    // A late answer after the line still stores what it brings, and says
+    // it came after all; the answer of a retrieval asked after the line is
+    // told apart from it and has its own deadline.
     Characters().cmdRetrieve_Click();
     Online().Timer1_Timer();
     EXPECT_EQ(view.Texts().count(late), 1);
+    Characters().cmdRetrieve_Click();
+    const QString afterAll = QStringLiteral(
+        "The online server's answer to the retrieval came after all: the character was received and stored here.");
     Reply(QStringLiteral("40|#S|") + transfer::Token(30, QString(64, QLatin1Char('c')), 1) + QStringLiteral("|") +
           ReceivedRecord(QStringLiteral("Tardy")) + QStringLiteral("EOF|"));
     EXPECT_EQ(db().TransferStates().size(), 1u);
+    EXPECT_TRUE(view.Has(afterAll, White));
+    EXPECT_FALSE(view.Texts().contains(QStringLiteral("Transfer completed, character recieved.")));
+    EXPECT_TRUE(Online().Timer1.isActive());
+    Reply(QStringLiteral("40|#S|") + transfer::Token(31, QString(64, QLatin1Char('d')), 1) + QStringLiteral("|") +
+          ReceivedRecord(QStringLiteral("Prompt")) + QStringLiteral("EOF|"));
+    EXPECT_EQ(db().TransferStates().size(), 2u);
+    EXPECT_EQ(view.Texts().count(afterAll), 1);
+    EXPECT_EQ(view.Texts().count(QStringLiteral("Transfer completed, character recieved.")), 1);
 }
 
 // The five list replies: their lines, titles and entries.

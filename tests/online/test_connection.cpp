@@ -89,7 +89,9 @@ TEST_F(ConnectionTest, ConnectedSendsTheLoginUnderTheDefaultKey) {
     SubmitWhile([this] { socket.Connected(); });
     EXPECT_EQ(socket.host, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(socket.port, 5500);
-    EXPECT_FALSE(Online().Timer1.isActive());
+    // The connection's deadline now runs for the login's answer.
+    EXPECT_TRUE(Online().Timer1.isActive());
+    EXPECT_EQ(Online().Timer1.interval(), 10000);
     ASSERT_EQ(socket.sent.size(), 1u);
     EXPECT_EQ(socket.Sent(0, key), QStringLiteral("1|wren|secret1|1.1.5|42|Aldric|EOF|"));
 }
