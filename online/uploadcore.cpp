@@ -26,6 +26,7 @@ Int16 NextSlot(Int16 slot) { return slot >= RecvQueueSize - 1 ? Int16{0} : stati
 
 const QString kNotConnected = QStringLiteral("Not connected to the server: the request was not sent.");
 const QString kUnsendable = QStringLiteral("The character \"|\" and the text \"EOF\" cannot be sent: please change what you typed.");
+const QString kLost = QStringLiteral("The connection to the server was lost.");
 
 // The boxes of each page whose text goes on the wire.
 QStringList SentBoxes(Int16 page) {
@@ -99,6 +100,7 @@ void UploadCore::Reset() {
     asked_.clear();
     awaited_.clear();
     answerLate_ = false;
+    closeAnnounced_ = false;
     waitEnd_ = WaitEnd::None;
     loginName_.clear();
     userName_.clear();
@@ -215,6 +217,7 @@ void UploadCore::Connection_Sequence() {
         RecvPartial.clear();
         ForgetAsked();
         awaited_.clear();
+        closeAnnounced_ = false;
         socket_->Connect(address, onlinesettings::ServerPort());
     }
 
@@ -308,9 +311,14 @@ void UploadCore::Winsock1_Close() {
     // could not read it: most often the game's connection settings do not
     // match it, the key above all, which leaves nothing else to see.
     const bool unanswered = Outstanding(codes::kLogin) > 0 || Outstanding(codes::kNewUser) > 0;
+    // A server that ends a connection on purpose says why first; one that
+    // goes without a word, or while a request waits, was lost (the peer
+    // closing and the peer dying look alike on the socket).
+    const bool waiting = AnyOutstanding();
+    const bool announced = std::exchange(closeAnnounced_, false);
     ForgetAsked();
-    AnswersLate();
     if (socket_ && socket_->State() != ISocketControl::kClosed) {
+        AnswersLate();
         Print(QStringLiteral("Problems logging off."), White);
         SessionEnded();
     } else {
@@ -318,8 +326,11 @@ void UploadCore::Winsock1_Close() {
             Print(QStringLiteral("The server did not answer the login. The server address, port and connection key "
                                  "in User Options must match the server's."),
                   Red);
-        else
+        else if (announced && !waiting)
             Print(QStringLiteral("Connection closed successfully."), White);
+        else
+            Print(kLost, Red);
+        AnswersLate();
         if (view_) view_->Unload_Online_Forms();
         Disconnect();
         if (view_) {
@@ -334,6 +345,7 @@ void UploadCore::Disconnect() {
     if (socket_) socket_->Close();
     LoggedIn = num::False;
     ForgetAsked();
+    closeAnnounced_ = false;
     AnswersLate();
     EndWait(WaitEnd::Closed);
     Print(QStringLiteral("Disconnected."), White);
@@ -392,6 +404,10 @@ bool UploadCore::RefuseWithoutCharacter(const QString& what) {
 int UploadCore::Outstanding(int code) const {
     const auto it = asked_.find(code);
     return it == asked_.end() ? 0 : static_cast<int>(it->second.sent - it->second.answered);
+}
+
+bool UploadCore::AnyOutstanding() const {
+    return std::any_of(asked_.begin(), asked_.end(), [](const auto& a) { return a.second.sent > a.second.answered; });
 }
 
 void UploadCore::ForgetAsked() {
@@ -480,6 +496,7 @@ void UploadCore::Dispatch_Replies() {
                 }
                 if (!AnyAwaitedInTime() && waitDepth_ == 0) Timer1.stop();
             }
+            closeAnnounced_ = code == codes::kNotice;
             if (asked || codes::MayComeUnasked(code)) {
                 const auto it = handlers_.find(code);
                 const bool outer = std::exchange(answerLate_, late);

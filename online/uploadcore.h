@@ -133,6 +133,7 @@ private:
     void AnswersLate();
     // The requests sent on the connection that ended count as answered.
     void ForgetAsked();
+    bool AnyOutstanding() const;
     bool AnyAwaitedInTime() const;
 
     IUploadView* view_ = nullptr;
@@ -155,6 +156,8 @@ private:
     };
     std::vector<Awaited> awaited_;  // in the order sent
     bool answerLate_ = false;
+    // The server's last word before it closed was a notice that says why.
+    bool closeAnnounced_ = false;
     int waitDepth_ = 0;
     quint64 waitGeneration_ = 0;
     WaitEnd waitEnd_ = WaitEnd::None;
