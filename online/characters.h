@@ -146,6 +146,9 @@ private:
     // "PROCESSING, PLEASE WAIT..." and the pages locked until the answer.
     void ShowProcessing();
     void SendTransfer();
+    // Sends the confirm of a retrieval stored here; should its answer not
+    // come, a line says the character waits for it.
+    void SendConfirm(const QString& token, const QString& name, const QString& user);
     // What a settling wrote to the data file: the line that says it is
     // done, or, when the file refused it, the red one that says what then.
     void PrintWritten(bool written, const QString& done, const QString& unwritten);

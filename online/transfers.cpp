@@ -278,7 +278,17 @@ void CharactersCore::ReplyRetrieveKept(const wire::Fields& r) {
         Print(QStringLiteral("Transfer completed, character recieved."), White);
     // Only now, with the character in the file, may the server let it go;
     // until it says this copy is the one, the character is not played.
-    Online().Send_Request(codes::kTransferConfirm, {confirm});
+    SendConfirm(confirm, r.Text(4), user);
+}
+
+void CharactersCore::SendConfirm(const QString& token, const QString& name, const QString& user) {
+    if (!Online().Send_Request(codes::kTransferConfirm, {token})) return;
+    Online().AwaitAnswer(codes::kTransferConfirm, [this, name, user](UploadCore::Missing) {
+        Print(QStringLiteral("%1 waits for the online server's confirmation that this copy is the one, and cannot be "
+                             "played until then. Log in online as %2 again to settle it.")
+                  .arg(name, user),
+              Red);
+    });
 }
 
 void CharactersCore::PrintWritten(bool written, const QString& done, const QString& unwritten) {
@@ -360,8 +370,7 @@ void CharactersCore::SettleTransfers() {
             const qint64 since = from && from->digest == s.MarkDigest ? from->number : 0;
             Online().Send_Request(codes::kTransferStatus, {s.MarkDigest, QString::number(since)});
         }
-        if (s.AwaitingConfirm() && s.ReceivedFrom == user)
-            Online().Send_Request(codes::kTransferConfirm, {s.ReceivedToken});
+        if (s.AwaitingConfirm() && s.ReceivedFrom == user) SendConfirm(s.ReceivedToken, s.PlayerName, user);
     }
 }
 

@@ -660,6 +660,71 @@ TEST_F(CharactersTest, ARetrievalWithNoAnswerIsToldOnceItsDeadlinePasses) {
     EXPECT_EQ(view.Texts().count(QStringLiteral("Transfer completed, character recieved.")), 1);
 }
 
+// A retrieval stored here plays once the server confirms it: a confirm
+// with no answer by the deadline, or when the connection ends, says the
+// character waits for it, whether sent at the retrieval or at a login.
+TEST_F(CharactersTest, AConfirmWithNoAnswerSaysTheCharacterWaitsForIt) {
+    const QString waits = QStringLiteral(
+        "Wanderer waits for the online server's confirmation that this copy is the one, and cannot be played until "
+        "then. Log in online as wren again to settle it.");
+    const QString lost = QStringLiteral("The connection to the server was lost.");
+    const struct {
+        const char* way;
+        std::function<void()> end;
+        bool lostLine;
+    } ways[] = {
+        {"the deadline passes", [] { Online().Timer1_Timer(); }, false},
+        {"the server closes", [&] { socket.PeerClosed(); }, true},
+        {"the window closes", [] { Online().Form_Unload(); }, false},
+    };
+    int n = 0;
+    for (const auto& w : ways) {
+        for (bool atLogin : {false, true}) {
+            SCOPED_TRACE(std::string(w.way) + (atLogin ? ", sent again at a login" : ", sent at the retrieval"));
+            const QString token = transfer::Token(50 + n, QString(64, QLatin1Char('e')), 1);
+            ++n;
+            socket.state = ISocketControl::kConnected;
+            if (atLogin) {
+                ASSERT_TRUE(db().AddTransferredPlayer(Received38(QStringLiteral("Wanderer")), token, QStringLiteral("wren")));
+                LogIn();
+            } else {
+                LogIn();
+                Characters().cmdRetrieve_Click();
+                Reply(QStringLiteral("40|#S|") + token + QStringLiteral("|") + ReceivedRecord(QStringLiteral("Wanderer")) +
+                      QStringLiteral("EOF|"));
+            }
+            ASSERT_EQ(LastSent(), QStringLiteral("41|%1|EOF|").arg(token));
+            EXPECT_FALSE(view.Texts().contains(waits));
+            w.end();
+            EXPECT_EQ(view.Texts().count(waits), 1) << view.Texts().join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(view.Has(waits, Red));
+            EXPECT_EQ(view.Texts().contains(lost), w.lostLine);
+            EXPECT_FALSE(view.Texts().contains(QStringLiteral("Connection closed successfully.")));
+            // Its copy here stays waiting; the next login confirms it.
+            for (const auto& st : db().TransferStates())
+                if (st.ReceivedToken == token) {
+                    EXPECT_TRUE(st.AwaitingConfirm());
+                }
+            Online().Disconnect();
+            ASSERT_TRUE(db().TransferConfirmed(token));
+            view.lines.clear();
+        }
+    }
+
+    // Answered in time, nothing of the kind is said.
+    const QString token = transfer::Token(70, QString(64, QLatin1Char('f')), 1);
+    socket.state = ISocketControl::kConnected;
+    LogIn();
+    Characters().cmdRetrieve_Click();
+    Reply(QStringLiteral("40|#S|") + token + QStringLiteral("|") + ReceivedRecord(QStringLiteral("Wanderer")) +
+          QStringLiteral("EOF|"));
+    Reply(QStringLiteral("41|#S|%1|EOF|").arg(token));
+    EXPECT_FALSE(Online().Timer1.isActive());
+    Online().Timer1_Timer();
+    socket.PeerClosed();
+    EXPECT_FALSE(view.Texts().contains(waits));
+}
+
 // The five list replies: their lines, titles and entries.
 TEST_F(CharactersTest, ListRepliesFillTheirLists) {
     struct Case {
