@@ -598,6 +598,12 @@ void TradeCore::Reply_Trade_Submit(const wire::Fields& r) {
         PrintStatus(marker == QLatin1String("#F1") ? QStringLiteral("You have reached your limit on sale items.") : kNotUploaded,
                     White);
         if (offered) Return_Offer(offered);
+    } else if (const auto cause = wire::RefusalCause(r)) {
+        // The server could not serve it: nothing was listed, as the own
+        // listings show, and the item comes back by them.
+        PrintStatus(*cause, Red);
+        settle_ = true;
+        cmdRefresh_MyItems_Click();
     }
     // Any other answer leaves the item on offer, for the next opening to settle.
     if (view_) view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
@@ -810,7 +816,7 @@ void TradeCore::Reply_Trade_Buy(const wire::Fields& r) {
     else if (marker == QLatin1String("#F3"))
         PrintStatus(kNotUploaded, White);
     else
-        PrintStatus(QStringLiteral("This item not found in database."), Red);
+        PrintStatus(wire::RefusalCause(r).value_or(QStringLiteral("This item not found in database.")), Red);
     // Refused: what was paid comes back where it came from.
     Refund(paid);
 }
@@ -889,8 +895,9 @@ void TradeCore::Reply_Trade_Reclaim(const wire::Fields& r) {
     } else {
         // Nothing comes for it: the reclaim waits no longer.
         Settle(asked.row, {});
-        PrintStatus(marker == QLatin1String("#F2") ? QStringLiteral("This item has been claimed already.")
-                                                   : QStringLiteral("This item not found in database."),
+        PrintStatus(marker == QLatin1String("#F2")
+                        ? QStringLiteral("This item has been claimed already.")
+                        : wire::RefusalCause(r).value_or(QStringLiteral("This item not found in database.")),
                     Red);
     }
 }

@@ -117,7 +117,10 @@ void CharactersCore::SendTransfer() {
 
 void CharactersCore::Reply_Transfer_Check(const wire::Fields& r) {
     const QString marker = r.Text(2);
-    if (marker == QLatin1String("#F")) {
+    if (const auto cause = wire::RefusalCause(r)) {
+        // The server could not look (its store failed): its line says so.
+        Print(*cause, Red);
+    } else if (marker == QLatin1String("#F")) {
         Print(QStringLiteral("You already have a character uploaded for transfer, this can only be done 1 at a time."),
               White);
     } else if (marker == QLatin1String("#S")) {

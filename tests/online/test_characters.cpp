@@ -354,6 +354,43 @@ TEST_F(CharactersTest, ATransferPastItsDeadlineIsSettledByAnAnswerThatStillComes
     }
 }
 
+// A transfer check the server could not make says why, in its own words;
+// its refusal (a character waits already) keeps the fixed line.
+TEST_F(CharactersTest, ATransferCheckTheServerCouldNotMakeSaysWhy) {
+    const QString cause =
+        QStringLiteral("The server could not store this just now; nothing was changed. Please try again later.");
+    const struct {
+        const char* reply;
+        QString line;
+        Int32 color;
+        Int16 warn;
+    } cases[] = {
+        {"37|#F|A character already waits for transfer.|EOF|",
+         QStringLiteral("You already have a character uploaded for transfer, this can only be done 1 at a time."),
+         White, 0},
+        {"37|#F|EOF|",
+         QStringLiteral("You already have a character uploaded for transfer, this can only be done 1 at a time."),
+         White, 0},
+        {"37|#F1|The server could not store this just now; nothing was changed. Please try again later.|EOF|", cause,
+         Red, 0},
+        {"37|#S|EOF|", QStringLiteral("Transfer is validated with online server, you may proceed."), White, -1},
+    };
+    CurrentPlayer() = FixtureCharacter(db());
+    LogIn();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        Online().UploadWarn = 0;
+        Characters().cmdTransfer_Click();
+        ASSERT_EQ(LastSent(), QStringLiteral("37|EOF|"));
+        const std::size_t before = view.lines.size();
+        Reply(QString::fromLatin1(c.reply));
+        ASSERT_EQ(view.lines.size(), before + 1);
+        EXPECT_EQ(view.lines.back().text, c.line);
+        EXPECT_EQ(view.lines.back().color, c.color);
+        EXPECT_EQ(Online().UploadWarn, c.warn);
+    }
+}
+
 // After a login every mark of that user is asked about and every transfer
 // received under it and not yet confirmed is confirmed; the answers remove
 // the copy here (stored there) or clear the mark (never stored), and a
