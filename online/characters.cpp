@@ -113,7 +113,13 @@ void CharactersCore::ShowProcessing() {
 
 void CharactersCore::cmdUpload_Click() {
     if (Online().RefuseWithoutCharacter(QStringLiteral("upload it")) || RefuseUnsettled()) return;
-    Send_Character(codes::kUploadCharacter);
+    if (!Send_Character(codes::kUploadCharacter)) return;
+    Online().AwaitAnswer(codes::kUploadCharacter, [this](UploadCore::Missing) {
+        Print(QStringLiteral("The online server did not answer the upload: it is not known whether the character "
+                             "was stored there. Upload it again later."),
+              Red);
+        if (Online().View()) Online().View()->Lock_Frame(false);
+    });
 }
 
 void CharactersCore::Reply_Upload_Player(const wire::Fields& r) {

@@ -127,6 +127,11 @@ public:
     void Reply_View_User(const wire::Fields& r);
     void Reply_Own_User_Info(const wire::Fields& r);
 
+    // True (after a red line) when the loaded character's transfer is not
+    // settled in the data file (sent and not answered, or retrieved and not
+    // confirmed): it is not sent, nor (with trading) traded.
+    bool RefuseUnsettled(bool trading = false);
+
     // The character whose transfer waits for the server's answer (its local
     // number), if any.
     std::optional<Int32> PendingTransfer() const {
@@ -141,10 +146,9 @@ private:
     // "PROCESSING, PLEASE WAIT..." and the pages locked until the answer.
     void ShowProcessing();
     void SendTransfer();
-    // True (after a red line) when the loaded character's transfer is not
-    // settled in the data file (sent and not answered, or retrieved and not
-    // confirmed): it is not sent.
-    bool RefuseUnsettled();
+    // Sends the confirm of a retrieval stored here; should its answer not
+    // come, a line says the character waits for it.
+    void SendConfirm(const QString& token, const QString& name, const QString& user);
     // What a settling wrote to the data file: the line that says it is
     // done, or, when the file refused it, the red one that says what then.
     void PrintWritten(bool written, const QString& done, const QString& unwritten);

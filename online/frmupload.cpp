@@ -574,7 +574,11 @@ void frmUpload::Disconnect() { Online().Disconnect(); }
 void frmUpload::Winsock1_Close() { Online().Winsock1_Close(); }
 
 void frmUpload::cmdShop_Click() {
-    if (!Online().RefuseWithoutCharacter(QStringLiteral("trade at the Online Trade Arena"))) Set_Buttons(5);
+    // A character whose transfer is not settled may be on the server
+    // already: what it sold here would then be had twice.
+    if (!Online().RefuseWithoutCharacter(QStringLiteral("trade at the Online Trade Arena")) &&
+        !Characters().RefuseUnsettled(true))
+        Set_Buttons(5);
 }
 
 void frmUpload::LogInAs(const QString& user) {

@@ -501,7 +501,18 @@ void TradeCore::cmdSubmit_Click() {
         waitingSale_.reset();
         PrintStatus(QStringLiteral("Not connected to the server: nothing was sent."), Red);
         view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
+        return;
     }
+    // The latest ask, which the sale waits for, has the connection's deadline.
+    Online().AwaitAnswer(codes::kTradeOwnListings, [this](UploadCore::Missing why) {
+        if (why != UploadCore::Missing::Deadline) return;
+        // An answer that still comes fills the list; the next sale asks anew.
+        for (qint64& ask : listingAsks_) ask = -1;
+        if (!waitingSale_) return;
+        waitingSale_.reset();
+        PrintStatus(QStringLiteral("The online server did not send your listings in time: nothing was sold."), Red);
+        if (view_) view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
+    });
 }
 
 void TradeCore::Sell(const Sale& sale) {
@@ -531,6 +542,14 @@ void TradeCore::Sell(const Sale& sale) {
         return;
     }
     offers_.push_back(item->ItemNum());
+    Online().AwaitAnswer(codes::kTradeSubmit, [this](UploadCore::Missing why) {
+        // The connection's end closes the post; its next opening settles the offer.
+        if (why != UploadCore::Missing::Deadline) return;
+        PrintStatus(QStringLiteral("The online server did not answer the sale in time: the item stays on offer until "
+                                   "its answer comes or your next visit to the trading post settles it."),
+                    Red);
+        if (view_) view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
+    });
 }
 
 bool TradeCore::Remove_From_Inventory(Int32 ItemNum, const std::vector<Int32>& known) {
@@ -579,6 +598,12 @@ void TradeCore::Reply_Trade_Submit(const wire::Fields& r) {
         PrintStatus(marker == QLatin1String("#F1") ? QStringLiteral("You have reached your limit on sale items.") : kNotUploaded,
                     White);
         if (offered) Return_Offer(offered);
+    } else if (const auto cause = wire::RefusalCause(r)) {
+        // The server could not serve it: nothing was listed, as the own
+        // listings show, and the item comes back by them.
+        PrintStatus(*cause, Red);
+        settle_ = true;
+        cmdRefresh_MyItems_Click();
     }
     // Any other answer leaves the item on offer, for the next opening to settle.
     if (view_) view_->SetEnabled(QStringLiteral("cmdSubmit"), true);
@@ -791,7 +816,7 @@ void TradeCore::Reply_Trade_Buy(const wire::Fields& r) {
     else if (marker == QLatin1String("#F3"))
         PrintStatus(kNotUploaded, White);
     else
-        PrintStatus(QStringLiteral("This item not found in database."), Red);
+        PrintStatus(wire::RefusalCause(r).value_or(QStringLiteral("This item not found in database.")), Red);
     // Refused: what was paid comes back where it came from.
     Refund(paid);
 }
@@ -870,8 +895,9 @@ void TradeCore::Reply_Trade_Reclaim(const wire::Fields& r) {
     } else {
         // Nothing comes for it: the reclaim waits no longer.
         Settle(asked.row, {});
-        PrintStatus(marker == QLatin1String("#F2") ? QStringLiteral("This item has been claimed already.")
-                                                   : QStringLiteral("This item not found in database."),
+        PrintStatus(marker == QLatin1String("#F2")
+                        ? QStringLiteral("This item has been claimed already.")
+                        : wire::RefusalCause(r).value_or(QStringLiteral("This item not found in database.")),
                     Red);
     }
 }

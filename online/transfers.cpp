@@ -29,7 +29,7 @@ namespace codes = wire::codes;
 using online::Red;
 using online::White;
 
-bool CharactersCore::RefuseUnsettled() {
+bool CharactersCore::RefuseUnsettled(bool trading) {
     const auto& p = CurrentPlayer();
     if (!GameDB || !p || p->PlayerNum() == -1) return false;
     std::optional<clsBMDB::TransferState> state;
@@ -40,7 +40,12 @@ bool CharactersCore::RefuseUnsettled() {
         return true;
     }
     if (!state || !state->Unsettled()) return false;
-    if (state->Marked())
+    if (trading)
+        Print(QStringLiteral("%1 waits for the online server to settle its transfer: it cannot trade until then. Log "
+                             "in online as %2 to settle it.")
+                  .arg(state->PlayerName, state->Marked() ? state->MarkUser : state->ReceivedFrom),
+              Red);
+    else if (state->Marked())
         Print(QStringLiteral("%1 was sent for transfer and the online server's answer is not settled yet: it cannot be "
                              "sent again. Log in online as %2 to settle it.")
                   .arg(state->PlayerName, state->MarkUser),
@@ -96,11 +101,26 @@ void CharactersCore::SendTransfer() {
     FaultPoint("Transfer.sent");
     pendingTransfer_ = Pending{p->PlayerNum(), digest, user};
     ShowProcessing();
+    // Past the deadline the pages open again and the character stays
+    // marked: an answer that still comes settles it, or the next login
+    // does. When the connection ends first, TransferUnanswered tells it.
+    Online().AwaitAnswer(codes::kTransferUpload, [this](UploadCore::Missing missing) {
+        if (missing != UploadCore::Missing::Deadline || !pendingTransfer_) return;
+        Print(QStringLiteral("The online server did not answer the transfer of %1 in time. %1 stays in the data "
+                             "file, marked as sent, and cannot be played until its answer comes or your next login "
+                             "as %2 settles it.")
+                  .arg(CurrentPlayer()->PlayerName(), pendingTransfer_->user),
+              Red);
+        if (Online().View()) Online().View()->Lock_Frame(false);
+    });
 }
 
 void CharactersCore::Reply_Transfer_Check(const wire::Fields& r) {
     const QString marker = r.Text(2);
-    if (marker == QLatin1String("#F")) {
+    if (const auto cause = wire::RefusalCause(r)) {
+        // The server could not look (its store failed): its line says so.
+        Print(*cause, Red);
+    } else if (marker == QLatin1String("#F")) {
         Print(QStringLiteral("You already have a character uploaded for transfer, this can only be done 1 at a time."),
               White);
     } else if (marker == QLatin1String("#S")) {
@@ -160,7 +180,7 @@ void CharactersCore::TransferUnanswered() {
 // the data file: a lost answer leaves it waiting for the next retrieval.
 void CharactersCore::cmdRetrieve_Click() {
     if (!Online().Send_Request(codes::kTransferRetrieveKept, {})) return;
-    Online().AwaitAnswer(codes::kTransferRetrieveKept, [this] {
+    Online().AwaitAnswer(codes::kTransferRetrieveKept, [this](UploadCore::Missing) {
         Print(QStringLiteral("The online server did not answer the retrieval: nothing was received, and the character "
                              "stays waiting on the server. Retrieve it again later."),
               Red);
@@ -249,13 +269,29 @@ void CharactersCore::ReplyRetrieveKept(const wire::Fields& r) {
         return;
     }
     FaultPoint("Retrieve.stored");
-    Print(added ? QStringLiteral("Transfer completed, character recieved.")
-                : QStringLiteral("This character had been received here already: the online server is told to let it "
-                                 "go."),
-          White);
+    if (!added)
+        Print(QStringLiteral("This character had been received here already: the online server is told to let it go."),
+              White);
+    else if (Online().AnswerCameLate())
+        // The deadline's line said nothing had come.
+        Print(QStringLiteral("The online server's answer to the retrieval came after all: the character was received "
+                             "and stored here."),
+              White);
+    else
+        Print(QStringLiteral("Transfer completed, character recieved."), White);
     // Only now, with the character in the file, may the server let it go;
     // until it says this copy is the one, the character is not played.
-    Online().Send_Request(codes::kTransferConfirm, {confirm});
+    SendConfirm(confirm, r.Text(4), user);
+}
+
+void CharactersCore::SendConfirm(const QString& token, const QString& name, const QString& user) {
+    if (!Online().Send_Request(codes::kTransferConfirm, {token})) return;
+    Online().AwaitAnswer(codes::kTransferConfirm, [this, name, user](UploadCore::Missing) {
+        Print(QStringLiteral("%1 waits for the online server's confirmation that this copy is the one, and cannot be "
+                             "played until then. Log in online as %2 again to settle it.")
+                  .arg(name, user),
+              Red);
+    });
 }
 
 void CharactersCore::PrintWritten(bool written, const QString& done, const QString& unwritten) {
@@ -337,8 +373,7 @@ void CharactersCore::SettleTransfers() {
             const qint64 since = from && from->digest == s.MarkDigest ? from->number : 0;
             Online().Send_Request(codes::kTransferStatus, {s.MarkDigest, QString::number(since)});
         }
-        if (s.AwaitingConfirm() && s.ReceivedFrom == user)
-            Online().Send_Request(codes::kTransferConfirm, {s.ReceivedToken});
+        if (s.AwaitingConfirm() && s.ReceivedFrom == user) SendConfirm(s.ReceivedToken, s.PlayerName, user);
     }
 }
 

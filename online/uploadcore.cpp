@@ -26,6 +26,7 @@ Int16 NextSlot(Int16 slot) { return slot >= RecvQueueSize - 1 ? Int16{0} : stati
 
 const QString kNotConnected = QStringLiteral("Not connected to the server: the request was not sent.");
 const QString kUnsendable = QStringLiteral("The character \"|\" and the text \"EOF\" cannot be sent: please change what you typed.");
+const QString kLost = QStringLiteral("The connection to the server was lost.");
 
 // The boxes of each page whose text goes on the wire.
 QStringList SentBoxes(Int16 page) {
@@ -96,8 +97,10 @@ void UploadCore::Reset() {
     UploadWarn = 0;
     receiver_.Reset();
     receiving_ = false;
-    outstanding_.clear();
+    asked_.clear();
     awaited_.clear();
+    answerLate_ = false;
+    closeAnnounced_ = false;
     waitEnd_ = WaitEnd::None;
     loginName_.clear();
     userName_.clear();
@@ -212,8 +215,9 @@ void UploadCore::Connection_Sequence() {
         Print(QStringLiteral("Attempting Connection...."), Yellow);
         receiver_.Reset();
         RecvPartial.clear();
-        outstanding_.clear();
+        ForgetAsked();
         awaited_.clear();
+        closeAnnounced_ = false;
         socket_->Connect(address, onlinesettings::ServerPort());
     }
 
@@ -249,7 +253,15 @@ void UploadCore::Timer1_Timer() {
     TimedOut = true;
     Timer1.stop();
     EndWait(WaitEnd::TimedOut);
-    AnswersLate();
+    // Each answer awaited now is overdue. It stays awaited, so that one
+    // that still comes is known for late; its late() runs once, here.
+    std::vector<LateHandler> overdue;
+    for (Awaited& a : awaited_)
+        if (!a.overdue) {
+            a.overdue = true;
+            if (a.late) overdue.push_back(a.late);
+        }
+    for (const LateHandler& late : overdue) late(Missing::Deadline);
 }
 
 void UploadCore::Winsock1_Connect() {
@@ -258,15 +270,30 @@ void UploadCore::Winsock1_Connect() {
     if (!socket_ || socket_->State() != ISocketControl::kConnected || !view_) return;
     const Int16 page = view_->VisiblePage();
     const auto& player = CurrentPlayer();
+    // A server that takes the connection and then says nothing ends the
+    // attempt at the deadline; one that closes first is told by the close.
+    auto unanswered = [this](const QString& line) {
+        return [this, line](Missing why) {
+            if (why != Missing::Deadline) return;
+            Print(line, Red);
+            Disconnect();
+        };
+    };
     if (page == 2) {
         loginName_ = view_->Text(QStringLiteral("txtInfo(6)"));
-        Send_Request(codes::kLogin, {loginName_, view_->Text(QStringLiteral("txtInfo(7)")),
-                         appversion::Text(), QString::number(player->OnlineID()), player->PlayerName()});
+        if (Send_Request(codes::kLogin, {loginName_, view_->Text(QStringLiteral("txtInfo(7)")),
+                             appversion::Text(), QString::number(player->OnlineID()), player->PlayerName()}))
+            AwaitAnswer(codes::kLogin,
+                        unanswered(QStringLiteral("The server did not answer the login in time: you are not logged "
+                                                  "in. Please try again later.")));
     } else if (page == 1) {
-        Send_Request(codes::kNewUser, {view_->Text(QStringLiteral("txtInfo(0)")), view_->Text(QStringLiteral("txtInfo(1)")),
-                         view_->Text(QStringLiteral("txtInfo(3)")), view_->Text(QStringLiteral("txtInfo(4)")),
-                         view_->Text(QStringLiteral("txtInfo(5)")), Flag(view_->Checked(QStringLiteral("chkView"))),
-                         view_->Text(QStringLiteral("txtBio")), appversion::Text()});
+        if (Send_Request(codes::kNewUser, {view_->Text(QStringLiteral("txtInfo(0)")), view_->Text(QStringLiteral("txtInfo(1)")),
+                             view_->Text(QStringLiteral("txtInfo(3)")), view_->Text(QStringLiteral("txtInfo(4)")),
+                             view_->Text(QStringLiteral("txtInfo(5)")), Flag(view_->Checked(QStringLiteral("chkView"))),
+                             view_->Text(QStringLiteral("txtBio")), appversion::Text()}))
+            AwaitAnswer(codes::kNewUser,
+                        unanswered(QStringLiteral("The server did not answer the new user in time: it is not known "
+                                                  "whether the user was created. Try to log in with it later.")));
     }
 }
 
@@ -283,10 +310,15 @@ void UploadCore::Winsock1_Close() {
     // A server that closes before it answers the login (or the new user)
     // could not read it: most often the game's connection settings do not
     // match it, the key above all, which leaves nothing else to see.
-    const bool unanswered = Outstanding(1) > 0 || Outstanding(2) > 0;
-    outstanding_.clear();
-    AnswersLate();
+    const bool unanswered = Outstanding(codes::kLogin) > 0 || Outstanding(codes::kNewUser) > 0;
+    // A server that ends a connection on purpose says why first; one that
+    // goes without a word, or while a request waits, was lost (the peer
+    // closing and the peer dying look alike on the socket).
+    const bool waiting = AnyOutstanding();
+    const bool announced = std::exchange(closeAnnounced_, false);
+    ForgetAsked();
     if (socket_ && socket_->State() != ISocketControl::kClosed) {
+        AnswersLate();
         Print(QStringLiteral("Problems logging off."), White);
         SessionEnded();
     } else {
@@ -294,8 +326,11 @@ void UploadCore::Winsock1_Close() {
             Print(QStringLiteral("The server did not answer the login. The server address, port and connection key "
                                  "in User Options must match the server's."),
                   Red);
-        else
+        else if (announced && !waiting)
             Print(QStringLiteral("Connection closed successfully."), White);
+        else
+            Print(kLost, Red);
+        AnswersLate();
         if (view_) view_->Unload_Online_Forms();
         Disconnect();
         if (view_) {
@@ -309,7 +344,8 @@ void UploadCore::Winsock1_Close() {
 void UploadCore::Disconnect() {
     if (socket_) socket_->Close();
     LoggedIn = num::False;
-    outstanding_.clear();
+    ForgetAsked();
+    closeAnnounced_ = false;
     AnswersLate();
     EndWait(WaitEnd::Closed);
     Print(QStringLiteral("Disconnected."), White);
@@ -333,7 +369,7 @@ bool UploadCore::Send_Data(const QString& message) {
     bool ok = false;
     const int code = plain.left(plain.indexOf('|')).toInt(&ok);
     socket_->SendData(wire::Scramble(CurrentKey(), plain));
-    if (ok && codes::IsAnswered(code)) ++outstanding_[code];
+    if (ok && codes::IsAnswered(code)) ++asked_[code].sent;
     return true;
 }
 
@@ -366,21 +402,35 @@ bool UploadCore::RefuseWithoutCharacter(const QString& what) {
 }
 
 int UploadCore::Outstanding(int code) const {
-    const auto it = outstanding_.find(code);
-    return it == outstanding_.end() ? 0 : it->second;
+    const auto it = asked_.find(code);
+    return it == asked_.end() ? 0 : static_cast<int>(it->second.sent - it->second.answered);
 }
 
-void UploadCore::AwaitAnswer(int code, std::function<void()> late) {
-    awaited_.push_back({code, std::move(late)});
+bool UploadCore::AnyOutstanding() const {
+    return std::any_of(asked_.begin(), asked_.end(), [](const auto& a) { return a.second.sent > a.second.answered; });
+}
+
+void UploadCore::ForgetAsked() {
+    for (auto& [code, a] : asked_) a.answered = a.sent;
+}
+
+bool UploadCore::AnyAwaitedInTime() const {
+    return std::any_of(awaited_.begin(), awaited_.end(), [](const Awaited& a) { return !a.overdue; });
+}
+
+void UploadCore::AwaitAnswer(int code, LateHandler late) {
+    const auto it = asked_.find(code);
+    if (it == asked_.end() || it->second.sent == it->second.answered) return;  // nothing of it awaits an answer
+    awaited_.push_back({code, it->second.sent, std::move(late)});
     Timer1.start();
 }
 
 void UploadCore::AnswersLate() {
     // Taken first: a late() that prints may run the events, and with them
     // another end of the connection.
-    const std::vector<Awaited> late = std::exchange(awaited_, {});
-    for (const Awaited& a : late)
-        if (a.late) a.late();
+    const std::vector<Awaited> ended = std::exchange(awaited_, {});
+    for (const Awaited& a : ended)
+        if (a.late && !a.overdue) a.late(Missing::ConnectionEnded);
 }
 
 // --- receiving ---------------------------------------------------------------
@@ -432,18 +482,25 @@ void UploadCore::Dispatch_Replies() {
             // Which codes exist, which are answered and which may come
             // unasked is the wire's table; any code a request of the game's
             // awaits goes to its handler, a new one too.
-            const auto waiting = outstanding_.find(code);
-            const bool asked = waiting != outstanding_.end() && waiting->second > 0 && codes::IsAnswered(code);
+            const bool asked = Outstanding(code) > 0 && codes::IsAnswered(code);
+            bool late = false;
             if (asked) {
-                --waiting->second;
-                // The oldest awaited request of the code is the one answered.
-                const auto first = std::find_if(awaited_.begin(), awaited_.end(),
-                                                [code](const Awaited& a) { return a.code == code; });
-                if (first != awaited_.end()) awaited_.erase(first);
-                if (awaited_.empty() && waitDepth_ == 0) Timer1.stop();
+                // The server answers the requests of a code in order.
+                const quint64 number = ++asked_[code].answered;
+                const auto mine = std::find_if(awaited_.begin(), awaited_.end(), [code, number](const Awaited& a) {
+                    return a.code == code && a.number == number;
+                });
+                if (mine != awaited_.end()) {
+                    late = mine->overdue;
+                    awaited_.erase(mine);
+                }
+                if (!AnyAwaitedInTime() && waitDepth_ == 0) Timer1.stop();
             }
+            closeAnnounced_ = code == codes::kNotice;
             if (asked || codes::MayComeUnasked(code)) {
                 const auto it = handlers_.find(code);
+                const bool outer = std::exchange(answerLate_, late);
+                const auto restore = qScopeGuard([this, outer] { answerLate_ = outer; });
                 if (it != handlers_.end()) it->second(reply);
             } else if (codes::Find(code) && codes::IsAnswered(code)) {
                 Print(QStringLiteral("A reply %1 from the server that was not asked for was ignored.").arg(code), Red);

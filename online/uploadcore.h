@@ -105,11 +105,17 @@ public:
 
     // Requests sent and not answered yet, by code.
     int Outstanding(int code) const;
+    // Why an awaited answer is missing.
+    enum class Missing { Deadline, ConnectionEnded };
+    using LateHandler = std::function<void(Missing why)>;
     // The request of this code just sent is one whose answer the player
     // waits for: when the connection's deadline (Timer1, started anew)
     // passes, or the connection ends, before that answer comes, late() runs
-    // once.
-    void AwaitAnswer(int code, std::function<void()> late);
+    // once, told which of the two it was.
+    void AwaitAnswer(int code, LateHandler late);
+    // True while the handler of an answer runs that came after its
+    // request's deadline had passed (and its late() had run).
+    bool AnswerCameLate() const { return answerLate_; }
 
     // Back to program start: no socket, no view, nothing pending.
     void Reset();
@@ -122,20 +128,36 @@ private:
     QByteArray CurrentKey() const;
     void InstallBuiltInHandlers();
     void SessionEnded();
-    // The awaited answers that have not come: each one's late() runs.
+    // The connection ended: no answer comes for what it asked, and each
+    // awaited answer not yet overdue has its late() run.
     void AnswersLate();
+    // The requests sent on the connection that ended count as answered.
+    void ForgetAsked();
+    bool AnyOutstanding() const;
+    bool AnyAwaitedInTime() const;
 
     IUploadView* view_ = nullptr;
     ISocketControl* socket_ = nullptr;
     wire::Receiver receiver_;
     bool receiving_ = false;
     std::map<int, ReplyHandler> handlers_;
-    std::map<int, int> outstanding_;
+    // By code, how many requests went out and how many were answered: the
+    // n-th answer of a code is that of its n-th request.
+    struct Asked {
+        quint64 sent = 0;
+        quint64 answered = 0;
+    };
+    std::map<int, Asked> asked_;
     struct Awaited {
         int code;
-        std::function<void()> late;
+        quint64 number;  // which request of its code
+        LateHandler late;
+        bool overdue = false;  // its deadline passed, late() ran
     };
     std::vector<Awaited> awaited_;  // in the order sent
+    bool answerLate_ = false;
+    // The server's last word before it closed was a notice that says why.
+    bool closeAnnounced_ = false;
     int waitDepth_ = 0;
     quint64 waitGeneration_ = 0;
     WaitEnd waitEnd_ = WaitEnd::None;

@@ -87,14 +87,15 @@ inline constexpr CodeInfo kCodes[] = {
     {kChatLine,          true,   true,  true,    nullptr, Follows::Nothing},  // another member's line; the sayer hears none
     {kChatterEntered,    false,  true,  true,    nullptr, Follows::Nothing},
     {kChatterLeft,       false,  true,  true,    nullptr, Follows::Nothing},
-    {kTradeSubmit,       true,   true,  false,   "#F",    Follows::Nothing},
+    {kTradeSubmit,       true,   true,  false,   "#F",    Follows::Cause},
     {kTradeOwnListings,  true,   true,  false,   "#F",    Follows::Nothing},
     {kTradeWeapons,      true,   true,  false,   "#F",    Follows::Nothing},
     {kTradeArmor,        true,   true,  false,   "#F",    Follows::Nothing},
-    {kTradeReclaim,      true,   true,  false,   "#F",    Follows::Nothing},
-    {kTradeBuy,          true,   true,  false,   "#F",    Follows::Nothing},
+    {kTradeReclaim,      true,   true,  false,   "#F",    Follows::Cause},
+    {kTradeBuy,          true,   true,  false,   "#F",    Follows::Cause},
     {kTransferUpload,    true,   true,  false,   "#F",    Follows::Cause},
-    {kTransferCheck,     true,   true,  false,   "#F",    Follows::Cause},
+    // Its own refusal ("#F") carries a line too: the store's is told apart.
+    {kTransferCheck,     true,   true,  false,   "#F1",   Follows::Cause},
     {kTransferRetrieve,  true,   true,  false,   "#F",    Follows::Nothing},
     // "ask again" (transfer::kNotNow), with what was asked
     {kTransferStatus,    true,   true,  false,   "#F1",   Follows::Asked},

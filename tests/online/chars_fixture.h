@@ -171,6 +171,16 @@ public:
         Reply(QStringLiteral("1|#S|") + key + QStringLiteral("|x|hi|1|#none|EOF|"));
         ASSERT_EQ(Online().UserName(), user);
     }
+    // A fixture character, loaded, sent for transfer by the user logged in
+    // (the check already passed); its number.
+    Int32 SentForTransfer() {
+        CurrentPlayer() = FixtureCharacter(db());
+        socket.state = ISocketControl::kConnected;
+        LogIn();
+        Online().UploadWarn = num::True;
+        Characters().cmdTransfer_Click();
+        return CurrentPlayer()->PlayerNum();
+    }
     bool Stored(Int32 playerNum) {
         return db().Conn().Query(QStringLiteral("SELECT count(*) FROM Player WHERE Player_Num = ?"), {playerNum})
                    .rows[0][0]

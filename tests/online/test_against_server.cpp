@@ -194,15 +194,35 @@ TEST_F(AgainstServerTest, AForeignOnlineIdIsResetInMemoryOnly) {
     ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
 }
 
+// A server that ends the session on purpose says why, and the close is
+// the normal one; one that goes without a word is a connection lost.
 TEST_F(AgainstServerTest, TheServersCloseEndsTheSession) {
     Register(QStringLiteral("wren"), QStringLiteral("secret1"));
     ASSERT_TRUE(LogEndsWith(QStringLiteral("Disconnected.")));
-    LogIn(QStringLiteral("wren"), QStringLiteral("secret1"));
-    ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; }));
-    srv->Shutdown();
-    ASSERT_TRUE(LogEndsWith(QStringLiteral("Connection closed successfully.\nDisconnected.")));
-    EXPECT_EQ(W()->VisiblePage(), 0);
-    EXPECT_EQ(LoggedIn, num::False);
+    WirePeer elsewhere;
+    const struct {
+        const char* way;
+        std::function<void()> close;
+        QString end;
+    } ways[] = {
+        {"the same user logs in elsewhere",
+         [&] {
+             ASSERT_TRUE(elsewhere.Connect(srv->Port()));
+             ASSERT_TRUE(elsewhere.LogIn(QStringLiteral("wren"), QStringLiteral("secret1")));
+         },
+         QStringLiteral("You have logged in from another place.\nConnection closed successfully.\nDisconnected.")},
+        {"the server goes", [&] { srv->Shutdown(); },
+         QStringLiteral("The connection to the server was lost.\nDisconnected.")},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        LogIn(QStringLiteral("wren"), QStringLiteral("secret1"));
+        ASSERT_TRUE(WaitUntil([&] { return W()->VisiblePage() == 3; })) << Log().toStdString();
+        w.close();
+        ASSERT_TRUE(LogEndsWith(w.end)) << Log().toStdString();
+        EXPECT_EQ(W()->VisiblePage(), 0);
+        EXPECT_EQ(LoggedIn, num::False);
+    }
 }
 
 TEST_F(AgainstServerTest, NoServerOnThePortEndsTheWaitAtOnce) {

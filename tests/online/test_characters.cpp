@@ -301,12 +301,7 @@ TEST_F(CharactersTest, ATransferWhoseAnswerDoesNotComeUnloadsTheMarkedCharacter)
     };
     for (const auto& w : ways) {
         SCOPED_TRACE(w.way);
-        CurrentPlayer() = FixtureCharacter(db());
-        const Int32 num = CurrentPlayer()->PlayerNum();
-        socket.state = ISocketControl::kConnected;
-        LogIn();
-        Online().UploadWarn = num::True;
-        Characters().cmdTransfer_Click();
+        const Int32 num = SentForTransfer();
         ASSERT_EQ(Characters().PendingTransfer(), num);
         lists.returns = 0;
         boxes.Clear();
@@ -320,6 +315,79 @@ TEST_F(CharactersTest, ATransferWhoseAnswerDoesNotComeUnloadsTheMarkedCharacter)
                                  "again: the server's answer then settles where the character is."));
         EXPECT_TRUE(Stored(num));
         EXPECT_TRUE(db().TransferStateOf(num)->Marked());
+    }
+}
+
+// Past the deadline the pages open and the character stays marked: an
+// answer that still comes settles it as one in time would, with no box.
+TEST_F(CharactersTest, ATransferPastItsDeadlineIsSettledByAnAnswerThatStillComes) {
+    ScriptedBoxes boxes;
+    const QString overdue = QStringLiteral(
+        "The online server did not answer the transfer of Aldric in time. Aldric stays in the data file, marked as "
+        "sent, and cannot be played until its answer comes or your next login as wren settles it.");
+    const struct {
+        const char* answer;
+        bool stays;
+    } answers[] = {{"36|#S|EOF|", false}, {"36|#F|Not now.|EOF|", true}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.answer);
+        const Int32 num = SentForTransfer();
+        ASSERT_TRUE(view.locked);
+        view.lines.clear();
+        lists.returns = 0;
+        Online().Timer1_Timer();
+        EXPECT_EQ(view.Texts(), QStringList{overdue});
+        EXPECT_FALSE(view.locked);
+        EXPECT_EQ(Characters().PendingTransfer(), num);
+        EXPECT_TRUE(db().TransferStateOf(num)->Marked());
+        EXPECT_EQ(lists.returns, 0);
+
+        Reply(QString::fromLatin1(a.answer));
+        EXPECT_FALSE(Characters().PendingTransfer());
+        EXPECT_EQ(Stored(num), a.stays);
+        if (a.stays) {
+            EXPECT_FALSE(db().TransferStateOf(num)->Marked());
+        }
+        EXPECT_EQ(lists.returns, a.stays ? 0 : 1);
+        EXPECT_EQ(boxes.Count(), 0u);
+        Online().Disconnect();
+    }
+}
+
+// A transfer check the server could not make says why, in its own words;
+// its refusal (a character waits already) keeps the fixed line.
+TEST_F(CharactersTest, ATransferCheckTheServerCouldNotMakeSaysWhy) {
+    const QString cause =
+        QStringLiteral("The server could not store this just now; nothing was changed. Please try again later.");
+    const struct {
+        const char* reply;
+        QString line;
+        Int32 color;
+        Int16 warn;
+    } cases[] = {
+        {"37|#F|A character already waits for transfer.|EOF|",
+         QStringLiteral("You already have a character uploaded for transfer, this can only be done 1 at a time."),
+         White, 0},
+        {"37|#F|EOF|",
+         QStringLiteral("You already have a character uploaded for transfer, this can only be done 1 at a time."),
+         White, 0},
+        {"37|#F1|The server could not store this just now; nothing was changed. Please try again later.|EOF|", cause,
+         Red, 0},
+        {"37|#S|EOF|", QStringLiteral("Transfer is validated with online server, you may proceed."), White, -1},
+    };
+    CurrentPlayer() = FixtureCharacter(db());
+    LogIn();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        Online().UploadWarn = 0;
+        Characters().cmdTransfer_Click();
+        ASSERT_EQ(LastSent(), QStringLiteral("37|EOF|"));
+        const std::size_t before = view.lines.size();
+        Reply(QString::fromLatin1(c.reply));
+        ASSERT_EQ(view.lines.size(), before + 1);
+        EXPECT_EQ(view.lines.back().text, c.line);
+        EXPECT_EQ(view.lines.back().color, c.color);
+        EXPECT_EQ(Online().UploadWarn, c.warn);
     }
 }
 
@@ -607,13 +675,91 @@ TEST_F(CharactersTest, ARetrievalWithNoAnswerIsToldOnceItsDeadlinePasses) {
     Online().Timer1_Timer();
     EXPECT_FALSE(view.Texts().contains(late));
     EXPECT_EQ(view.lines.back().text, QStringLiteral("There are no players to rerieve."));
-    // A late answer after the line still stores what it brings.
+    // A late answer after the line still stores what it brings, and says
+    // it came after all; the answer of a retrieval asked after the line is
+    // told apart from it and has its own deadline.
     Characters().cmdRetrieve_Click();
     Online().Timer1_Timer();
     EXPECT_EQ(view.Texts().count(late), 1);
+    Characters().cmdRetrieve_Click();
+    const QString afterAll = QStringLiteral(
+        "The online server's answer to the retrieval came after all: the character was received and stored here.");
     Reply(QStringLiteral("40|#S|") + transfer::Token(30, QString(64, QLatin1Char('c')), 1) + QStringLiteral("|") +
           ReceivedRecord(QStringLiteral("Tardy")) + QStringLiteral("EOF|"));
     EXPECT_EQ(db().TransferStates().size(), 1u);
+    EXPECT_TRUE(view.Has(afterAll, White));
+    EXPECT_FALSE(view.Texts().contains(QStringLiteral("Transfer completed, character recieved.")));
+    EXPECT_TRUE(Online().Timer1.isActive());
+    Reply(QStringLiteral("40|#S|") + transfer::Token(31, QString(64, QLatin1Char('d')), 1) + QStringLiteral("|") +
+          ReceivedRecord(QStringLiteral("Prompt")) + QStringLiteral("EOF|"));
+    EXPECT_EQ(db().TransferStates().size(), 2u);
+    EXPECT_EQ(view.Texts().count(afterAll), 1);
+    EXPECT_EQ(view.Texts().count(QStringLiteral("Transfer completed, character recieved.")), 1);
+}
+
+// A retrieval stored here plays once the server confirms it: a confirm
+// with no answer by the deadline, or when the connection ends, says the
+// character waits for it, whether sent at the retrieval or at a login.
+TEST_F(CharactersTest, AConfirmWithNoAnswerSaysTheCharacterWaitsForIt) {
+    const QString waits = QStringLiteral(
+        "Wanderer waits for the online server's confirmation that this copy is the one, and cannot be played until "
+        "then. Log in online as wren again to settle it.");
+    const QString lost = QStringLiteral("The connection to the server was lost.");
+    const struct {
+        const char* way;
+        std::function<void()> end;
+        bool lostLine;
+    } ways[] = {
+        {"the deadline passes", [] { Online().Timer1_Timer(); }, false},
+        {"the server closes", [&] { socket.PeerClosed(); }, true},
+        {"the window closes", [] { Online().Form_Unload(); }, false},
+    };
+    int n = 0;
+    for (const auto& w : ways) {
+        for (bool atLogin : {false, true}) {
+            SCOPED_TRACE(std::string(w.way) + (atLogin ? ", sent again at a login" : ", sent at the retrieval"));
+            const QString token = transfer::Token(50 + n, QString(64, QLatin1Char('e')), 1);
+            ++n;
+            socket.state = ISocketControl::kConnected;
+            if (atLogin) {
+                ASSERT_TRUE(db().AddTransferredPlayer(Received38(QStringLiteral("Wanderer")), token, QStringLiteral("wren")));
+                LogIn();
+            } else {
+                LogIn();
+                Characters().cmdRetrieve_Click();
+                Reply(QStringLiteral("40|#S|") + token + QStringLiteral("|") + ReceivedRecord(QStringLiteral("Wanderer")) +
+                      QStringLiteral("EOF|"));
+            }
+            ASSERT_EQ(LastSent(), QStringLiteral("41|%1|EOF|").arg(token));
+            EXPECT_FALSE(view.Texts().contains(waits));
+            w.end();
+            EXPECT_EQ(view.Texts().count(waits), 1) << view.Texts().join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(view.Has(waits, Red));
+            EXPECT_EQ(view.Texts().contains(lost), w.lostLine);
+            EXPECT_FALSE(view.Texts().contains(QStringLiteral("Connection closed successfully.")));
+            // Its copy here stays waiting; the next login confirms it.
+            for (const auto& st : db().TransferStates())
+                if (st.ReceivedToken == token) {
+                    EXPECT_TRUE(st.AwaitingConfirm());
+                }
+            Online().Disconnect();
+            ASSERT_TRUE(db().TransferConfirmed(token));
+            view.lines.clear();
+        }
+    }
+
+    // Answered in time, nothing of the kind is said.
+    const QString token = transfer::Token(70, QString(64, QLatin1Char('f')), 1);
+    socket.state = ISocketControl::kConnected;
+    LogIn();
+    Characters().cmdRetrieve_Click();
+    Reply(QStringLiteral("40|#S|") + token + QStringLiteral("|") + ReceivedRecord(QStringLiteral("Wanderer")) +
+          QStringLiteral("EOF|"));
+    Reply(QStringLiteral("41|#S|%1|EOF|").arg(token));
+    EXPECT_FALSE(Online().Timer1.isActive());
+    Online().Timer1_Timer();
+    socket.PeerClosed();
+    EXPECT_FALSE(view.Texts().contains(waits));
 }
 
 // The five list replies: their lines, titles and entries.

@@ -48,7 +48,7 @@ TEST_F(ConnectionTest, TheWaitEndsOnEveryOutcome) {
          {QStringLiteral("Attempting Connection...."), kCannot, QStringLiteral("Disconnected.")}, 1},
         {"closed during the wait", QStringLiteral("127.0.0.1"), ISocketControl::kClosed,
          [](ConnectionTest& t) { t.socket.PeerClosed(); },
-         {QStringLiteral("Attempting Connection...."), QStringLiteral("Connection closed successfully."),
+         {QStringLiteral("Attempting Connection...."), QStringLiteral("The connection to the server was lost."),
           QStringLiteral("Disconnected.")},
          1},
         {"Cancel during the wait", QStringLiteral("127.0.0.1"), ISocketControl::kClosed,
@@ -89,7 +89,9 @@ TEST_F(ConnectionTest, ConnectedSendsTheLoginUnderTheDefaultKey) {
     SubmitWhile([this] { socket.Connected(); });
     EXPECT_EQ(socket.host, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(socket.port, 5500);
-    EXPECT_FALSE(Online().Timer1.isActive());
+    // The connection's deadline now runs for the login's answer.
+    EXPECT_TRUE(Online().Timer1.isActive());
+    EXPECT_EQ(Online().Timer1.interval(), 10000);
     ASSERT_EQ(socket.sent.size(), 1u);
     EXPECT_EQ(socket.Sent(0, key), QStringLiteral("1|wren|secret1|1.1.5|42|Aldric|EOF|"));
 }
@@ -174,14 +176,49 @@ TEST_F(ConnectionTest, ARequestWhileNotConnectedIsRefusedWithALine) {
 }
 
 TEST_F(ConnectionTest, ThePeersCloseEndsTheSessionButTheProgramsOwnCloseOnlyDisconnects) {
-    socket.state = ISocketControl::kConnected;
-    LoggedIn = num::True;
-    socket.PeerClosed();
-    EXPECT_EQ(view.Texts(), QStringList({QStringLiteral("Connection closed successfully."),
-                                         QStringLiteral("Disconnected.")}));
-    EXPECT_EQ(view.unloads, 1);
-    EXPECT_EQ(view.page, 0);
-    EXPECT_EQ(LoggedIn, num::False);
+    // A server that ends the connection on purpose says why first; one that
+    // goes without a word, or while a request waits for its answer, was
+    // lost, whatever it said before.
+    const QString lost = QStringLiteral("The connection to the server was lost.");
+    const struct {
+        const char* what;
+        std::vector<QByteArray> before;  // what the server sent first
+        bool asking;                     // a request waits for its answer
+        QString line;
+        Int32 color;
+    } cases[] = {
+        {"without a word", {}, false, lost, online::Red},
+        {"after a reply", {"4|#S|wren|w@x.org|Wren|31|x|bio|x|today|EOF|"}, false, lost, online::Red},
+        {"after a notice", {"0|You have logged in from another place.|EOF|"}, false,
+         QStringLiteral("Connection closed successfully."), online::White},
+        {"after a notice, a request waiting", {"0|You have logged in from another place.|EOF|"}, true, lost,
+         online::Red},
+        {"a notice, then a reply", {"0|Welcome.|EOF|", "4|#S|wren|w@x.org|Wren|31|x|bio|x|today|EOF|"}, false, lost,
+         online::Red},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        socket.state = ISocketControl::kConnected;
+        LoggedIn = num::True;
+        SessionKey = key;
+        for (const QByteArray& m : c.before) {
+            if (!m.startsWith("0|")) {
+                ASSERT_TRUE(Online().Send_Request(4, {}));
+            }
+            socket.Arrive(Scrambled(key, m));
+        }
+        if (c.asking) {
+            ASSERT_TRUE(Online().Send_Request(6, {}));
+        }
+        view.lines.clear();
+        socket.PeerClosed();
+        EXPECT_EQ(view.Texts(), QStringList({c.line, QStringLiteral("Disconnected.")}));
+        EXPECT_EQ(view.lines.front().color, c.color);
+        EXPECT_EQ(view.unloads, 1);
+        EXPECT_EQ(view.page, 0);
+        EXPECT_EQ(LoggedIn, num::False);
+    }
 
     SetUp();
     socket.state = ISocketControl::kConnected;

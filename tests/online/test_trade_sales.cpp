@@ -349,6 +349,74 @@ TEST_F(SaleTest, ABoughtOrReclaimedItemLeavesAPendingSaleAlone) {
     EXPECT_EQ(Stored()->Inventory_Count(), 2);
 }
 
+// A trade the server could not serve (its store failed) is told in the
+// server's words; the usual refusals keep their own lines. A refused offer
+// was not listed: the own listings show it, and the item comes back.
+TEST_F(SaleTest, ATradeTheServerCouldNotServeSaysWhy) {
+    const QString cause =
+        QStringLiteral("The server could not store this just now; nothing was changed. Please try again later.");
+    const QByteArray refused = "|#F|The server could not store this just now; nothing was changed. Please try again "
+                               "later.|EOF|";
+    const QString gone = QStringLiteral("This item not found in database.");
+    auto buy = [this] {
+        Online().Send_Request(32, {});
+        Arrive("32|#S|1|10|1|1|0|50|d1|21|#NS|n1|90|moss|EOF|");
+        tv.Choose(TradeList::Weapons, 1);
+        Trade().cmdBuyItem_Click();
+        EXPECT_EQ(player->Gold(), 50);
+    };
+    auto reclaim = [this] {
+        Online().Send_Request(31, {});
+        Arrive("31|#S|1|10|1|1|0|40|d1|7|#NS|n|EOF|");
+        tv.Choose(TradeList::MyItems, 1);
+        Trade().cmdReturn_Click();
+    };
+    Int32 cap = 0;
+    auto offer = [this, &cap] {
+        cap = Carry(Cap);
+        Offer(cap, QStringLiteral("3"));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> ask;
+        QByteArray reply;
+        QString line;
+        bool offered = false;
+    } cases[] = {
+        {"a purchase the store refused", buy, "35" + refused, cause},
+        {"a purchase of a listing gone", buy, "35|#F|EOF|", gone},
+        {"a reclaim the store refused", reclaim, "34" + refused, cause},
+        {"a reclaim of a listing gone", reclaim, "34|#F|EOF|", gone},
+        {"an offer the store refused", offer, "30" + refused, cause, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->SetGold(100);
+        fixture.Db().Player_Update(player);
+        c.ask();
+        tv.lines.clear();
+        const std::size_t sent = socket.sent.size();
+        Arrive(c.reply);
+        ASSERT_FALSE(tv.lines.empty());
+        EXPECT_EQ(tv.lines.front().text, c.line);
+        EXPECT_EQ(tv.lines.front().color, online::Red);
+        EXPECT_FALSE(tv.Has(c.line == cause ? gone : cause, online::Red));
+        // Nothing waits for it any more, and what it paid came back.
+        EXPECT_TRUE(fixture.Db().Trades_Waiting(player).empty());
+        EXPECT_EQ(player->Gold(), 100);
+        EXPECT_EQ(Stored()->Gold(), 100);
+        if (c.offered) {
+            ASSERT_EQ(socket.sent.size(), sent + 1);
+            EXPECT_EQ(LastSent(), QStringLiteral("31|57|EOF|"));
+            EXPECT_EQ(Offered(), std::vector<Int32>{cap});
+            Arrive("31|#S|0|EOF|");
+            EXPECT_TRUE(Offered().empty());
+            EXPECT_TRUE(StoredItems().contains(cap));
+            EXPECT_EQ(player->Find_Inventory_Item(cap)->ItemNum(), cap);
+        }
+    }
+}
+
 class BuyTest : public TradeTest {
 protected:
     // One weapon and one armour listing on their tabs, sold by character 90.

@@ -161,7 +161,7 @@ TEST_F(TradeServerTest, TheServersCloseClosesThePostAndKeepsAPendingSaleOnOffer)
     LeftClick(TC<QPushButton>("cmdSubmit"));
     ASSERT_TRUE(WaitUntil([&] { return T() == nullptr; })) << Log().toStdString();
     EXPECT_TRUE(W()->isVisible());
-    EXPECT_TRUE(Log().contains(QStringLiteral("Connection closed successfully.")));
+    EXPECT_TRUE(Log().contains(QStringLiteral("The connection to the server was lost.")));
     // Either refused before it left (still carried) or on offer: never both, never neither.
     const bool carried = CurrentPlayer()->Find_Inventory_Item(sword)->ItemNum() == sword;
     EXPECT_NE(carried, !items.Db().Offered_Items(CurrentPlayer()).empty());

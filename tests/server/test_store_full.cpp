@@ -99,9 +99,9 @@ TEST_F(FullStore, EachWritingRequestIsRefusedWithItsReplyAndTheConnectionGoesOn)
         {"a removal", &ann, 9, {annChar}, {"#F2", refused}},
         {"a message to a user away", &ann, 14, {"cid", "hello"},
          {"#S", QString::fromLatin1(choices::kMessageNotStored).arg(QStringLiteral("cid"))}},
-        {"a sale", &ann, 30, {annChar, "12", "1", "1", "0", "50", "1", ""}, {"#F"}},
-        {"a reclaim", &ann, 34, {annChar, listing}, {"#F"}},
-        {"a purchase", &bob, 35, {bobChar, listing}, {"#F"}},
+        {"a sale", &ann, 30, {annChar, "12", "1", "1", "0", "50", "1", ""}, {"#F", refused}},
+        {"a reclaim", &ann, 34, {annChar, listing}, {"#F", refused}},
+        {"a purchase", &bob, 35, {bobChar, listing}, {"#F", refused}},
         {"a transfer", &bob, 36, UploadRecord(bobChar.toLongLong(), "Buyer"), {"#F", refused}},
         {"a retrieval", &ann, 38, {}, {"#F"}},
     };
