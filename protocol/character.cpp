@@ -70,10 +70,7 @@ std::optional<QString> CharacterFault(const Character& c, const ICharacterConten
         return QStringLiteral("its description is longer than %1 characters").arg(rules::kDescriptionMax);
     // The same characters as a name, but for the line breaks and tabs the
     // description's editor takes.
-    for (QChar ch : c.description)
-        if (ch.category() == QChar::Other_Control && ch != QLatin1Char('\n') && ch != QLatin1Char('\t') &&
-            ch != QLatin1Char('\r'))
-            return QStringLiteral("its description holds a control character");
+    if (!IsTypedText(c.description)) return QStringLiteral("its description holds a control character");
 
     // The level and the race first: the bounds of the rest follow from them.
     const Bound basis[] = {
