@@ -37,6 +37,52 @@ inline constexpr Int16 kLevelMax = 150;
 inline constexpr Int16 kRaceCount = 5;
 inline constexpr Int16 kSexCount = 2;
 
+// The five attributes (strength, intelligence, wisdom, constitution,
+// dexterity), numbered from 0 in the order a character record holds them.
+inline constexpr int kAttributeCount = 5;
+inline constexpr int kStrength = 0, kIntelligence = 1, kWisdom = 2, kConstitution = 3, kDexterity = 4;
+
+// The creation roll: each attribute is one draw of the whole part of
+// r x range + kRollLeast, r in [0, 1), so from kRollLeast to range +
+// kRollLeast - 1; the range by race (1 Elf, 2 Troll, 3 Dwarf, 4 Gnome; any
+// other code as a Human) and attribute.
+inline constexpr Int16 kRollLeast = 5;
+// The row of a table by race (0 Human, 1 Elf, 2 Troll, 3 Dwarf, 4 Gnome)
+// that a race code takes: any code other than 1 to 4 is a Human.
+inline int RaceRow(Int16 race) { return race >= 1 && race <= 4 ? race : 0; }
+inline Int16 RollRange(Int16 race, int attribute) {
+    static constexpr Int16 ranges[5][kAttributeCount] = {
+        {15, 15, 15, 15, 15},  // human and any other
+        {11, 19, 15, 11, 19},  // elf
+        {23, 7, 7, 23, 11},    // troll
+        {19, 11, 11, 19, 15},  // dwarf
+        {11, 23, 19, 11, 11},  // gnome
+    };
+    return ranges[RaceRow(race)][attribute];
+}
+inline Int16 RolledMax(Int16 race, int attribute) {
+    return static_cast<Int16>(RollRange(race, attribute) + kRollLeast - 1);
+}
+
+// Each tier a donation to the temple crosses raises strength,
+// intelligence, wisdom or dexterity by one; the tiers stop at this many.
+inline constexpr Int16 kDonationRaisesMax = 15;
+inline bool DonationRaises(int attribute) { return attribute != kConstitution; }
+
+// What item uses add to an attribute for good: nothing. The uses that touch
+// one are auras, which end, as do the spells' and worn items' auras, and
+// equipment's bonuses come off with it. A potion can be bought again and
+// again, so a use that lasted would have no top. The content test holds the
+// item uses to this figure.
+inline constexpr Int16 kItemUseRaisesMax = 0;
+
+// The most an attribute of a character of the race reaches: the top of its
+// roll, every donation reward going to it and what item uses add.
+inline Int16 AttributeMax(Int16 race, int attribute) {
+    return static_cast<Int16>(RolledMax(race, attribute) + (DonationRaises(attribute) ? kDonationRaisesMax : 0) +
+                              kItemUseRaisesMax);
+}
+
 // How many items a character may carry: its adjusted strength plus 20. The
 // sum is 16 bits, strength first and its bonus after when given apart;
 // leaving that range is an overflow error.
@@ -106,7 +152,7 @@ inline Int16 SkillCap(Int16 race, int skill) {
         {100, 90, 100, 120, 120},   // dwarf
         {120, 100, 50, 50, 50},     // gnome
     };
-    return caps[race >= 1 && race <= 4 ? race : 0][skill];
+    return caps[RaceRow(race)][skill];
 }
 
 // The mantras (Healing, Attack, Defense, Berserk, Speed), numbered from 0;

@@ -70,10 +70,7 @@ std::optional<QString> CharacterFault(const Character& c, const ICharacterConten
         return QStringLiteral("its description is longer than %1 characters").arg(rules::kDescriptionMax);
     // The same characters as a name, but for the line breaks and tabs the
     // description's editor takes.
-    for (QChar ch : c.description)
-        if (ch.category() == QChar::Other_Control && ch != QLatin1Char('\n') && ch != QLatin1Char('\t') &&
-            ch != QLatin1Char('\r'))
-            return QStringLiteral("its description holds a control character");
+    if (!IsTypedText(c.description)) return QStringLiteral("its description holds a control character");
 
     // The level and the race first: the bounds of the rest follow from them.
     const Bound basis[] = {
@@ -99,14 +96,15 @@ std::optional<QString> CharacterFault(const Character& c, const ICharacterConten
     // the bank never below 0 and the bank never above its limit, counters
     // that only grow, a dungeon, sex, threshold and mantra and skill levels
     // the game gives. Attributes never fall below what creation rolls, so
-    // none is negative. The statistics the game derives again when it loads
-    // the character only keep to their fields.
+    // none is negative, and never rise above the roll's top for the race
+    // and the temple's rewards. The statistics the game derives again when
+    // it loads the character only keep to their fields.
     const Bound bounds[] = {
-        {"strength", c.str, 0, kInt16Max},
-        {"intelligence", c.intel, 0, kInt16Max},
-        {"wisdom", c.wis, 0, kInt16Max},
-        {"constitution", c.con, 0, kInt16Max},
-        {"dexterity", c.dex, 0, kInt16Max},
+        {"strength", c.str, 0, rules::AttributeMax(race, rules::kStrength)},
+        {"intelligence", c.intel, 0, rules::AttributeMax(race, rules::kIntelligence)},
+        {"wisdom", c.wis, 0, rules::AttributeMax(race, rules::kWisdom)},
+        {"constitution", c.con, 0, rules::AttributeMax(race, rules::kConstitution)},
+        {"dexterity", c.dex, 0, rules::AttributeMax(race, rules::kDexterity)},
         {"hit points", c.hitpoints, 0, kInt16Max},
         {"mana", c.mana, kInt16Min, kInt16Max},
         {"maximum hit points", c.hitpointsMax, kInt16Min, kInt16Max},

@@ -113,6 +113,14 @@ bool IsSendableField(const QString& field) {
     return !field.contains(QLatin1Char('|')) && field != QLatin1String("EOF");
 }
 
+bool IsTypedText(QStringView text) {
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\t') &&
+            c != QLatin1Char('\r'))
+            return false;
+    return true;
+}
+
 std::optional<QByteArray> Frame(int code, const QStringList& fields) {
     QByteArray out = QByteArray::number(code);
     out += '|';

@@ -44,6 +44,10 @@ void ScrambleOnto(QByteArrayView key, QByteArrayView text, QByteArray& out);
 // A field may go on the wire when it holds no "|" and is not "EOF".
 bool IsSendableField(const QString& field);
 
+// A text as a player types it: no control character but the line breaks
+// and tabs a text box takes (a bio, a description may run over lines).
+bool IsTypedText(QStringView text);
+
 // The plain (unscrambled) message "code|f1|...|EOF|", or nothing when a
 // field may not be sent.
 std::optional<QByteArray> Frame(int code, const QStringList& fields);

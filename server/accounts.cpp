@@ -2,6 +2,7 @@
 #include "server/onlineclient.h"
 
 #include "server/choices.h"
+#include "server/firstrequest.h"
 #include "server/records.h"
 
 #include <QTimer>
@@ -15,7 +16,9 @@ constexpr int kLoginAttempts = 5;  // per connection
 }  // namespace
 
 void OnlineServer::Login(Client& client, const QStringList& f) {
-    if (f.size() != 6) return Drop(client, QStringLiteral("malformed login"));
+    // Read as the first bytes of a connection are judged: a login that
+    // would be closed in two pieces is closed whole.
+    if (!OpeningRequestReads(f)) return Drop(client, QStringLiteral("malformed login"));
     const auto onlineId = ParseNumber(f[4], 0, kInt32Max);
     if (!onlineId) return Drop(client, QStringLiteral("malformed login"));
     if (client.userId) return Send(client, codes::kLogin, {QStringLiteral("#F"), QStringLiteral("Already logged in.")});
@@ -124,7 +127,7 @@ bool FitsAccount(const QString& realName, const QString& email, const QString& a
 }  // namespace
 
 void OnlineServer::NewUser(Client& client, const QStringList& f) {
-    if (f.size() != 9) return Drop(client, QStringLiteral("malformed new user"));
+    if (!OpeningRequestReads(f)) return Drop(client, QStringLiteral("malformed new user"));
     UserRow u;
     u.name = f[1];
     const QString password = f[2];

@@ -1,6 +1,7 @@
 #include "server/firstrequest.h"
 
 #include "protocol/codes.h"
+#include "protocol/wire.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,25 +22,21 @@ constexpr std::array kLogin{Form::Text, Form::Text, Form::Version, Form::Number,
 constexpr std::array kNewUser{Form::Text, Form::Text, Form::Text, Form::Text,
                               Form::Text, Form::Flag, Form::Text, Form::Version};
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Typed text holds no control characters but line breaks and tabs (a bio
-// may run over lines).
-bool TextReads(QByteArrayView f) {
-    for (char ch : f) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f) return false;
-    }
-    return true;
+std::span<const Form> LayoutOf(QStringView code) {
+    if (code == QLatin1String("1")) return kLogin;
+    if (code == QLatin1String("2")) return kNewUser;
+    return {};
 }
 
+bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
 // Major.Minor.Revision, three decimal numbers; `whole` false: a start of one.
-bool VersionReads(QByteArrayView f, bool whole) {
+bool VersionReads(QStringView f, bool whole) {
     int part = 0, digits = 0;
-    for (char c : f) {
+    for (QChar c : f) {
         if (IsDigit(c)) {
             ++digits;
-        } else if (c == '.' && digits > 0 && part < 2) {
+        } else if (c == QLatin1Char('.') && digits > 0 && part < 2) {
             ++part;
             digits = 0;
         } else {
@@ -49,24 +46,22 @@ bool VersionReads(QByteArrayView f, bool whole) {
     return !whole || (part == 2 && digits > 0);
 }
 
-// A number as the wire writes it: an optional "-" and at most 18 digits.
-bool NumberReads(QByteArrayView f, bool whole) {
-    const QByteArrayView digits = f.startsWith('-') ? f.sliced(1) : f;
-    if (digits.size() > 18) return false;
-    for (char c : digits)
-        if (!IsDigit(c)) return false;
-    return !whole || !digits.isEmpty();
+// The online id as the login takes it: digits within 32 bits. Every start
+// of such a number is one too, but for the empty one.
+bool NumberReads(QStringView f, bool whole) {
+    if (!whole && f.isEmpty()) return true;
+    return wire::ParseNumber(f.toString(), 0, wire::kInt32Max).has_value();
 }
 
-bool FlagReads(QByteArrayView f, bool whole) {
-    for (QByteArrayView word : {QByteArrayView("True"), QByteArrayView("False")})
+bool FlagReads(QStringView f, bool whole) {
+    for (QLatin1String word : {QLatin1String("True"), QLatin1String("False")})
         if (whole ? f == word : word.startsWith(f)) return true;
     return false;
 }
 
-bool Reads(Form form, QByteArrayView f, bool whole) {
+bool Reads(Form form, QStringView f, bool whole) {
     switch (form) {
-    case Form::Text: return TextReads(f);
+    case Form::Text: return wire::IsTypedText(f);
     case Form::Version: return VersionReads(f, whole);
     case Form::Number: return NumberReads(f, whole);
     case Form::Flag: return FlagReads(f, whole);
@@ -86,23 +81,27 @@ bool CodeReads(QByteArrayView code, bool whole) {
 }
 
 // The fields after the code (the last one possibly cut) against a layout.
-bool LayoutReads(std::span<const Form> layout, const QList<QByteArrayView>& fields, bool nothingMore) {
+bool LayoutReads(std::span<const Form> layout, const QList<QByteArrayView>& fields) {
     const qsizetype whole = fields.size() - 1;  // the last is still being sent
     if (whole > static_cast<qsizetype>(layout.size())) return false;
     for (qsizetype i = 0; i < whole; ++i)
-        if (!Reads(layout[static_cast<std::size_t>(i)], fields[i], true)) return false;
+        if (!Reads(layout[static_cast<std::size_t>(i)], wire::FromWire(fields[i]), true)) return false;
     const QByteArrayView last = fields.back();
-    // After the last field only "EOF" may come.
-    if (whole == static_cast<qsizetype>(layout.size())) {
-        if (!kEof.startsWith(last)) return false;
-        // Every field is here and nothing more comes: a last field that ends
-        // in "EOF" is the closing "|EOF|" with its first "|" misread.
-        if (nothingMore && last.isEmpty() && whole > 0 && fields[whole - 1].endsWith(kEof)) return false;
-        return true;
-    }
-    return Reads(layout[static_cast<std::size_t>(whole)], last, false);
+    // After the last field only "EOF" may come. A last field that ends in
+    // "EOF" is a name like any other: the handler takes it.
+    if (whole == static_cast<qsizetype>(layout.size())) return kEof.startsWith(last);
+    return Reads(layout[static_cast<std::size_t>(whole)], wire::FromWire(last), false);
 }
 }  // namespace
+
+bool OpeningRequestReads(const QStringList& fields) {
+    if (fields.isEmpty()) return false;
+    const std::span<const Form> layout = LayoutOf(fields.front());
+    if (layout.empty() || fields.size() != static_cast<qsizetype>(layout.size()) + 1) return false;
+    for (std::size_t i = 0; i < layout.size(); ++i)
+        if (!Reads(layout[i], fields[static_cast<qsizetype>(i) + 1], true)) return false;
+    return true;
+}
 
 bool FirstRequestReadable(QByteArrayView decoded, bool nothingMore) {
     if (decoded.isEmpty()) return true;
@@ -117,8 +116,8 @@ bool FirstRequestReadable(QByteArrayView decoded, bool nothingMore) {
     const bool codeWhole = !fields.isEmpty();
     if (!CodeReads(code, codeWhole)) return false;
     if (!codeWhole) return true;
-    if (code == "1") return LayoutReads(kLogin, fields, nothingMore);
-    if (code == "2") return LayoutReads(kNewUser, fields, nothingMore);
+    const std::span<const Form> layout = LayoutOf(QString::fromLatin1(code));
+    if (!layout.empty()) return LayoutReads(layout, fields);
     return !nothingMore;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/newcharacter.h"
 
 #include "datastore/bmdb.h"
+#include "model/gamerules.h"
 #include "model/item.h"
 #include "model/msgbox.h"
 #include "model/player.h"
@@ -9,20 +10,14 @@
 namespace newchar {
 namespace {
 
-// The five draws of each race, in the order they are made: which statistic
-// and its range.
-enum Stat { Con, Int, Str, Wis, Dex };
-struct Draw {
-    Stat stat;
-    int range;
-};
-const Draw kHumanDraws[5] = {{Con, 15}, {Int, 15}, {Str, 15}, {Wis, 15}, {Dex, 15}};
-const Draw kRaceDraws[5][5] = {
-    {{Con, 15}, {Int, 15}, {Str, 15}, {Wis, 15}, {Dex, 15}},
-    {{Con, 11}, {Int, 19}, {Str, 11}, {Dex, 19}, {Wis, 15}},
-    {{Con, 23}, {Int, 7}, {Str, 23}, {Wis, 7}, {Dex, 11}},
-    {{Con, 19}, {Int, 11}, {Str, 19}, {Wis, 11}, {Dex, 15}},
-    {{Con, 11}, {Int, 23}, {Str, 11}, {Wis, 19}, {Dex, 11}},
+// The order of each race's five draws (0 Human and any other code, 1 Elf,
+// 2 Troll, 3 Dwarf, 4 Gnome); each attribute's range is the creation
+// roll's rule.
+constexpr int kCon = rules::kConstitution, kInt = rules::kIntelligence, kStr = rules::kStrength,
+              kWis = rules::kWisdom, kDex = rules::kDexterity;
+constexpr int kDrawOrder[5][rules::kAttributeCount] = {
+    {kCon, kInt, kStr, kWis, kDex}, {kCon, kInt, kStr, kDex, kWis}, {kCon, kInt, kStr, kWis, kDex},
+    {kCon, kInt, kStr, kWis, kDex}, {kCon, kInt, kStr, kWis, kDex},
 };
 
 // The starting weapon: a level-1 weapon (category 1) without magic.
@@ -49,11 +44,12 @@ Int16 Points_From(Int16 stat) {
 }
 
 RolledStats Roll_Stats(Int16 race) {
-    const Draw* draws = (race >= 1 && race <= 4) ? kRaceDraws[race] : kHumanDraws;
+    const int* order = kDrawOrder[rules::RaceRow(race)];
     RolledStats r;
-    Int16* fields[5] = {&r.Con, &r.Intel, &r.Str, &r.Wis, &r.Dex};
-    for (int i = 0; i < 5; ++i)
-        *fields[draws[i].stat] = num::CInt(num::Int(static_cast<double>(Rnd()) * draws[i].range + 5));
+    Int16* fields[rules::kAttributeCount] = {&r.Str, &r.Intel, &r.Wis, &r.Con, &r.Dex};
+    for (int i = 0; i < rules::kAttributeCount; ++i)
+        *fields[order[i]] = num::CInt(
+            num::Int(static_cast<double>(Rnd()) * rules::RollRange(race, order[i]) + rules::kRollLeast));
     r.Hitpoints = Points_From(r.Con);
     r.Mana = Points_From(r.Intel);
     r.Gold = StartingGold;

@@ -57,8 +57,12 @@ MantraCost Mantra_Cost(Int16 index, Int16 maximum) {
 }
 
 Int16 Donation_Tier(Int32 total) {
-    static const Int32 floors[] = {5000,    25000,   75000,   150000,  250000,  400000,  600000,
-                                   850000,  1200000, 1700000, 2200000, 2700000, 3200000, 3700000};
+    static constexpr Int32 floors[] = {5000,    25000,   75000,   150000,  250000,  400000,  600000,
+                                       850000,  1200000, 1700000, 2200000, 2700000, 3200000, 3700000};
+    // The first floor gives two tiers, each further one one: the top tier
+    // is the most attribute points donations give, which the check of a
+    // received character counts with.
+    static_assert(std::size(floors) + 1 == rules::kDonationRaisesMax);
     Int16 tier = 0;
     for (Int32 f : floors) {
         if (total < f) break;

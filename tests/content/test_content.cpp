@@ -601,6 +601,29 @@ TEST_F(Content, NothingRaisesStrengthBeyondWhatTheCharacterCheckCountsWith) {
     EXPECT_EQ(aura, rules::kStrengthAuraMax);
 }
 
+// A received character's attributes are checked against the most the game
+// gives them: the creation roll's top, the temple's rewards and what item
+// uses add for good. What each use the game knows adds to an attribute for
+// good: the auras (2 to 5) end, the rest heal, give mana or spell energy,
+// sober or serve a quest. The content's uses keep within the figure the
+// check counts with.
+TEST_F(Content, NoItemUseRaisesAnAttributeBeyondWhatTheCharacterCheckCountsWith) {
+    std::map<qint64, qint64> lasting;
+    for (qint64 code = 1; code <= 10; ++code) lasting[code] = 0;
+    for (qint64 code = 100; code <= 107; ++code) lasting[code] = 0;
+    lasting[999] = 0;
+    qint64 most = 0;
+    const auto usable = Rows(QStringLiteral("SELECT Type_Num, Use_Effect FROM Item_Type WHERE Useable <> 0"));
+    ASSERT_FALSE(usable.empty());
+    for (const Row& t : usable) {
+        SCOPED_TRACE(Int(t, "Type_Num"));
+        const auto use = lasting.find(Int(t, "Use_Effect"));
+        ASSERT_NE(use, lasting.end()) << "a use the character check does not count with: " << Int(t, "Use_Effect");
+        most = std::max(most, use->second);
+    }
+    EXPECT_EQ(most, rules::kItemUseRaisesMax);
+}
+
 TEST_F(Content, SpellsCanBeLearntAndCastAndCoverEveryEffect) {
     const auto items = ByKey(QStringLiteral("Item_Type"), QStringLiteral("Type_Num"));
     QSet<int> effects;

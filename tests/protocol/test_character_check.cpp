@@ -22,6 +22,31 @@ constexpr qint64 kCaps[5][5] = {
 qint64 Character::* const kSkills[5] = {&Character::dodge, &Character::parry, &Character::criticalStrike,
                                         &Character::ironSkin, &Character::ironBreaker};
 
+// The most each attribute reaches, by race and attribute (strength,
+// intelligence, wisdom, constitution, dexterity): the creation roll's top
+// (its range plus 4) and, but for constitution, the fifteen points the
+// temple's donations give.
+constexpr qint64 kTops[5][5] = {
+    {34, 34, 34, 19, 34}, {30, 38, 34, 15, 38}, {42, 26, 26, 27, 30},
+    {38, 30, 30, 23, 34}, {30, 42, 38, 15, 30},
+};
+
+qint64 Character::* const kAttributes[5] = {&Character::str, &Character::intel, &Character::wis, &Character::con,
+                                            &Character::dex};
+
+// The items a strength carries at most: 20 over it, the strongest
+// equipment and aura (275), ten listings reclaimed and a refused sale.
+size_t MostItems(qint64 strength) { return static_cast<size_t>(strength + 20 + 275 + 10 + 1); }
+
+// A character of the race at its tops: every skill at the temple's cap,
+// every attribute at its top and as many items as that strength carries.
+void OfRace(Character& c, qint64 race) {
+    c.race = race;
+    for (int s = 0; s < 5; ++s) c.*kSkills[s] = kCaps[race][s];
+    for (int a = 0; a < 5; ++a) c.*kAttributes[a] = kTops[race][a];
+    c.items.resize(MostItems(c.str), CharacterItem{101, 2, 3, 0});
+}
+
 // What a level lets a character hold at most: its experience just before
 // the next level (at the last level, the level's own need), ten drinks a
 // level, fifty spell energy a level, the guild reward of that level.
@@ -33,24 +58,14 @@ void AtLevel(Character& c, qint64 level) {
     c.guildExpGained = level;
 }
 
-void OfRace(Character& c, qint64 race) {
-    c.race = race;
-    for (int s = 0; s < 5; ++s) c.*kSkills[s] = kCaps[race][s];
-}
-
 // The most an honest character holds: the last level, a troll with every
-// skill trained, every mantra at its highest, a full bank, and as many items
-// as its strength with the strongest equipment and aura carries plus its
-// ten listings reclaimed and a refused sale come back.
+// attribute and skill at its top, every mantra at its highest, a full bank,
+// and as many items as its strength with the strongest equipment and aura
+// carries plus its ten listings reclaimed and a refused sale come back.
 Character Honest() {
     Character c;
     c.name = QStringLiteral("Honest");
     c.description = QStringLiteral("Two lines\r\nand\ta tab.");
-    c.str = 200;
-    c.intel = 20;
-    c.wis = 100;
-    c.con = 100;
-    c.dex = 20;
     AtLevel(c, 150);
     c.hitpoints = c.hitpointsMax = 15000;
     c.mana = c.manaMax = 9000;
@@ -72,7 +87,6 @@ Character Honest() {
     OfRace(c, 2);
     c.minutesPlayed = 600000;
     c.hardcore = true;
-    c.items.resize(200 + 20 + 275 + 10 + 1, CharacterItem{101, 2, 3, 0});
     for (qint64 s = 1; s <= 15; ++s) c.spells.push_back({s, 100});
     return c;
 }
@@ -139,8 +153,8 @@ const Edge kEdges[] = {
      "its guild reward level is -1, outside 0 to 150"},
     {"a skill below 0", [](Character& c, qint64 v) { c.parry = v; }, 0, -1,
      "its Parry skill is -1, outside 0 to 100"},
-    {"items of the strongest troll", [](Character& c, qint64 v) { c.items.resize(static_cast<size_t>(v)); }, 506,
-     507, "its number of items is 507, outside 0 to 506"},
+    {"items of the strongest troll", [](Character& c, qint64 v) { c.items.resize(static_cast<size_t>(v)); }, 348,
+     349, "its number of items is 349, outside 0 to 348"},
     {"items where the carry limit is 31", [](Character& c, qint64 v) { c.str = 11, c.items.resize(static_cast<size_t>(v)); },
      317, 318, "its number of items is 318, outside 0 to 317"},
     {"a thousand items where the carry limit is 31",
@@ -177,22 +191,54 @@ TEST(CharacterCheck, EachBoundPassesItsEdgeAndRefusesOneStepPast) {
     }
 }
 
-TEST(CharacterCheck, EachRacesSkillsStopAtTheTemplesCaps) {
-    const char* names[5] = {"Dodge", "Parry", "Critical Strike", "Iron Skin", "Iron Breaker"};
+namespace {
+// Each race at its tops passes, and one step past any of the five values is
+// refused with that value's reason.
+void ExpectEachRaceStopsAtItsTops(const char* const (&names)[5], qint64 Character::* const (&values)[5],
+                                  const qint64 (&tops)[5][5]) {
     for (qint64 race = 0; race < 5; ++race) {
         Character at = Honest();
         OfRace(at, race);
         EXPECT_EQ(CharacterFault(at), std::nullopt) << "race " << race;
-        for (int s = 0; s < 5; ++s) {
-            SCOPED_TRACE(testing::Message() << "race " << race << ", " << names[s]);
+        for (int v = 0; v < 5; ++v) {
+            SCOPED_TRACE(testing::Message() << "race " << race << ", " << names[v]);
             Character past = at;
-            past.*kSkills[s] = kCaps[race][s] + 1;
-            EXPECT_EQ(CharacterFault(past), QStringLiteral("its %1 skill is %2, outside 0 to %3")
-                                                .arg(QLatin1String(names[s]))
-                                                .arg(kCaps[race][s] + 1)
-                                                .arg(kCaps[race][s]));
+            past.*values[v] = tops[race][v] + 1;
+            EXPECT_EQ(CharacterFault(past), QStringLiteral("its %1 is %2, outside 0 to %3")
+                                                .arg(QLatin1String(names[v]))
+                                                .arg(tops[race][v] + 1)
+                                                .arg(tops[race][v]));
         }
     }
+}
+}  // namespace
+
+TEST(CharacterCheck, EachRacesSkillsStopAtTheTemplesCaps) {
+    const char* const names[5] = {"Dodge skill", "Parry skill", "Critical Strike skill", "Iron Skin skill",
+                                  "Iron Breaker skill"};
+    ExpectEachRaceStopsAtItsTops(names, kSkills, kCaps);
+}
+
+// Each race's attributes stop at the roll's top and the temple's rewards,
+// and the items it may carry follow its strength.
+TEST(CharacterCheck, EachRacesAttributesStopAtTheirTopAndTheItemsFollowStrength) {
+    const char* const names[5] = {"strength", "intelligence", "wisdom", "constitution", "dexterity"};
+    ExpectEachRaceStopsAtItsTops(names, kAttributes, kTops);
+    for (qint64 race = 0; race < 5; ++race) {
+        Character more = Honest();
+        OfRace(more, race);
+        const size_t most = MostItems(more.str);
+        more.items.resize(most + 1);
+        EXPECT_EQ(CharacterFault(more),
+                  QStringLiteral("its number of items is %1, outside 0 to %2").arg(most + 1).arg(most))
+            << "race " << race;
+    }
+    // A strength its field holds but no rules give, with the thousand items
+    // it would have carried.
+    Character strong = Honest();
+    strong.str = 32767;
+    strong.items.resize(1000);
+    EXPECT_EQ(CharacterFault(strong), QStringLiteral("its strength is 32767, outside 0 to 42"));
 }
 
 TEST(CharacterCheck, ADescriptionHoldsNoControlCharacterButLineBreaksAndTabs) {

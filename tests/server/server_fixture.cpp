@@ -178,10 +178,12 @@ QStringList UploadRecord(qint64 onlineId, const QString& name, int level, qint64
     f[35 - 2] = QStringLiteral("4");
     f[36 - 2] = QStringLiteral("1");
     // What the game keeps small, each a value no other field holds: the
-    // drunkenness (within ten times level 3), the flee threshold, the
-    // mantras' maxima and the skills (within a gnome's caps).
-    const std::pair<int, int> small[] = {{22, 22}, {24, 24}, {26, 6},  {27, 11}, {28, 14}, {29, 8},
-                                         {30, 26}, {37, 37}, {38, 38}, {39, 39}, {40, 40}, {41, 41}};
+    // attributes (within what a gnome reaches), the drunkenness (within ten
+    // times level 3), the flee threshold, the mantras' maxima and the skills
+    // (within a gnome's caps).
+    const std::pair<int, int> small[] = {{5, 29},  {6, 33},  {7, 35},  {8, 15},  {9, 28},  {22, 22},
+                                         {24, 24}, {26, 6},  {27, 11}, {28, 14}, {29, 8},  {30, 26},
+                                         {37, 37}, {38, 38}, {39, 39}, {40, 40}, {41, 41}};
     for (const auto& [field, value] : small) f[field - 2] = QString::number(value);
     f[14 - 2] = QString::number(level);
     f[15 - 2] = QString::number(exp);

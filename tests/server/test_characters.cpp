@@ -68,7 +68,7 @@ TEST(ServerRecords, UploadRecordChecks) {
 }
 
 // Forged records, each just inside and one step past a bound of the game's
-// rules, on a level 5 gnome of strength 105 (see UploadRecord).
+// rules, on a level 5 gnome of strength 29 (see UploadRecord).
 namespace {
 QStringList With(qint64 id, int field, const QString& value) {
     QStringList r = UploadRecord(id, "Forged");
@@ -111,8 +111,25 @@ const Forged kForged[] = {
      "250", "251", "its spell energy is 251, outside 0 to 250"},
     {"a gnome's Critical Strike", [](qint64 id, const QString& v) { return With(id, 39, v); }, "50", "51",
      "its Critical Strike skill is 51, outside 0 to 50"},
-    {"items", WithItems, "411", "412", "its number of items is 412, outside 0 to 411"},
-    {"a thousand items", WithItems, "2", "1000", "its number of items is 1000, outside 0 to 411"},
+    // A gnome's roll tops (15, 23, 19, 11, 11 and 4 more) and, but for
+    // constitution, the temple's fifteen rewards.
+    {"a gnome's strength", [](qint64 id, const QString& v) { return With(id, 5, v); }, "30", "31",
+     "its strength is 31, outside 0 to 30"},
+    {"a gnome's intelligence", [](qint64 id, const QString& v) { return With(id, 6, v); }, "42", "43",
+     "its intelligence is 43, outside 0 to 42"},
+    {"a gnome's wisdom", [](qint64 id, const QString& v) { return With(id, 7, v); }, "38", "39",
+     "its wisdom is 39, outside 0 to 38"},
+    {"a gnome's constitution", [](qint64 id, const QString& v) { return With(id, 8, v); }, "15", "16",
+     "its constitution is 16, outside 0 to 15"},
+    {"a gnome's dexterity", [](qint64 id, const QString& v) { return With(id, 9, v); }, "30", "31",
+     "its dexterity is 31, outside 0 to 30"},
+    {"strength at the top of its field", [](qint64 id, const QString& v) { return With(id, 5, v); }, "0", "32767",
+     "its strength is 32767, outside 0 to 30"},
+    {"items", WithItems, "335", "336", "its number of items is 336, outside 0 to 335"},
+    {"items at a gnome's top strength",
+     [](qint64 id, const QString& v) { auto r = WithItems(id, v); r[5 - 2] = QStringLiteral("30"); return r; }, "336",
+     "337", "its number of items is 337, outside 0 to 336"},
+    {"a thousand items", WithItems, "2", "1000", "its number of items is 1000, outside 0 to 335"},
     {"skill in a spell", WithSpellSkill, "100", "-5", "its skill in a spell is -5, outside 0 to 100"},
     {"a control character in the description", [](qint64 id, const QString& v) { return With(id, 4, v); },
      "Two\r\nlines", "A\u0001B", "its description holds a control character"},

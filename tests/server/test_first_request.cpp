@@ -2,6 +2,7 @@
 // every start of a request sent with the right key reads, and a game whose
 // key differs in any one letter (to any other byte) is found out once its
 // request has come, whatever the request holds.
+#include "server_fixture.h"
 #include "protocol/wire.h"
 #include "server/firstrequest.h"
 #include "support/qt_print.h"
@@ -90,6 +91,10 @@ TEST(FirstRequest, WhatCannotBeAFirstRequestDoesNotRead) {
         {"an online id with a letter", "1|wren|secret1|1.1.5|0x"},
         {"an empty online id", "1|wren|secret1|1.1.5||"},
         {"a control character in a name", "1|wr\x15n"},
+        {"a delete in a password", "1|wren|sec\x7f"},
+        {"a negative online id", "1|wren|secret1|1.1.5|-"},
+        {"an online id past 32 bits", "1|wren|secret1|1.1.5|2147483648"},
+        {"a vertical tab in a bio", "2|dee|secret1||||True|Up\vdown"},
         {"a field more than a login has", "1|wren|secret1|1.1.5|0|Hero|x"},
         {"no EOF after the login's fields", "1|wren|secret1|1.1.5|0|Hero|EoF"},
         {"a flag that is no word", "2|dee|secret1||||tRUE|"},
@@ -99,10 +104,86 @@ TEST(FirstRequest, WhatCannotBeAFirstRequestDoesNotRead) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(server::FirstRequestReadable(QByteArray(c.decoded), false));
     }
-    // A login whose every field has come and whose last ends in "EOF":
-    // its closing "|EOF|" was read with its first "|" garbled.
-    EXPECT_FALSE(server::FirstRequestReadable(QByteArray("1|wren|secret1|1.1.5|0|Hero\\EOF|"), true));
-    EXPECT_TRUE(server::FirstRequestReadable(QByteArray("1|wren|secret1|1.1.5|0|Hero\\EOF|"), false));
+}
+
+// The handlers read a login or a new user as its first bytes are judged:
+// one the handler takes reads at every cut, and one it closes the
+// connection for does not read once all but its "EOF" has come.
+const struct Opening {
+    const char* what;
+    int code;
+    QStringList fields;
+    bool reads;
+} kOpenings[] = {
+    {"a login", 1, {"wren", "secret1", "1.1.5", "0", "Hero"}, true},
+    {"a login of a character whose name ends in EOF", 1, {"wren", "secret1", "1.1.5", "0", "HeroEOF"}, true},
+    {"a login with the highest online id", 1, {"wren", "secret1", "1.1.5", "2147483647", "Hero"}, true},
+    {"a login with a negative online id", 1, {"wren", "secret1", "1.1.5", "-5", "Hero"}, false},
+    {"a login with an online id past 32 bits", 1, {"wren", "secret1", "1.1.5", "2147483648", "Hero"}, false},
+    {"a login with a version of letters", 1, {"wren", "secret1", "1.x.5", "0", "Hero"}, false},
+    {"a login with a version of two numbers", 1, {"wren", "secret1", "1.1", "0", "Hero"}, false},
+    {"a login with a delete in its password", 1, {"wren", "sec\x7fret", "1.1.5", "0", "Hero"}, false},
+    {"a new user with a bio over two lines", 2, {"dee", "secret1", "Dee", "d@x", "31", "True", "One\r\nTwo\tthree", "1.1.5"}, true},
+    {"a new user with a bio beyond ASCII", 2, {"dee", "secret1", "", "", "", "False", "Gr\u00fc\u00dfe", "1.1.5"}, true},
+    {"a new user with a vertical tab in its bio", 2, {"dee", "secret1", "", "", "", "True", "Up\vdown", "1.1.5"}, false},
+    {"a new user with a bell in its real name", 2, {"dee", "secret1", "Ring\a", "", "", "True", "", "1.1.5"}, false},
+    {"a new user whose flag is no word", 2, {"dee", "secret1", "", "", "", "Yes", "", "1.1.5"}, false},
+    {"a new user with a version of two numbers", 2, {"dee", "secret1", "", "", "", "True", "", "1.1"}, false},
+    {"a new user with a field too few", 2, {"dee", "secret1", "", "", "True", "", "1.1.5"}, false},
+};
+
+TEST(FirstRequest, TheHandlersReadingAndTheJudgementOfTheFirstBytesAgree) {
+    for (const Opening& o : kOpenings) {
+        SCOPED_TRACE(o.what);
+        const QStringList asHandled = QStringList{QString::number(o.code)} + o.fields;
+        EXPECT_EQ(server::OpeningRequestReads(asHandled), o.reads);
+        const QByteArray plain = *wire::Frame(o.code, o.fields);
+        const QByteArray beforeEof = plain.chopped(4);
+        if (o.reads) {
+            for (qsizetype n = 0; n < plain.size(); ++n)
+                EXPECT_TRUE(server::FirstRequestReadable(plain.first(n), true)) << n;
+        } else {
+            EXPECT_FALSE(server::FirstRequestReadable(beforeEof, true));
+        }
+    }
+}
+
+// Against the real server: each opening request is answered, or its
+// connection closed, alike whether it comes in one piece or in two, the
+// first of them read and judged alone before the second (its "EOF") comes.
+TEST(FirstRequest, ARequestIsAnsweredOrClosedAlikeWholeAndInTwoPieces) {
+    srvtest::ServerFixture fx;
+    fx.CreateUser(QStringLiteral("wren"));
+    const auto accepted = [&] { return fx.log.filter(QStringLiteral(" from ")).size(); };
+    const auto outcome = [&](const Opening& o, bool inPieces) -> std::string {
+        // Only this request's connection is open, so that the server's count
+        // of silent connections tells when it has read the first piece.
+        EXPECT_TRUE(srvtest::WaitFor([&] { return fx.server->ConnectionCount() == 0; }));
+        const qsizetype before = accepted();
+        srvtest::Peer p(fx.Port());
+        const QByteArray sent = p.Scrambled(o.code, o.fields);
+        if (inPieces) {
+            const qsizetype cut = sent.size() - 4;
+            p.SendRaw(sent.first(cut));
+            EXPECT_TRUE(p.Delivered());
+            // Accepted with the piece already there, and then read: closed,
+            // or silent with nothing more to read.
+            EXPECT_TRUE(srvtest::WaitFor([&] {
+                return accepted() > before &&
+                       (fx.server->ConnectionCount() == 0 || fx.server->UnauthenticatedCount() == 1);
+            }));
+            if (fx.server->ConnectionCount() != 0) p.SendRaw(sent.sliced(cut));
+        } else {
+            p.SendRaw(sent);
+        }
+        return p.Wait(o.code) ? "answered" : "closed";
+    };
+    for (const Opening& o : kOpenings) {
+        SCOPED_TRACE(o.what);
+        const std::string whole = outcome(o, false);
+        EXPECT_EQ(whole, o.reads ? "answered" : "closed");
+        EXPECT_EQ(outcome(o, true), whole);
+    }
 }
 
 // Every one-letter typo of the key, to any other byte: the request never
