@@ -26,6 +26,10 @@ Int16 NextSlot(Int16 slot) { return slot >= RecvQueueSize - 1 ? Int16{0} : stati
 
 const QString kNotConnected = QStringLiteral("Not connected to the server: the request was not sent.");
 const QString kUnsendable = QStringLiteral("The character \"|\" and the text \"EOF\" cannot be sent: please change what you typed.");
+// The server closes a login or a new user whose texts hold one, as it
+// closes a request it cannot read: the player is told here instead.
+const QString kControlCharacter =
+    QStringLiteral("What you typed holds a control character that cannot be sent: please change what you typed.");
 const QString kLost = QStringLiteral("The connection to the server was lost.");
 
 // The boxes of each page whose text goes on the wire.
@@ -186,11 +190,17 @@ bool UploadCore::Validate_Input() {
         return false;
     }
     // Nothing typed may break the message apart on the wire.
-    for (const QString& box : SentBoxes(page))
-        if (!wire::IsSendableField(view_->Text(box))) {
+    for (const QString& box : SentBoxes(page)) {
+        const QString typed = view_->Text(box);
+        if (!wire::IsSendableField(typed)) {
             Print(kUnsendable, Red);
             return false;
         }
+        if (!wire::IsTypedText(typed)) {
+            Print(kControlCharacter, Red);
+            return false;
+        }
+    }
     return true;
 }
 

@@ -141,6 +141,11 @@ TEST_F(ConnectionTest, PagesFailingTheirChecksSendNothing) {
         {2, {{"txtInfo(6)", "EOF"}, {"txtInfo(7)", "pw"}}, ""},
         {2, {{"txtInfo(6)", "a|b"}, {"txtInfo(7)", "pw"}}, ""},
         {4, {{"txtBio2", "bar | bar"}}, ""},
+        // A control character would make the server close the connection as
+        // unreadable, telling the player of a wrong key.
+        {1, {{"txtInfo(0)", "u"}, {"txtInfo(1)", "abcde"}, {"txtInfo(2)", "abcde"}, {"txtInfo(4)", "e"},
+             {"txtBio", "tab\vbed"}}, ""},
+        {2, {{"txtInfo(6)", "u\x01"}, {"txtInfo(7)", "pw"}}, ""},
     };
     for (const auto& c : cases) {
         SetUp();
