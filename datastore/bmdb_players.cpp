@@ -52,42 +52,60 @@ private:
     QString first_;
 };
 
-// A cell as a player's line shows it.
+}  // namespace
+
+namespace bmdb {
+namespace {
+// A cell as a player's line shows it: one line, control characters safe.
 QString Shown(const QVariant& v) {
     QString s = v.toString();
     if (s.size() > 40) s = s.left(37) + QStringLiteral("...");
+    for (QChar& ch : s)
+        if (ch.category() == QChar::Other_Control) ch = QChar::ReplacementCharacter;
     return s;
 }
+}  // namespace
 
-// The words for a cell the load cannot read: "its level is empty", "its
-// level holds "high", which is no number".
-QString Unreadable(const char* what, const QVariant& v, const char* wanted) {
+QString Unreadable(const QString& subject, bool plural, const QVariant& v, const char* wanted) {
     const bool empty = conv::IsNull(v) || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
-    if (empty) return QStringLiteral("its %1 is empty").arg(QLatin1String(what));
-    return QStringLiteral("its %1 holds \"%2\", which is %3").arg(QLatin1String(what), Shown(v), QLatin1String(wanted));
+    if (empty) return QStringLiteral("%1 %2 empty").arg(subject, plural ? QStringLiteral("are") : QStringLiteral("is"));
+    return QStringLiteral("%1 %2 \"%3\", which is %4")
+        .arg(subject, plural ? QStringLiteral("hold") : QStringLiteral("holds"), Shown(v), QLatin1String(wanted));
 }
 
-// The whole number a cell holds as the load reads it (rounded half to
-// even), kept wider than its field so that the check sees a value beyond
-// it; nothing (why in words) when the cell holds no number.
-std::optional<qint64> WholeNumberIn(const QVariant& v, const char* what, QString* why) {
+QString Unreadable(const char* what, const QVariant& v, const char* wanted) {
+    const QLatin1String words(what);
+    return Unreadable(QStringLiteral("its ") + words, wire::IsOrAre(words) == QLatin1String("are"), v, wanted);
+}
+
+std::optional<qint64> WholeNumberIn(const QVariant& v, const QString& subject, bool plural, QString* why) {
     double d = std::numeric_limits<double>::quiet_NaN();
     try {
         if (!(v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())) d = conv::ToDouble(v);
     } catch (const BMError&) {
     }
     if (!std::isfinite(d)) {
-        *why = Unreadable(what, v, "no number");
+        *why = Unreadable(subject, plural, v, "no number");
         return std::nullopt;
     }
     // Far beyond every field: no check needs to see more of it.
     constexpr double kWidest = 9.0e15;
     if (std::fabs(d) > kWidest) {
-        *why = Unreadable(what, v, "too large a number");
+        *why = Unreadable(subject, plural, v, "too large a number");
         return std::nullopt;
     }
     return static_cast<qint64>(num::RoundHalfEven(d));
 }
+
+std::optional<qint64> WholeNumberIn(const QVariant& v, const char* what, QString* why) {
+    const QLatin1String words(what);
+    return WholeNumberIn(v, QStringLiteral("its ") + words, wire::IsOrAre(words) == QLatin1String("are"), why);
+}
+}  // namespace bmdb
+
+namespace {
+using bmdb::Unreadable;
+using bmdb::WholeNumberIn;
 
 // The number columns of a character's row that the load reads, each with
 // the words the check of a received character uses for it and its place

@@ -27,8 +27,9 @@ struct Bound {
 };
 
 QString Outside(const Bound& b) {
-    return QStringLiteral("its %1 is %2, outside %3 to %4")
-        .arg(QLatin1String(b.what))
+    const QLatin1String what(b.what);
+    return QStringLiteral("its %1 %2 %3, outside %4 to %5")
+        .arg(what, IsOrAre(what))
         .arg(b.value)
         .arg(b.low)
         .arg(b.high);
@@ -174,6 +175,14 @@ std::optional<QString> CharacterFault(const Character& c, const ICharacterConten
             if (!content->HasSpell(s.spell)) return QStringLiteral("spell %1 does not exist").arg(s.spell);
     }
     return std::nullopt;
+}
+
+QString IsOrAre(QLatin1String what) {
+    // The words of the values a character holds that name more than one.
+    static const char* const kPlural[] = {"hit points", "maximum hit points", "donations", "item's charges"};
+    for (const char* plural : kPlural)
+        if (what == QLatin1String(plural)) return QStringLiteral("are");
+    return QStringLiteral("is");
 }
 
 // ---- the two layouts -----------------------------------------------------------

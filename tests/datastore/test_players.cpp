@@ -654,6 +654,10 @@ TEST_F(PlayerStoreTest, TheStoredCharactersNameEveryDamagedRowAndListTheRest) {
         {"Hardcore = NULL", "12", "its hardcore mark is empty"},
         {"Level = 7.5", "8", ""},
         {"IronSkin = 'thick'", "12", "its Iron Skin skill holds \"thick\", which is no number"},
+        {"HP = 'abc'", "12", "its hit points hold \"abc\", which is no number"},
+        {"Donations = NULL", "12", "its donations are empty"},
+        {"HP = -3", "12", "its hit points are -3, outside 0 to 32767"},
+        {"Exp = 'a' || char(7)", "12", "its experience holds \"a\uFFFD\", which is no number"},
     };
     for (const Case& c : cases) {
         auto p = NewHero(QString::fromLatin1(c.set));
@@ -674,7 +678,7 @@ TEST_F(PlayerStoreTest, TheStoredCharactersNameEveryDamagedRowAndListTheRest) {
         EXPECT_EQ(s.PlayerNum, static_cast<Int32>(i + 3));
         EXPECT_EQ(s.PlayerName, QString::fromLatin1(cases[i].set));
         EXPECT_EQ(s.Level, QString::fromLatin1(cases[i].level));
-        EXPECT_EQ(s.Damage, QString::fromLatin1(cases[i].damage));
+        EXPECT_EQ(s.Damage, QString::fromUtf8(cases[i].damage));
     }
     EXPECT_EQ(boxes.Count(), 0u);
 }
@@ -1040,7 +1044,7 @@ TEST_F(PlayerStoreTest, AReceivedCharacterOutsideTheGamesRulesIsRefusedWithItsRe
     };
     const Case cases[] = {
         {"hit points", WithField(good, 10, QStringLiteral("0")), WithField(good, 10, QStringLiteral("-32768")),
-         "its hit points is -32768, outside 0 to 32767"},
+         "its hit points are -32768, outside 0 to 32767"},
         {"experience", WithField(good, 15, QStringLiteral("128000")), WithField(good, 15, QStringLiteral("-1")),
          "its experience is -1, outside 0 to 128000"},
         {"drunkenness", WithField(good, 19, QStringLiteral("80")), WithField(good, 19, QStringLiteral("81")),
