@@ -232,8 +232,10 @@ public:
     // be read), and why the character cannot be loaded, in words ("its
     // level is -5, outside 1 to 150"), empty when it can. A cell the load
     // cannot read, or a value no game holds (the check a received
-    // character meets), makes the row damaged; a row whose number cannot be
-    // read is left out. Reading the list never fails on a damaged row.
+    // character meets), in its row or its known spells (a spell the game
+    // content lacks, one known twice), makes the row damaged. A row whose
+    // number cannot be read is left out. Reading the list never fails on a
+    // damaged row.
     struct StoredCharacter {
         Int32 PlayerNum = 0;
         QString PlayerName;
@@ -241,6 +243,12 @@ public:
         QString Damage;
     };
     std::vector<StoredCharacter> StoredCharacters();
+    // A character's name as sentences use it: "This character" for one
+    // without a name.
+    static QString Called(const QString& name);
+    // The one box of a character that cannot be loaded, and why:
+    // "Cy cannot be loaded: its level is empty. The data file keeps it as it is."
+    static QString CannotLoadWords(const QString& name, const QString& damage);
     bool Reset_OnlineID(Int32 ID);
     bool Find_OnlineID(Int32 OnlineID);
     void Add_Player(const QString& msgString);

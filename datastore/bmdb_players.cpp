@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -157,8 +158,8 @@ const NumberColumn kNumberColumns[] = {
 // first cell the load cannot read, else what the check of a received
 // character refuses in its values; nothing when it loads. The limits that
 // belong to the online record alone are left out: a name may be longer
-// here, the description is only shown, and the items and spells are read
-// (and told) by the load itself.
+// here, the description is only shown, and the items are read (and told)
+// by the load itself. The known spells are KnownSpellsFault's.
 std::optional<QString> RowDamage(const Recordset& rs) {
     wire::Character c;
     const QVariant name = rs.Value("Player_Name");
@@ -176,7 +177,44 @@ std::optional<QString> RowDamage(const Recordset& rs) {
     }
     return wire::CharacterFault(c);
 }
+
+// One known-spell row as the load reads it: the spell's number and the
+// character's skill in it; nothing (why in words) when a cell cannot be read.
+std::optional<wire::CharacterSpell> SpellRow(const QVariant& spell, const QVariant& level, QString* why) {
+    const auto n = WholeNumberIn(spell, QStringLiteral("the number of one of its known spells"), false, why);
+    if (!n) return std::nullopt;
+    const auto skill = WholeNumberIn(level, QStringLiteral("its skill in spell %1").arg(*n), false, why);
+    if (!skill) return std::nullopt;
+    return wire::CharacterSpell{*n, *skill};
+}
+
+// Why the known spells as read cannot be loaded: what the check of a
+// received character refuses in them, else the first spell the game content
+// does not hold (`held` is asked of each in turn until one is missing).
+std::optional<QString> KnownSpellsFault(const std::vector<wire::CharacterSpell>& spells,
+                                        const std::function<bool(qint64)>& held) {
+    if (auto fault = wire::SpellsFault(spells)) return fault;
+    for (const wire::CharacterSpell& s : spells)
+        if (!held(s.spell))
+            return QStringLiteral("it knows spell %1, which the game content of the data file does not hold")
+                .arg(s.spell);
+    return std::nullopt;
+}
+
+// The load refused in the words the Load list uses, with no error number.
+BMError CannotLoad(const QString& name, const QString& damage) {
+    const QString words = clsBMDB::CannotLoadWords(name, damage);
+    return BMError(ErrNum::ProviderError, words, QStringLiteral("Brindlemoor data file")).SetPlainWords(words);
+}
 }  // namespace
+
+QString clsBMDB::Called(const QString& name) {
+    return name.trimmed().isEmpty() ? QStringLiteral("This character") : name;
+}
+
+QString clsBMDB::CannotLoadWords(const QString& name, const QString& damage) {
+    return QStringLiteral("%1 cannot be loaded: %2. The data file keeps it as it is.").arg(Called(name), damage);
+}
 
 std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
     try {
@@ -277,26 +315,28 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         // A filter left showing no rows would make the filter procedure skip
         // this one, and the character would load without its spells.
         rsPlayerSpells.ClearFilter();
+        std::vector<wire::CharacterSpell> known;
         if (mdlPublic::Filter_Recordset(rsPlayerSpells, QStringLiteral("Player_Num = ") + Num(Player_Num))) {
-            rsPlayerSpells.MoveFirst();
-            while (!rsPlayerSpells.IsEOF()) {
-                const Int32 spellNum = conv::CLng(rsPlayerSpells.Value("Spell_Num"));
-                auto s = Spell_Get(spellNum);
-                if (!s) {
-                    // The content lacks what the character holds: told in
-                    // words, not as an error number.
-                    const QString words = QStringLiteral("The character knows spell %1, which the game content of "
-                                                         "the data file does not hold, so it cannot be loaded; it "
-                                                         "is kept in the file as it was.")
-                                              .arg(spellNum);
-                    throw BMError(ErrNum::ProviderError, words, QStringLiteral("Brindlemoor data file"))
-                        .SetPlainWords(words);
-                }
-                s->SetLevel(conv::CLng(rsPlayerSpells.Value("Level")));
-                p->Spells()->Add(s->Effect_Msg(), s->Amount(), s->Effect(), s->SpellNum(), s->Desc(), s->Delay(),
-                                 s->Level(), s->Spell_Name(), s->Cost(), s->Difficulty(), Num(s->SpellNum()));
-                rsPlayerSpells.MoveNext();
+            for (rsPlayerSpells.MoveFirst(); !rsPlayerSpells.IsEOF(); rsPlayerSpells.MoveNext()) {
+                QString why;
+                const auto row = SpellRow(rsPlayerSpells.Value("Spell_Num"), rsPlayerSpells.Value("Level"), &why);
+                if (!row) throw CannotLoad(p->PlayerName(), why);
+                known.push_back(*row);
             }
+        }
+        // Damaged spell rows keep the character from loading, as the Load
+        // list says; the spells the check looks up are the ones learnt.
+        std::vector<std::shared_ptr<clsSpell>> spells;
+        const auto learnt = [&](qint64 n) {
+            spells.push_back(Spell_Get(static_cast<Int32>(n)));
+            return spells.back() != nullptr;
+        };
+        if (const auto fault = KnownSpellsFault(known, learnt)) throw CannotLoad(p->PlayerName(), *fault);
+        for (std::size_t i = 0; i < known.size(); ++i) {
+            const auto& s = spells[i];
+            s->SetLevel(static_cast<Int32>(known[i].level));
+            p->Spells()->Add(s->Effect_Msg(), s->Amount(), s->Effect(), s->SpellNum(), s->Desc(), s->Delay(),
+                             s->Level(), s->Spell_Name(), s->Cost(), s->Difficulty(), Num(s->SpellNum()));
         }
         p->Refresh_Stats();
         p->SetHitpoints(hp);
@@ -609,6 +649,27 @@ QString clsBMDB::Get_All_Players() {
 }
 
 std::vector<clsBMDB::StoredCharacter> clsBMDB::StoredCharacters() {
+    // Every character's known spells, read at once, each character's in the
+    // order its load reads them.
+    std::unordered_map<qint64, std::vector<std::pair<QVariant, QVariant>>> spellRows;
+    for (const auto& row :
+         conn_.Query(QStringLiteral("SELECT Player_Num, Spell_Num, Level FROM [player_spells] ORDER BY rowid")).rows)
+        if (row.size() == 3 && row[0].typeId() == QMetaType::LongLong)
+            spellRows[row[0].toLongLong()].emplace_back(row[1], row[2]);
+    const auto held = [this](qint64 n) { return Lookup(rsSpells, "[Spell_Num]", n); };
+    const auto spellDamage = [&](Int32 playerNum) -> std::optional<QString> {
+        const auto rows = spellRows.find(playerNum);
+        if (rows == spellRows.end()) return std::nullopt;
+        std::vector<wire::CharacterSpell> known;
+        for (const auto& [spell, level] : rows->second) {
+            QString why;
+            const auto read = SpellRow(spell, level, &why);
+            if (!read) return why;
+            known.push_back(*read);
+        }
+        return KnownSpellsFault(known, held);
+    };
+
     rsPlayer.ClearFilter();
     std::vector<StoredCharacter> out;
     const int n = rsPlayer.RecordCount();
@@ -625,7 +686,9 @@ std::vector<clsBMDB::StoredCharacter> clsBMDB::StoredCharacters() {
         QString why;
         const auto level = WholeNumberIn(rsPlayer.Value("Level"), "level", &why);
         c.Level = level ? QString::number(*level) : QStringLiteral("?");
-        c.Damage = RowDamage(rsPlayer).value_or(QString());
+        auto damage = RowDamage(rsPlayer);
+        if (!damage) damage = spellDamage(c.PlayerNum);
+        c.Damage = damage.value_or(QString());
         out.push_back(std::move(c));
     }
     return out;

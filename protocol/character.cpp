@@ -141,7 +141,6 @@ std::optional<QString> CharacterFault(const Character& c, const ICharacterConten
         {"Iron Breaker skill", c.ironBreaker, 0, rules::SkillCap(race, 4)},
         {"time played", c.minutesPlayed, 0, kInt32Max},
         {"number of items", static_cast<qint64>(c.items.size()), 0, std::min<qint64>(kRecordItemsMax, carried)},
-        {"number of spells", static_cast<qint64>(c.spells.size()), 0, kRecordSpellsMax},
     };
     for (const Bound& b : bounds)
         if (b.value < b.low || b.value > b.high) return Outside(b);
@@ -153,15 +152,7 @@ std::optional<QString> CharacterFault(const Character& c, const ICharacterConten
         for (const Bound& b : item)
             if (b.value < b.low || b.value > b.high) return Outside(b);
     }
-    std::set<qint64> known;
-    for (const CharacterSpell& s : c.spells) {
-        const Bound spell[] = {{"spell number", s.spell, kInt32Min, kInt32Max},
-                               {"skill in a spell", s.level, 0, rules::kSpellSkillMax}};
-        for (const Bound& b : spell)
-            if (b.value < b.low || b.value > b.high) return Outside(b);
-        // The game keeps a character's spells by their number.
-        if (!known.insert(s.spell).second) return QStringLiteral("it knows spell %1 twice").arg(s.spell);
-    }
+    if (auto fault = SpellsFault(c.spells)) return fault;
     if (!StatsFit(c))
         return QStringLiteral("the statistics the game derives from its level and attributes do not fit their fields");
 
@@ -173,6 +164,21 @@ std::optional<QString> CharacterFault(const Character& c, const ICharacterConten
         }
         for (const CharacterSpell& s : c.spells)
             if (!content->HasSpell(s.spell)) return QStringLiteral("spell %1 does not exist").arg(s.spell);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> SpellsFault(const std::vector<CharacterSpell>& spells) {
+    const Bound count{"number of spells", static_cast<qint64>(spells.size()), 0, kRecordSpellsMax};
+    if (count.value > count.high) return Outside(count);
+    std::set<qint64> known;
+    for (const CharacterSpell& s : spells) {
+        const Bound spell[] = {{"spell number", s.spell, kInt32Min, kInt32Max},
+                               {"skill in a spell", s.level, 0, rules::kSpellSkillMax}};
+        for (const Bound& b : spell)
+            if (b.value < b.low || b.value > b.high) return Outside(b);
+        // The game keeps a character's spells by their number.
+        if (!known.insert(s.spell).second) return QStringLiteral("it knows spell %1 twice").arg(s.spell);
     }
     return std::nullopt;
 }

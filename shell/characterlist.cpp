@@ -41,7 +41,7 @@ std::vector<Entry> Entries(clsBMDB& db) {
         Entry e;
         e.PlayerNum = c.PlayerNum;
         e.Name = c.PlayerName.trimmed().isEmpty() ? QStringLiteral("(no name)") : c.PlayerName;
-        e.Called = c.PlayerName.trimmed().isEmpty() ? QStringLiteral("This character") : c.PlayerName;
+        e.Called = clsBMDB::Called(c.PlayerName);
         e.Damage = c.Damage;
         e.Row = e.Name + QLatin1Char('\t') + c.Level;
         if (const auto it = waiting.find(c.PlayerNum); it != waiting.end()) {
@@ -75,8 +75,7 @@ bool OffersLogin(const Entry& e) { return e.Waiting && !e.Waiting->SettleUser().
 QString LoadRefusal(const Entry& e) {
     // Settled first: the answer may remove the character or leave it whole.
     if (e.Waiting) return Refusal(e, QStringLiteral("loaded"), QString());
-    if (!e.Damage.isEmpty())
-        return QStringLiteral("%1 cannot be loaded: %2. The data file keeps it as it is.").arg(e.Called, e.Damage);
+    if (!e.Damage.isEmpty()) return clsBMDB::CannotLoadWords(e.Called, e.Damage);
     return QString();
 }
 

@@ -781,11 +781,65 @@ TEST_F(PlayerStoreTest, ACharacterKnowingASpellTheContentLacksIsToldInWordsAndKe
     boxes.Clear();
     EXPECT_EQ(db().Player_Get(p->PlayerNum()), nullptr);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("The character knows spell 4, which the game content of the data file "
-                                                "does not hold, so it cannot be loaded; it is kept in the file as it "
-                                                "was."));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Aldric cannot be loaded: it knows spell 4, which the game content of "
+                                                "the data file does not hold. The data file keeps it as it is."));
     EXPECT_EQ(Count("Player", p->PlayerNum()), 1);
     EXPECT_EQ(Count("player_spells", p->PlayerNum()), 1);
+}
+
+// A known-spell row the load cannot take keeps the character from loading,
+// told in one box in plain words, as the Load list names it; the rows stay
+// in the file as they are, and another character's spells load as always.
+TEST_F(PlayerStoreTest, DamagedSpellRowsKeepTheCharacterFromLoadingInPlainWords) {
+    struct Case {
+        const char* what;
+        const char* rows;  // VALUES of player_spells (Player_Num, Spell_Num, Level), the character 2
+        const char* damage;
+    };
+    const Case cases[] = {
+        {"a skill that is Null", "(2, 3, NULL)", "its skill in spell 3 is empty"},
+        {"a skill that is a text", "(2, 3, 1), (2, 5, 'high')", "its skill in spell 5 holds \"high\", which is no number"},
+        {"a spell number that is Null", "(2, NULL, 4)", "the number of one of its known spells is empty"},
+        {"a spell number that is a text", "(2, 'Spark', 4)",
+         "the number of one of its known spells holds \"Spark\", which is no number"},
+        {"a spell the content lacks", "(2, 3, 1), (2, 4, 2)",
+         "it knows spell 4, which the game content of the data file does not hold"},
+        {"a spell known twice", "(2, 5, 1), (2, 5, 7)", "it knows spell 5 twice"},
+        {"a skill below 0", "(2, 8, -1)", "its skill in a spell is -1, outside 0 to 100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureDb file(Content());
+        clsBMDB& store = file.Open();
+        auto sound = NewHero(QStringLiteral("Sound"));
+        sound->SetPlayerNum(store.Player_Update(sound));
+        ASSERT_EQ(store.Player_Update(NewHero()), 2);
+        store.Conn().Execute(QStringLiteral("INSERT INTO player_spells (Player_Num, Spell_Num, Level) VALUES (1, 3, 9), "
+                                            "(1, 8, 2), %1")
+                                 .arg(QLatin1String(c.rows)));
+        file.Open();
+        const auto rows = [&] {
+            return file.Db().Conn().Query(QStringLiteral("SELECT quote(Spell_Num), quote(Level) FROM player_spells "
+                                                         "ORDER BY rowid")).rows;
+        };
+        const auto before = rows();
+        boxes.Clear();
+        const auto listed = file.Db().StoredCharacters();
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(listed[0].Damage, QString());
+        EXPECT_EQ(listed[1].Damage, QString::fromLatin1(c.damage));
+        EXPECT_EQ(file.Db().Player_Get(2), nullptr);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, clsBMDB::CannotLoadWords(QStringLiteral("Aldric"), QString::fromLatin1(c.damage)));
+        EXPECT_EQ(boxes.Last().text, QStringLiteral("Aldric cannot be loaded: %1. The data file keeps it as it is.")
+                                         .arg(QString::fromLatin1(c.damage)));
+        auto q = file.Db().Player_Get(1);
+        ASSERT_TRUE(q);
+        ASSERT_EQ(q->Spells()->Count(), 2);
+        EXPECT_EQ(q->Spells()->Item(1)->Level(), 9);
+        EXPECT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(rows(), before);
+    }
 }
 
 TEST_F(PlayerStoreTest, AFailedSaveWritesNothingAndSaysSo) {

@@ -155,48 +155,65 @@ QByteArray FileBytes(const QString& path) {
 }
 
 // A file copied from the shipped one holds two sound characters, Bo (1) and
-// Cy (2), and then a damage to Cy. The list opens with no box and lists
-// both, Cy on one line that says it is damaged; loading Cy is refused in
-// one box that says what is wrong, and Bo still loads. Items of a template
-// the file lacks are told in one box, the character loading without them.
-// Nothing is written to the file.
-TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharacterLoads) {
+// Cy (2), and then a damage to Cy's rows. The list opens with no box and
+// lists every row, a damaged one on one line that says so; loading the
+// chosen row is refused in one box that says what is wrong, or loads it.
+// Items that cannot be read are told in one box, the character loading
+// without them. Every sound row loads its own character, and nothing is
+// written to the file.
+TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharactersLoad) {
     struct Case {
         const char* what;
-        QString damage;  // SQL on Cy's rows
-        QString row;     // Cy's line in the list
-        QString box;     // the one box loading Cy shows; empty: none
-        bool loads;      // Cy loads
+        QStringList damage;  // SQL on Cy's rows
+        QStringList rows;    // the lines after Bo's
+        QString box;         // the one box loading the chosen row shows; empty: none
+        bool loads;          // the chosen row loads
+        int chosen = 1;
+        int items = 0;       // what Cy carries when it loads
     };
     const QString refused = QStringLiteral("Cy cannot be loaded: %1. The data file keeps it as it is.");
     const QString damaged = QStringLiteral(" (damaged: it cannot be loaded)");
+    const QString cyDamaged = QStringLiteral("Cy\t3") + damaged;
+    const QString spell = QStringLiteral("INSERT INTO player_spells (Player_Num, Spell_Num, Level) VALUES (2, %1, %2)");
     const Case cases[] = {
-        {"a name that is Null", QStringLiteral("UPDATE Player SET Player_Name = NULL WHERE Player_Num = 2"),
-         QStringLiteral("(no name)\t3") + damaged,
+        {"a name that is Null", {QStringLiteral("UPDATE Player SET Player_Name = NULL WHERE Player_Num = 2")},
+         {QStringLiteral("(no name)\t3") + damaged},
          QStringLiteral("This character cannot be loaded: it has no name. The data file keeps it as it is."), false},
-        {"a name that is empty", QStringLiteral("UPDATE Player SET Player_Name = '' WHERE Player_Num = 2"),
-         QStringLiteral("(no name)\t3") + damaged,
+        {"a name that is empty", {QStringLiteral("UPDATE Player SET Player_Name = '' WHERE Player_Num = 2")},
+         {QStringLiteral("(no name)\t3") + damaged},
          QStringLiteral("This character cannot be loaded: it has no name. The data file keeps it as it is."), false},
-        {"a level that is a text", QStringLiteral("UPDATE Player SET Level = 'high' WHERE Player_Num = 2"),
-         QStringLiteral("Cy\t?") + damaged, refused.arg(QStringLiteral("its level holds \"high\", which is no number")),
+        {"a level that is a text", {QStringLiteral("UPDATE Player SET Level = 'high' WHERE Player_Num = 2")},
+         {QStringLiteral("Cy\t?") + damaged}, refused.arg(QStringLiteral("its level holds \"high\", which is no number")),
          false},
-        {"a strength that is Null", QStringLiteral("UPDATE Player SET Str = NULL WHERE Player_Num = 2"),
-         QStringLiteral("Cy\t3") + damaged, refused.arg(QStringLiteral("its strength is empty")), false},
-        {"a level of -5", QStringLiteral("UPDATE Player SET Level = -5 WHERE Player_Num = 2"),
-         QStringLiteral("Cy\t-5") + damaged, refused.arg(QStringLiteral("its level is -5, outside 1 to 150")), false},
-        {"a highest dungeon of 99", QStringLiteral("UPDATE Player SET DUNGEON = 99 WHERE Player_Num = 2"),
-         QStringLiteral("Cy\t3") + damaged, refused.arg(QStringLiteral("its highest dungeon is 99, outside 1 to 10")),
+        {"a strength that is Null", {QStringLiteral("UPDATE Player SET Str = NULL WHERE Player_Num = 2")}, {cyDamaged},
+         refused.arg(QStringLiteral("its strength is empty")), false},
+        {"hit points that are a text", {QStringLiteral("UPDATE Player SET HP = 'abc' WHERE Player_Num = 2")},
+         {cyDamaged}, refused.arg(QStringLiteral("its hit points hold \"abc\", which is no number")), false},
+        {"a level of -5", {QStringLiteral("UPDATE Player SET Level = -5 WHERE Player_Num = 2")},
+         {QStringLiteral("Cy\t-5") + damaged}, refused.arg(QStringLiteral("its level is -5, outside 1 to 150")), false},
+        {"a highest dungeon of 99", {QStringLiteral("UPDATE Player SET DUNGEON = 99 WHERE Player_Num = 2")},
+         {cyDamaged}, refused.arg(QStringLiteral("its highest dungeon is 99, outside 1 to 10")), false},
+        {"a level beyond 16 bits", {QStringLiteral("UPDATE Player SET Level = 70000 WHERE Player_Num = 2")},
+         {QStringLiteral("Cy\t70000") + damaged}, refused.arg(QStringLiteral("its level is 70000, outside 1 to 150")),
          false},
-        {"a level beyond 16 bits", QStringLiteral("UPDATE Player SET Level = 70000 WHERE Player_Num = 2"),
-         QStringLiteral("Cy\t70000") + damaged, refused.arg(QStringLiteral("its level is 70000, outside 1 to 150")),
+        {"a skill in a spell that is empty", {spell.arg(1).arg(QStringLiteral("NULL"))}, {cyDamaged},
+         refused.arg(QStringLiteral("its skill in spell 1 is empty")), false},
+        {"a skill in a spell that is a text", {spell.arg(1).arg(2), spell.arg(2).arg(QStringLiteral("'abc'"))},
+         {cyDamaged}, refused.arg(QStringLiteral("its skill in spell 2 holds \"abc\", which is no number")), false},
+        {"a spell the content lacks", {spell.arg(99999).arg(5)}, {cyDamaged},
+         refused.arg(QStringLiteral("it knows spell 99999, which the game content of the data file does not hold")),
          false},
-        {"a name that holds |", QStringLiteral("UPDATE Player SET Player_Name = 'Cy|7|x' WHERE Player_Num = 2"),
-         QStringLiteral("Cy|7|x\t3"), QString(), true},
+        {"a spell known twice", {spell.arg(1).arg(2), spell.arg(1).arg(3)}, {cyDamaged},
+         refused.arg(QStringLiteral("it knows spell 1 twice")), false},
+        {"a skill in a spell beyond the most", {spell.arg(1).arg(150)}, {cyDamaged},
+         refused.arg(QStringLiteral("its skill in a spell is 150, outside 0 to 100")), false},
+        {"a name that holds |", {QStringLiteral("UPDATE Player SET Player_Name = 'Cy|7|x' WHERE Player_Num = 2")},
+         {QStringLiteral("Cy|7|x\t3")}, QString(), true},
         {"20 items of a template the file lacks",
-         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
-                        "INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, Equiped, Use_Charge) "
-                        "SELECT 1000 + i, 99999, 1, 1, 2, 0, 0 FROM n"),
-         QStringLiteral("Cy\t3"),
+         {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+                         "INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, Equiped, "
+                         "Use_Charge) SELECT 1000 + i, 99999, 1, 1, 2, 0, 0 FROM n")},
+         {QStringLiteral("Cy\t3")},
          QStringLiteral("20 of Cy's items could not be read (the first: item 1001 is of template 99999, which the data "
                         "file does not hold). Cy goes on without them; they stay in the data file as they are."),
          true},
@@ -207,7 +224,7 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharacterLoads) {
         FixtureDb fixture(ShippedDataFile(), {});
         StoreCharacter(fixture.Open(), QStringLiteral("Bo"), 7);
         StoreCharacter(fixture.Db(), QStringLiteral("Cy"), 3);
-        fixture.Db().Conn().Execute(c.damage);
+        for (const QString& sql : c.damage) fixture.Db().Conn().Execute(sql);
         // As the game starts on the file.
         fixture.Open();
         const QByteArray before = FileBytes(fixture.Path());
@@ -218,11 +235,11 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharacterLoads) {
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
         auto* list = FindControl<QListWidget>(w, QStringLiteral("lstChar"));
-        ASSERT_EQ(list->count(), 2);
-        EXPECT_EQ(list->item(0)->text(), QStringLiteral("Bo\t7"));
-        EXPECT_EQ(list->item(1)->text(), c.row);
+        QStringList listed;
+        for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+        ASSERT_EQ(listed, QStringList{QStringLiteral("Bo\t7")} + c.rows);
 
-        ClickRow(list, 1);
+        ClickRow(list, c.chosen);
         LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdLoad")));
         FlushClosedWindows();
         if (c.box.isEmpty()) {
@@ -233,12 +250,8 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharacterLoads) {
         }
         if (c.loads) {
             EXPECT_EQ(CurrentPlayer()->PlayerNum(), 2);
-            EXPECT_EQ(CurrentPlayer()->Inventory_Count(), 0);
+            EXPECT_EQ(CurrentPlayer()->Inventory_Count(), c.items);
             EXPECT_TRUE(frmMain::Instance()->isVisible());
-            frmMain::Instance()->cmdLoad_Click();
-            w = FindWindow(QStringLiteral("frmCharacterLoad"));
-            ASSERT_NE(w, nullptr);
-            list = FindControl<QListWidget>(w, QStringLiteral("lstChar"));
         } else {
             EXPECT_EQ(CurrentPlayer()->PlayerNum(), -1);
             EXPECT_TRUE(w->isVisible());
@@ -246,14 +259,28 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharacterLoads) {
             EXPECT_EQ(FindControl<QLabel>(w, QStringLiteral("lblReason"))->text() +
                           QStringLiteral(" The data file keeps it as it is."),
                       c.box);
+            w->close();
+            FlushClosedWindows();
         }
-        boxes.Clear();
-        ClickRow(list, 0);
-        LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdLoad")));
-        FlushClosedWindows();
-        EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
-        EXPECT_EQ(CurrentPlayer()->PlayerName(), QStringLiteral("Bo"));
-        EXPECT_TRUE(frmMain::Instance()->isVisible());
+        // Each sound row loads its own character and nothing else.
+        for (int row = 0; row < listed.size(); ++row) {
+            if (listed[row].contains(damaged)) continue;
+            SCOPED_TRACE(listed[row].toStdString());
+            boxes.Clear();
+            frmMain::Instance()->cmdLoad_Click();
+            w = FindWindow(QStringLiteral("frmCharacterLoad"));
+            ASSERT_NE(w, nullptr);
+            list = FindControl<QListWidget>(w, QStringLiteral("lstChar"));
+            ClickRow(list, row);
+            LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdLoad")));
+            FlushClosedWindows();
+            if (row != c.chosen) {
+                EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+            }
+            EXPECT_EQ(CurrentPlayer()->PlayerName(), listed[row].section(QLatin1Char('\t'), 0, 0));
+            EXPECT_EQ(CurrentPlayer()->PlayerNum(), row == 0 ? 1 : 2);
+            EXPECT_TRUE(frmMain::Instance()->isVisible());
+        }
         EXPECT_EQ(FileBytes(fixture.Path()), before);
         DeleteGameWindows();
     }
