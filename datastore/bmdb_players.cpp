@@ -274,6 +274,11 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         QString firstUnread;
         rsItem.ClearFilter();
         if (mdlPublic::Filter_Recordset(rsItem, QStringLiteral("Player_Num = ") + Num(Player_Num))) {
+            // A number that more than one of the character's rows holds names
+            // none of them: each is left out like a row that cannot be read,
+            // and a save leaves them all as they are.
+            std::unordered_map<Int32, int> rowsOf;
+            for (rsItem.MoveFirst(); !rsItem.IsEOF(); rsItem.MoveNext()) ++rowsOf[conv::CLng(rsItem.Value("Item_Num"))];
             // Each item is built from the row the walk stands on: searching
             // the character's rows again for each would cost as much as the
             // rest of the load.
@@ -282,7 +287,11 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
                 const Int32 itemNum = conv::CLng(rsItem.Value("Item_Num"));
                 std::shared_ptr<clsItem> item;
                 QString why;
-                {
+                if (const int rows = rowsOf[itemNum]; rows > 1) {
+                    why = QStringLiteral("%1 of its items have the same number, %2, so the game cannot tell them apart")
+                              .arg(rows)
+                              .arg(itemNum);
+                } else {
                     // An item that cannot be built whole (a cell it cannot
                     // read, a template the file no longer holds) is left
                     // out and counted: the character's one box tells them all.

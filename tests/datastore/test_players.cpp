@@ -842,6 +842,46 @@ TEST_F(PlayerStoreTest, DamagedSpellRowsKeepTheCharacterFromLoadingInPlainWords)
     }
 }
 
+// Two of a character's item rows with one number (a file whose Item table
+// lets a number be given twice) are told in the one box of items that
+// cannot be read; the character carries the rest, and no save takes them
+// for items it dropped or writes them over.
+TEST_F(PlayerStoreTest, AnItemNumberGivenTwiceLeavesBothRowsAsTheyAre) {
+    for (const char* sql : {"CREATE TABLE Copy AS SELECT * FROM Item", "DROP TABLE Item",
+                            "ALTER TABLE Copy RENAME TO Item"})
+        db().Conn().Execute(QString::fromLatin1(sql));
+    auto p = NewHero();
+    p->SetPlayerNum(db().Player_Update(p));
+    for (const char* values : {"(7, 10, 1, 1, 1, 0, 0)", "(7, 11, 1, 1, 1, -1, 0)", "(8, 12, 1, 1, 1, 0, 3)"})
+        db().Conn().Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
+                                           "Equiped, Use_Charge) VALUES %1")
+                                .arg(QLatin1String(values)));
+    fixture.Open();
+    const auto rows = [&] {
+        return db().Conn().Query(QStringLiteral("SELECT * FROM Item ORDER BY rowid")).rows;
+    };
+    const auto before = rows();
+    auto q = db().Player_Get(1);
+    ASSERT_TRUE(q);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("2 of Aldric's items could not be read (the first: 2 of its items have the same number, 7, "
+                             "so the game cannot tell them apart). Aldric goes on without them; they stay in the data "
+                             "file as they are."));
+    ASSERT_EQ(q->Inventory_Count(), 1);
+    EXPECT_EQ(q->Get_All_Inventory_Item()[0]->ItemNum(), 8);
+    boxes.Clear();
+    EXPECT_EQ(db().Player_Update(q), 1);
+    EXPECT_EQ(rows(), before);
+    // The item it carries dropped: only that row goes.
+    q->Remove_Inventory_Item(8);
+    EXPECT_EQ(db().Player_Update(q), 1);
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+    auto after = before;
+    after.pop_back();
+    EXPECT_EQ(rows(), after);
+}
+
 TEST_F(PlayerStoreTest, AFailedSaveWritesNothingAndSaysSo) {
     auto p = NewHero();
     p->SetPlayerNum(db().Player_Update(p));

@@ -175,6 +175,15 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharactersLoad) {
     const QString damaged = QStringLiteral(" (damaged: it cannot be loaded)");
     const QString cyDamaged = QStringLiteral("Cy\t3") + damaged;
     const QString spell = QStringLiteral("INSERT INTO player_spells (Player_Num, Spell_Num, Level) VALUES (2, %1, %2)");
+    // A file made elsewhere, whose table lets a key be given twice.
+    const auto withoutKey = [](const char* table) {
+        const QString t = QString::fromLatin1(table);
+        return QStringList{QStringLiteral("CREATE TABLE Copy AS SELECT * FROM [%1]").arg(t),
+                           QStringLiteral("DROP TABLE [%1]").arg(t),
+                           QStringLiteral("ALTER TABLE Copy RENAME TO [%1]").arg(t)};
+    };
+    const QString item = QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
+                                        "Equiped, Use_Charge) VALUES (%1, %2, 1, 1, 2, 0, 0)");
     const Case cases[] = {
         {"a name that is Null", {QStringLiteral("UPDATE Player SET Player_Name = NULL WHERE Player_Num = 2")},
          {QStringLiteral("(no name)\t3") + damaged},
@@ -217,6 +226,13 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharactersLoad) {
          QStringLiteral("20 of Cy's items could not be read (the first: item 1001 is of template 99999, which the data "
                         "file does not hold). Cy goes on without them; they stay in the data file as they are."),
          true},
+        {"an item number given twice",
+         withoutKey("Item") + QStringList{item.arg(1001).arg(101), item.arg(1001).arg(102), item.arg(1002).arg(103)},
+         {QStringLiteral("Cy\t3")},
+         QStringLiteral("2 of Cy's items could not be read (the first: 2 of its items have the same number, 1001, so "
+                        "the game cannot tell them apart). Cy goes on without them; they stay in the data file as "
+                        "they are."),
+         true, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
