@@ -233,14 +233,19 @@ public:
     // level is -5, outside 1 to 150"), empty when it can. A cell the load
     // cannot read, or a value no game holds (the check a received
     // character meets), in its row or its known spells (a spell the game
-    // content lacks, one known twice), makes the row damaged. A row whose
-    // number cannot be read is left out. Reading the list never fails on a
-    // damaged row.
+    // content lacks, one known twice), makes the row damaged, as does a
+    // number an earlier row holds: that number loads the earlier one. A row
+    // whose number cannot be read is left out. Reading the list never fails
+    // on a damaged row.
     struct StoredCharacter {
         Int32 PlayerNum = 0;
         QString PlayerName;
         QString Level;
         QString Damage;
+        // 0 for the first row of its number, 1 for the next, and so on; a
+        // later one names the first one's name.
+        int Repeat = 0;
+        QString NumberHolder;
     };
     std::vector<StoredCharacter> StoredCharacters();
     // A character's name as sentences use it: "This character" for one

@@ -681,6 +681,8 @@ std::vector<clsBMDB::StoredCharacter> clsBMDB::StoredCharacters() {
 
     rsPlayer.ClearFilter();
     std::vector<StoredCharacter> out;
+    // The rows seen so far of each number: the first is the one the number loads.
+    std::unordered_map<Int32, std::pair<int, QString>> seen;
     const int n = rsPlayer.RecordCount();
     if (n > 0) rsPlayer.MoveFirst();
     for (int i = 0; i < n; ++i, rsPlayer.MoveNext()) {
@@ -695,9 +697,23 @@ std::vector<clsBMDB::StoredCharacter> clsBMDB::StoredCharacters() {
         QString why;
         const auto level = WholeNumberIn(rsPlayer.Value("Level"), "level", &why);
         c.Level = level ? QString::number(*level) : QStringLiteral("?");
-        auto damage = RowDamage(rsPlayer);
-        if (!damage) damage = spellDamage(c.PlayerNum);
-        c.Damage = damage.value_or(QString());
+        auto& [rows, first] = seen[c.PlayerNum];
+        c.Repeat = rows++;
+        if (c.Repeat == 0) {
+            first = c.PlayerName;
+            auto damage = RowDamage(rsPlayer);
+            if (!damage) damage = spellDamage(c.PlayerNum);
+            c.Damage = damage.value_or(QString());
+        } else {
+            // Loading, saving or deleting by the number finds the first row.
+            c.NumberHolder = first;
+            c.Damage = first.trimmed().isEmpty()
+                           ? QStringLiteral("its number, %1, is also that of the character listed above it, and "
+                                            "that number loads that character")
+                                 .arg(c.PlayerNum)
+                           : QStringLiteral("its number, %1, is %2's too (listed above it), and that number loads %2")
+                                 .arg(QString::number(c.PlayerNum), first);
+        }
         out.push_back(std::move(c));
     }
     return out;

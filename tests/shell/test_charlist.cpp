@@ -233,6 +233,15 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharactersLoad) {
                         "the game cannot tell them apart). Cy goes on without them; they stay in the data file as "
                         "they are."),
          true, 1, 1},
+        {"two rows of one number",
+         withoutKey("Player") +
+             QStringList{QStringLiteral("INSERT INTO Player SELECT * FROM Player WHERE Player_Num = 2"),
+                         QStringLiteral("UPDATE Player SET Player_Name = 'Di', Level = 4 "
+                                        "WHERE rowid = (SELECT max(rowid) FROM Player)")},
+         {QStringLiteral("Cy\t3"), QStringLiteral("Di\t4") + damaged},
+         QStringLiteral("Di cannot be loaded: its number, 2, is Cy's too (listed above it), and that number loads Cy. "
+                        "The data file keeps it as it is."),
+         false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,6 +309,51 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharactersLoad) {
         EXPECT_EQ(FileBytes(fixture.Path()), before);
         DeleteGameWindows();
     }
+}
+
+// A row whose number an earlier row holds (a file whose Player table lets a
+// number be given twice) is neither loaded nor deleted: a deletion by the
+// number would take the earlier character. The earlier one is the loaded one
+// when that number is loaded.
+TEST_F(CharListTest, ARowOfAnEarlierRowsNumberIsNotDeleted) {
+    StoreCharacter(fixture.Db(), QStringLiteral("Bo"), 7);
+    StoreCharacter(fixture.Db(), QStringLiteral("Cy"), 2);
+    for (const char* sql : {"CREATE TABLE Copy AS SELECT * FROM Player", "DROP TABLE Player",
+                            "ALTER TABLE Copy RENAME TO Player",
+                            "INSERT INTO Player SELECT * FROM Player WHERE Player_Num = 2",
+                            "UPDATE Player SET Player_Name = 'Di' WHERE rowid = (SELECT max(rowid) FROM Player)"})
+        fixture.Db().Conn().Execute(QString::fromLatin1(sql));
+    fixture.Open();
+    const auto rows = [&] { return fixture.Db().Conn().Query(QStringLiteral("SELECT * FROM Player ORDER BY rowid")).rows; };
+    const auto before = rows();
+    QWidget* w = OpenList();
+    auto* list = List(w);
+    EXPECT_EQ(Rows(list), (QStringList{QStringLiteral("Bo\t7 #1"), QStringLiteral("Cy\t2 #2"),
+                                       QStringLiteral("Di\t2 (damaged: it cannot be loaded) #2")}));
+    ClickRow(list, 2);
+    EXPECT_EQ(FindControl<QLabel>(w, QStringLiteral("lblReason"))->text(),
+              QStringLiteral("Di cannot be loaded: its number, 2, is Cy's too (listed above it), and that number loads "
+                             "Cy."));
+    ClickRow(list, 1);
+    EXPECT_EQ(FindControl<QLabel>(w, QStringLiteral("lblReason"))->text(), QString());
+
+    const QString refusal = QStringLiteral("Di cannot be deleted: its number, 2, is also that of Cy, and a deletion "
+                                           "by that number would delete Cy. The data file keeps both as they are.");
+    CurrentPlayer() = fixture.Db().Player_Get(2);
+    ASSERT_EQ(CurrentPlayer()->PlayerName(), QStringLiteral("Cy"));
+    struct Case {
+        int row;
+        QString box;
+    };
+    for (const Case& c : {Case{2, refusal}, Case{1, QStringLiteral("Cannot delete the loaded character.")}}) {
+        boxes.Clear();
+        ClickRow(list, c.row);
+        LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdDelete")));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, c.box);
+    }
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(rows(), before);
 }
 
 TEST_F(CharListTest, ADoubleClickLoadsTheRow) {
