@@ -338,8 +338,10 @@ public:
     void Player_Interface_Settings_Save(Int32 PlayerNum, Int32 Color0, Int32 Color1, Int32 Color2, Int32 Color3,
                                         Int32 Color4, Int32 Color5, Int32 Color6, Int32 Color7, bool Filter1,
                                         bool Filter2);
-    // Elements 1 to 20 (element 0 is unused).
-    std::vector<Int32> Player_Settings_Load(Int32 PlayerNum);
+    // Elements 1 to 20 (element 0 is unused). A cell that cannot be read
+    // counts as one without a value; the first such is told in *unreadable
+    // ("message colour 3 holds "abc", which is no number").
+    std::vector<Int32> Player_Settings_Load(Int32 PlayerNum, QString* unreadable = nullptr);
 
 private:
     // Tests look at the record sets through this peek (tests/support).

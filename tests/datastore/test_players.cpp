@@ -882,6 +882,45 @@ TEST_F(PlayerStoreTest, AnItemNumberGivenTwiceLeavesBothRowsAsTheyAre) {
     EXPECT_EQ(rows(), after);
 }
 
+// A settings cell the game cannot read counts as one without a value; the
+// first such is named, the readable cells are read, and nothing is written.
+TEST_F(PlayerStoreTest, SettingsCellsThatCannotBeReadCountAsEmptyAndAreNamed) {
+    db().Player_Settings_Save(1, 3, 5, 8, -1, 3, 10, 11, 12, 13, 14, 15, 16, 17, true, true);
+    db().Player_Mantra_Settings_Save(1, 1, 2, 3, 4, 5);
+    struct Case {
+        const char* set;  // SQL for the row's columns
+        std::vector<std::pair<int, Int32>> read;  // the elements that differ from what was stored
+        const char* why;  // the first cell that cannot be read
+    };
+    const Case cases[] = {
+        {"Color_2 = 'abc'", {{8, -1}}, "message colour 3 holds \"abc\", which is no number"},
+        {"Spell_Setting_2 = ''", {{2, -1}}, "spell slot 2 is empty"},
+        {"Spell_Setting_4 = 5000000000", {{4, -1}}, "spell slot 4 holds \"5000000000\", which is too large a number"},
+        {"Filter_2 = 'perhaps'", {{15, 0}},
+         "the filter of the monsters' misses holds \"perhaps\", which is neither True nor False"},
+        {"Mantra3 = 'x', Color_0 = 'y'", {{6, -1}, {18, -1}}, "message colour 1 holds \"y\", which is no number"},
+        {"Mantra1 = 2.5", {{16, 2}}, ""},
+    };
+    const Int32 stored[] = {0, 3, 5, 8, -1, 3, 10, 11, 12, 13, 14, 15, 16, 17, -1, -1, 1, 2, 3, 4, 5};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        db().Conn().Execute(QStringLiteral("UPDATE player_settings SET %1").arg(QLatin1String(c.set)));
+        fixture.Open();
+        const auto row = [&] { return db().Conn().Query(QStringLiteral("SELECT * FROM player_settings")).rows; };
+        const auto before = row();
+        QString why;
+        const std::vector<Int32> s = db().Player_Settings_Load(1, &why);
+        EXPECT_EQ(why, QString::fromLatin1(c.why));
+        std::vector<Int32> want(std::begin(stored), std::end(stored));
+        for (const auto& [element, value] : c.read) want[static_cast<std::size_t>(element)] = value;
+        for (int i = 1; i <= 20; ++i) EXPECT_EQ(s[i], want[i]) << i;
+        EXPECT_EQ(row(), before);
+        EXPECT_EQ(boxes.Count(), 0u);
+        db().Player_Settings_Save(1, 3, 5, 8, -1, 3, 10, 11, 12, 13, 14, 15, 16, 17, true, true);
+        db().Player_Mantra_Settings_Save(1, 1, 2, 3, 4, 5);
+    }
+}
+
 TEST_F(PlayerStoreTest, AFailedSaveWritesNothingAndSaysSo) {
     auto p = NewHero();
     p->SetPlayerNum(db().Player_Update(p));
