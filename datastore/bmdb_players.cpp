@@ -10,6 +10,9 @@
 #include "model/spell.h"
 #include "model/variantconv.h"
 #include "protocol/character.h"
+#include "protocol/wire.h"
+
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +104,25 @@ std::optional<qint64> WholeNumberIn(const QVariant& v, const QString& subject, b
 std::optional<qint64> WholeNumberIn(const QVariant& v, const char* what, QString* why) {
     const QLatin1String words(what);
     return WholeNumberIn(v, QStringLiteral("its ") + words, wire::IsOrAre(words) == QLatin1String("are"), why);
+}
+
+namespace {
+bool Kept(QChar ch) { return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char('\t'); }
+}  // namespace
+
+bool NeedsStoredText(const QString& read) {
+    for (const QChar ch : read)
+        if (ch == QChar::ReplacementCharacter || (ch.category() == QChar::Other_Control && !Kept(ch))) return true;
+    return false;
+}
+
+QString StoredText(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) text = wire::FromWire(bytes);
+    for (QChar& ch : text)
+        if (ch.category() == QChar::Other_Control && !Kept(ch)) ch = QChar::ReplacementCharacter;
+    return text;
 }
 }  // namespace bmdb
 
@@ -236,7 +258,19 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         p->SetGold(conv::CLng(v("Gold")));
         p->SetBankGold(conv::CLng(v("BankGold")));
         p->SetIntel(conv::CInt(v("Intel")));
-        if (!conv::IsNull(v("player_desc"))) p->SetPlayerDesc(conv::CStr(v("player_desc")));
+        if (!conv::IsNull(v("player_desc"))) {
+            QString desc = conv::CStr(v("player_desc"));
+            // Bytes that were no UTF-8 (the Windows code page of an older
+            // file, a binary cell) are read again as they are.
+            if (bmdb::NeedsStoredText(desc)) {
+                const QueryResult raw = conn_.Query(
+                    QStringLiteral("SELECT hex(player_desc) FROM Player WHERE Player_Num = ? ORDER BY rowid LIMIT 1"),
+                    {Player_Num});
+                if (!raw.rows.empty() && !raw.rows[0].isEmpty())
+                    desc = bmdb::StoredText(QByteArray::fromHex(raw.rows[0][0].toString().toLatin1()));
+            }
+            p->SetPlayerDesc(desc);
+        }
         p->SetPlayerName(conv::CStr(v("Player_Name")));
         p->SetPlayerNum(conv::CLng(v("Player_Num")));
         p->SetStren(conv::CInt(v("Str")));

@@ -921,6 +921,36 @@ TEST_F(PlayerStoreTest, SettingsCellsThatCannotBeReadCountAsEmptyAndAreNamed) {
     }
 }
 
+// A description held as bytes that are no UTF-8 text (the Windows code page
+// of an older file, a binary cell) loads as the text they stand for, with
+// its control characters shown safely and its line breaks kept.
+TEST_F(PlayerStoreTest, ADescriptionLoadsAsTextWhateverItsBytes) {
+    struct Case {
+        const char* what;
+        const char* cell;  // as SQL
+        QString shown;
+    };
+    const Case cases[] = {
+        {"UTF-8 text", "'Café'", QStringLiteral("Caf\u00E9")},
+        {"UTF-8 bytes in a binary cell", "X'436166C3A90A6F6B'", QStringLiteral("Caf\u00E9\nok")},
+        {"code-page bytes in a binary cell", "X'43616692E90D0A'", QStringLiteral("Caf\u2019\u00E9\r\n")},
+        {"code-page bytes in a text cell", "CAST(X'43616692E9' AS TEXT)", QStringLiteral("Caf\u2019\u00E9")},
+        {"control bytes", "X'4100420709'", QStringLiteral("A\uFFFDB\uFFFD\t")},
+        {"a replacement character written as text", "'A\uFFFD'", QStringLiteral("A\uFFFD")},
+    };
+    auto p = NewHero();
+    p->SetPlayerNum(db().Player_Update(p));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().Conn().Execute(QStringLiteral("UPDATE Player SET player_desc = %1").arg(QString::fromUtf8(c.cell)));
+        fixture.Open();
+        auto q = db().Player_Get(1);
+        ASSERT_TRUE(q);
+        EXPECT_EQ(q->PlayerDesc(), c.shown);
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
+}
+
 TEST_F(PlayerStoreTest, AFailedSaveWritesNothingAndSaysSo) {
     auto p = NewHero();
     p->SetPlayerNum(db().Player_Update(p));
