@@ -4,6 +4,7 @@
 #include "adventure/displayoptions.h"
 #include "datastore/bmdb.h"
 #include "model/globals.h"
+#include "model/msgbox.h"
 #include "model/player.h"
 
 bool AdventureCore::Settings_Applied_This_Adventure() const {
@@ -16,13 +17,23 @@ bool AdventureCore::Settings_Applied_This_Adventure() const {
 void AdventureCore::Apply_Player_Settings() {
     const std::shared_ptr<clsPlayer> p = CurrentPlayer();
     if (!GameDB || !p) return;
-    const std::vector<Int32> s = GameDB->Player_Settings_Load(p->PlayerNum());
+    QString unreadable;
+    const std::vector<Int32> s = GameDB->Player_Settings_Load(p->PlayerNum(), &unreadable);
     if (s.size() < 21 || s[1] == -999) return;
     const bool later = Settings_Applied_This_Adventure();
+    // Told once, as the adventure begins. Nothing is written here: the
+    // adventure's end stores the settings in use then, as it always does.
+    if (!unreadable.isEmpty() && !later)
+        MsgBox(QStringLiteral("%1's window settings could not all be read (%2): the defaults are used in their place. "
+                              "The data file keeps them as they are until the adventure ends, which stores the "
+                              "settings in use then.")
+                   .arg(clsBMDB::Called(p->PlayerName()), unreadable),
+               box::Buttons::OkOnly | box::Icon::Exclamation);
 
     for (int i = 0; i < 5; ++i) {
         const QString list = Ctl(QStringLiteral("cmbSpell"), i);
-        const Int16 wanted = num::CInt(s[static_cast<size_t>(i + 1)]);
+        // A spell's number, whatever its width: no slot's entry holds another.
+        const Int32 wanted = s[static_cast<size_t>(i + 1)];
         int found = -1;
         for (int k = 0; k < controls_.ListCount(list); ++k) {
             if (controls_.ItemData(list, k) == wanted) {

@@ -232,15 +232,28 @@ public:
     // be read), and why the character cannot be loaded, in words ("its
     // level is -5, outside 1 to 150"), empty when it can. A cell the load
     // cannot read, or a value no game holds (the check a received
-    // character meets), makes the row damaged; a row whose number cannot be
-    // read is left out. Reading the list never fails on a damaged row.
+    // character meets), in its row or its known spells (a spell the game
+    // content lacks, one known twice), makes the row damaged, as does a
+    // number an earlier row holds: that number loads the earlier one. A row
+    // whose number cannot be read is left out. Reading the list never fails
+    // on a damaged row.
     struct StoredCharacter {
         Int32 PlayerNum = 0;
         QString PlayerName;
         QString Level;
         QString Damage;
+        // 0 for the first row of its number, 1 for the next, and so on; a
+        // later one names the first one's name.
+        int Repeat = 0;
+        QString NumberHolder;
     };
     std::vector<StoredCharacter> StoredCharacters();
+    // A character's name as sentences use it: "This character" for one
+    // without a name.
+    static QString Called(const QString& name);
+    // The one box of a character that cannot be loaded, and why:
+    // "Cy cannot be loaded: its level is empty. The data file keeps it as it is."
+    static QString CannotLoadWords(const QString& name, const QString& damage);
     bool Reset_OnlineID(Int32 ID);
     bool Find_OnlineID(Int32 OnlineID);
     void Add_Player(const QString& msgString);
@@ -325,8 +338,10 @@ public:
     void Player_Interface_Settings_Save(Int32 PlayerNum, Int32 Color0, Int32 Color1, Int32 Color2, Int32 Color3,
                                         Int32 Color4, Int32 Color5, Int32 Color6, Int32 Color7, bool Filter1,
                                         bool Filter2);
-    // Elements 1 to 20 (element 0 is unused).
-    std::vector<Int32> Player_Settings_Load(Int32 PlayerNum);
+    // Elements 1 to 20 (element 0 is unused). A cell that cannot be read
+    // counts as one without a value; the first such is told in *unreadable
+    // ("message colour 3 holds "abc", which is no number").
+    std::vector<Int32> Player_Settings_Load(Int32 PlayerNum, QString* unreadable = nullptr);
 
 private:
     // Tests look at the record sets through this peek (tests/support).

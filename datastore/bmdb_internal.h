@@ -3,7 +3,10 @@
 #include "datastore/recordset.h"
 #include "model/random.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QVariant>
+#include <optional>
 
 namespace bmdb {
 // Numbers in criteria and filter texts are decimal.
@@ -12,4 +15,24 @@ inline QString Num(qlonglong n) { return QString::number(n); }
 // Moves to a row drawn at random among those in view (there is at least
 // one): one draw, a roll of 1 to the row count.
 inline void Move_To_Random_Row(Recordset& rs) { rs.SetAbsolutePosition(Roll(rs.RecordCount())); }
+
+// The words for a cell of a character's rows that the load cannot read,
+// about its subject ("its level", "its hit points"): "its level is empty",
+// "its hit points hold "abc", which is no number".
+QString Unreadable(const QString& subject, bool plural, const QVariant& v, const char* wanted);
+// The same about "its " and the value's words, the verb agreeing with them.
+QString Unreadable(const char* what, const QVariant& v, const char* wanted);
+// The whole number a cell holds as the load reads it (rounded half to
+// even), kept wider than its field so that a check sees a value beyond it;
+// nothing (why in words) when the cell holds no number.
+std::optional<qint64> WholeNumberIn(const QVariant& v, const QString& subject, bool plural, QString* why);
+std::optional<qint64> WholeNumberIn(const QVariant& v, const char* what, QString* why);
+
+// A stored text as a player reads it: bytes that are no UTF-8 are those of
+// the Windows code page, and a control character other than a line break
+// or a tab shows as the replacement character.
+QString StoredText(const QByteArray& bytes);
+// True when a text read from the file may have lost what its bytes say
+// (they were no UTF-8) or holds a control character StoredText replaces.
+bool NeedsStoredText(const QString& read);
 }  // namespace bmdb

@@ -10,9 +10,13 @@
 #include "model/spell.h"
 #include "model/variantconv.h"
 #include "protocol/character.h"
+#include "protocol/wire.h"
+
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -52,42 +56,79 @@ private:
     QString first_;
 };
 
-// A cell as a player's line shows it.
+}  // namespace
+
+namespace bmdb {
+namespace {
+// A cell as a player's line shows it: one line, control characters safe.
 QString Shown(const QVariant& v) {
     QString s = v.toString();
     if (s.size() > 40) s = s.left(37) + QStringLiteral("...");
+    for (QChar& ch : s)
+        if (ch.category() == QChar::Other_Control) ch = QChar::ReplacementCharacter;
     return s;
 }
+}  // namespace
 
-// The words for a cell the load cannot read: "its level is empty", "its
-// level holds "high", which is no number".
-QString Unreadable(const char* what, const QVariant& v, const char* wanted) {
+QString Unreadable(const QString& subject, bool plural, const QVariant& v, const char* wanted) {
     const bool empty = conv::IsNull(v) || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
-    if (empty) return QStringLiteral("its %1 is empty").arg(QLatin1String(what));
-    return QStringLiteral("its %1 holds \"%2\", which is %3").arg(QLatin1String(what), Shown(v), QLatin1String(wanted));
+    if (empty) return QStringLiteral("%1 %2 empty").arg(subject, plural ? QStringLiteral("are") : QStringLiteral("is"));
+    return QStringLiteral("%1 %2 \"%3\", which is %4")
+        .arg(subject, plural ? QStringLiteral("hold") : QStringLiteral("holds"), Shown(v), QLatin1String(wanted));
 }
 
-// The whole number a cell holds as the load reads it (rounded half to
-// even), kept wider than its field so that the check sees a value beyond
-// it; nothing (why in words) when the cell holds no number.
-std::optional<qint64> WholeNumberIn(const QVariant& v, const char* what, QString* why) {
+QString Unreadable(const char* what, const QVariant& v, const char* wanted) {
+    const QLatin1String words(what);
+    return Unreadable(QStringLiteral("its ") + words, wire::IsOrAre(words) == QLatin1String("are"), v, wanted);
+}
+
+std::optional<qint64> WholeNumberIn(const QVariant& v, const QString& subject, bool plural, QString* why) {
     double d = std::numeric_limits<double>::quiet_NaN();
     try {
         if (!(v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())) d = conv::ToDouble(v);
     } catch (const BMError&) {
     }
     if (!std::isfinite(d)) {
-        *why = Unreadable(what, v, "no number");
+        *why = Unreadable(subject, plural, v, "no number");
         return std::nullopt;
     }
     // Far beyond every field: no check needs to see more of it.
     constexpr double kWidest = 9.0e15;
     if (std::fabs(d) > kWidest) {
-        *why = Unreadable(what, v, "too large a number");
+        *why = Unreadable(subject, plural, v, "too large a number");
         return std::nullopt;
     }
     return static_cast<qint64>(num::RoundHalfEven(d));
 }
+
+std::optional<qint64> WholeNumberIn(const QVariant& v, const char* what, QString* why) {
+    const QLatin1String words(what);
+    return WholeNumberIn(v, QStringLiteral("its ") + words, wire::IsOrAre(words) == QLatin1String("are"), why);
+}
+
+namespace {
+bool Kept(QChar ch) { return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char('\t'); }
+}  // namespace
+
+bool NeedsStoredText(const QString& read) {
+    for (const QChar ch : read)
+        if (ch == QChar::ReplacementCharacter || (ch.category() == QChar::Other_Control && !Kept(ch))) return true;
+    return false;
+}
+
+QString StoredText(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) text = wire::FromWire(bytes);
+    for (QChar& ch : text)
+        if (ch.category() == QChar::Other_Control && !Kept(ch)) ch = QChar::ReplacementCharacter;
+    return text;
+}
+}  // namespace bmdb
+
+namespace {
+using bmdb::Unreadable;
+using bmdb::WholeNumberIn;
 
 // The number columns of a character's row that the load reads, each with
 // the words the check of a received character uses for it and its place
@@ -139,8 +180,8 @@ const NumberColumn kNumberColumns[] = {
 // first cell the load cannot read, else what the check of a received
 // character refuses in its values; nothing when it loads. The limits that
 // belong to the online record alone are left out: a name may be longer
-// here, the description is only shown, and the items and spells are read
-// (and told) by the load itself.
+// here, the description is only shown, and the items are read (and told)
+// by the load itself. The known spells are KnownSpellsFault's.
 std::optional<QString> RowDamage(const Recordset& rs) {
     wire::Character c;
     const QVariant name = rs.Value("Player_Name");
@@ -158,7 +199,44 @@ std::optional<QString> RowDamage(const Recordset& rs) {
     }
     return wire::CharacterFault(c);
 }
+
+// One known-spell row as the load reads it: the spell's number and the
+// character's skill in it; nothing (why in words) when a cell cannot be read.
+std::optional<wire::CharacterSpell> SpellRow(const QVariant& spell, const QVariant& level, QString* why) {
+    const auto n = WholeNumberIn(spell, QStringLiteral("the number of one of its known spells"), false, why);
+    if (!n) return std::nullopt;
+    const auto skill = WholeNumberIn(level, QStringLiteral("its skill in spell %1").arg(*n), false, why);
+    if (!skill) return std::nullopt;
+    return wire::CharacterSpell{*n, *skill};
+}
+
+// Why the known spells as read cannot be loaded: what the check of a
+// received character refuses in them, else the first spell the game content
+// does not hold (`held` is asked of each in turn until one is missing).
+std::optional<QString> KnownSpellsFault(const std::vector<wire::CharacterSpell>& spells,
+                                        const std::function<bool(qint64)>& held) {
+    if (auto fault = wire::SpellsFault(spells)) return fault;
+    for (const wire::CharacterSpell& s : spells)
+        if (!held(s.spell))
+            return QStringLiteral("it knows spell %1, which the game content of the data file does not hold")
+                .arg(s.spell);
+    return std::nullopt;
+}
+
+// The load refused in the words the Load list uses, with no error number.
+BMError CannotLoad(const QString& name, const QString& damage) {
+    const QString words = clsBMDB::CannotLoadWords(name, damage);
+    return BMError(ErrNum::ProviderError, words, QStringLiteral("Brindlemoor data file")).SetPlainWords(words);
+}
 }  // namespace
+
+QString clsBMDB::Called(const QString& name) {
+    return name.trimmed().isEmpty() ? QStringLiteral("This character") : name;
+}
+
+QString clsBMDB::CannotLoadWords(const QString& name, const QString& damage) {
+    return QStringLiteral("%1 cannot be loaded: %2. The data file keeps it as it is.").arg(Called(name), damage);
+}
 
 std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
     try {
@@ -180,7 +258,19 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         p->SetGold(conv::CLng(v("Gold")));
         p->SetBankGold(conv::CLng(v("BankGold")));
         p->SetIntel(conv::CInt(v("Intel")));
-        if (!conv::IsNull(v("player_desc"))) p->SetPlayerDesc(conv::CStr(v("player_desc")));
+        if (!conv::IsNull(v("player_desc"))) {
+            QString desc = conv::CStr(v("player_desc"));
+            // Bytes that were no UTF-8 (the Windows code page of an older
+            // file, a binary cell) are read again as they are.
+            if (bmdb::NeedsStoredText(desc)) {
+                const QueryResult raw = conn_.Query(
+                    QStringLiteral("SELECT hex(player_desc) FROM Player WHERE Player_Num = ? ORDER BY rowid LIMIT 1"),
+                    {Player_Num});
+                if (!raw.rows.empty() && !raw.rows[0].isEmpty())
+                    desc = bmdb::StoredText(QByteArray::fromHex(raw.rows[0][0].toString().toLatin1()));
+            }
+            p->SetPlayerDesc(desc);
+        }
         p->SetPlayerName(conv::CStr(v("Player_Name")));
         p->SetPlayerNum(conv::CLng(v("Player_Num")));
         p->SetStren(conv::CInt(v("Str")));
@@ -218,6 +308,11 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         QString firstUnread;
         rsItem.ClearFilter();
         if (mdlPublic::Filter_Recordset(rsItem, QStringLiteral("Player_Num = ") + Num(Player_Num))) {
+            // A number that more than one of the character's rows holds names
+            // none of them: each is left out like a row that cannot be read,
+            // and a save leaves them all as they are.
+            std::unordered_map<Int32, int> rowsOf;
+            for (rsItem.MoveFirst(); !rsItem.IsEOF(); rsItem.MoveNext()) ++rowsOf[conv::CLng(rsItem.Value("Item_Num"))];
             // Each item is built from the row the walk stands on: searching
             // the character's rows again for each would cost as much as the
             // rest of the load.
@@ -226,7 +321,11 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
                 const Int32 itemNum = conv::CLng(rsItem.Value("Item_Num"));
                 std::shared_ptr<clsItem> item;
                 QString why;
-                {
+                if (const int rows = rowsOf[itemNum]; rows > 1) {
+                    why = QStringLiteral("%1 of its items have the same number, %2, so the game cannot tell them apart")
+                              .arg(rows)
+                              .arg(itemNum);
+                } else {
                     // An item that cannot be built whole (a cell it cannot
                     // read, a template the file no longer holds) is left
                     // out and counted: the character's one box tells them all.
@@ -259,26 +358,28 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         // A filter left showing no rows would make the filter procedure skip
         // this one, and the character would load without its spells.
         rsPlayerSpells.ClearFilter();
+        std::vector<wire::CharacterSpell> known;
         if (mdlPublic::Filter_Recordset(rsPlayerSpells, QStringLiteral("Player_Num = ") + Num(Player_Num))) {
-            rsPlayerSpells.MoveFirst();
-            while (!rsPlayerSpells.IsEOF()) {
-                const Int32 spellNum = conv::CLng(rsPlayerSpells.Value("Spell_Num"));
-                auto s = Spell_Get(spellNum);
-                if (!s) {
-                    // The content lacks what the character holds: told in
-                    // words, not as an error number.
-                    const QString words = QStringLiteral("The character knows spell %1, which the game content of "
-                                                         "the data file does not hold, so it cannot be loaded; it "
-                                                         "is kept in the file as it was.")
-                                              .arg(spellNum);
-                    throw BMError(ErrNum::ProviderError, words, QStringLiteral("Brindlemoor data file"))
-                        .SetPlainWords(words);
-                }
-                s->SetLevel(conv::CLng(rsPlayerSpells.Value("Level")));
-                p->Spells()->Add(s->Effect_Msg(), s->Amount(), s->Effect(), s->SpellNum(), s->Desc(), s->Delay(),
-                                 s->Level(), s->Spell_Name(), s->Cost(), s->Difficulty(), Num(s->SpellNum()));
-                rsPlayerSpells.MoveNext();
+            for (rsPlayerSpells.MoveFirst(); !rsPlayerSpells.IsEOF(); rsPlayerSpells.MoveNext()) {
+                QString why;
+                const auto row = SpellRow(rsPlayerSpells.Value("Spell_Num"), rsPlayerSpells.Value("Level"), &why);
+                if (!row) throw CannotLoad(p->PlayerName(), why);
+                known.push_back(*row);
             }
+        }
+        // Damaged spell rows keep the character from loading, as the Load
+        // list says; the spells the check looks up are the ones learnt.
+        std::vector<std::shared_ptr<clsSpell>> spells;
+        const auto learnt = [&](qint64 n) {
+            spells.push_back(Spell_Get(static_cast<Int32>(n)));
+            return spells.back() != nullptr;
+        };
+        if (const auto fault = KnownSpellsFault(known, learnt)) throw CannotLoad(p->PlayerName(), *fault);
+        for (std::size_t i = 0; i < known.size(); ++i) {
+            const auto& s = spells[i];
+            s->SetLevel(static_cast<Int32>(known[i].level));
+            p->Spells()->Add(s->Effect_Msg(), s->Amount(), s->Effect(), s->SpellNum(), s->Desc(), s->Delay(),
+                             s->Level(), s->Spell_Name(), s->Cost(), s->Difficulty(), Num(s->SpellNum()));
         }
         p->Refresh_Stats();
         p->SetHitpoints(hp);
@@ -595,8 +696,31 @@ QString clsBMDB::Get_All_Players() {
 }
 
 std::vector<clsBMDB::StoredCharacter> clsBMDB::StoredCharacters() {
+    // Every character's known spells, read at once, each character's in the
+    // order its load reads them.
+    std::unordered_map<qint64, std::vector<std::pair<QVariant, QVariant>>> spellRows;
+    for (const auto& row :
+         conn_.Query(QStringLiteral("SELECT Player_Num, Spell_Num, Level FROM [player_spells] ORDER BY rowid")).rows)
+        if (row.size() == 3 && row[0].typeId() == QMetaType::LongLong)
+            spellRows[row[0].toLongLong()].emplace_back(row[1], row[2]);
+    const auto held = [this](qint64 n) { return Lookup(rsSpells, "[Spell_Num]", n); };
+    const auto spellDamage = [&](Int32 playerNum) -> std::optional<QString> {
+        const auto rows = spellRows.find(playerNum);
+        if (rows == spellRows.end()) return std::nullopt;
+        std::vector<wire::CharacterSpell> known;
+        for (const auto& [spell, level] : rows->second) {
+            QString why;
+            const auto read = SpellRow(spell, level, &why);
+            if (!read) return why;
+            known.push_back(*read);
+        }
+        return KnownSpellsFault(known, held);
+    };
+
     rsPlayer.ClearFilter();
     std::vector<StoredCharacter> out;
+    // The rows seen so far of each number: the first is the one the number loads.
+    std::unordered_map<Int32, std::pair<int, QString>> seen;
     const int n = rsPlayer.RecordCount();
     if (n > 0) rsPlayer.MoveFirst();
     for (int i = 0; i < n; ++i, rsPlayer.MoveNext()) {
@@ -611,7 +735,23 @@ std::vector<clsBMDB::StoredCharacter> clsBMDB::StoredCharacters() {
         QString why;
         const auto level = WholeNumberIn(rsPlayer.Value("Level"), "level", &why);
         c.Level = level ? QString::number(*level) : QStringLiteral("?");
-        c.Damage = RowDamage(rsPlayer).value_or(QString());
+        auto& [rows, first] = seen[c.PlayerNum];
+        c.Repeat = rows++;
+        if (c.Repeat == 0) {
+            first = c.PlayerName;
+            auto damage = RowDamage(rsPlayer);
+            if (!damage) damage = spellDamage(c.PlayerNum);
+            c.Damage = damage.value_or(QString());
+        } else {
+            // Loading, saving or deleting by the number finds the first row.
+            c.NumberHolder = first;
+            c.Damage = first.trimmed().isEmpty()
+                           ? QStringLiteral("its number, %1, is also that of the character listed above it, and "
+                                            "that number loads that character")
+                                 .arg(c.PlayerNum)
+                           : QStringLiteral("its number, %1, is %2's too (listed above it), and that number loads %2")
+                                 .arg(QString::number(c.PlayerNum), first);
+        }
         out.push_back(std::move(c));
     }
     return out;

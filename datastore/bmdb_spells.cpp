@@ -6,12 +6,10 @@
 #include "model/spell.h"
 #include "model/variantconv.h"
 
+#include <limits>
 #include <unordered_map>
 
 using bmdb::Num;
-
-namespace {
-}
 
 std::shared_ptr<clsSpell> clsBMDB::Spell_Get(Int32 Spell_Num) {
     try {
@@ -171,7 +169,7 @@ void clsBMDB::Player_Interface_Settings_Save(Int32 PlayerNum, Int32 Color0, Int3
                   {Color0, Color1, Color2, Color3, Color4, Color5, Color6, Color7, Filter1, Filter2});
 }
 
-std::vector<Int32> clsBMDB::Player_Settings_Load(Int32 PlayerNum) {
+std::vector<Int32> clsBMDB::Player_Settings_Load(Int32 PlayerNum, QString* unreadable) {
     std::vector<Int32> out(21, 0);
     if (!Lookup(rsPlayerSettings, "[Player_Num]", PlayerNum)) {
         out[1] = -999;
@@ -179,13 +177,36 @@ std::vector<Int32> clsBMDB::Player_Settings_Load(Int32 PlayerNum) {
     }
     const QStringList cols = Names("Spell_Setting_", 1, 5) + Names("Color_", 0, 7) + Names("Filter_", 1, 2) +
                              Names("Mantra", 1, 5);
+    static const char* const kMantras[] = {"Healing", "Attack", "Defense", "Berserk", "Speed"};
+    const auto subject = [](int i) {
+        if (i <= 5) return QStringLiteral("spell slot %1").arg(i);
+        if (i <= 13) return QStringLiteral("message colour %1").arg(i - 5);
+        if (i == 14) return QStringLiteral("the filter of the character's misses");
+        if (i == 15) return QStringLiteral("the filter of the monsters' misses");
+        return QStringLiteral("the %1 mantra's chosen level").arg(QLatin1String(kMantras[i - 16]));
+    };
     for (int i = 1; i <= 20; ++i) {
         const QVariant v = rsPlayerSettings.Value(cols[i - 1]);
         const bool filter = i == 14 || i == 15;
-        if (conv::IsNull(v))
-            out[i] = filter ? 0 : -1;
-        else
-            out[i] = filter ? (conv::CBool(v) ? -1 : 0) : conv::CLng(v);
+        const Int32 none = filter ? 0 : -1;
+        out[i] = none;
+        if (conv::IsNull(v)) continue;
+        // A cell the game cannot read counts as one without a value, and
+        // the caller is told the first such.
+        QString why;
+        if (filter) {
+            try {
+                out[i] = conv::CBool(v) ? -1 : 0;
+            } catch (const BMError&) {
+                why = bmdb::Unreadable(subject(i), false, v, "neither True nor False");
+            }
+        } else if (const auto n = bmdb::WholeNumberIn(v, subject(i), false, &why)) {
+            if (*n < std::numeric_limits<Int32>::min() || *n > std::numeric_limits<Int32>::max())
+                why = bmdb::Unreadable(subject(i), false, v, "too large a number");
+            else
+                out[i] = static_cast<Int32>(*n);
+        }
+        if (!why.isEmpty() && unreadable && unreadable->isEmpty()) *unreadable = why;
     }
     return out;
 }

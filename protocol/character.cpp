@@ -27,8 +27,9 @@ struct Bound {
 };
 
 QString Outside(const Bound& b) {
-    return QStringLiteral("its %1 is %2, outside %3 to %4")
-        .arg(QLatin1String(b.what))
+    const QLatin1String what(b.what);
+    return QStringLiteral("its %1 %2 %3, outside %4 to %5")
+        .arg(what, IsOrAre(what))
         .arg(b.value)
         .arg(b.low)
         .arg(b.high);
@@ -138,7 +139,6 @@ std::optional<QString> CharacterFault(const Character& c, const ICharacterConten
         {"Iron Breaker skill", c.ironBreaker, 0, rules::SkillCap(race, 4)},
         {"time played", c.minutesPlayed, 0, kInt32Max},
         {"number of items", static_cast<qint64>(c.items.size()), 0, std::min<qint64>(kRecordItemsMax, carried)},
-        {"number of spells", static_cast<qint64>(c.spells.size()), 0, kRecordSpellsMax},
     };
     for (const Bound& b : bounds)
         if (b.value < b.low || b.value > b.high) return Outside(b);
@@ -150,15 +150,7 @@ std::optional<QString> CharacterFault(const Character& c, const ICharacterConten
         for (const Bound& b : item)
             if (b.value < b.low || b.value > b.high) return Outside(b);
     }
-    std::set<qint64> known;
-    for (const CharacterSpell& s : c.spells) {
-        const Bound spell[] = {{"spell number", s.spell, kInt32Min, kInt32Max},
-                               {"skill in a spell", s.level, 0, rules::kSpellSkillMax}};
-        for (const Bound& b : spell)
-            if (b.value < b.low || b.value > b.high) return Outside(b);
-        // The game keeps a character's spells by their number.
-        if (!known.insert(s.spell).second) return QStringLiteral("it knows spell %1 twice").arg(s.spell);
-    }
+    if (auto fault = SpellsFault(c.spells)) return fault;
     if (!StatsFit(c))
         return QStringLiteral("the statistics the game derives from its level and attributes do not fit their fields");
 
@@ -172,6 +164,29 @@ std::optional<QString> CharacterFault(const Character& c, const ICharacterConten
             if (!content->HasSpell(s.spell)) return QStringLiteral("spell %1 does not exist").arg(s.spell);
     }
     return std::nullopt;
+}
+
+std::optional<QString> SpellsFault(const std::vector<CharacterSpell>& spells) {
+    const Bound count{"number of spells", static_cast<qint64>(spells.size()), 0, kRecordSpellsMax};
+    if (count.value > count.high) return Outside(count);
+    std::set<qint64> known;
+    for (const CharacterSpell& s : spells) {
+        const Bound spell[] = {{"spell number", s.spell, kInt32Min, kInt32Max},
+                               {"skill in a spell", s.level, 0, rules::kSpellSkillMax}};
+        for (const Bound& b : spell)
+            if (b.value < b.low || b.value > b.high) return Outside(b);
+        // The game keeps a character's spells by their number.
+        if (!known.insert(s.spell).second) return QStringLiteral("it knows spell %1 twice").arg(s.spell);
+    }
+    return std::nullopt;
+}
+
+QString IsOrAre(QLatin1String what) {
+    // The words of the values a character holds that name more than one.
+    static const char* const kPlural[] = {"hit points", "maximum hit points", "donations", "item's charges"};
+    for (const char* plural : kPlural)
+        if (what == QLatin1String(plural)) return QStringLiteral("are");
+    return QStringLiteral("is");
 }
 
 // ---- the two layouts -----------------------------------------------------------

@@ -66,6 +66,13 @@ public:
 // line; nothing when a game can. With content given, every item template,
 // attribute and spell the character names must be in it.
 std::optional<QString> CharacterFault(const Character& c, const ICharacterContent* content = nullptr);
+// The part of that check that a character's known spells meet: how many,
+// each one's number and skill, and none known twice.
+std::optional<QString> SpellsFault(const std::vector<CharacterSpell>& spells);
+
+// "is" or "are", as the words that name a value take it: "its hit points
+// are -1", "its level is 0".
+QString IsOrAre(QLatin1String what);
 
 // The upload record as the server receives it: fields[0] the code (3 or
 // 36), then fields 2 on up to the one before "EOF". Numbers are written as

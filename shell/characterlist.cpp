@@ -41,10 +41,14 @@ std::vector<Entry> Entries(clsBMDB& db) {
         Entry e;
         e.PlayerNum = c.PlayerNum;
         e.Name = c.PlayerName.trimmed().isEmpty() ? QStringLiteral("(no name)") : c.PlayerName;
-        e.Called = c.PlayerName.trimmed().isEmpty() ? QStringLiteral("This character") : c.PlayerName;
+        e.Called = clsBMDB::Called(c.PlayerName);
         e.Damage = c.Damage;
+        e.Repeat = c.Repeat;
+        e.NumberHolder = c.NumberHolder;
         e.Row = e.Name + QLatin1Char('\t') + c.Level;
-        if (const auto it = waiting.find(c.PlayerNum); it != waiting.end()) {
+        // The number's marks are the first row's: a later row is damaged.
+        const auto it = c.Repeat == 0 ? waiting.find(c.PlayerNum) : waiting.end();
+        if (it != waiting.end()) {
             e.Waiting = it->second;
             const QString user = e.Waiting->SettleUser();
             e.Row += QStringLiteral(" (waiting for the online server to confirm %1)").arg(WhatWaits(*e.Waiting));
@@ -64,9 +68,9 @@ std::vector<Entry> Entries(clsBMDB& db) {
     return out;
 }
 
-const Entry* Find(const std::vector<Entry>& entries, Int32 playerNum) {
+const Entry* Find(const std::vector<Entry>& entries, Int32 playerNum, int repeat) {
     for (const Entry& e : entries)
-        if (e.PlayerNum == playerNum) return &e;
+        if (e.PlayerNum == playerNum && e.Repeat == repeat) return &e;
     return nullptr;
 }
 
@@ -75,12 +79,18 @@ bool OffersLogin(const Entry& e) { return e.Waiting && !e.Waiting->SettleUser().
 QString LoadRefusal(const Entry& e) {
     // Settled first: the answer may remove the character or leave it whole.
     if (e.Waiting) return Refusal(e, QStringLiteral("loaded"), QString());
-    if (!e.Damage.isEmpty())
-        return QStringLiteral("%1 cannot be loaded: %2. The data file keeps it as it is.").arg(e.Called, e.Damage);
+    if (!e.Damage.isEmpty()) return clsBMDB::CannotLoadWords(e.Called, e.Damage);
     return QString();
 }
 
 QString DeleteRefusal(const Entry& e) {
+    if (e.Repeat > 0) {
+        const QString holder = e.NumberHolder.trimmed().isEmpty() ? QStringLiteral("the character listed above it")
+                                                                   : e.NumberHolder;
+        return QStringLiteral("%1 cannot be deleted: its number, %2, is also that of %3, and a deletion by that "
+                              "number would delete %3. The data file keeps both as they are.")
+            .arg(e.Called, QString::number(e.PlayerNum), holder);
+    }
     if (!e.Waiting) return QString();
     // A transfer the server may never have stored leaves this the only copy.
     return Refusal(e, QStringLiteral("deleted"),

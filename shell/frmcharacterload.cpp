@@ -30,6 +30,16 @@ int SelectedRow(const QListWidget* list) {
     return row >= 0 && list->item(row)->isSelected() ? row : -1;
 }
 
+// The rows listed before this one that hold its number: a row is told from
+// another of the same number by its place among them.
+int RepeatOf(const QListWidget* list, int row) {
+    const Int32 number = mdlPublic::ItemData(list->item(row));
+    int before = 0;
+    for (int i = 0; i < row; ++i)
+        if (mdlPublic::ItemData(list->item(i)) == number) ++before;
+    return before;
+}
+
 constexpr Int32 kBackColor = 0xE0E0E0;
 constexpr Int32 kFace = 0xC0C0C0;
 // The list is at least as wide as it always was, and grows with its
@@ -155,16 +165,17 @@ void frmCharacterLoad::FitWidth() {
 
 void frmCharacterLoad::ShowReason() {
     const int row = SelectedRow(lstChar);
-    const charlist::Entry* e = row >= 0 ? charlist::Find(entries_, mdlPublic::ItemData(lstChar->item(row))) : nullptr;
+    const charlist::Entry* e =
+        row >= 0 ? charlist::Find(entries_, mdlPublic::ItemData(lstChar->item(row)), RepeatOf(lstChar, row)) : nullptr;
     lblReason->setText(e ? e->Reason : QString());
 }
 
-std::optional<charlist::Entry> frmCharacterLoad::EntryOf(Int32 number) const {
+std::optional<charlist::Entry> frmCharacterLoad::EntryOf(Int32 number, int repeat) const {
     if (!GameDB) return std::nullopt;
     // As the file holds it now: a login may have settled it since the list
     // was filled.
     const auto entries = charlist::Entries(*GameDB);
-    if (const charlist::Entry* e = charlist::Find(entries, number)) return *e;
+    if (const charlist::Entry* e = charlist::Find(entries, number, repeat)) return *e;
     return std::nullopt;
 }
 
@@ -188,16 +199,16 @@ bool frmCharacterLoad::Load_Selected_Character() {
         MsgBox(QStringLiteral("There are no characters to load, Please create one."));
         return false;
     }
-    QListWidgetItem* row = SelectedRow(lstChar) >= 0 ? lstChar->item(SelectedRow(lstChar)) : nullptr;
-    if (!row) {
+    const int index = SelectedRow(lstChar);
+    if (index < 0) {
         MsgBox(QStringLiteral("Please select a character first."));
         return false;
     }
-    const Int32 number = mdlPublic::ItemData(row);
+    const Int32 number = mdlPublic::ItemData(lstChar->item(index));
     // A character sent for transfer may already be on the server, and one
     // received may still be let go there: each is played only once a login
     // has settled it. A damaged row is never loaded.
-    if (const auto entry = EntryOf(number)) {
+    if (const auto entry = EntryOf(number, RepeatOf(lstChar, index))) {
         if (const QString refusal = charlist::LoadRefusal(*entry); !refusal.isEmpty()) {
             OfferLogin(*entry, refusal);
             return false;
@@ -219,11 +230,13 @@ void frmCharacterLoad::cmdDelete_Click() {
     const int index = SelectedRow(lstChar);
     if (index < 0 || !GameDB) return;
     const Int32 number = mdlPublic::ItemData(lstChar->item(index));
-    if (number == CurrentPlayer()->PlayerNum()) {
+    const auto entry = EntryOf(number, RepeatOf(lstChar, index));
+    // A later row of the loaded character's number is not the loaded one.
+    if (number == CurrentPlayer()->PlayerNum() && !(entry && entry->Repeat > 0)) {
         MsgBox(QStringLiteral("Cannot delete the loaded character."), box::Buttons::OkOnly, kDeleteTitle);
         return;
     }
-    if (const auto entry = EntryOf(number)) {
+    if (entry) {
         if (const QString refusal = charlist::DeleteRefusal(*entry); !refusal.isEmpty()) {
             OfferLogin(*entry, refusal);
             return;
@@ -252,10 +265,12 @@ void frmCharacterLoad::changeEvent(QEvent* e) {
     // closes: keep the player's choice across the refill.
     const int row = SelectedRow(lstChar);
     const Int32 chosen = row >= 0 ? mdlPublic::ItemData(lstChar->item(row)) : 0;
+    const int repeat = row >= 0 ? RepeatOf(lstChar, row) : 0;
     Fill_Character_List();
     if (row >= 0) {
+        int seen = 0;
         for (int i = 0; i < lstChar->count(); ++i)
-            if (mdlPublic::ItemData(lstChar->item(i)) == chosen) {
+            if (mdlPublic::ItemData(lstChar->item(i)) == chosen && seen++ == repeat) {
                 lstChar->setCurrentRow(i);
                 break;
             }

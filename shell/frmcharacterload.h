@@ -30,8 +30,9 @@ protected:
 
 private:
     explicit frmCharacterLoad(QWidget* parent = nullptr);
-    // The character's entry as the file holds it now; none when it is gone.
-    std::optional<charlist::Entry> EntryOf(Int32 number) const;
+    // The entry of the row of that number after `repeat` others of it, as
+    // the file holds it now; none when it is gone.
+    std::optional<charlist::Entry> EntryOf(Int32 number, int repeat) const;
     // Asks the refusal's question; on Yes the list closes and the online
     // window opens at its login for the entry's user, with no character
     // loaded. True when it did.

@@ -190,6 +190,47 @@ TEST_F(SettingsTest, ALaterCallReselectsTheSpellSlotsOnly) {
     EXPECT_EQ(Filter_MonsterMiss, num::True);
 }
 
+// Settings the game cannot read whole are told once, as the adventure
+// begins: the readable ones apply, the others keep what is in force (a
+// filter reads as off), and the file keeps the row as it is until the
+// adventure's end stores the settings in use then.
+TEST_F(SettingsTest, UnreadableSettingsAreToldOnceAndTheFileKeepsThemUntilTheEnd) {
+    fixture.Db().Player_Settings_Save(1, 12, 12, -1, -1, -1, 0x010101, 0x020202, -1, -1, -1, -1, -1, -1, true, true);
+    fixture.Db().Player_Mantra_Settings_Save(1, 3, -1, -1, -1, -1);
+    fixture.Db().Conn().Execute(
+        QStringLiteral("UPDATE player_settings SET Color_1 = 'red', Spell_Setting_2 = 70000, Filter_2 = 'yes'"));
+    fixture.Open();  // as the game opens the file
+    const auto row = [&] { return fixture.Db().Conn().Query(QStringLiteral("SELECT * FROM player_settings")).rows; };
+    const auto before = row();
+    Color_MonsterHit = 0x112233;
+    LoadWith({});
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("Talvi's window settings could not all be read (message colour 2 holds \"red\", which is "
+                             "no number): the defaults are used in their place. The data file keeps them as they are "
+                             "until the adventure ends, which stores the settings in use then."));
+    EXPECT_EQ(boxes.Last().icon(), box::Icon::Exclamation);
+    EXPECT_EQ(Selected(0), 1);
+    EXPECT_EQ(Selected(1), 0);  // a number beyond 16 bits names none of its spells
+    EXPECT_EQ(Color_PlayerHit, 0x010101);
+    EXPECT_EQ(Color_MonsterHit, 0x112233);
+    EXPECT_EQ(Filter_PlayerMiss, num::True);
+    EXPECT_EQ(Filter_MonsterMiss, num::False);
+    EXPECT_EQ(player->Mantra1(), 3);
+    EXPECT_EQ(row(), before);
+
+    core->Apply_Player_Settings();  // as after a spell is learnt
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(row(), before);
+
+    core->Form_Unload();
+    QString unreadable;
+    const std::vector<Int32> stored = fixture.Db().Player_Settings_Load(1, &unreadable);
+    EXPECT_EQ(unreadable, QString());
+    EXPECT_EQ(stored[7], 0x112233);
+    EXPECT_EQ(stored[2], -1);
+}
+
 // --- no tick inside a tick --------------------------------------------------------------
 
 bool WaitFor(const std::function<bool()>& done, int ms) {

@@ -677,6 +677,10 @@ TEST_F(PlayerStoreTest, TheStoredCharactersNameEveryDamagedRowAndListTheRest) {
         {"Hardcore = NULL", "12", "its hardcore mark is empty"},
         {"Level = 7.5", "8", ""},
         {"IronSkin = 'thick'", "12", "its Iron Skin skill holds \"thick\", which is no number"},
+        {"HP = 'abc'", "12", "its hit points hold \"abc\", which is no number"},
+        {"Donations = NULL", "12", "its donations are empty"},
+        {"HP = -3", "12", "its hit points are -3, outside 0 to 32767"},
+        {"Exp = 'a' || char(7)", "12", "its experience holds \"a\uFFFD\", which is no number"},
     };
     for (const Case& c : cases) {
         auto p = NewHero(QString::fromLatin1(c.set));
@@ -697,7 +701,7 @@ TEST_F(PlayerStoreTest, TheStoredCharactersNameEveryDamagedRowAndListTheRest) {
         EXPECT_EQ(s.PlayerNum, static_cast<Int32>(i + 3));
         EXPECT_EQ(s.PlayerName, QString::fromLatin1(cases[i].set));
         EXPECT_EQ(s.Level, QString::fromLatin1(cases[i].level));
-        EXPECT_EQ(s.Damage, QString::fromLatin1(cases[i].damage));
+        EXPECT_EQ(s.Damage, QString::fromUtf8(cases[i].damage));
     }
     EXPECT_EQ(boxes.Count(), 0u);
 }
@@ -800,11 +804,174 @@ TEST_F(PlayerStoreTest, ACharacterKnowingASpellTheContentLacksIsToldInWordsAndKe
     boxes.Clear();
     EXPECT_EQ(db().Player_Get(p->PlayerNum()), nullptr);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("The character knows spell 4, which the game content of the data file "
-                                                "does not hold, so it cannot be loaded; it is kept in the file as it "
-                                                "was."));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Aldric cannot be loaded: it knows spell 4, which the game content of "
+                                                "the data file does not hold. The data file keeps it as it is."));
     EXPECT_EQ(Count("Player", p->PlayerNum()), 1);
     EXPECT_EQ(Count("player_spells", p->PlayerNum()), 1);
+}
+
+// A known-spell row the load cannot take keeps the character from loading,
+// told in one box in plain words, as the Load list names it; the rows stay
+// in the file as they are, and another character's spells load as always.
+TEST_F(PlayerStoreTest, DamagedSpellRowsKeepTheCharacterFromLoadingInPlainWords) {
+    struct Case {
+        const char* what;
+        const char* rows;  // VALUES of player_spells (Player_Num, Spell_Num, Level), the character 2
+        const char* damage;
+    };
+    const Case cases[] = {
+        {"a skill that is Null", "(2, 3, NULL)", "its skill in spell 3 is empty"},
+        {"a skill that is a text", "(2, 3, 1), (2, 5, 'high')", "its skill in spell 5 holds \"high\", which is no number"},
+        {"a spell number that is Null", "(2, NULL, 4)", "the number of one of its known spells is empty"},
+        {"a spell number that is a text", "(2, 'Spark', 4)",
+         "the number of one of its known spells holds \"Spark\", which is no number"},
+        {"a spell the content lacks", "(2, 3, 1), (2, 4, 2)",
+         "it knows spell 4, which the game content of the data file does not hold"},
+        {"a spell known twice", "(2, 5, 1), (2, 5, 7)", "it knows spell 5 twice"},
+        {"a skill below 0", "(2, 8, -1)", "its skill in a spell is -1, outside 0 to 100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureDb file(Content());
+        clsBMDB& store = file.Open();
+        auto sound = NewHero(QStringLiteral("Sound"));
+        sound->SetPlayerNum(store.Player_Update(sound));
+        ASSERT_EQ(store.Player_Update(NewHero()), 2);
+        store.Conn().Execute(QStringLiteral("INSERT INTO player_spells (Player_Num, Spell_Num, Level) VALUES (1, 3, 9), "
+                                            "(1, 8, 2), %1")
+                                 .arg(QLatin1String(c.rows)));
+        file.Open();
+        const auto rows = [&] {
+            return file.Db().Conn().Query(QStringLiteral("SELECT quote(Spell_Num), quote(Level) FROM player_spells "
+                                                         "ORDER BY rowid")).rows;
+        };
+        const auto before = rows();
+        boxes.Clear();
+        const auto listed = file.Db().StoredCharacters();
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(listed[0].Damage, QString());
+        EXPECT_EQ(listed[1].Damage, QString::fromLatin1(c.damage));
+        EXPECT_EQ(file.Db().Player_Get(2), nullptr);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, clsBMDB::CannotLoadWords(QStringLiteral("Aldric"), QString::fromLatin1(c.damage)));
+        EXPECT_EQ(boxes.Last().text, QStringLiteral("Aldric cannot be loaded: %1. The data file keeps it as it is.")
+                                         .arg(QString::fromLatin1(c.damage)));
+        auto q = file.Db().Player_Get(1);
+        ASSERT_TRUE(q);
+        ASSERT_EQ(q->Spells()->Count(), 2);
+        EXPECT_EQ(q->Spells()->Item(1)->Level(), 9);
+        EXPECT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(rows(), before);
+    }
+}
+
+// Two of a character's item rows with one number (a file whose Item table
+// lets a number be given twice) are told in the one box of items that
+// cannot be read; the character carries the rest, and no save takes them
+// for items it dropped or writes them over.
+TEST_F(PlayerStoreTest, AnItemNumberGivenTwiceLeavesBothRowsAsTheyAre) {
+    for (const char* sql : {"CREATE TABLE Copy AS SELECT * FROM Item", "DROP TABLE Item",
+                            "ALTER TABLE Copy RENAME TO Item"})
+        db().Conn().Execute(QString::fromLatin1(sql));
+    auto p = NewHero();
+    p->SetPlayerNum(db().Player_Update(p));
+    for (const char* values : {"(7, 10, 1, 1, 1, 0, 0)", "(7, 11, 1, 1, 1, -1, 0)", "(8, 12, 1, 1, 1, 0, 3)"})
+        db().Conn().Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
+                                           "Equiped, Use_Charge) VALUES %1")
+                                .arg(QLatin1String(values)));
+    fixture.Open();
+    const auto rows = [&] {
+        return db().Conn().Query(QStringLiteral("SELECT * FROM Item ORDER BY rowid")).rows;
+    };
+    const auto before = rows();
+    auto q = db().Player_Get(1);
+    ASSERT_TRUE(q);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("2 of Aldric's items could not be read (the first: 2 of its items have the same number, 7, "
+                             "so the game cannot tell them apart). Aldric goes on without them; they stay in the data "
+                             "file as they are."));
+    ASSERT_EQ(q->Inventory_Count(), 1);
+    EXPECT_EQ(q->Get_All_Inventory_Item()[0]->ItemNum(), 8);
+    boxes.Clear();
+    EXPECT_EQ(db().Player_Update(q), 1);
+    EXPECT_EQ(rows(), before);
+    // The item it carries dropped: only that row goes.
+    q->Remove_Inventory_Item(8);
+    EXPECT_EQ(db().Player_Update(q), 1);
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+    auto after = before;
+    after.pop_back();
+    EXPECT_EQ(rows(), after);
+}
+
+// A settings cell the game cannot read counts as one without a value; the
+// first such is named, the readable cells are read, and nothing is written.
+TEST_F(PlayerStoreTest, SettingsCellsThatCannotBeReadCountAsEmptyAndAreNamed) {
+    db().Player_Settings_Save(1, 3, 5, 8, -1, 3, 10, 11, 12, 13, 14, 15, 16, 17, true, true);
+    db().Player_Mantra_Settings_Save(1, 1, 2, 3, 4, 5);
+    struct Case {
+        const char* set;  // SQL for the row's columns
+        std::vector<std::pair<int, Int32>> read;  // the elements that differ from what was stored
+        const char* why;  // the first cell that cannot be read
+    };
+    const Case cases[] = {
+        {"Color_2 = 'abc'", {{8, -1}}, "message colour 3 holds \"abc\", which is no number"},
+        {"Spell_Setting_2 = ''", {{2, -1}}, "spell slot 2 is empty"},
+        {"Spell_Setting_4 = 5000000000", {{4, -1}}, "spell slot 4 holds \"5000000000\", which is too large a number"},
+        {"Filter_2 = 'perhaps'", {{15, 0}},
+         "the filter of the monsters' misses holds \"perhaps\", which is neither True nor False"},
+        {"Mantra3 = 'x', Color_0 = 'y'", {{6, -1}, {18, -1}}, "message colour 1 holds \"y\", which is no number"},
+        {"Mantra1 = 2.5", {{16, 2}}, ""},
+    };
+    const Int32 stored[] = {0, 3, 5, 8, -1, 3, 10, 11, 12, 13, 14, 15, 16, 17, -1, -1, 1, 2, 3, 4, 5};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        db().Conn().Execute(QStringLiteral("UPDATE player_settings SET %1").arg(QLatin1String(c.set)));
+        fixture.Open();
+        const auto row = [&] { return db().Conn().Query(QStringLiteral("SELECT * FROM player_settings")).rows; };
+        const auto before = row();
+        QString why;
+        const std::vector<Int32> s = db().Player_Settings_Load(1, &why);
+        EXPECT_EQ(why, QString::fromLatin1(c.why));
+        std::vector<Int32> want(std::begin(stored), std::end(stored));
+        for (const auto& [element, value] : c.read) want[static_cast<std::size_t>(element)] = value;
+        for (int i = 1; i <= 20; ++i) EXPECT_EQ(s[i], want[i]) << i;
+        EXPECT_EQ(row(), before);
+        EXPECT_EQ(boxes.Count(), 0u);
+        db().Player_Settings_Save(1, 3, 5, 8, -1, 3, 10, 11, 12, 13, 14, 15, 16, 17, true, true);
+        db().Player_Mantra_Settings_Save(1, 1, 2, 3, 4, 5);
+    }
+}
+
+// A description held as bytes that are no UTF-8 text (the Windows code page
+// of an older file, a binary cell) loads as the text they stand for, with
+// its control characters shown safely and its line breaks kept.
+TEST_F(PlayerStoreTest, ADescriptionLoadsAsTextWhateverItsBytes) {
+    struct Case {
+        const char* what;
+        const char* cell;  // as SQL
+        QString shown;
+    };
+    const Case cases[] = {
+        {"UTF-8 text", "'Café'", QStringLiteral("Caf\u00E9")},
+        {"UTF-8 bytes in a binary cell", "X'436166C3A90A6F6B'", QStringLiteral("Caf\u00E9\nok")},
+        {"code-page bytes in a binary cell", "X'43616692E90D0A'", QStringLiteral("Caf\u2019\u00E9\r\n")},
+        {"code-page bytes in a text cell", "CAST(X'43616692E9' AS TEXT)", QStringLiteral("Caf\u2019\u00E9")},
+        {"control bytes", "X'4100420709'", QStringLiteral("A\uFFFDB\uFFFD\t")},
+        {"a replacement character written as text", "'A\uFFFD'", QStringLiteral("A\uFFFD")},
+    };
+    auto p = NewHero();
+    p->SetPlayerNum(db().Player_Update(p));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().Conn().Execute(QStringLiteral("UPDATE Player SET player_desc = %1").arg(QString::fromUtf8(c.cell)));
+        fixture.Open();
+        auto q = db().Player_Get(1);
+        ASSERT_TRUE(q);
+        EXPECT_EQ(q->PlayerDesc(), c.shown);
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
 }
 
 TEST_F(PlayerStoreTest, AFailedSaveWritesNothingAndSaysSo) {
@@ -1063,7 +1230,7 @@ TEST_F(PlayerStoreTest, AReceivedCharacterOutsideTheGamesRulesIsRefusedWithItsRe
     };
     const Case cases[] = {
         {"hit points", WithField(good, 10, QStringLiteral("0")), WithField(good, 10, QStringLiteral("-32768")),
-         "its hit points is -32768, outside 0 to 32767"},
+         "its hit points are -32768, outside 0 to 32767"},
         {"experience", WithField(good, 15, QStringLiteral("128000")), WithField(good, 15, QStringLiteral("-1")),
          "its experience is -1, outside 0 to 128000"},
         {"drunkenness", WithField(good, 19, QStringLiteral("80")), WithField(good, 19, QStringLiteral("81")),

@@ -101,9 +101,9 @@ struct Edge {
 };
 
 const Edge kEdges[] = {
-    {"hit points", [](Character& c, qint64 v) { c.hitpoints = v; }, 0, -1, "its hit points is -1, outside 0 to 32767"},
+    {"hit points", [](Character& c, qint64 v) { c.hitpoints = v; }, 0, -1, "its hit points are -1, outside 0 to 32767"},
     {"hit points far below", [](Character& c, qint64 v) { c.hitpoints = v; }, 1, -32768,
-     "its hit points is -32768, outside 0 to 32767"},
+     "its hit points are -32768, outside 0 to 32767"},
     {"experience at the last level", [](Character& c, qint64 v) { c.exp = v; }, 446524000, 446524001,
      "its experience is 446524001, outside 0 to 446524000"},
     {"experience at level 1", [](Character& c, qint64 v) { AtLevel(c, 1), c.exp = v; }, 1000, 1001,
@@ -121,7 +121,7 @@ const Edge kEdges[] = {
     {"flee threshold pasted below 0", [](Character& c, qint64 v) { c.wimpy = v; }, -9, -10,
      "its flee threshold is -10, outside -9 to 99"},
     {"donations", [](Character& c, qint64 v) { c.donations = v; }, 0, -1,
-     "its donations is -1, outside 0 to 2147483647"},
+     "its donations are -1, outside 0 to 2147483647"},
     {"Healing mantra", [](Character& c, qint64 v) { c.mantra1Max = v; }, 10, 11,
      "its Healing mantra's maximum is 11, outside 0 to 10"},
     {"Attack mantra", [](Character& c, qint64 v) { c.mantra2Max = v; }, 15, 16,

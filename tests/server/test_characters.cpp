@@ -93,7 +93,7 @@ struct Forged {
 };
 const Forged kForged[] = {
     {"hit points", [](qint64 id, const QString& v) { return With(id, 10, v); }, "0", "-32768",
-     "its hit points is -32768, outside 0 to 32767"},
+     "its hit points are -32768, outside 0 to 32767"},
     {"experience", [](qint64 id, const QString& v) { return With(id, 15, v); }, "16000", "16001",
      "its experience is 16001, outside 0 to 16000"},
     {"experience below 0", [](qint64 id, const QString& v) { return With(id, 15, v); }, "0", "-1",

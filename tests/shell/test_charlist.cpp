@@ -155,51 +155,93 @@ QByteArray FileBytes(const QString& path) {
 }
 
 // A file copied from the shipped one holds two sound characters, Bo (1) and
-// Cy (2), and then a damage to Cy. The list opens with no box and lists
-// both, Cy on one line that says it is damaged; loading Cy is refused in
-// one box that says what is wrong, and Bo still loads. Items of a template
-// the file lacks are told in one box, the character loading without them.
-// Nothing is written to the file.
-TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharacterLoads) {
+// Cy (2), and then a damage to Cy's rows. The list opens with no box and
+// lists every row, a damaged one on one line that says so; loading the
+// chosen row is refused in one box that says what is wrong, or loads it.
+// Items that cannot be read are told in one box, the character loading
+// without them. Every sound row loads its own character, and nothing is
+// written to the file.
+TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharactersLoad) {
     struct Case {
         const char* what;
-        QString damage;  // SQL on Cy's rows
-        QString row;     // Cy's line in the list
-        QString box;     // the one box loading Cy shows; empty: none
-        bool loads;      // Cy loads
+        QStringList damage;  // SQL on Cy's rows
+        QStringList rows;    // the lines after Bo's
+        QString box;         // the one box loading the chosen row shows; empty: none
+        bool loads;          // the chosen row loads
+        int chosen = 1;
+        int items = 0;       // what Cy carries when it loads
     };
     const QString refused = QStringLiteral("Cy cannot be loaded: %1. The data file keeps it as it is.");
     const QString damaged = QStringLiteral(" (damaged: it cannot be loaded)");
+    const QString cyDamaged = QStringLiteral("Cy\t3") + damaged;
+    const QString spell = QStringLiteral("INSERT INTO player_spells (Player_Num, Spell_Num, Level) VALUES (2, %1, %2)");
+    // A file made elsewhere, whose table lets a key be given twice.
+    const auto withoutKey = [](const char* table) {
+        const QString t = QString::fromLatin1(table);
+        return QStringList{QStringLiteral("CREATE TABLE Copy AS SELECT * FROM [%1]").arg(t),
+                           QStringLiteral("DROP TABLE [%1]").arg(t),
+                           QStringLiteral("ALTER TABLE Copy RENAME TO [%1]").arg(t)};
+    };
+    const QString item = QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
+                                        "Equiped, Use_Charge) VALUES (%1, %2, 1, 1, 2, 0, 0)");
     const Case cases[] = {
-        {"a name that is Null", QStringLiteral("UPDATE Player SET Player_Name = NULL WHERE Player_Num = 2"),
-         QStringLiteral("(no name)\t3") + damaged,
+        {"a name that is Null", {QStringLiteral("UPDATE Player SET Player_Name = NULL WHERE Player_Num = 2")},
+         {QStringLiteral("(no name)\t3") + damaged},
          QStringLiteral("This character cannot be loaded: it has no name. The data file keeps it as it is."), false},
-        {"a name that is empty", QStringLiteral("UPDATE Player SET Player_Name = '' WHERE Player_Num = 2"),
-         QStringLiteral("(no name)\t3") + damaged,
+        {"a name that is empty", {QStringLiteral("UPDATE Player SET Player_Name = '' WHERE Player_Num = 2")},
+         {QStringLiteral("(no name)\t3") + damaged},
          QStringLiteral("This character cannot be loaded: it has no name. The data file keeps it as it is."), false},
-        {"a level that is a text", QStringLiteral("UPDATE Player SET Level = 'high' WHERE Player_Num = 2"),
-         QStringLiteral("Cy\t?") + damaged, refused.arg(QStringLiteral("its level holds \"high\", which is no number")),
+        {"a level that is a text", {QStringLiteral("UPDATE Player SET Level = 'high' WHERE Player_Num = 2")},
+         {QStringLiteral("Cy\t?") + damaged}, refused.arg(QStringLiteral("its level holds \"high\", which is no number")),
          false},
-        {"a strength that is Null", QStringLiteral("UPDATE Player SET Str = NULL WHERE Player_Num = 2"),
-         QStringLiteral("Cy\t3") + damaged, refused.arg(QStringLiteral("its strength is empty")), false},
-        {"a level of -5", QStringLiteral("UPDATE Player SET Level = -5 WHERE Player_Num = 2"),
-         QStringLiteral("Cy\t-5") + damaged, refused.arg(QStringLiteral("its level is -5, outside 1 to 150")), false},
-        {"a highest dungeon of 99", QStringLiteral("UPDATE Player SET DUNGEON = 99 WHERE Player_Num = 2"),
-         QStringLiteral("Cy\t3") + damaged, refused.arg(QStringLiteral("its highest dungeon is 99, outside 1 to 10")),
+        {"a strength that is Null", {QStringLiteral("UPDATE Player SET Str = NULL WHERE Player_Num = 2")}, {cyDamaged},
+         refused.arg(QStringLiteral("its strength is empty")), false},
+        {"hit points that are a text", {QStringLiteral("UPDATE Player SET HP = 'abc' WHERE Player_Num = 2")},
+         {cyDamaged}, refused.arg(QStringLiteral("its hit points hold \"abc\", which is no number")), false},
+        {"a level of -5", {QStringLiteral("UPDATE Player SET Level = -5 WHERE Player_Num = 2")},
+         {QStringLiteral("Cy\t-5") + damaged}, refused.arg(QStringLiteral("its level is -5, outside 1 to 150")), false},
+        {"a highest dungeon of 99", {QStringLiteral("UPDATE Player SET DUNGEON = 99 WHERE Player_Num = 2")},
+         {cyDamaged}, refused.arg(QStringLiteral("its highest dungeon is 99, outside 1 to 10")), false},
+        {"a level beyond 16 bits", {QStringLiteral("UPDATE Player SET Level = 70000 WHERE Player_Num = 2")},
+         {QStringLiteral("Cy\t70000") + damaged}, refused.arg(QStringLiteral("its level is 70000, outside 1 to 150")),
          false},
-        {"a level beyond 16 bits", QStringLiteral("UPDATE Player SET Level = 70000 WHERE Player_Num = 2"),
-         QStringLiteral("Cy\t70000") + damaged, refused.arg(QStringLiteral("its level is 70000, outside 1 to 150")),
+        {"a skill in a spell that is empty", {spell.arg(1).arg(QStringLiteral("NULL"))}, {cyDamaged},
+         refused.arg(QStringLiteral("its skill in spell 1 is empty")), false},
+        {"a skill in a spell that is a text", {spell.arg(1).arg(2), spell.arg(2).arg(QStringLiteral("'abc'"))},
+         {cyDamaged}, refused.arg(QStringLiteral("its skill in spell 2 holds \"abc\", which is no number")), false},
+        {"a spell the content lacks", {spell.arg(99999).arg(5)}, {cyDamaged},
+         refused.arg(QStringLiteral("it knows spell 99999, which the game content of the data file does not hold")),
          false},
-        {"a name that holds |", QStringLiteral("UPDATE Player SET Player_Name = 'Cy|7|x' WHERE Player_Num = 2"),
-         QStringLiteral("Cy|7|x\t3"), QString(), true},
+        {"a spell known twice", {spell.arg(1).arg(2), spell.arg(1).arg(3)}, {cyDamaged},
+         refused.arg(QStringLiteral("it knows spell 1 twice")), false},
+        {"a skill in a spell beyond the most", {spell.arg(1).arg(150)}, {cyDamaged},
+         refused.arg(QStringLiteral("its skill in a spell is 150, outside 0 to 100")), false},
+        {"a name that holds |", {QStringLiteral("UPDATE Player SET Player_Name = 'Cy|7|x' WHERE Player_Num = 2")},
+         {QStringLiteral("Cy|7|x\t3")}, QString(), true},
         {"20 items of a template the file lacks",
-         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
-                        "INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, Equiped, Use_Charge) "
-                        "SELECT 1000 + i, 99999, 1, 1, 2, 0, 0 FROM n"),
-         QStringLiteral("Cy\t3"),
+         {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+                         "INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, Equiped, "
+                         "Use_Charge) SELECT 1000 + i, 99999, 1, 1, 2, 0, 0 FROM n")},
+         {QStringLiteral("Cy\t3")},
          QStringLiteral("20 of Cy's items could not be read (the first: item 1001 is of template 99999, which the data "
                         "file does not hold). Cy goes on without them; they stay in the data file as they are."),
          true},
+        {"an item number given twice",
+         withoutKey("Item") + QStringList{item.arg(1001).arg(101), item.arg(1001).arg(102), item.arg(1002).arg(103)},
+         {QStringLiteral("Cy\t3")},
+         QStringLiteral("2 of Cy's items could not be read (the first: 2 of its items have the same number, 1001, so "
+                        "the game cannot tell them apart). Cy goes on without them; they stay in the data file as "
+                        "they are."),
+         true, 1, 1},
+        {"two rows of one number",
+         withoutKey("Player") +
+             QStringList{QStringLiteral("INSERT INTO Player SELECT * FROM Player WHERE Player_Num = 2"),
+                         QStringLiteral("UPDATE Player SET Player_Name = 'Di', Level = 4 "
+                                        "WHERE rowid = (SELECT max(rowid) FROM Player)")},
+         {QStringLiteral("Cy\t3"), QStringLiteral("Di\t4") + damaged},
+         QStringLiteral("Di cannot be loaded: its number, 2, is Cy's too (listed above it), and that number loads Cy. "
+                        "The data file keeps it as it is."),
+         false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,7 +249,7 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharacterLoads) {
         FixtureDb fixture(ShippedDataFile(), {});
         StoreCharacter(fixture.Open(), QStringLiteral("Bo"), 7);
         StoreCharacter(fixture.Db(), QStringLiteral("Cy"), 3);
-        fixture.Db().Conn().Execute(c.damage);
+        for (const QString& sql : c.damage) fixture.Db().Conn().Execute(sql);
         // As the game starts on the file.
         fixture.Open();
         const QByteArray before = FileBytes(fixture.Path());
@@ -218,11 +260,11 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharacterLoads) {
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
         auto* list = FindControl<QListWidget>(w, QStringLiteral("lstChar"));
-        ASSERT_EQ(list->count(), 2);
-        EXPECT_EQ(list->item(0)->text(), QStringLiteral("Bo\t7"));
-        EXPECT_EQ(list->item(1)->text(), c.row);
+        QStringList listed;
+        for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+        ASSERT_EQ(listed, QStringList{QStringLiteral("Bo\t7")} + c.rows);
 
-        ClickRow(list, 1);
+        ClickRow(list, c.chosen);
         LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdLoad")));
         FlushClosedWindows();
         if (c.box.isEmpty()) {
@@ -233,12 +275,8 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharacterLoads) {
         }
         if (c.loads) {
             EXPECT_EQ(CurrentPlayer()->PlayerNum(), 2);
-            EXPECT_EQ(CurrentPlayer()->Inventory_Count(), 0);
+            EXPECT_EQ(CurrentPlayer()->Inventory_Count(), c.items);
             EXPECT_TRUE(frmMain::Instance()->isVisible());
-            frmMain::Instance()->cmdLoad_Click();
-            w = FindWindow(QStringLiteral("frmCharacterLoad"));
-            ASSERT_NE(w, nullptr);
-            list = FindControl<QListWidget>(w, QStringLiteral("lstChar"));
         } else {
             EXPECT_EQ(CurrentPlayer()->PlayerNum(), -1);
             EXPECT_TRUE(w->isVisible());
@@ -246,17 +284,76 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharacterLoads) {
             EXPECT_EQ(FindControl<QLabel>(w, QStringLiteral("lblReason"))->text() +
                           QStringLiteral(" The data file keeps it as it is."),
                       c.box);
+            w->close();
+            FlushClosedWindows();
         }
-        boxes.Clear();
-        ClickRow(list, 0);
-        LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdLoad")));
-        FlushClosedWindows();
-        EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
-        EXPECT_EQ(CurrentPlayer()->PlayerName(), QStringLiteral("Bo"));
-        EXPECT_TRUE(frmMain::Instance()->isVisible());
+        // Each sound row loads its own character and nothing else.
+        for (int row = 0; row < listed.size(); ++row) {
+            if (listed[row].contains(damaged)) continue;
+            SCOPED_TRACE(listed[row].toStdString());
+            boxes.Clear();
+            frmMain::Instance()->cmdLoad_Click();
+            w = FindWindow(QStringLiteral("frmCharacterLoad"));
+            ASSERT_NE(w, nullptr);
+            list = FindControl<QListWidget>(w, QStringLiteral("lstChar"));
+            ClickRow(list, row);
+            LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdLoad")));
+            FlushClosedWindows();
+            if (row != c.chosen) {
+                EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+            }
+            EXPECT_EQ(CurrentPlayer()->PlayerName(), listed[row].section(QLatin1Char('\t'), 0, 0));
+            EXPECT_EQ(CurrentPlayer()->PlayerNum(), row == 0 ? 1 : 2);
+            EXPECT_TRUE(frmMain::Instance()->isVisible());
+        }
         EXPECT_EQ(FileBytes(fixture.Path()), before);
         DeleteGameWindows();
     }
+}
+
+// A row whose number an earlier row holds (a file whose Player table lets a
+// number be given twice) is neither loaded nor deleted: a deletion by the
+// number would take the earlier character. The earlier one is the loaded one
+// when that number is loaded.
+TEST_F(CharListTest, ARowOfAnEarlierRowsNumberIsNotDeleted) {
+    StoreCharacter(fixture.Db(), QStringLiteral("Bo"), 7);
+    StoreCharacter(fixture.Db(), QStringLiteral("Cy"), 2);
+    for (const char* sql : {"CREATE TABLE Copy AS SELECT * FROM Player", "DROP TABLE Player",
+                            "ALTER TABLE Copy RENAME TO Player",
+                            "INSERT INTO Player SELECT * FROM Player WHERE Player_Num = 2",
+                            "UPDATE Player SET Player_Name = 'Di' WHERE rowid = (SELECT max(rowid) FROM Player)"})
+        fixture.Db().Conn().Execute(QString::fromLatin1(sql));
+    fixture.Open();
+    const auto rows = [&] { return fixture.Db().Conn().Query(QStringLiteral("SELECT * FROM Player ORDER BY rowid")).rows; };
+    const auto before = rows();
+    QWidget* w = OpenList();
+    auto* list = List(w);
+    EXPECT_EQ(Rows(list), (QStringList{QStringLiteral("Bo\t7 #1"), QStringLiteral("Cy\t2 #2"),
+                                       QStringLiteral("Di\t2 (damaged: it cannot be loaded) #2")}));
+    ClickRow(list, 2);
+    EXPECT_EQ(FindControl<QLabel>(w, QStringLiteral("lblReason"))->text(),
+              QStringLiteral("Di cannot be loaded: its number, 2, is Cy's too (listed above it), and that number loads "
+                             "Cy."));
+    ClickRow(list, 1);
+    EXPECT_EQ(FindControl<QLabel>(w, QStringLiteral("lblReason"))->text(), QString());
+
+    const QString refusal = QStringLiteral("Di cannot be deleted: its number, 2, is also that of Cy, and a deletion "
+                                           "by that number would delete Cy. The data file keeps both as they are.");
+    CurrentPlayer() = fixture.Db().Player_Get(2);
+    ASSERT_EQ(CurrentPlayer()->PlayerName(), QStringLiteral("Cy"));
+    struct Case {
+        int row;
+        QString box;
+    };
+    for (const Case& c : {Case{2, refusal}, Case{1, QStringLiteral("Cannot delete the loaded character.")}}) {
+        boxes.Clear();
+        ClickRow(list, c.row);
+        LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdDelete")));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, c.box);
+    }
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(rows(), before);
 }
 
 TEST_F(CharListTest, ADoubleClickLoadsTheRow) {
