@@ -31,7 +31,7 @@ Event Great_Oak() {
         {9, {Room_Line("The Great Oak shatters and you feel the forest cry out in pain!")}},
         {11, {Room_Line("Two earth elementals crawl from the ground and attack!", Ink::White),
               Line("The Great Oak dropped something.", Ink::MonsterDrop),
-              Drop{100061},
+              Dropped(100061),
               Creature(100009, true, Place::EventRoom),
               Creature(100010, true, Place::EventRoom),
               Refill{}}},
