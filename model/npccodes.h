@@ -44,6 +44,9 @@ enum Action : Int32 {
     Monsters,       // show the room's creatures anew
 };
 
+// NPC_Step.Number of a Boss step: the bosses the code builds (story/bossbuilder.cpp).
+enum BossNumber : Int32 { Sleestak = 999995, LichKing = 999996, ArchMage = 999997 };
+
 // NPC_Step.Color of a line.
 enum Color : Int32 { WhiteText = 0, GreenText = 1, DropText = 2 };
 // NPC_Step.Room of a creature called up.
@@ -74,8 +77,27 @@ inline constexpr Coded kDescJoins{"NPC_Step", "Desc_Join", Replaces, FollowsOnNe
 // A creature is made at a level the monsters' figures are checked for.
 inline constexpr Coded kSpawnLevels{"NPC_Step", "Level", 1, rules::kHighestMonsterLevel, Spawn};
 
+inline constexpr Coded kBosses{"NPC_Step", "Number", Sleestak, ArchMage, Boss};
+
 inline constexpr const Coded* kCoded[] = {&kActs, &kConditions, &kActions, &kColors, &kRooms, &kDescJoins,
-                                          &kSpawnLevels};
+                                          &kSpawnLevels, &kBosses};
+
+// The story events the game plays (story/storyevents.cpp,
+// story/finalchain.cpp), which an Event step may start: the village
+// greeting, the scenes of dungeons 3, 8 and 9, the final dungeon's chain
+// and the two returns from death.
+inline constexpr Int16 kStoryEvents[] = {11,  31,  81,  82,  91,  101, 102, 103, 104, 105, 106,
+                                         107, 108, 109, 110, 111, 112, 113, 114, 999, 1000};
+constexpr bool IsStoryEvent(qint64 n) {
+    for (const Int16 e : kStoryEvents)
+        if (e == n) return true;
+    return false;
+}
+// The event's number; one the table lacks stops the build.
+consteval Int16 StoryEvent(Int16 n) {
+    if (IsStoryEvent(n)) return n;
+    throw "a story event the game plays needs its number in model/npccodes.h";
+}
 
 // A column that names a row of another table by its key (a Null names
 // nothing); `onlyFor` as above.

@@ -2,9 +2,14 @@
 // The tables of the story events, split by where they play.
 #include "model/contentrows.h"
 #include "model/monsterlevels.h"
+#include "model/npccodes.h"
 #include "story/storyengine.h"
 
 namespace story {
+
+// An event's number, one of those the content's steps may start
+// (model/npccodes.h).
+using npccodes::StoryEvent;
 
 // A creature of a row, made at the level the row is made at
 // (model/monsterlevels.h), carrying an item of a template the content must

@@ -15,6 +15,7 @@
 #include "support/shipped_suite.h"
 
 #include <QTemporaryDir>
+#include <iterator>
 #include <set>
 #include <gtest/gtest.h>
 
@@ -117,6 +118,9 @@ TEST(StoryContent, EventsAreUniqueWithRisingStepsAndEveryLineHasText) {
     }
     EXPECT_EQ(seen, (std::set<Int16>{11, 31, 81, 82, 91, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112,
                                      113, 114, 999, 1000}));
+    // The events a character's step may start, as the content check knows
+    // them, are those the story plays.
+    EXPECT_EQ(seen, (std::set<Int16>(std::begin(npccodes::kStoryEvents), std::end(npccodes::kStoryEvents))));
     for (const story::DeathStory& d : story::Death_Stories())
         EXPECT_TRUE(d.startsEvent == 0 || story::Find_Event(d.startsEvent)) << d.monsterClass;
 }
