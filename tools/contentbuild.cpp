@@ -4,6 +4,7 @@
 #include "datastore/contentcheck.h"
 #include "datastore/datafile.h"
 #include "datastore/schema.h"
+#include "model/variantconv.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,10 +45,17 @@ QVariant Typed(const ColumnDef& c, const QVariant& raw, const QString& origin, i
     switch (c.kind) {
     case ColumnKind::Text: return raw.toString();
     case ColumnKind::Boolean: {
+        // Yes and No as the sources may write them; anything else as the
+        // game reads a yes/no cell: True or False, or a number, any but 0
+        // being True.
         const QString l = s.toLower();
-        if (l == QStringLiteral("true") || l == QStringLiteral("yes") || l == QStringLiteral("-1")) return -1;
-        if (l == QStringLiteral("false") || l == QStringLiteral("no") || l == QStringLiteral("0")) return 0;
-        throw Fail(origin, line, QStringLiteral("column %1 needs True or False, not '%2'").arg(c.name, s));
+        if (l == QStringLiteral("yes")) return -1;
+        if (l == QStringLiteral("no")) return 0;
+        try {
+            return conv::CBool(QVariant(s)) ? -1 : 0;
+        } catch (const BMError&) {
+            throw Fail(origin, line, QStringLiteral("column %1 needs True or False, not '%2'").arg(c.name, s));
+        }
     }
     case ColumnKind::Whole16:
     case ColumnKind::Whole32: {

@@ -8,7 +8,8 @@
 //   - A value continues on the following lines that are indented; folded
 //     lines are joined with one space. "Column: |" starts a literal block
 //     whose indented lines keep their line breaks (blank lines included).
-//   - "~" alone is Null. Yes/no columns take True/False, Yes/No or -1/0.
+//   - "~" alone is Null. Yes/no columns take True/False or Yes/No, or a
+//     number as the game reads one: 0 is False, any other True.
 //   - A file whose first line is "@columns A B C" holds one row per line,
 //     values separated by blanks (for the join tables).
 // Rebuilding an existing file replaces the content tables and keeps the

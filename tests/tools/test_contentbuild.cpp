@@ -1,6 +1,7 @@
 #include "datastore/connection.h"
 #include "datastore/schema.h"
 #include "datastore/settings.h"
+#include "model/variantconv.h"
 #include "support/fixture_db.h"
 #include "support/hang_limit.h"
 #include "support/qt_print.h"
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 #include <random>
 #include <gtest/gtest.h>
 
@@ -446,6 +448,51 @@ TEST_F(BuildTest, ContentTheGameRefusesIsRefusedWithItsSourceLineAndTheFileIsLef
         }
         EXPECT_TRUE(Bytes(Out()) == good);
         EXPECT_FALSE(QFileInfo::exists(missing));
+    }
+}
+
+// A yes/no cell of the sources is read as the game reads one (True or
+// False, or a number: 0 is False, any other True), besides the Yes and No
+// the sources may write; what neither takes is refused.
+TEST_F(BuildTest, AYesOrNoCellIsReadAsTheGameReadsOne) {
+    struct Case {
+        const char* text;
+        std::optional<int> stored;  // none: refused
+    };
+    const Case cases[] = {
+        {"True", -1}, {"false", 0}, {"1", -1}, {"0", 0}, {"-1", -1}, {"2", -1}, {"0.5", -1},
+        {"Yes", -1},  {"no", 0},    {"perhaps", std::nullopt},      {"1x", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromLatin1(c.text);
+        const auto items = ParseSource(QStringLiteral("Item_Type"),
+                                 QStringLiteral("Type_Num: 1\nType_Name: Stick\nCat_Num: 0\nBase: 1\nWorth: 1\n"
+                                                "Amount: 0\nEffect: 0\nPercent_Effect: 0\nUnique: %1\nLevel: 1\n"
+                                                "Useable: False\nUse_Amount: 0\nUse_Charge: 0\nUse_Effect: 0\n"
+                                                "Prefix: 1\nsuffix: 1\n")
+                                     .arg(text),
+                                 QStringLiteral("Item_Type.txt"));
+        QFile::remove(Out());
+        try {
+            contentbuild::BuildDataFile({items}, Out(), dbsettings::DatabasePassword());
+        } catch (const BMError& e) {
+            EXPECT_FALSE(c.stored) << e.Description().toStdString();
+            EXPECT_EQ(e.Description(),
+                      QStringLiteral("Item_Type.txt:9: column Unique needs True or False, not '%1'").arg(text));
+            // The game's reading refuses it too.
+            EXPECT_THROW(conv::CBool(QVariant(text)), BMError);
+            continue;
+        }
+        ASSERT_TRUE(c.stored);
+        Connection file;
+        file.Open(Out(), dbsettings::DatabasePassword());
+        EXPECT_EQ(file.Query(QStringLiteral("SELECT [Unique] FROM Item_Type")).rows.at(0).at(0).toInt(), *c.stored);
+        const bool sourceWord = text.compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0 ||
+                                text.compare(QStringLiteral("no"), Qt::CaseInsensitive) == 0;
+        if (!sourceWord) {
+            EXPECT_EQ(conv::CBool(QVariant(text)), *c.stored != 0);
+        }
     }
 }
 
