@@ -104,7 +104,8 @@ BMError NoContentError(const QString& path) {
                     .arg(Shown(path), HowToBuild(path)));
 }
 
-BMError DamagedContentError(const QString& path, const QString& fault) {
+BMError DamagedContentError(const QString& path, const QStringList& faults) {
+    const QString fault = faults.value(0);
     return Told(QStringLiteral("The game's data file %1 holds damaged game content. %2 The file has been left as "
                                "it is. To build the game content again, %3, then start the game again; the "
                                "characters the file holds are kept.")

@@ -59,12 +59,14 @@ inline constexpr const char* kActionColumn = "Action";
 
 // A coded column: the codes lo to hi are all it may hold (a Null reads as
 // 0). `onlyFor` names the Action of the rows it is read in; 0 for every row.
+// An amount rather than a code says what it is (`as`).
 struct Coded {
     const char* table;
     const char* column;
     Int32 lo;
     Int32 hi;
     Int32 onlyFor = 0;
+    const char* as = nullptr;
     constexpr bool Holds(qint64 v) const { return v >= lo && v <= hi; }
 };
 
@@ -81,6 +83,19 @@ inline constexpr Coded kBosses{"NPC_Step", "Number", Sleestak, ArchMage, Boss};
 
 inline constexpr const Coded* kCoded[] = {&kActs, &kConditions, &kActions, &kColors, &kRooms, &kDescJoins,
                                           &kSpawnLevels, &kBosses};
+
+// What a step pays, held to what the game adds without leaving 32 bits or
+// taking from a purse: gold and experience up to the most one payment
+// gives, guild experience up to its cap. A coin's multiplier is held to
+// 0 and up here; the content check holds it times the most an item its
+// row takes may be worth to the most one payment gives as well. The story
+// plays what the check lets through.
+inline constexpr Coded kPays[] = {
+    {"NPC_Step", "Number", 0, rules::kMostOnePayment, Gold, "the gold a step pays"},
+    {"NPC_Step", "Number", 0, rules::kMostOnePayment, Exp, "the experience a step pays"},
+    {"NPC_Step", "Number", 0, rules::kGuildExpCap, GuildExp, "the guild experience a step pays"},
+    {"NPC_Step", "Number", 0, rules::kMostOnePayment, Coin, "a coin's multiplier"},
+};
 
 // The story events the game plays (story/storyevents.cpp,
 // story/finalchain.cpp), which an Event step may start: the village

@@ -321,6 +321,16 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
          at("Monsters", 204, "Monster_Num 999999", "Attack") +
              "holds 250, too large: a monster made at level 150 would have 37500, beyond -32768 to 32767, the range "
              "the game keeps it in."},
+        {"a monster's gold below nothing",
+         {QStringLiteral("UPDATE Monsters SET Gold = -1 WHERE Monster_Num = 11")},
+         at("Monsters", 1, "Monster_Num 11", "Gold") +
+             "holds -1, too small: a monster made at level 100 would give -175, where the game takes only 0 to "
+             "1000000000 as a monster's gold."},
+        {"a monster's experience beyond the most one payment gives at its level",
+         {QStringLiteral("UPDATE Monsters SET Exp = 500000 WHERE Monster_Num = 11")},
+         at("Monsters", 1, "Monster_Num 11", "Exp") +
+             "holds 500000, too large: a monster made at level 100 would give 1521456044, where the game takes only 0 "
+             "to 1000000000 as a monster's experience."},
         {"a 16-bit figure beyond its field",
          {QStringLiteral("UPDATE Monsters SET Aggro = 40000 WHERE Monster_Num = 11")},
          at("Monsters", 1, "Monster_Num 11", "Aggro") +
@@ -347,18 +357,25 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
         {"an item's worth at its top",
          {QStringLiteral("UPDATE Item_Type SET Worth = 2147483647 WHERE Type_Num = 101")},
          at("Item_Type", 2, "Type_Num 101", "Worth") +
-             "holds 2147483647, too large: an item of it with attribute 69 (worth 16505) as its prefix and its suffix "
-             "would be worth 2147516657, beyond -2147483648 to 2147483647, the range the game keeps it in."},
+             "holds 2147483647, where the game takes only 0 to 1000000000 as an item's worth."},
+        {"an item's worth that the dearest attribute takes beyond the most an item is worth",
+         {QStringLiteral("UPDATE Item_Type SET Worth = 999990000 WHERE Type_Num = 101")},
+         at("Item_Type", 2, "Type_Num 101", "Worth") +
+             "holds 999990000, too large: an item of it with attribute 69 (worth 16505) as its prefix and its suffix "
+             "would be worth 1000023010, where the game takes only 0 to 1000000000 as an item's worth."},
         {"an attribute's worth at its top",
          {QStringLiteral("UPDATE Attribute SET Worth = 2147483647 WHERE Att_Num = 2")},
          at("Attribute", 2, "Att_Num 2", "Worth") +
-             "holds 2147483647, too large: an item with it as its prefix and its suffix would be worth 4294967294, "
-             "beyond -2147483648 to 2147483647, the range the game keeps it in."},
+             "holds 2147483647, where the game takes only 0 to 1000000000 as an attribute's worth."},
+        {"an attribute's worth that twice is beyond the most an item is worth",
+         {QStringLiteral("UPDATE Attribute SET Worth = 600000000 WHERE Att_Num = 2")},
+         at("Attribute", 2, "Att_Num 2", "Worth") +
+             "holds 600000000, too large: an item with it as its prefix and its suffix would be worth 1200000000, "
+             "where the game takes only 0 to 1000000000 as an item's worth."},
         {"an attribute's worth at its bottom",
          {QStringLiteral("UPDATE Attribute SET Worth = -2147483648 WHERE Att_Num = 3")},
          at("Attribute", 3, "Att_Num 3", "Worth") +
-             "holds -2147483648, too small: an item with it as its prefix and its suffix would be worth -4294967296, "
-             "beyond -2147483648 to 2147483647, the range the game keeps it in."},
+             "holds -2147483648, where the game takes only 0 to 1000000000 as an attribute's worth."},
         {"an effect's value that two attributes of an item sum beyond its field",
          {QStringLiteral("UPDATE Effects SET Value = 20000 WHERE Att_Num = 2 AND Stat_Num = 13")},
          at("Effects", 1, "Att_Num 2, Stat_Num 13", "Value") +
