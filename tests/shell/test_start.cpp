@@ -277,6 +277,10 @@ TEST_F(StartTest, ADataFileThatCannotServeIsLeftAsItWasAndTheBoxSaysHowToMendIt)
     }
 }
 
+// What the box of damaged content says first, before what is wrong.
+const QString kDamagedContent =
+    QStringLiteral("The game cannot start: the game content in its data file is damaged.\n\n");
+
 // A data file whose game content has a damaged cell, or lacks a row or a
 // column the game reads, is found at the start, before any window: one box
 // names the table, the row and the column, says what is wrong and how to
@@ -462,11 +466,12 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
         EXPECT_FALSE(frmMain::Exists());
         ASSERT_EQ(boxes.Count(), 1u);
         const QString text = boxes.Last().text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("The game's data file %1 holds damaged game content. ")
-                                        .arg(QDir::toNativeSeparators(damaged.Path()))))
-            << text.toStdString();
+        // A plain sentence first, the details after it.
+        EXPECT_TRUE(text.startsWith(kDamagedContent)) << text.toStdString();
         EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("The file has been left as it is.")));
+        EXPECT_TRUE(text.contains(QStringLiteral("The data file %1 has been left as it is.")
+                                      .arg(QDir::toNativeSeparators(damaged.Path()))))
+            << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("\"bash build.sh play\""))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("cmake --build build --target gamedata"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("bmbuild --content DATA --out \"%1\"")
@@ -475,6 +480,32 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
         mdlMain::Shutdown();
         EXPECT_TRUE(Files(folder) == before);
     }
+}
+
+// Content with many faults is still told in one box: its first three, each
+// on a line of its own, and how many more there are, which the content tool
+// tells in full.
+TEST_F(StartTest, ManyFaultsAreToldInOneBoxByTheFirstFewAndTheirCount) {
+    FixtureDb damaged(ShippedDataFile(), {QStringLiteral("UPDATE Dungeon SET Name = '' WHERE Dungeon_Num <= 5")});
+    mdlMain::SetProgramFolder(QFileInfo(damaged.Path()).absolutePath());
+    QTimer licence;
+    QObject::connect(&licence, &QTimer::timeout, [] {
+        if (QWidget* m = QApplication::activeModalWidget()) m->close();
+    });
+    licence.start(10);
+    EXPECT_THROW(mdlMain::Main(), ProgramEnded);
+    ASSERT_EQ(boxes.Count(), 1u);
+    const QString text = boxes.Last().text;
+    QStringList told;
+    for (int d = 1; d <= 3; ++d)
+        told << QStringLiteral("In table Dungeon, row %1 (Dungeon_Num %1), column Name is empty, where the game needs "
+                               "a text.")
+                    .arg(d);
+    told << QStringLiteral("2 more faults of the content are not shown here; the content tool bmbuild tells every "
+                           "one.");
+    EXPECT_TRUE(text.startsWith(kDamagedContent + told.join(QLatin1Char('\n')) + QStringLiteral("\n\nThe data file ")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("row 4"))) << text.toStdString();
 }
 
 // However the main menu fails to come up after "I Accept" (here a dungeon's
