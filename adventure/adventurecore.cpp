@@ -5,6 +5,7 @@
 #include "adventure/controltable.h"
 #include "adventure/services.h"
 #include "datastore/bmdb.h"
+#include "model/contentrows.h"
 #include "model/bmerror.h"
 #include "model/gamerules.h"
 #include "model/globals.h"
@@ -211,7 +212,7 @@ void AdventureCore::Form_Load() {
         EventState = 0;
         EventStep = 0;
         EventRoom = 0;
-        if (player->Find_Inventory_Item_Type(100249)->ItemNum() == -1) {
+        if (player->Find_Inventory_Item_Type(contentrows::ItemType(100249))->ItemNum() == -1) {
             controls_.SetCaption(QStringLiteral("txtCrumb"), QStringLiteral("You cannot tell where you are going."));
         } else {
             FogLifted = -1;

@@ -4,6 +4,7 @@
 
 #include "adventure/services.h"
 #include "datastore/bmdb.h"
+#include "model/contentrows.h"
 #include "model/globals.h"
 #include "model/item.h"
 #include "model/monster.h"
@@ -67,7 +68,7 @@ void AdventureCore::EventPlayer_Death() {
         return;
     }
 
-    const auto corpse = GameDB ? GameDB->Item_Make(0, 1, 1) : nullptr;
+    const auto corpse = GameDB ? GameDB->Item_Make(contentrows::ItemType(0), 1, 1) : nullptr;
     controls_.SetCaption(QStringLiteral("txtCrumb"), QString());
     if (corpse && corpse->ItemNum() != -2) {
         corpse->SetLongName(player->PlayerName() + QStringLiteral("'s corpse."));

@@ -137,9 +137,12 @@ void clsBMDB::PrepareFile() {
     if (datafile::CutShort(conn_, dbPath_)) throw datafile::UnreadableError(dbPath_);
     // A damaged cell is found here, once, rather than by whichever window
     // reads it first; the file is not changed, so the content build can mend it.
-    if (contentNeeds_)
-        if (const auto fault = contentcheck::FirstFault(conn_, *contentNeeds_))
-            throw datafile::DamagedContentError(dbPath_, contentcheck::Describe(*fault));
+    if (contentNeeds_) {
+        QStringList faults;
+        for (const contentcheck::Fault& f : contentcheck::Faults(conn_, *contentNeeds_))
+            faults << contentcheck::Describe(f);
+        if (!faults.isEmpty()) throw datafile::DamagedContentError(dbPath_, faults);
+    }
     const QStringList upgrade = schema::UpgradeSql(conn_, present);
     if (upgrade.isEmpty()) return;
     // A file made by an older build gets the character tables, columns and

@@ -4,6 +4,7 @@
 #include "datastore/connection.h"
 #include "datastore/schema.h"
 #include "model/bonus.h"
+#include "model/contentrows.h"
 #include "model/gamerules.h"
 #include "model/globals.h"
 #include "model/monsterlevels.h"
@@ -18,7 +19,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <map>
+#include <set>
 
 namespace contentcheck {
 namespace {
@@ -28,6 +31,8 @@ enum class RuleKind {
     Codes,  // the value lies within lo to hi; a Null reads as 0, as the readers take it
     Grows,  // the value times `growth` of the row's level still fits `field` (a monster's figure)
     Names,  // the value is the key of a row of `target`; a Null names nothing
+    OneOf,  // the value is one `holds` says yes to (a story event)
+    NoBar,  // the text holds no "|": the game lists such names with "|" between them
 };
 
 struct Rule {
@@ -42,13 +47,22 @@ struct Rule {
     // The rule holds only in rows whose `when` column holds `whenValue`.
     const char* when = nullptr;
     qint64 whenValue = 0;
+    // An amount (what is paid or worth) rather than a code: what it is. A
+    // growing amount is held to 0 to rules::kMostOnePayment at its level
+    // rather than to its field.
+    const char* as = nullptr;
+    bool (*holds)(qint64 value) = nullptr;
 };
 
-Rule Codes(const char* table, const char* column, double lo, double hi) {
-    return {table, column, RuleKind::Codes, lo, hi};
+Rule Codes(const char* table, const char* column, double lo, double hi, const char* as = nullptr) {
+    Rule r{table, column, RuleKind::Codes, lo, hi};
+    r.as = as;
+    return r;
 }
-Rule Grows(const char* column, double (*growth)(double level), ColumnKind field) {
-    return {"Monsters", column, RuleKind::Grows, 0, 0, growth, field};
+Rule Grows(const char* column, double (*growth)(double level), ColumnKind field, const char* as = nullptr) {
+    Rule r{"Monsters", column, RuleKind::Grows, 0, 0, growth, field};
+    r.as = as;
+    return r;
 }
 Rule Names(const char* table, const char* column, const char* target, const char* targetColumn) {
     Rule r{table, column, RuleKind::Names};
@@ -56,6 +70,13 @@ Rule Names(const char* table, const char* column, const char* target, const char
     r.targetColumn = targetColumn;
     return r;
 }
+Rule OneOf(const char* table, const char* column, bool (*holds)(qint64), const char* as) {
+    Rule r{table, column, RuleKind::OneOf};
+    r.holds = holds;
+    r.as = as;
+    return r;
+}
+Rule NoBar(const char* table, const char* column) { return {table, column, RuleKind::NoBar}; }
 Rule When(Rule r, const char* column, qint64 value) {
     r.when = column;
     r.whenValue = value;
@@ -72,6 +93,9 @@ std::vector<Rule> ScriptRules() {
         out.push_back(only(Names(n.table, n.column, n.target, n.targetColumn), n.onlyFor));
     for (const npccodes::Coded* c : npccodes::kCoded)
         out.push_back(only(Codes(c->table, c->column, c->lo, c->hi), c->onlyFor));
+    for (const npccodes::Coded& c : npccodes::kPays)
+        out.push_back(only(Codes(c.table, c.column, c.lo, c.hi, c.as), c.onlyFor));
+    out.push_back(only(OneOf("NPC_Step", "Number", npccodes::IsStoryEvent, "story event"), npccodes::Event));
     return out;
 }
 
@@ -95,6 +119,9 @@ const std::vector<Rule>& Rules() {
             Names("Item_Type", "Cat_Num", "Item_Category", "Cat_Num"),
             Names("Item_Type", "Prefix", "Attribute", "Att_Num"),
             Names("Item_Type", "suffix", "Attribute", "Att_Num"),
+            Codes("Item_Type", "Worth", 0, rules::kMostOnePayment, "an item's worth"),
+            NoBar("Item_Category", "Cat_Name"),
+            Codes("Attribute", "Worth", 0, rules::kMostOnePayment, "an attribute's worth"),
             Names("Effects", "Att_Num", "Attribute", "Att_Num"),
             Names("Effects", "Stat_Num", "Stat", "Stat_Num"),
             Grows("AC", ByLevel, ColumnKind::Whole16),
@@ -102,8 +129,8 @@ const std::vector<Rule>& Rules() {
             Grows("Damage", ByLevel, ColumnKind::Whole16),
             Grows("Amount", ByLevel, ColumnKind::Whole16),
             Grows("HP", ByLevel, ColumnKind::Whole32),
-            Grows("Gold", GoldAt, ColumnKind::Whole32),
-            Grows("Exp", ExpAt, ColumnKind::Whole32),
+            Grows("Gold", GoldAt, ColumnKind::Whole32, "a monster's gold"),
+            Grows("Exp", ExpAt, ColumnKind::Whole32, "a monster's experience"),
             Names("Monster_Dungeon", "Monster_Num", "Monsters", "Monster_Num"),
             Names("Monster_Dungeon", "Dungeon_Num", "Dungeon", "Dungeon_Num"),
             Codes("Rooms", "Room_Type", 1, 5),
@@ -115,6 +142,13 @@ const std::vector<Rule>& Rules() {
         return all;
     }();
     return rules;
+}
+
+// The top of what a rule holds a figure to: the most one payment gives for
+// an amount, else the field's range.
+double Ceiling(const Rule& r) {
+    if (r.as) return rules::kMostOnePayment;
+    return r.field == ColumnKind::Whole16 ? 32767.0 : 2147483647.0;
 }
 
 QString Shown(const QVariant& v) {
@@ -137,6 +171,22 @@ QString Needed(ColumnKind kind) {
 QString RangeOf(ColumnKind kind) {
     return kind == ColumnKind::Whole16 ? QStringLiteral("-32768 to 32767")
                                        : QStringLiteral("-2147483648 to 2147483647");
+}
+
+// The story events the game has, runs of numbers joined: "101 to 114".
+QString StoryEventsText() {
+    QStringList parts;
+    const auto& events = npccodes::kStoryEvents;
+    const std::size_t n = std::size(events);
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i;
+        while (j + 1 < n && events[j + 1] == events[j] + 1) ++j;
+        parts << (j - i >= 2 ? QStringLiteral("%1 to %2").arg(events[i]).arg(events[j])
+                             : QString::number(events[i]));
+        if (j - i == 1) parts << QString::number(events[j]);
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 // Reads the cell as the game reads a value of its column; the error of a
@@ -196,13 +246,30 @@ std::optional<QString> RuleFault(const Rule& r, const QVariant& v, const QSet<qi
     case RuleKind::Codes: {
         const double d = conv::IsNull(v) ? 0.0 : conv::ToDouble(v);
         if (d >= r.lo && d <= r.hi) return std::nullopt;
+        const QString held = conv::IsNull(v) ? QStringLiteral("nothing") : Shown(v);
+        if (r.as)
+            return QStringLiteral("holds %1, where the game takes only %2 to %3 as %4")
+                .arg(held)
+                .arg(static_cast<qint64>(r.lo))
+                .arg(static_cast<qint64>(r.hi))
+                .arg(QLatin1String(r.as));
         return QStringLiteral("holds %1, where the game knows only %2 to %3")
-            .arg(conv::IsNull(v) ? QStringLiteral("nothing") : Shown(v))
-            .arg(r.lo)
-            .arg(r.hi);
+            .arg(held)
+            .arg(static_cast<qint64>(r.lo))
+            .arg(static_cast<qint64>(r.hi));
     }
     case RuleKind::Grows: {
         const double grown = conv::ToDouble(v) * r.growth(level);
+        if (r.as) {
+            if (grown >= 0 && grown <= Ceiling(r)) return std::nullopt;
+            return QStringLiteral("holds %1, too %2: a monster made at level %3 would give %4, where the game takes "
+                                  "only 0 to %5 as %6")
+                .arg(Shown(v), grown < 0 ? QStringLiteral("small") : QStringLiteral("large"))
+                .arg(level)
+                .arg(grown, 0, 'f', 0)
+                .arg(rules::kMostOnePayment)
+                .arg(QLatin1String(r.as));
+        }
         try {
             if (r.field == ColumnKind::Whole16)
                 num::CInt(grown);
@@ -223,6 +290,18 @@ std::optional<QString> RuleFault(const Rule& r, const QVariant& v, const QSet<qi
         if (conv::IsNull(v) || keys.contains(conv::CLng(v))) return std::nullopt;
         return QStringLiteral("holds %1, which names no row of %2 (its %3)")
             .arg(Shown(v), QLatin1String(r.target), QLatin1String(r.targetColumn));
+    }
+    case RuleKind::OneOf: {
+        if (!conv::IsNull(v) && r.holds(conv::CLng(v))) return std::nullopt;
+        return QStringLiteral("holds %1, which is no %2 the game has (%3)")
+            .arg(conv::IsNull(v) ? QStringLiteral("nothing") : Shown(v), QLatin1String(r.as), StoryEventsText());
+    }
+    case RuleKind::NoBar: {
+        const QString text = conv::CStr(v);
+        if (!text.contains(QLatin1Char('|'))) return std::nullopt;
+        return QStringLiteral("holds the text \"%1\", with a \"|\": the game lists these names with \"|\" "
+                              "between them, so a name holds none")
+            .arg(Shown(v));
     }
     }
     return std::nullopt;
@@ -335,7 +414,8 @@ class Checker {
 public:
     Checker(Connection& c, const Needs& needs) : c_(c), needs_(needs) {
         // The columns whose values the later checks look rows up by: the
-        // keys that rules and needs name, and what the dungeons' check reads.
+        // keys that rules and needs name, and what the dungeons', the
+        // items' and the steps' checks read.
         for (const Rule& r : contentcheck::Rules())
             if (r.kind == RuleKind::Names)
                 kept_.insert(Id(QString::fromLatin1(r.target), QString::fromLatin1(r.targetColumn)));
@@ -346,16 +426,18 @@ public:
             kept_.insert(Id(QString::fromLatin1(table), QString::fromLatin1(column)));
     }
 
-    std::optional<Fault> Run() {
+    std::vector<Fault> Run() {
         for (const TableDef& t : schema::Tables()) {
             if (t.characterTable) continue;
-            if (auto f = Pass(t)) return f;
+            Pass(t);
         }
         // A row the game needs is told before the cells that name it.
-        if (auto f = MissingRows()) return f;
-        if (auto f = References()) return f;
-        if (auto f = ItemFaults()) return f;
-        return DungeonFaults();
+        MissingRows();
+        References();
+        ItemFaults();
+        StepFaults();
+        DungeonFaults();
+        return std::move(faults_);
     }
 
 private:
@@ -369,14 +451,26 @@ private:
         {"Item_Type", "Type_Num"}, {"Item_Type", "Worth"},    {"Attribute", "Att_Num"}, {"Attribute", "Worth"},
         {"Effects", "Att_Num"},    {"Effects", "Stat_Num"},   {"Effects", "Value"}};
 
+    void Add(Fault f) { faults_.push_back(std::move(f)); }
+
     // Every cell of the table as its column's type, then the row's codes and
-    // figures; the cells that name rows and the kept columns are noted.
-    std::optional<Fault> Pass(const TableDef& t) {
+    // figures; the cells that name rows and the kept columns are noted. A
+    // row with a damaged cell is judged no further: its other cells are
+    // still told, and its sound keys still name it, but the checks that
+    // follow leave it out.
+    void Pass(const TableDef& t) {
         QSet<QString> held;
         for (const auto& r : c_.Query(QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(t.name))).rows)
             held.insert(r[1].toString().toLower());
+        bool whole = true;
         for (const ColumnDef& c : t.columns)
-            if (!held.contains(c.name.toLower())) return Fault{t.name, 0, QString(), c.name, QString()};
+            if (!held.contains(c.name.toLower())) {
+                Add(Fault{t.name, 0, QString(), c.name, QString()});
+                whole = false;
+            }
+        if (!whole) return;
+        TableRows& rows = rows_[t.name.toLower()];
+        rows.read = true;
         // The codes and figures are judged row by row; the cells that name a
         // row elsewhere once every table is read.
         std::vector<RuleAt> rowRules, names;
@@ -386,45 +480,70 @@ private:
                             r.when ? IndexOf(t, QString::fromLatin1(r.when)) : 0};
             (r.kind == RuleKind::Names ? names : rowRules).push_back(at);
         }
-        std::vector<std::pair<int, std::vector<qint64>*>> kept;
+        struct Kept {
+            int at;
+            std::vector<qint64>* values;  // of the rows judged sound
+            std::vector<qint64>* more;    // of the others, where the cell itself is sound
+        };
+        std::vector<Kept> kept;
         for (std::size_t i = 0; i < t.columns.size(); ++i) {
             const QString id = Id(t.name, t.columns[i].name);
-            if (kept_.contains(id)) kept.push_back({static_cast<int>(i) + 1, &columns_[id]});
+            if (kept_.contains(id)) kept.push_back({static_cast<int>(i) + 1, &columns_[id], &more_[id]});
         }
 
         const int keyAt = t.key.isEmpty() ? 0 : IndexOf(t, t.key);
         const bool grows = std::any_of(rowRules.begin(), rowRules.end(),
                                        [](const RuleAt& r) { return r.rule->kind == RuleKind::Grows; });
+        std::vector<char> bad(t.columns.size() + 1);
         Statement s(c_, Select(t) + QStringLiteral(" ORDER BY rowid"));
         for (int place = 1; s.Next(); ++place) {
+            std::fill(bad.begin(), bad.end(), 0);
+            bool sound = true;
+            const auto fault = [&](int at, const QString& column, const QString& what) {
+                Add(Fault{t.name, place, KeyOf(t, s), column, what, s.Whole(0)});
+                bad[static_cast<std::size_t>(at)] = 1;
+                sound = false;
+            };
             for (std::size_t i = 0; i < t.columns.size(); ++i) {
                 const int at = static_cast<int>(i) + 1;
                 if (SurelySound(t.columns[i], s, at)) continue;
-                if (auto what = CellFault(t.columns[i], s.Value(at)))
-                    return Fault{t.name, place, KeyOf(t, s), t.columns[i].name, *what};
+                if (auto what = CellFault(t.columns[i], s.Value(at))) fault(at, t.columns[i].name, *what);
             }
+            const bool keySound = keyAt == 0 || !bad[static_cast<std::size_t>(keyAt)];
             // The level the row's monster is made at, at the highest.
-            const Int16 highest = grows ? HighestLevel(conv::CLng(s.Value(keyAt))) : 0;
+            const Int16 highest = grows && keySound ? HighestLevel(conv::CLng(s.Value(keyAt))) : 0;
+            const auto readable = [&](const RuleAt& r) {
+                return !bad[static_cast<std::size_t>(r.column)] && (r.when == 0 || !bad[static_cast<std::size_t>(r.when)]);
+            };
             for (const RuleAt& r : rowRules) {
-                const Int16 level = r.rule->kind == RuleKind::Grows ? highest : 0;
-                if (!Applies(r, s) || SurelyKept(*r.rule, s, r.column, level)) continue;
+                const bool grown = r.rule->kind == RuleKind::Grows;
+                if (!readable(r) || (grown && !keySound) || !Applies(r, s)) continue;
+                const Int16 level = grown ? highest : 0;
+                if (SurelyKept(*r.rule, s, r.column, level)) continue;
                 if (auto what = RuleFault(*r.rule, s.Value(r.column), {}, level))
-                    return Fault{t.name, place, KeyOf(t, s), QString::fromLatin1(r.rule->column), *what};
+                    fault(r.column, QString::fromLatin1(r.rule->column), *what);
             }
             for (const RuleAt& r : names)
-                if (s.Type(r.column) != SQLITE_NULL && Applies(r, s))
+                if (readable(r) && s.Type(r.column) != SQLITE_NULL && Applies(r, s))
                     refs_.push_back({r.rule, &t, s.Whole(0), place, WholeAt(s, r.column)});
-            for (auto& [at, values] : kept) values->push_back(WholeAt(s, at));
+            if (sound) {
+                rows.rowids.push_back(s.Whole(0));
+                rows.places.push_back(place);
+                for (const Kept& k : kept) k.values->push_back(WholeAt(s, k.at));
+            } else {
+                rows.unsound.insert(s.Whole(0));
+                for (const Kept& k : kept)
+                    if (!bad[static_cast<std::size_t>(k.at)]) k.more->push_back(WholeAt(s, k.at));
+            }
         }
-        return std::nullopt;
     }
 
     static bool Applies(const RuleAt& r, const Statement& s) {
         if (r.when == 0) return true;
         return s.Type(r.when) != SQLITE_NULL && WholeAt(s, r.when) == r.rule->whenValue;
     }
-    // A cell that reads as a whole number (every cell has passed its type;
-    // a Null, where the column may hold one, reads as 0).
+    // A cell that reads as a whole number (the cell has passed its type; a
+    // Null, where the column may hold one, reads as 0).
     static qint64 WholeAt(const Statement& s, int i) {
         switch (s.Type(i)) {
         case SQLITE_INTEGER: return s.Whole(i);
@@ -437,8 +556,13 @@ private:
     static bool SurelyKept(const Rule& r, const Statement& s, int i, Int16 level) {
         if (s.Type(i) != SQLITE_INTEGER) return false;
         const double v = static_cast<double>(s.Whole(i));
-        if (r.kind == RuleKind::Codes) return v >= r.lo && v <= r.hi;
-        return std::fabs(v) * r.growth(level) < (r.field == ColumnKind::Whole16 ? 32767.0 : 2147483647.0);
+        switch (r.kind) {
+        case RuleKind::Codes: return v >= r.lo && v <= r.hi;
+        case RuleKind::Grows:
+            if (r.as && v < 0) return false;
+            return std::fabs(v) * r.growth(level) < Ceiling(r);
+        default: return false;
+        }
     }
 
     // How the row is known: its key, or its first two columns where the
@@ -451,91 +575,232 @@ private:
         return parts.join(QStringLiteral(", "));
     }
 
+    // The rows of a table the checks after the cells' go by, in rowid order:
+    // the sound ones (the kept columns hold their values in the same order)
+    // and the rowids of the others.
+    struct TableRows {
+        bool read = false;  // it has every column the game reads
+        std::vector<qint64> rowids;
+        std::vector<int> places;
+        QSet<qint64> unsound;
+    };
+    const TableRows& Rows(const char* table) { return rows_[QString::fromLatin1(table).toLower()]; }
+    bool Read(const QString& table) { return rows_[table.toLower()].read; }
+
     const std::vector<qint64>& Column(const QString& table, const QString& column) {
         return columns_[Id(table, column)];
     }
+    // Every key a row holds in the column, the rows judged no further too.
     const QSet<qint64>& Keys(const QString& table, const QString& column) {
         const QString id = Id(table, column);
         auto found = keys_.find(id);
         if (found != keys_.end()) return found->second;
         const std::vector<qint64>& values = columns_[id];
-        return keys_.emplace(id, QSet<qint64>(values.begin(), values.end())).first->second;
+        const std::vector<qint64>& more = more_[id];
+        QSet<qint64> keys(values.begin(), values.end());
+        for (const qint64 v : more) keys.insert(v);
+        return keys_.emplace(id, std::move(keys)).first->second;
+    }
+    Fault At(const char* table, std::size_t i, const QString& key, const char* column, const QString& what) {
+        const TableRows& rows = Rows(table);
+        return Fault{QString::fromLatin1(table), rows.places[i], key, QString::fromLatin1(column), what,
+                     rows.rowids[i]};
     }
 
-    std::optional<Fault> MissingRows() {
-        for (const NeededRow& n : needs_.rows)
+    void MissingRows() {
+        QSet<QString> asked;
+        for (const NeededRow& n : needs_.rows) {
+            if (!Read(n.table)) continue;  // its missing columns are told
+            const QString id = Id(n.table, n.column) + QLatin1Char('=') + QString::number(n.value);
+            if (asked.contains(id)) continue;
+            asked.insert(id);
             if (!Keys(n.table, n.column).contains(n.value))
-                return Fault{n.table, 0, QStringLiteral("%1 %2").arg(n.column).arg(n.value), QString(),
-                             QStringLiteral(", which the game needs as %1").arg(n.role)};
-        return std::nullopt;
+                Add(Fault{n.table, 0, QStringLiteral("%1 %2").arg(n.column).arg(n.value), QString(),
+                          QStringLiteral(", which the game needs as %1").arg(n.role)});
+        }
     }
 
-    std::optional<Fault> References() {
+    void References() {
         std::map<const Rule*, const QSet<qint64>*> keysOf;
         for (const Reference& ref : refs_) {
+            const QString target = QString::fromLatin1(ref.rule->target);
+            if (!Read(target)) continue;
             const QSet<qint64>*& keys = keysOf[ref.rule];
-            if (!keys) keys = &Keys(QString::fromLatin1(ref.rule->target), QString::fromLatin1(ref.rule->targetColumn));
+            if (!keys) keys = &Keys(target, QString::fromLatin1(ref.rule->targetColumn));
             if (keys->contains(ref.value)) continue;
             if (auto what = RuleFault(*ref.rule, QVariant(static_cast<qlonglong>(ref.value)), *keys)) {
                 Statement s(c_, Select(*ref.table) + QStringLiteral(" WHERE rowid = %1").arg(ref.rowid));
                 const QString key = s.Next() ? KeyOf(*ref.table, s) : QString();
-                return Fault{ref.table->name, ref.place, key, QString::fromLatin1(ref.rule->column), *what};
+                Add(Fault{ref.table->name, ref.place, key, QString::fromLatin1(ref.rule->column), *what, ref.rowid});
             }
         }
-        return std::nullopt;
+    }
+
+    // What the named characters' steps do beyond their cells' codes, over
+    // the rows judged sound: each step of a row given once, a stage a step
+    // sets one that a row of its character asks for, and a coin's pay for
+    // the most an item its row takes may be worth.
+    void StepFaults() {
+        if (!Read(QStringLiteral("NPC_Script")) || !Read(QStringLiteral("NPC_Step"))) return;
+        struct ScriptRow {
+            qint64 number = 0, monster = 0, played = 0;
+            std::optional<qint64> first, last;
+        };
+        std::vector<ScriptRow> scripts;
+        std::map<qint64, std::set<qint64>> stagesOf;  // by character
+        const QSet<qint64>& skipScripts = Rows("NPC_Script").unsound;
+        const auto optional = [](const Statement& s, int i) {
+            return s.Type(i) == SQLITE_NULL ? std::nullopt : std::optional<qint64>(WholeAt(s, i));
+        };
+        Statement sc(c_, QStringLiteral("SELECT rowid, [Script_Num], [Monster_Num], [Stage], [First_Type], "
+                                        "[Last_Type], [Steps_Of] FROM [NPC_Script] ORDER BY rowid"));
+        while (sc.Next()) {
+            if (skipScripts.contains(sc.Whole(0))) continue;
+            ScriptRow r;
+            r.number = WholeAt(sc, 1);
+            r.monster = WholeAt(sc, 2);
+            if (const auto stage = optional(sc, 3)) stagesOf[r.monster].insert(*stage);
+            r.first = optional(sc, 4);
+            r.last = optional(sc, 5);
+            r.played = optional(sc, 6).value_or(r.number);
+            scripts.push_back(r);
+        }
+
+        const QSet<qint64>& skipSteps = Rows("NPC_Step").unsound;
+        std::map<std::pair<qint64, qint64>, int> given;  // (Script_Num, Step) -> its first row's place
+        Statement st(c_, QStringLiteral("SELECT rowid, [Script_Num], [Step], [Action], [Number] FROM [NPC_Step] "
+                                        "ORDER BY rowid"));
+        for (int place = 1; st.Next(); ++place) {
+            const qint64 rowid = st.Whole(0);
+            if (skipSteps.contains(rowid)) continue;
+            const qint64 script = WholeAt(st, 1), step = WholeAt(st, 2), action = WholeAt(st, 3);
+            const qint64 number = WholeAt(st, 4);
+            const QString key = QStringLiteral("Script_Num %1, Step %2").arg(script).arg(step);
+            const auto fault = [&](const char* column, const QString& what) {
+                Add(Fault{QStringLiteral("NPC_Step"), place, key, QString::fromLatin1(column), what, rowid});
+            };
+            const auto [first, fresh] = given.emplace(std::make_pair(script, step), place);
+            if (!fresh)
+                fault("Step", QStringLiteral("holds %1, as row %2 of the table does for Script_Num %3: each step of "
+                                             "a row is given once")
+                                  .arg(step)
+                                  .arg(first->second)
+                                  .arg(script));
+            for (const ScriptRow& r : scripts) {
+                if (r.played != script) continue;
+                if (action == npccodes::Stage) {
+                    if (auto what = StageFault(number, r.monster, stagesOf[r.monster])) {
+                        fault("Number", *what);
+                        break;
+                    }
+                }
+                if (action == npccodes::Coin) {
+                    if (auto what = CoinFault(number, r.number, r.first, r.last)) {
+                        fault("Number", *what);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    static std::optional<QString> StageFault(qint64 stage, qint64 monster, const std::set<qint64>& asked) {
+        if (asked.count(stage)) return std::nullopt;
+        QStringList known;
+        for (const qint64 s : asked) known << QString::number(s);
+        return QStringLiteral("holds %1, a stage no row of NPC_Script of its character (Monster_Num %2) asks for%3")
+            .arg(stage)
+            .arg(monster)
+            .arg(known.isEmpty() ? QString()
+                                 : QStringLiteral(" (they ask for %1)").arg(known.join(QStringLiteral(", "))));
+    }
+
+    // The most an item may be worth: its template's worth with the attribute
+    // of the largest worth as both its prefix and its suffix. Sums already
+    // told as beyond what an item is worth (ItemFaults) are left out.
+    struct Dearest {
+        std::size_t type = 0, attribute = 0;
+        qint64 worth = -1;
+    };
+    Dearest DearestItem(std::optional<qint64> first, std::optional<qint64> last) {
+        Dearest d;
+        const auto& types = Column(QStringLiteral("Item_Type"), QStringLiteral("Type_Num"));
+        const auto& typeWorths = Column(QStringLiteral("Item_Type"), QStringLiteral("Worth"));
+        const auto& attWorths = Column(QStringLiteral("Attribute"), QStringLiteral("Worth"));
+        if (attWorths.empty()) return d;
+        d.attribute = static_cast<std::size_t>(std::max_element(attWorths.begin(), attWorths.end()) - attWorths.begin());
+        if (2 * attWorths[d.attribute] > rules::kMostOnePayment) return d;
+        // A row that names no template takes any item (a First_Type of 0 too).
+        const bool any = !first || *first == 0;
+        for (std::size_t t = 0; t < types.size() && t < typeWorths.size(); ++t) {
+            if (!any && (types[t] < *first || types[t] > last.value_or(*first))) continue;
+            const qint64 worth = typeWorths[t] + 2 * attWorths[d.attribute];
+            if (worth > d.worth && worth <= rules::kMostOnePayment) {
+                d.worth = worth;
+                d.type = t;
+            }
+        }
+        return d;
+    }
+
+    std::optional<QString> CoinFault(qint64 times, qint64 script, std::optional<qint64> first,
+                                     std::optional<qint64> last) {
+        const Dearest d = DearestItem(first, last);
+        if (d.worth < 0 || static_cast<double>(d.worth) * static_cast<double>(times) <= rules::kMostOnePayment)
+            return std::nullopt;
+        return QStringLiteral("holds %1, too large: an item of Type_Num %2 (worth %3) with attribute %4 (worth %5) as "
+                              "its prefix and its suffix, given to the row of Script_Num %6, would pay %7 gold, "
+                              "where the game takes only 0 to %8 as one payment")
+            .arg(times)
+            .arg(Column(QStringLiteral("Item_Type"), QStringLiteral("Type_Num"))[d.type])
+            .arg(Column(QStringLiteral("Item_Type"), QStringLiteral("Worth"))[d.type])
+            .arg(Column(QStringLiteral("Attribute"), QStringLiteral("Att_Num"))[d.attribute])
+            .arg(Column(QStringLiteral("Attribute"), QStringLiteral("Worth"))[d.attribute])
+            .arg(script)
+            .arg(static_cast<double>(d.worth) * static_cast<double>(times), 0, 'f', 0)
+            .arg(rules::kMostOnePayment);
     }
 
     // An item's worth and bonuses at the content's extremes, summed as the
     // store sums them (clsBMDB::WorthPlus, clsBMDB::AddStat): the template's
     // worth, then the prefix's effects and worth, then the suffix's. An item
     // may be of any template with any two attributes, the same one twice too
-    // (a stored or traded item names them by number), so the largest and the
-    // smallest parts together must still fit.
-    std::optional<Fault> ItemFaults() {
+    // (a stored or traded item names them by number), so the largest parts
+    // together must still be a worth the game takes. Every part is 0 or
+    // more (its own rule), so the smallest sum is never below 0.
+    void ItemFaults() {
         const auto& atts = Column(QStringLiteral("Attribute"), QStringLiteral("Att_Num"));
         const auto& attWorths = Column(QStringLiteral("Attribute"), QStringLiteral("Worth"));
-        if (atts.empty() || attWorths.size() != atts.size()) return std::nullopt;
-        const auto [low, high] = std::minmax_element(attWorths.begin(), attWorths.end());
-        const auto overflows = [](std::initializer_list<qint64> parts) {
-            try {
-                Int32 worth = 0;
-                for (const qint64 part : parts) worth = clsBMDB::WorthPlus(worth, static_cast<Int32>(part));
-                return false;
-            } catch (const BMError&) {
-                return true;
+        if (atts.empty() || attWorths.size() != atts.size()) return;
+        const std::size_t a =
+            static_cast<std::size_t>(std::max_element(attWorths.begin(), attWorths.end()) - attWorths.begin());
+        const qint64 high = attWorths[a];
+        const qint64 most = rules::kMostOnePayment;
+        if (2 * high > most) {
+            // Every template with it is worth too much: the attribute is told alone.
+            Add(At("Attribute", a, QStringLiteral("Att_Num %1").arg(atts[a]), "Worth",
+                   QStringLiteral("holds %1, too large: an item with it as its prefix and its suffix would be worth "
+                                  "%2, where the game takes only 0 to %3 as an item's worth")
+                       .arg(high)
+                       .arg(2 * high)
+                       .arg(most)));
+        } else {
+            const auto& types = Column(QStringLiteral("Item_Type"), QStringLiteral("Type_Num"));
+            const auto& typeWorths = Column(QStringLiteral("Item_Type"), QStringLiteral("Worth"));
+            for (std::size_t t = 0; t < types.size() && t < typeWorths.size(); ++t) {
+                if (typeWorths[t] + 2 * high <= most) continue;
+                Add(At("Item_Type", t, QStringLiteral("Type_Num %1").arg(types[t]), "Worth",
+                       QStringLiteral("holds %1, too large: an item of it with attribute %2 (worth %3) as its "
+                                      "prefix and its suffix would be worth %4, where the game takes only 0 to %5 "
+                                      "as an item's worth")
+                           .arg(typeWorths[t])
+                           .arg(atts[a])
+                           .arg(high)
+                           .arg(typeWorths[t] + 2 * high)
+                           .arg(most)));
             }
-        };
-        for (const auto extreme : {high, low}) {
-            const std::size_t a = static_cast<std::size_t>(extreme - attWorths.begin());
-            if (overflows({*extreme, *extreme}))
-                return Fault{QStringLiteral("Attribute"), static_cast<int>(a) + 1,
-                             QStringLiteral("Att_Num %1").arg(atts[a]), QStringLiteral("Worth"),
-                             QStringLiteral("holds %1, %2: an item with it as its prefix and its suffix would be "
-                                            "worth %3, beyond %4, the range the game keeps it in")
-                                 .arg(*extreme)
-                                 .arg(TooFar(*extreme))
-                                 .arg(2 * *extreme)
-                                 .arg(RangeOf(ColumnKind::Whole32))};
         }
-        const auto& types = Column(QStringLiteral("Item_Type"), QStringLiteral("Type_Num"));
-        const auto& typeWorths = Column(QStringLiteral("Item_Type"), QStringLiteral("Worth"));
-        for (std::size_t t = 0; t < types.size() && t < typeWorths.size(); ++t)
-            for (const auto extreme : {high, low}) {
-                if (!overflows({typeWorths[t], *extreme, *extreme})) continue;
-                const std::size_t a = static_cast<std::size_t>(extreme - attWorths.begin());
-                return Fault{QStringLiteral("Item_Type"), static_cast<int>(t) + 1,
-                             QStringLiteral("Type_Num %1").arg(types[t]), QStringLiteral("Worth"),
-                             QStringLiteral("holds %1, %2: an item of it with attribute %3 (worth %4) as its "
-                                            "prefix and its suffix would be worth %5, beyond %6, the range the game "
-                                            "keeps it in")
-                                 .arg(typeWorths[t])
-                                 .arg(TooFar(typeWorths[t] + 2 * *extreme))
-                                 .arg(atts[a])
-                                 .arg(*extreme)
-                                 .arg(typeWorths[t] + 2 * *extreme)
-                                 .arg(RangeOf(ColumnKind::Whole32))};
-            }
-        return BonusFaults(atts);
+        BonusFaults(atts);
     }
 
     static QString TooFar(qint64 sum) { return sum < 0 ? QStringLiteral("too small") : QStringLiteral("too large"); }
@@ -547,7 +812,7 @@ private:
                 b.Damage(), b.HPRegen(), b.ManaRegen(), b.AC()};
     }
 
-    std::optional<Fault> BonusFaults(const std::vector<qint64>& atts) {
+    void BonusFaults(const std::vector<qint64>& atts) {
         QHash<qint64, QString> statNames;  // the first row of each number, as a lookup finds it
         Statement stats(c_, QStringLiteral("SELECT [Stat_Num], [Stat_Name] FROM [Stat] ORDER BY rowid"));
         while (stats.Next())
@@ -583,32 +848,36 @@ private:
             }
             return std::nullopt;
         };
-        // The effect that left its field's range on top of the bonuses b held.
+        // The effect that left its field's range on top of the bonuses b
+        // held, told once whichever items reach it.
+        std::set<std::size_t> told;
         const auto fault = [&](std::size_t e, const clsBonus& b, const QString& item) {
+            if (!told.insert(e).second) return;
             clsBonus one;
             clsBMDB::AddStat(one, statNames.value(effStats[e]), 1);
             const Fields before = FieldsOf(b), unit = FieldsOf(one);
             const std::size_t f = static_cast<std::size_t>(std::find(unit.begin(), unit.end(), 1) - unit.begin());
             const qint64 sum = (f < before.size() ? before[f] : 0) + effValues[e];
-            return Fault{QStringLiteral("Effects"), static_cast<int>(e) + 1,
-                         QStringLiteral("Att_Num %1, Stat_Num %2").arg(effAtts[e]).arg(effStats[e]),
-                         QStringLiteral("Value"),
-                         QStringLiteral("holds %1, %2: %3 would have %4 in its %5 bonus, beyond %6, the range the "
-                                        "game keeps it in")
-                             .arg(effValues[e])
-                             .arg(TooFar(sum))
-                             .arg(item)
-                             .arg(sum)
-                             .arg(statNames.value(effStats[e]))
-                             .arg(RangeOf(ColumnKind::Whole16))};
+            Add(At("Effects", e, QStringLiteral("Att_Num %1, Stat_Num %2").arg(effAtts[e]).arg(effStats[e]), "Value",
+                   QStringLiteral("holds %1, %2: %3 would have %4 in its %5 bonus, beyond %6, the range the "
+                                  "game keeps it in")
+                       .arg(effValues[e])
+                       .arg(TooFar(sum))
+                       .arg(item)
+                       .arg(sum)
+                       .arg(statNames.value(effStats[e]))
+                       .arg(RangeOf(ColumnKind::Whole16))));
         };
 
         std::vector<Reach> reach(atts.size());
         for (std::size_t a = 0; a < atts.size(); ++a) {
             clsBonus b;
             if (const auto e = apply(b, atts[a], &reach[a]))
-                return fault(*e, b, QStringLiteral("an item with attribute %1").arg(atts[a]));
+                fault(*e, b, QStringLiteral("an item with attribute %1").arg(atts[a]));
         }
+        // Two attributes together only once each reaches its fields alone:
+        // an attribute beyond them would make every pair with it a fault.
+        if (!told.empty()) return;
         // For each field the pair that reaches furthest either way: the
         // prefix whose effects end highest (lowest), then the suffix whose
         // effects climb (fall) furthest on the way.
@@ -627,35 +896,34 @@ private:
                 clsBonus b;
                 apply(b, atts[prefix], nullptr);
                 if (const auto e = apply(b, atts[suffix], nullptr))
-                    return fault(*e, b,
-                                 QStringLiteral("an item with attribute %1 as its prefix and attribute %2 as its suffix")
-                                     .arg(atts[prefix])
-                                     .arg(atts[suffix]));
+                    fault(*e, b,
+                          QStringLiteral("an item with attribute %1 as its prefix and attribute %2 as its suffix")
+                              .arg(atts[prefix])
+                              .arg(atts[suffix]));
             }
-        return std::nullopt;
     }
 
-    std::optional<Fault> DungeonFaults() {
-        if (needs_.generatedDungeons.empty()) return std::nullopt;
+    void DungeonFaults() {
+        if (needs_.generatedDungeons.empty()) return;
         const auto& numbers = Column(QStringLiteral("Dungeon"), QStringLiteral("Dungeon_Num"));
         const auto& maxRooms = Column(QStringLiteral("Dungeon"), QStringLiteral("MAXROOMS"));
         for (std::size_t i = 0; i < numbers.size() && i < maxRooms.size(); ++i) {
             if (std::find(needs_.generatedDungeons.begin(), needs_.generatedDungeons.end(), numbers[i]) ==
                 needs_.generatedDungeons.end())
                 continue;
+            const QString key = QStringLiteral("Dungeon_Num %1").arg(numbers[i]);
             if (maxRooms[i] < needs_.leastRooms)
-                return Fault{QStringLiteral("Dungeon"), static_cast<int>(i) + 1,
-                             QStringLiteral("Dungeon_Num %1").arg(numbers[i]), QStringLiteral("MAXROOMS"),
-                             QStringLiteral("holds %1, where a dungeon needs at least %2 rooms")
-                                 .arg(maxRooms[i])
-                                 .arg(needs_.leastRooms)};
+                Add(At("Dungeon", i, key, "MAXROOMS",
+                       QStringLiteral("holds %1, where a dungeon needs at least %2 rooms")
+                           .arg(maxRooms[i])
+                           .arg(needs_.leastRooms)));
             if (maxRooms[i] > needs_.mostRooms)
-                return Fault{QStringLiteral("Dungeon"), static_cast<int>(i) + 1,
-                             QStringLiteral("Dungeon_Num %1").arg(numbers[i]), QStringLiteral("MAXROOMS"),
-                             QStringLiteral("holds %1, where a dungeon has at most %2 rooms")
-                                 .arg(maxRooms[i])
-                                 .arg(needs_.mostRooms)};
+                Add(At("Dungeon", i, key, "MAXROOMS",
+                       QStringLiteral("holds %1, where a dungeon has at most %2 rooms")
+                           .arg(maxRooms[i])
+                           .arg(needs_.mostRooms)));
         }
+        if (!Read(QStringLiteral("Dungeon_Room")) || !Read(QStringLiteral("Rooms"))) return;
         QHash<qint64, qint64> typeOf;
         const auto& rooms = Column(QStringLiteral("Rooms"), QStringLiteral("Room_Num"));
         const auto& roomTypes = Column(QStringLiteral("Rooms"), QStringLiteral("Room_Type"));
@@ -668,18 +936,20 @@ private:
         for (const qint32 d : needs_.generatedDungeons)
             for (const qint16 type : needs_.roomTypes)
                 if (!types.value(d).contains(type))
-                    return Fault{QStringLiteral("Dungeon_Room"), 0, QStringLiteral("Dungeon_Num %1").arg(d), QString(),
-                                 QStringLiteral(" with a room description of Room_Type %1, which the dungeon's map "
-                                                "needs")
-                                     .arg(type)};
-        return std::nullopt;
+                    Add(Fault{QStringLiteral("Dungeon_Room"), 0, QStringLiteral("Dungeon_Num %1").arg(d), QString(),
+                              QStringLiteral(" with a room description of Room_Type %1, which the dungeon's map "
+                                             "needs")
+                                  .arg(type)});
     }
 
     Connection& c_;
     const Needs& needs_;
+    std::vector<Fault> faults_;
     QSet<QString> kept_;
     std::vector<Reference> refs_;
-    std::map<QString, std::vector<qint64>> columns_;  // by Id
+    std::map<QString, TableRows> rows_;               // by the table's name in small letters
+    std::map<QString, std::vector<qint64>> columns_;  // by Id, of the sound rows
+    std::map<QString, std::vector<qint64>> more_;     // by Id, sound cells of the other rows
     std::map<QString, QSet<qint64>> keys_;
 };
 
@@ -693,6 +963,12 @@ Needs GameNeeds(std::vector<NeededRow> more) {
     // suffix names it.
     n.rows.push_back({QStringLiteral("Attribute"), QStringLiteral("Att_Num"), 1, QStringLiteral("the attribute none")});
     n.rows.insert(n.rows.end(), more.begin(), more.end());
+    for (const contentrows::Needed& item : contentrows::kItemTypes)
+        n.rows.push_back({QStringLiteral("Item_Type"), QStringLiteral("Type_Num"), item.number,
+                          QString::fromLatin1(item.role)});
+    for (const monsterlevels::Made& m : monsterlevels::kMade)
+        n.rows.push_back({QStringLiteral("Monsters"), QStringLiteral("Monster_Num"), m.row,
+                          QStringLiteral("a creature its code makes at level %1").arg(m.level)});
     // The last dungeon is a fixed map; every other one is generated, with
     // room descriptions by the number of exits (1 to 4) and the village's (5).
     for (qint32 d = 1; d < LastDungeon; ++d) n.generatedDungeons.push_back(d);
@@ -702,7 +978,13 @@ Needs GameNeeds(std::vector<NeededRow> more) {
     return n;
 }
 
-std::optional<Fault> FirstFault(Connection& c, const Needs& needs) { return Checker(c, needs).Run(); }
+std::vector<Fault> Faults(Connection& c, const Needs& needs) { return Checker(c, needs).Run(); }
+
+std::optional<Fault> FirstFault(Connection& c, const Needs& needs) {
+    std::vector<Fault> all = Faults(c, needs);
+    if (all.empty()) return std::nullopt;
+    return std::move(all.front());
+}
 
 QString Describe(const Fault& f) {
     if (f.row > 0)

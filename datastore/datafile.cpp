@@ -104,11 +104,18 @@ BMError NoContentError(const QString& path) {
                     .arg(Shown(path), HowToBuild(path)));
 }
 
-BMError DamagedContentError(const QString& path, const QString& fault) {
-    return Told(QStringLiteral("The game's data file %1 holds damaged game content. %2 The file has been left as "
-                               "it is. To build the game content again, %3, then start the game again; the "
-                               "characters the file holds are kept.")
-                    .arg(Shown(path), fault, HowToBuild(path)));
+BMError DamagedContentError(const QString& path, const QStringList& faults) {
+    // A plain sentence a player reads first; what an author mends after it.
+    constexpr qsizetype kShown = 3;
+    QStringList told = faults.mid(0, kShown);
+    if (faults.size() > kShown)
+        told << QStringLiteral("%1 more faults of the content are not shown here; the content tool bmbuild tells "
+                               "every one.")
+                    .arg(faults.size() - kShown);
+    return Told(QStringLiteral("The game cannot start: the game content in its data file is damaged.\n\n%1\n\n"
+                               "The data file %2 has been left as it is. To build its game content again, %3, then "
+                               "start the game again; the characters the file holds are kept.")
+                    .arg(told.join(QLatin1Char('\n')), Shown(path), HowToBuild(path)));
 }
 
 QString SetAsidePath(const QString& path) {

@@ -41,8 +41,8 @@ BMError MissingError(const QString& path);
 BMError UnreadableError(const QString& path);
 BMError NoContentError(const QString& path);
 // A file whose content holds a damaged cell or lacks a row the game needs;
-// `fault` says which (contentcheck::Describe).
-BMError DamagedContentError(const QString& path, const QString& fault);
+// `faults` say which (contentcheck::Describe), the first few of them told.
+BMError DamagedContentError(const QString& path, const QStringList& faults);
 
 // Where an unreadable file is moved before a new one is made in its place:
 // beside it, under a name no file has yet.

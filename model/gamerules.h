@@ -124,6 +124,15 @@ inline Purses IntoBank(Int32 gold, Int32 bank, Int32 amount) {
 // Guild experience stops growing here.
 inline constexpr Int32 kGuildExpCap = 1000000000;
 
+// The most one payment of the game content gives: the gold or experience
+// a step of a named character's script pays, an item's whole worth (what
+// the shop asks for it; a sale pays half), a monster's gold and experience
+// at the highest level it is made at. The content check holds them to 0 to
+// this. A character's experience stays below the need of the highest level
+// (446,524,000), so it takes any such payment within its 32 bits, as does a
+// purse of up to 1,147,483,647 gold.
+inline constexpr Int32 kMostOnePayment = 1000000000;
+
 // A character's description, as its editors take it, in characters.
 inline constexpr int kDescriptionMax = 254;
 

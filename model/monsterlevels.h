@@ -5,9 +5,10 @@
 // dungeon's chain (story/), the creatures an item's use calls up
 // (town/itemuse.cpp) and the thief made anew as it flees (adventure/). A row
 // is made at one level wherever the code makes it. The makers take the level
-// from here (MadeAt), and the start's check of the content grows each row's
-// stored figures to it (datastore/contentcheck.cpp): a monster's figures are
-// its row's times its level, and must still fit their fields.
+// from here (MadeAt), and the check of the content requires every row and
+// grows each row's stored figures to it (datastore/contentcheck.cpp): a
+// monster's figures are its row's times its level, and must still fit their
+// fields.
 //
 // Two kinds of monster are made at levels of their own: a map's random
 // monsters, at most HighestRandomLevel of their dungeon, and the creatures

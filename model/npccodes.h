@@ -44,6 +44,9 @@ enum Action : Int32 {
     Monsters,       // show the room's creatures anew
 };
 
+// NPC_Step.Number of a Boss step: the bosses the code builds (story/bossbuilder.cpp).
+enum BossNumber : Int32 { Sleestak = 999995, LichKing = 999996, ArchMage = 999997 };
+
 // NPC_Step.Color of a line.
 enum Color : Int32 { WhiteText = 0, GreenText = 1, DropText = 2 };
 // NPC_Step.Room of a creature called up.
@@ -56,12 +59,14 @@ inline constexpr const char* kActionColumn = "Action";
 
 // A coded column: the codes lo to hi are all it may hold (a Null reads as
 // 0). `onlyFor` names the Action of the rows it is read in; 0 for every row.
+// An amount rather than a code says what it is (`as`).
 struct Coded {
     const char* table;
     const char* column;
     Int32 lo;
     Int32 hi;
     Int32 onlyFor = 0;
+    const char* as = nullptr;
     constexpr bool Holds(qint64 v) const { return v >= lo && v <= hi; }
 };
 
@@ -74,8 +79,40 @@ inline constexpr Coded kDescJoins{"NPC_Step", "Desc_Join", Replaces, FollowsOnNe
 // A creature is made at a level the monsters' figures are checked for.
 inline constexpr Coded kSpawnLevels{"NPC_Step", "Level", 1, rules::kHighestMonsterLevel, Spawn};
 
+inline constexpr Coded kBosses{"NPC_Step", "Number", Sleestak, ArchMage, Boss};
+
 inline constexpr const Coded* kCoded[] = {&kActs, &kConditions, &kActions, &kColors, &kRooms, &kDescJoins,
-                                          &kSpawnLevels};
+                                          &kSpawnLevels, &kBosses};
+
+// What a step pays, held to what the game adds without leaving 32 bits or
+// taking from a purse: gold and experience up to the most one payment
+// gives, guild experience up to its cap. A coin's multiplier is held to
+// 0 and up here; the content check holds it times the most an item its
+// row takes may be worth to the most one payment gives as well. The story
+// plays what the check lets through.
+inline constexpr Coded kPays[] = {
+    {"NPC_Step", "Number", 0, rules::kMostOnePayment, Gold, "the gold a step pays"},
+    {"NPC_Step", "Number", 0, rules::kMostOnePayment, Exp, "the experience a step pays"},
+    {"NPC_Step", "Number", 0, rules::kGuildExpCap, GuildExp, "the guild experience a step pays"},
+    {"NPC_Step", "Number", 0, rules::kMostOnePayment, Coin, "a coin's multiplier"},
+};
+
+// The story events the game plays (story/storyevents.cpp,
+// story/finalchain.cpp), which an Event step may start: the village
+// greeting, the scenes of dungeons 3, 8 and 9, the final dungeon's chain
+// and the two returns from death.
+inline constexpr Int16 kStoryEvents[] = {11,  31,  81,  82,  91,  101, 102, 103, 104, 105, 106,
+                                         107, 108, 109, 110, 111, 112, 113, 114, 999, 1000};
+constexpr bool IsStoryEvent(qint64 n) {
+    for (const Int16 e : kStoryEvents)
+        if (e == n) return true;
+    return false;
+}
+// The event's number; one the table lacks stops the build.
+consteval Int16 StoryEvent(Int16 n) {
+    if (IsStoryEvent(n)) return n;
+    throw "a story event the game plays needs its number in model/npccodes.h";
+}
 
 // A column that names a row of another table by its key (a Null names
 // nothing); `onlyFor` as above.

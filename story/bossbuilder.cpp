@@ -26,15 +26,15 @@ struct BossDesign {
 };
 
 constexpr BossDesign kBosses[] = {
-    {999995, "Sleestak, Guardian of the Spring",
+    {npccodes::Sleestak, "Sleestak, Guardian of the Spring",
      "This giant serpent, striped red and black, is coiled into striking position. Its massive 40 ft. frame sways "
      "slowly, but powerfully.",
      6500, 6500, 2, 900, 55, 9000, 900, 6, "Sleestak sinks his fangs into you, draining you of life!", 15, 1},
-    {999996, "The Lich King Hilman",
+    {npccodes::LichKing, "The Lich King Hilman",
      "One the proud king of Maldaeven, this powerful ruler has turned into the ruler of the dead. This frail and "
      "brittle looking corpse is coursing with magical energies.",
      8000, 10000, 2, 650, 65, 10000, 1200, 101, "The Lich chants some evil incantations!", 75, 10},
-    {999997, "Arch Mage Talmok",
+    {npccodes::ArchMage, "Arch Mage Talmok",
      "You have awakened the evil wizard from his suspened animation, he doesnt seem too pleased.", 15000, 15000, 1,
      800, 75, 12000, 1800, 102, "He draws a glowing pentagram with his finger in the air!", 50, 10},
 };

@@ -38,7 +38,7 @@ constexpr Int32 Baal = 999999;
 
 std::vector<Event> Final_Chain() {
     std::vector<Event> chain;
-    chain.push_back({101, QStringLiteral("start of the final chain"), {}, {
+    chain.push_back({StoryEvent(101), QStringLiteral("start of the final chain"), {}, {
         {1, {Line("You feel eyes watching you.")}},
         {3, {Line("The stench of brimstone is about.")}},
         {7, {Line("You hear a growl from the depths of darkness.")}},
@@ -51,7 +51,7 @@ std::vector<Event> Final_Chain() {
               Foe(100049), Refill{}},
          EndEvent},
     }});
-    chain.push_back({102, QStringLiteral("the Crystal Dragon"), {}, {
+    chain.push_back({StoryEvent(102), QStringLiteral("the Crystal Dragon"), {}, {
         {1, {Line("'I am quite impressed mortal'")}},
         {3, {Line("'He shall be the weakest of my commrades to come. Can you continue towards me?'")}},
         {7, {Line("'Have you the strength to fight me?'")}},
@@ -62,7 +62,7 @@ std::vector<Event> Final_Chain() {
          EndEvent},
     }});
     // The cyclops comes between the dragon and Talmok.
-    chain.push_back({103, QStringLiteral("the cyclops"), {}, {
+    chain.push_back({StoryEvent(103), QStringLiteral("the cyclops"), {}, {
         {1, {Line("'Perhaps I am underestimating you.'")}},
         {3, {Line("'But how much more can you resist?'")}},
         {7, {Line("There is a another voice in your head, it is Nelda. 'Young hero, Baal'Zok remains immortal as "
@@ -73,7 +73,7 @@ std::vector<Event> Final_Chain() {
               Foe(100067), Refill{}},
          EndEvent},
     }});
-    chain.push_back({104, QStringLiteral("Druzen rises, Hemmo arrives"), {}, {
+    chain.push_back({StoryEvent(104), QStringLiteral("Druzen rises, Hemmo arrives"), {}, {
         {1, {Line("'Fool! You cannot defeat me!'")}},
         {3, {Line("'I have been leinent. Behold, High Commander Druzen, You shall have little rest my hated foe!'")}},
         {6, {Line("There is a rumbling and you see a figure tears throught he earth in the middle of the island!")}},
@@ -85,7 +85,7 @@ std::vector<Event> Final_Chain() {
               Figure(100074), Refill{}}},
         {21, {}, 105},
     }});
-    chain.push_back({105, QStringLiteral("Hemmo fights Druzen"),
+    chain.push_back({StoryEvent(105), QStringLiteral("Hemmo fights Druzen"),
         {Hit(Hemmo, Druzen, Side::Hero, SwingKind::Extra, "Hemmo attacks with the Mantra of Speed!"),
          Hit(Druzen, Hemmo, Side::Foes)},
         {
@@ -107,14 +107,14 @@ std::vector<Event> Final_Chain() {
               Remove{100074, {}}, Remove{100068, {}}},
          106},
     }});
-    chain.push_back({106, QStringLiteral("the allies close in"), {}, {
+    chain.push_back({StoryEvent(106), QStringLiteral("the allies close in"), {}, {
         {4, {Line("Thyreal draws a powerful longsword from her side scabbard and Palmino circles around the "
                   "Serpent.")}},
         {9, {Line("There is a hum and a flash as Thyreal attack the Lich King! Plamino is lightning quick as he jumps "
                   "onto the back of the serpent in an attempt to backstab it!")}},
         {12, {}, 107},
     }});
-    chain.push_back({107, QStringLiteral("Thyreal and Palmino fight the Lich King and Sleestak"),
+    chain.push_back({StoryEvent(107), QStringLiteral("Thyreal and Palmino fight the Lich King and Sleestak"),
         {Hit(Thyreal, Lich, Side::Hero), Hit(Palmino, Sleestak, Side::Hero, SwingKind::Flavour, Backstab),
          Hit(Lich, Thyreal, Side::Foes), Hit(Sleestak, Palmino, Side::Foes)},
         {
@@ -124,7 +124,7 @@ std::vector<Event> Final_Chain() {
              Remove{100069, {}}},
          108},
     }});
-    chain.push_back({108, QStringLiteral("Thyreal and Palmino fight the Lich King"),
+    chain.push_back({StoryEvent(108), QStringLiteral("Thyreal and Palmino fight the Lich King"),
         {Hit(Thyreal, Lich, Side::Hero), Hit(Palmino, Lich, Side::Hero, SwingKind::Flavour, Backstab),
          Hit(Lich, Thyreal, Side::Foes, SwingKind::Flavour, Chant)},
         {
@@ -132,7 +132,7 @@ std::vector<Event> Final_Chain() {
              Death_Line("Lich King Hilman has slain a Elven Ranger Thyreal"), Remove{100072, {}}},
          109},
     }});
-    chain.push_back({109, QStringLiteral("Palmino fights the Lich King"),
+    chain.push_back({StoryEvent(109), QStringLiteral("Palmino fights the Lich King"),
         {Hit(Palmino, Lich, Side::Hero, SwingKind::Flavour, Backstab),
          Hit(Lich, Palmino, Side::Foes, SwingKind::Flavour, Chant)},
         {
@@ -142,7 +142,7 @@ std::vector<Event> Final_Chain() {
              Remove{100073, {}}, Remove{100070, {}}},
          110},
     }});
-    chain.push_back({110, QStringLiteral("Talmok"), {}, {
+    chain.push_back({StoryEvent(110), QStringLiteral("Talmok"), {}, {
         {3, {Line("'Ah, the aftermath of sacrifice.'")}},
         {7, {Line("'How do you like the sight of all your fallen comrades?'")}},
         {11, {Line("'They will have died in vain. I have much more to come.'")}},
@@ -151,7 +151,7 @@ std::vector<Event> Final_Chain() {
               Foe(100071), Refill{}},
          EndEvent},
     }});
-    chain.push_back({111, QStringLiteral("Baal'Zok comes"), {}, {
+    chain.push_back({StoryEvent(111), QStringLiteral("Baal'Zok comes"), {}, {
         {2, {Line("'DO YOU NOT DIE PATHETIC WORM!?!?' Baal'Zok screams in anguish.")}},
         {6, {Line("'I shall defeat you myself!'")}},
         {10, {Line("There is a loud whooshing sound as the air seems to suckinto the darkness. There is a moment of "
@@ -180,7 +180,7 @@ std::vector<Event> Final_Chain() {
                    "me, with or without my Soul Sceptre!'")}},
         {61, {}, 112},
     }});
-    chain.push_back({112, QStringLiteral("Lord Skye fights Baal'Zok"),
+    chain.push_back({StoryEvent(112), QStringLiteral("Lord Skye fights Baal'Zok"),
         {Hit(Skye, BaalZok, Side::Hero), Hit(BaalZok, Skye, Side::Foes, SwingKind::Fixed, "", 3)},
         {
         {4, {Line("Lyun throws some powder on you and you feel refreshed. Help Lord Skye!"), Hero{HeroChange::Powder}}},
@@ -189,7 +189,7 @@ std::vector<Event> Final_Chain() {
          113},
     }});
     const Say dust = Line("From the side Lyun tosses some dust upon you.");
-    chain.push_back({113, QStringLiteral("Baal'Zok turns on the hero"), {}, {
+    chain.push_back({StoryEvent(113), QStringLiteral("Baal'Zok turns on the hero"), {}, {
         {1, {Line("'Now its your turn fool!' Baal'Zok turns to you.")}},
         {3, {Line("'You will die slowly!'"), Hostile{Baal}}},
         {11, {dust, Hero{HeroChange::Dust}}, Continue, Baal},
@@ -202,7 +202,7 @@ std::vector<Event> Final_Chain() {
               Remove{Lyun, QStringLiteral("Baal'Zok has slain a Priest of Thurn named Lyun")}},
          EndEvent, Baal},
     }});
-    chain.push_back({114, QStringLiteral("the ending"), {}, {
+    chain.push_back({StoryEvent(114), QStringLiteral("the ending"), {}, {
         {3, {Ending{}}},
     }});
     return chain;

@@ -66,6 +66,10 @@ std::optional<NpcStep> ReadStep(const Table& steps, std::size_t i, QString& why)
     }
     s.aggro = steps.Flag(i, "Aggro");
     s.hates = steps.Flag(i, "Hates");
+    if (s.kind == NpcStep::Boss && !npccodes::kBosses.Holds(s.number)) {
+        why = QStringLiteral("Number %1").arg(s.number);
+        return std::nullopt;
+    }
     if (s.kind != NpcStep::Spawn) return s;
 
     NpcSpawn& sp = s.spawn;

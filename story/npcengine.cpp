@@ -210,7 +210,7 @@ private:
             break;
         case NpcStep::Boss: {
             const auto boss = Next(made_.monsters);
-            const auto room = Room_Of(s.number == 999997 ? SpawnRoom::Last : SpawnRoom::Here, PlayerRoom());
+            const auto room = Room_Of(s.number == npccodes::ArchMage ? SpawnRoom::Last : SpawnRoom::Here, PlayerRoom());
             if (boss && room) {
                 boss->SetRoom(room);
                 room->Monster_Add(boss);

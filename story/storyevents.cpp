@@ -11,7 +11,7 @@ Say Room_Line(const char* text, Ink ink = Ink::Green) { return Say{QString::from
 Say Line(const char* text, Ink ink = Ink::Green) { return Say{QString::fromUtf8(text), ink, false, {}}; }
 
 Event Greeting() {
-    return {11, QStringLiteral("greeting in the village of dungeon 1"), {}, {
+    return {StoryEvent(11), QStringLiteral("greeting in the village of dungeon 1"), {}, {
         {2, {Room_Line("'Ho there young fella!' shouts Palmino. 'Welcome to my fair village!'", Ink::White)}},
         {5, {Room_Line("'Not much of a talker are you? Well you must be here to help out the Brotherhood. Well my "
                        "village is here to help you out', says Palmino", Ink::White)}},
@@ -22,7 +22,7 @@ Event Greeting() {
 }
 
 Event Great_Oak() {
-    return {31, QStringLiteral("the Great Oak"), {}, {
+    return {StoryEvent(31), QStringLiteral("the Great Oak"), {}, {
         {1, {Room_Line("You pour the potion onto the roots of the Oak.")}},
         {3, {Room_Line("The roots begin to turn black.")}},
         {5, {Room_Line("There is a foul stench coming from the roots and the leaves on the tree begin to wither.")}},
@@ -31,7 +31,7 @@ Event Great_Oak() {
         {9, {Room_Line("The Great Oak shatters and you feel the forest cry out in pain!")}},
         {11, {Room_Line("Two earth elementals crawl from the ground and attack!", Ink::White),
               Line("The Great Oak dropped something.", Ink::MonsterDrop),
-              Drop{100061},
+              Dropped(100061),
               Creature(100009, true, Place::EventRoom),
               Creature(100010, true, Place::EventRoom),
               Refill{}}},
@@ -39,7 +39,7 @@ Event Great_Oak() {
 }
 
 Event Geezeek() {
-    return {81, QStringLiteral("Geezeek's story"), {}, {
+    return {StoryEvent(81), QStringLiteral("Geezeek's story"), {}, {
         {2, {Room_Line("You begin to ask Geezeek about the Hole. He responds, 'Not so loud! My people are blind, "
                        "but our ears are sharp and every word carries down here. I have not met a human in a very "
                        "long time... You must be after the evil, are you not?'", Ink::White)}},
@@ -54,7 +54,7 @@ Event Geezeek() {
 }
 
 Event Forged_Documents() {
-    return {82, QStringLiteral("the forged documents"), {}, {
+    return {StoryEvent(82), QStringLiteral("the forged documents"), {}, {
         {1, {Line("You patiently wait around")}},
         {3, {Line("It seems like forever.")}},
         {5, {Line("You begin pacing back and forth when you hear yelling in the distance.")}},
@@ -72,7 +72,7 @@ Event Forged_Documents() {
 }
 
 Event Portal_To_Hell() {
-    return {91, QStringLiteral("the portal to Hell"), {}, {
+    return {StoryEvent(91), QStringLiteral("the portal to Hell"), {}, {
         {1, {Room_Line("A blue portal opens up.")}},
         {4, {Room_Line("You see two figures pass through the portal, one in Thyreal and the other is Nelda"),
              Creature(100060, false, Place::EventRoom),
@@ -113,13 +113,13 @@ std::vector<Event> Build_Events() {
     std::vector<Event> events{Greeting(), Great_Oak(), Geezeek(), Forged_Documents(), Portal_To_Hell()};
     for (Event& e : Final_Chain()) events.push_back(std::move(e));
     events.push_back(Return_From_Death(
-        999,
+        StoryEvent(999),
         "You feel weightlessness as you float about. Passers by don't seem to notice you, as even a few pass "
         "through you.",
         "'You have not finished what you are destined to complete', the voice is soft and warm to listen to.",
         "'Return to your destiny and complete the cycle of peace and violence.'"));
     events.push_back(Return_From_Death(
-        1000, "You feel weightlessness as you float about. Your body lies on the floor, surrounded by hells minions",
+        StoryEvent(1000), "You feel weightlessness as you float about. Your body lies on the floor, surrounded by hells minions",
         "'You have failed but I can change that destiny.', the voice is soft and warm to listen to.",
         "'I will bend the strands of time. Return to where you first entered hell and make this onslaught "
         "successful.'"));

@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
             std::printf("bmbuild: %d content rows written to %s\n", outcome.rows, qPrintable(out));
         return 0;
     } catch (const BMError& e) {
-        std::fprintf(stderr, "bmbuild: %s\n", qPrintable(e.Description()));
+        // Every fault of the content on a line of its own.
+        for (const QString& line : e.Description().split(QLatin1Char('\n')))
+            std::fprintf(stderr, "bmbuild: %s\n", qPrintable(line));
         return 1;
     }
 }

@@ -4,23 +4,45 @@
 #include "datastore/contentcheck.h"
 #include "datastore/datafile.h"
 #include "datastore/schema.h"
+#include "model/variantconv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <cmath>
+#include <map>
 
 namespace contentbuild {
 namespace {
 
-BMError Fail(const QString& origin, int line, const QString& what) {
+// A fault as the tool tells it: where it is, then what is wrong.
+QString FaultLine(const QString& origin, int line, const QString& what) {
     QString where = origin;
     if (line > 0) where += QStringLiteral(":%1").arg(line);
-    return BMError(ErrNum::ProviderError, where.isEmpty() ? what : where + QStringLiteral(": ") + what,
-                   QStringLiteral("bmbuild"));
+    return where.isEmpty() ? what : where + QStringLiteral(": ") + what;
 }
+
+BMError Refused(const QStringList& faults) {
+    return BMError(ErrNum::ProviderError, faults.join(QLatin1Char('\n')), QStringLiteral("bmbuild"));
+}
+
+BMError Fail(const QString& origin, int line, const QString& what) { return Refused({FaultLine(origin, line, what)}); }
+
+// Where faults go: gathered when a list is given, else the first is thrown.
+class Faults {
+public:
+    explicit Faults(QStringList* into) : into_(into) {}
+    void Add(const QString& origin, int line, const QString& what) {
+        if (!into_) throw Fail(origin, line, what);
+        *into_ << FaultLine(origin, line, what);
+    }
+
+private:
+    QStringList* into_;
+};
 
 // The line a record's column starts on is kept beside its value, under a
 // name no column can have.
@@ -34,35 +56,50 @@ QVariant Raw(const QString& v) {
     return v;
 }
 
-// The value a column is stored with, checked against what the program reads.
-QVariant Typed(const ColumnDef& c, const QVariant& raw, const QString& origin, int line) {
+// The value a column is stored with, checked against what the program
+// reads; what is wrong with it, if anything, in *fault.
+QVariant Typed(const ColumnDef& c, const QVariant& raw, QString* fault) {
     if (!raw.isValid() || raw.isNull()) {
-        if (!c.nullable) throw Fail(origin, line, QStringLiteral("column %1 may not be Null").arg(c.name));
+        if (!c.nullable) *fault = QStringLiteral("column %1 may not be Null").arg(c.name);
         return QVariant();
     }
     const QString s = raw.toString().trimmed();
     switch (c.kind) {
     case ColumnKind::Text: return raw.toString();
     case ColumnKind::Boolean: {
+        // Yes and No as the sources may write them; anything else as the
+        // game reads a yes/no cell: True or False, or a number, any but 0
+        // being True.
         const QString l = s.toLower();
-        if (l == QStringLiteral("true") || l == QStringLiteral("yes") || l == QStringLiteral("-1")) return -1;
-        if (l == QStringLiteral("false") || l == QStringLiteral("no") || l == QStringLiteral("0")) return 0;
-        throw Fail(origin, line, QStringLiteral("column %1 needs True or False, not '%2'").arg(c.name, s));
+        if (l == QStringLiteral("yes")) return -1;
+        if (l == QStringLiteral("no")) return 0;
+        try {
+            return conv::CBool(QVariant(s)) ? -1 : 0;
+        } catch (const BMError&) {
+            *fault = QStringLiteral("column %1 needs True or False, not '%2'").arg(c.name, s);
+            return raw;
+        }
     }
     case ColumnKind::Whole16:
     case ColumnKind::Whole32: {
         bool ok = false;
         const qlonglong v = s.toLongLong(&ok);
-        if (!ok) throw Fail(origin, line, QStringLiteral("column %1 needs a whole number, not '%2'").arg(c.name, s));
+        if (!ok) {
+            *fault = QStringLiteral("column %1 needs a whole number, not '%2'").arg(c.name, s);
+            return raw;
+        }
         const qlonglong lo = c.kind == ColumnKind::Whole16 ? -32768 : -2147483648LL;
         const qlonglong hi = c.kind == ColumnKind::Whole16 ? 32767 : 2147483647LL;
-        if (v < lo || v > hi) throw Fail(origin, line, QStringLiteral("column %1: %2 is out of range").arg(c.name, s));
+        if (v < lo || v > hi) *fault = QStringLiteral("column %1: %2 is out of range").arg(c.name, s);
         return v;
     }
     case ColumnKind::Number: {
         bool ok = false;
         const double d = s.toDouble(&ok);
-        if (!ok || !std::isfinite(d)) throw Fail(origin, line, QStringLiteral("column %1 needs a number, not '%2'").arg(c.name, s));
+        if (!ok || !std::isfinite(d)) {
+            *fault = QStringLiteral("column %1 needs a number, not '%2'").arg(c.name, s);
+            return raw;
+        }
         if (d == std::floor(d) && std::fabs(d) < 9e15) return static_cast<qlonglong>(d);
         return d;
     }
@@ -72,7 +109,8 @@ QVariant Typed(const ColumnDef& c, const QVariant& raw, const QString& origin, i
 
 }  // namespace
 
-ParsedTable ParseSource(const QString& table, const QString& text, const QString& origin) {
+ParsedTable ParseSource(const QString& table, const QString& text, const QString& origin, QStringList* faults) {
+    Faults fail(faults);
     ParsedTable out;
     out.table = table;
     out.origin = origin;
@@ -91,13 +129,18 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
         if (j < lines.size() && lines[j].trimmed().startsWith(QStringLiteral("@columns"))) {
             static const QRegularExpression ws(QStringLiteral("\\s+"));
             const QStringList cols = lines[j].trimmed().mid(8).split(ws, Qt::SkipEmptyParts);
-            if (cols.isEmpty()) throw Fail(origin, j + 1, QStringLiteral("@columns names no column"));
+            if (cols.isEmpty()) {
+                fail.Add(origin, j + 1, QStringLiteral("@columns names no column"));
+                return out;
+            }
             for (int k = j + 1; k < lines.size(); ++k) {
                 const QString t = lines[k].trimmed();
                 if (t.isEmpty() || t.startsWith(QLatin1Char('#'))) continue;
                 const QStringList vals = t.split(ws, Qt::SkipEmptyParts);
-                if (vals.size() != cols.size())
-                    throw Fail(origin, k + 1, QStringLiteral("%1 values for %2 columns").arg(vals.size()).arg(cols.size()));
+                if (vals.size() != cols.size()) {
+                    fail.Add(origin, k + 1, QStringLiteral("%1 values for %2 columns").arg(vals.size()).arg(cols.size()));
+                    continue;
+                }
                 QMap<QString, QVariant> row;
                 for (int c = 0; c < cols.size(); ++c) row.insert(cols[c], Raw(vals[c]));
                 row.insert(QStringLiteral("@line"), k + 1);
@@ -126,17 +169,27 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
             ++i;
             continue;
         }
-        if (IsIndented(l)) throw Fail(origin, i + 1, QStringLiteral("indented line outside a value"));
+        if (IsIndented(l)) {
+            fail.Add(origin, i + 1, QStringLiteral("indented line outside a value"));
+            ++i;
+            continue;
+        }
         const auto m = field.match(l);
-        if (!m.hasMatch()) throw Fail(origin, i + 1, QStringLiteral("expected 'Column: value'"));
+        if (!m.hasMatch()) {
+            fail.Add(origin, i + 1, QStringLiteral("expected 'Column: value'"));
+            ++i;
+            continue;
+        }
         const QString name = m.captured(1);
         QString value = m.captured(2).trimmed();
         if (row.isEmpty()) rowLine = i + 1;
-        if (row.contains(name)) throw Fail(origin, i + 1, QStringLiteral("column %1 given twice").arg(name));
         const int startLine = i + 1;
-        row.insert(LineKey(name), startLine);
+        // A column given again is told, and its second value read past.
+        const bool twice = row.contains(name);
+        if (twice) fail.Add(origin, startLine, QStringLiteral("column %1 given twice").arg(name));
         ++i;
-        if (value == QStringLiteral("|")) {
+        const bool literal = value == QStringLiteral("|");
+        if (literal) {
             // Literal block: keep line breaks; strip the common indent.
             QStringList block;
             int indent = -1;
@@ -160,15 +213,20 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
                 ++i;
             }
             for (QString& b : block) b = b.isEmpty() ? b : b.mid(indent);
-            if (block.isEmpty()) throw Fail(origin, startLine, QStringLiteral("empty literal block"));
-            row.insert(name, block.join(QLatin1Char('\n')));
+            if (block.isEmpty()) {
+                fail.Add(origin, startLine, QStringLiteral("empty literal block"));
+                continue;
+            }
+            value = block.join(QLatin1Char('\n'));
         } else {
             while (i < lines.size() && IsIndented(lines[i]) && !lines[i].trimmed().isEmpty()) {
                 value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + lines[i].trimmed();
                 ++i;
             }
-            row.insert(name, Raw(value));
         }
+        if (twice) continue;
+        row.insert(LineKey(name), startLine);
+        row.insert(name, literal ? QVariant(value) : Raw(value));
     }
     flush();
     return out;
@@ -178,16 +236,28 @@ std::vector<ParsedTable> ReadFolder(const QString& dir) {
     std::vector<ParsedTable> out;
     QDir d(dir);
     if (!d.exists()) throw Fail(dir, 0, QStringLiteral("content folder not found"));
+    // Every source is read, and what cannot be read is told all at once.
+    QStringList faults;
     const QStringList files = d.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     for (const QString& f : files) {
         const QString table = QFileInfo(f).completeBaseName();
         const TableDef* def = schema::Find(table);
-        if (!def) throw Fail(f, 0, QStringLiteral("no table of that name"));
-        if (def->characterTable) throw Fail(f, 0, QStringLiteral("%1 is a character table, not content").arg(table));
+        if (!def) {
+            faults << FaultLine(f, 0, QStringLiteral("no table of that name"));
+            continue;
+        }
+        if (def->characterTable) {
+            faults << FaultLine(f, 0, QStringLiteral("%1 is a character table, not content").arg(table));
+            continue;
+        }
         QFile file(d.filePath(f));
-        if (!file.open(QIODevice::ReadOnly)) throw Fail(f, 0, QStringLiteral("cannot be read"));
-        out.push_back(ParseSource(def->name, QString::fromUtf8(file.readAll()), d.filePath(f)));
+        if (!file.open(QIODevice::ReadOnly)) {
+            faults << FaultLine(f, 0, QStringLiteral("cannot be read"));
+            continue;
+        }
+        out.push_back(ParseSource(def->name, QString::fromUtf8(file.readAll()), d.filePath(f), &faults));
     }
+    if (!faults.isEmpty()) throw Refused(faults);
     return out;
 }
 
@@ -221,15 +291,35 @@ bool HoldsTheContent(const std::vector<ParsedTable>& content, const QString& pat
     return !contentcheck::FirstFault(c, needs);
 }
 
+// What writing the sources into a file made of them: the rows written, the
+// faults of their cells, and where each row written came from.
+struct Filled {
+    int written = 0;
+    QStringList faults;  // as the tool tells them
+    // By table (in small letters), the rowid each source row was written
+    // under and its place in its source.
+    std::map<QString, QHash<qint64, std::size_t>> sourceRow;
+    // The cells whose fault is told already ("table/rowid/column" in small
+    // letters): the game's check would tell them again in its own words.
+    QSet<QString> told;
+};
+
+QString CellId(const QString& table, qint64 rowid, const QString& column) {
+    return QStringLiteral("%1/%2/%3").arg(table.toLower()).arg(rowid).arg(column.toLower());
+}
+
 // Writes the content tables anew on the open connection, each row in the
-// order of its source, and makes the character tables it lacks; returns the
-// rows written.
-int FillContent(Connection& c, const std::vector<ParsedTable>& content) {
+// order of its source, and makes the character tables it lacks. A cell that
+// is not of its column's type is told and written as it is written in the
+// source (empty where it is missing), so the game's check judges the rest
+// of its row and the rows that name it; a row whose key is not of its type,
+// or is given twice, is told and not written.
+Filled FillContent(Connection& c, const std::vector<ParsedTable>& content) {
     const QueryResult have = c.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     QSet<QString> tables;
     for (const auto& r : have.rows) tables.insert(r[0].toString().toLower());
 
-    int written = 0;
+    Filled out;
     for (const TableDef& t : schema::Tables()) {
         if (t.characterTable) {
             // Characters survive a content rebuild.
@@ -248,8 +338,10 @@ int FillContent(Connection& c, const std::vector<ParsedTable>& content) {
         const QString sql = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
                                 .arg(t.name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         const QString origin = OriginOf(src, t.name);
+        QHash<qint64, std::size_t>& sourceRow = out.sourceRow[t.name.toLower()];
         QSet<QString> keys;
-        for (const auto& row : src->rows) {
+        for (std::size_t place = 0; place < src->rows.size(); ++place) {
+            const auto& row = src->rows[place];
             const int line = row.value(QStringLiteral("@line")).toInt();
             const auto lineOf = [&](const QString& column) { return row.value(LineKey(column), line).toInt(); };
             for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
@@ -257,9 +349,12 @@ int FillContent(Connection& c, const std::vector<ParsedTable>& content) {
                 bool known = false;
                 for (const auto& col : t.columns) known = known || col.name.compare(it.key(), Qt::CaseInsensitive) == 0;
                 if (!known)
-                    throw Fail(origin, lineOf(it.key()), QStringLiteral("%1 has no column %2").arg(t.name, it.key()));
+                    out.faults << FaultLine(origin, lineOf(it.key()),
+                                            QStringLiteral("%1 has no column %2").arg(t.name, it.key()));
             }
             QVariantList params;
+            QStringList badColumns;
+            bool keySound = true;
             for (const auto& col : t.columns) {
                 QVariant raw;
                 QString givenAs;
@@ -268,37 +363,57 @@ int FillContent(Connection& c, const std::vector<ParsedTable>& content) {
                         raw = it.value();
                         givenAs = it.key();
                     }
+                QString fault;
+                QVariant value;
                 if (givenAs.isEmpty() && !col.nullable)
-                    throw Fail(origin, line, QStringLiteral("column %1 is missing").arg(col.name));
-                params << Typed(col, raw, origin, givenAs.isEmpty() ? line : lineOf(givenAs));
+                    fault = QStringLiteral("column %1 is missing").arg(col.name);
+                else
+                    value = Typed(col, raw, &fault);
+                if (!fault.isEmpty()) {
+                    out.faults << FaultLine(origin, givenAs.isEmpty() ? line : lineOf(givenAs), fault);
+                    badColumns << col.name;
+                    if (col.name == t.key) keySound = false;
+                    // A cell the file's column may not leave empty is
+                    // written empty: the check tells the rest of the row.
+                    if (!value.isValid() || value.isNull()) value = col.nullable ? QVariant() : QVariant(QString());
+                }
+                params << value;
             }
+            if (!keySound) continue;
             if (!t.key.isEmpty()) {
-                const int k = static_cast<int>(t.columns.size());
-                for (int ci = 0; ci < k; ++ci)
+                for (std::size_t ci = 0; ci < t.columns.size(); ++ci)
                     if (t.columns[ci].name == t.key) {
-                        const QString kv = params[ci].toString();
-                        if (keys.contains(kv))
-                            throw Fail(origin, lineOf(t.key), QStringLiteral("%1 %2 is given twice").arg(t.key, kv));
+                        const QString kv = params[static_cast<int>(ci)].toString();
+                        if (keys.contains(kv)) {
+                            out.faults << FaultLine(origin, lineOf(t.key),
+                                                    QStringLiteral("%1 %2 is given twice").arg(t.key, kv));
+                            keySound = false;
+                        }
                         keys.insert(kv);
                     }
             }
+            if (!keySound) continue;
             c.Execute(sql, params);
-            ++written;
+            const qint64 rowid = c.LastInsertRowId();
+            sourceRow.insert(rowid, place);
+            for (const QString& column : badColumns) out.told.insert(CellId(t.name, rowid, column));
+            ++out.written;
         }
     }
     for (const QString& ix : schema::IndexSql()) c.Execute(ix);
-    return written;
+    return out;
 }
 
 // Where in the sources the check's fault lies: the file, and the line of
-// the row's cell (rows are written in their source's order, so the row's
-// place in its table is its place in the source); the file alone for a row
-// or a column that is missing.
-QString SourceOfFault(const std::vector<ParsedTable>& content, const contentcheck::Fault& f) {
+// the row's cell (the row the fault's rowid was written from); the file
+// alone for a row or a column that is missing.
+QString SourceOfFault(const std::vector<ParsedTable>& content, const Filled& filled, const contentcheck::Fault& f) {
     const ParsedTable* src = SourceOf(content, f.table);
     const QString origin = OriginOf(src, f.table);
-    if (!src || f.row < 1 || static_cast<std::size_t>(f.row) > src->rows.size()) return origin;
-    const auto& row = src->rows[static_cast<std::size_t>(f.row) - 1];
+    if (!src || f.row < 1) return origin;
+    const auto rows = filled.sourceRow.find(f.table.toLower());
+    if (rows == filled.sourceRow.end() || !rows->second.contains(f.rowid)) return origin;
+    const auto& row = src->rows[rows->second.value(f.rowid)];
     int line = row.value(QStringLiteral("@line")).toInt();
     for (auto it = row.constBegin(); it != row.constEnd(); ++it)
         if (!f.column.isEmpty() && it.key().compare(LineKey(f.column), Qt::CaseInsensitive) == 0)
@@ -307,25 +422,29 @@ QString SourceOfFault(const std::vector<ParsedTable>& content, const contentchec
 }
 
 // The content as the game would find it, built in memory and run through
-// the game's check: nothing reaches the data file before it passes.
+// the game's check: nothing reaches the data file before it passes. Every
+// fault is told at once, the cells' own first, each at its source line.
 void Check(const std::vector<ParsedTable>& content, const contentcheck::Needs& needs) {
     Connection scratch;
     scratch.OpenUnkeyed(QStringLiteral(":memory:"), true);
     Transaction tx(scratch);
-    FillContent(scratch, content);
-    if (const auto fault = contentcheck::FirstFault(scratch, needs))
-        throw BMError(ErrNum::ProviderError,
-                      SourceOfFault(content, *fault) + QStringLiteral(": ") + contentcheck::Describe(*fault),
-                      QStringLiteral("bmbuild"));
+    const Filled filled = FillContent(scratch, content);
+    QStringList faults = filled.faults;
+    for (const contentcheck::Fault& f : contentcheck::Faults(scratch, needs)) {
+        if (f.rowid != 0 && filled.told.contains(CellId(f.table, f.rowid, f.column))) continue;
+        faults << SourceOfFault(content, filled, f) + QStringLiteral(": ") + contentcheck::Describe(f);
+    }
+    if (!faults.isEmpty()) throw Refused(faults);
 }
 
 int WriteContent(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password) {
     Connection c;
     c.Open(outPath, password, true);
     Transaction tx(c);
-    const int written = FillContent(c, content);
+    const Filled filled = FillContent(c, content);
+    if (!filled.faults.isEmpty()) throw Refused(filled.faults);
     tx.Commit();
-    return written;
+    return filled.written;
 }
 }  // namespace
 

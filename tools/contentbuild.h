@@ -8,7 +8,8 @@
 //   - A value continues on the following lines that are indented; folded
 //     lines are joined with one space. "Column: |" starts a literal block
 //     whose indented lines keep their line breaks (blank lines included).
-//   - "~" alone is Null. Yes/no columns take True/False, Yes/No or -1/0.
+//   - "~" alone is Null. Yes/no columns take True/False or Yes/No, or a
+//     number as the game reads one: 0 is False, any other True.
 //   - A file whose first line is "@columns A B C" holds one row per line,
 //     values separated by blanks (for the join tables).
 // Rebuilding an existing file replaces the content tables and keeps the
@@ -17,13 +18,15 @@
 //
 // The content tool (bmbuild) first builds the content in memory and runs it
 // through the check the game makes as it starts (datastore/contentcheck.h):
-// content the game would refuse is refused there, naming the source file
-// and line, before anything reaches the data file.
+// content the game would refuse is refused there, before anything reaches
+// the data file, with every fault at once, each naming its source file and
+// the line of the damaged cell (the file alone for a row that is missing).
 #include "datastore/contentcheck.h"
 #include "model/bmerror.h"
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 #include <vector>
@@ -38,10 +41,14 @@ struct ParsedTable {
     std::vector<QMap<QString, QVariant>> rows;
 };
 
-// Parses one source text; errors name the file and line.
-ParsedTable ParseSource(const QString& table, const QString& text, const QString& origin = QString());
+// Parses one source text; errors name the file and line. With `faults`,
+// each is added there ("file:line: what") and the parse goes on past it;
+// without, the first is thrown.
+ParsedTable ParseSource(const QString& table, const QString& text, const QString& origin = QString(),
+                        QStringList* faults = nullptr);
 
-// Reads every <Table>.txt of a folder.
+// Reads every <Table>.txt of a folder; what cannot be read is thrown at
+// once, one fault a line.
 std::vector<ParsedTable> ReadFolder(const QString& dir);
 
 enum class When {
@@ -61,8 +68,8 @@ struct BuildOutcome {
 // missing), keyed with the password, as `when` says. With `check` (the
 // game's needs: contentcheck::GameNeeds with the rows its maps make things
 // from), the content is written only once it passes the check with them,
-// and a fault is thrown naming the source file and line; without, it is
-// written as it is (a test's file of a few tables).
+// and its faults are thrown, one a line ("file:line: what"); without, it is
+// written as its cells' types allow (a test's file of a few tables).
 BuildOutcome Build(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password,
                    When when, const std::optional<contentcheck::Needs>& check = std::nullopt);
 // Always writes, unchecked; returns the number of rows written.

@@ -4,6 +4,7 @@
 #include "adventure/adventurecore.h"
 #include "datastore/bmdb.h"
 #include "model/aura.h"
+#include "model/contentrows.h"
 #include "model/exit.h"
 #include "model/gamerules.h"
 #include "model/globals.h"
@@ -18,19 +19,20 @@
 
 namespace {
 
-// Quest item types and creatures.
-constexpr Int32 PageOne = 100251;  // the page from the locker
-constexpr Int32 PageTwo = 100252;
-constexpr Int32 PageThree = 100253;
-constexpr Int32 CompletedBook = 100254;
-constexpr Int32 LargeLocker = 100257;
-constexpr Int32 MistHorn = 100266;
-constexpr Int32 Triangle = 100267;
+// Quest item types (model/contentrows.h) and creatures.
+using contentrows::ItemType;
+constexpr Int32 PageOne = ItemType(100251);  // the page from the locker
+constexpr Int32 PageTwo = ItemType(100252);
+constexpr Int32 PageThree = ItemType(100253);
+constexpr Int32 CompletedBook = ItemType(100254);
+constexpr Int32 LargeLocker = ItemType(100257);
+constexpr Int32 MistHorn = ItemType(100266);
+constexpr Int32 Triangle = ItemType(100267);
 constexpr Int32 CrystalCase = 100064;
 constexpr Int32 MistWorm = 999998;
 constexpr Int32 WhisperingMist = 100085;
 constexpr Int32 DeathVision = 100086;
-constexpr Int32 DeathVisionLoot[] = {100293, 100294, 100292};
+constexpr Int32 DeathVisionLoot[] = {ItemType(100293), ItemType(100294), ItemType(100292)};
 constexpr Int16 AuraTicks = 150;
 
 const QString kUseable = QStringLiteral("lstUseable");

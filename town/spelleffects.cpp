@@ -7,6 +7,7 @@
 #include "datastore/bmdb.h"
 #include "model/aura.h"
 #include "model/bmerror.h"
+#include "model/contentrows.h"
 #include "model/globals.h"
 #include "model/item.h"
 #include "model/monster.h"
@@ -18,6 +19,7 @@
 #include "town/town_internal.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace magic {
@@ -229,7 +231,8 @@ std::optional<Apply> Conjure(Ctx& c) {
     // names no item, and the spell then does not work.
     const Int16 a = c.v.Amount;
     std::shared_ptr<clsItem> item;
-    if (a >= 1 && a <= 19 && a % 2 == 1) item = town::Db().Item_Make(100272 + (a - 1) / 2, 1, 1);
+    static_assert(std::size(contentrows::kConjured) == 10);
+    if (a >= 1 && a <= 19 && a % 2 == 1) item = town::Db().Item_Make(contentrows::kConjured[(a - 1) / 2], 1, 1);
     const std::shared_ptr<clsRoom> room = c.p.Room();
     if (!item || !room) {
         c.Say(kBombed, White);

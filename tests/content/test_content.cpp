@@ -9,6 +9,7 @@
 #include "model/globals.h"
 #include "model/monsterlevels.h"
 #include "model/npccodes.h"
+#include "model/ruletables.h"
 #include "support/qt_print.h"
 
 #include <QSet>
@@ -73,6 +74,14 @@ double ExpModifier(int level) {
     for (int i = 1; i < level; ++i) need = i <= 10 ? need * 2 : need + 500000.0 * std::min(9, (i - 1) / 10);
     const double d = level <= 90 ? 10.0 * level : level + 810.0;
     return need / d / 100;
+}
+
+// The most one payment of the content gives is added to a character's
+// experience without leaving its field, however much the character holds:
+// its experience stays below the need of the highest level.
+TEST(Payments, TheMostOnePaymentGivesFitsBesideAnyExperience) {
+    EXPECT_LE(double(rules::kMostOnePayment) + mdlPublic::Exp_Table(rules::kLevelMax), kInt32Max);
+    EXPECT_EQ(mdlPublic::Exp_Table(rules::kLevelMax), 446524000);
 }
 
 TEST_F(Content, EveryTableExistsAndContentColumnsHoldNoForbiddenNull) {

@@ -277,6 +277,10 @@ TEST_F(StartTest, ADataFileThatCannotServeIsLeftAsItWasAndTheBoxSaysHowToMendIt)
     }
 }
 
+// What the box of damaged content says first, before what is wrong.
+const QString kDamagedContent =
+    QStringLiteral("The game cannot start: the game content in its data file is damaged.\n\n");
+
 // A data file whose game content has a damaged cell, or lacks a row or a
 // column the game reads, is found at the start, before any window: one box
 // names the table, the row and the column, says what is wrong and how to
@@ -321,6 +325,16 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
          at("Monsters", 204, "Monster_Num 999999", "Attack") +
              "holds 250, too large: a monster made at level 150 would have 37500, beyond -32768 to 32767, the range "
              "the game keeps it in."},
+        {"a monster's gold below nothing",
+         {QStringLiteral("UPDATE Monsters SET Gold = -1 WHERE Monster_Num = 11")},
+         at("Monsters", 1, "Monster_Num 11", "Gold") +
+             "holds -1, too small: a monster made at level 100 would give -175, where the game takes only 0 to "
+             "1000000000 as a monster's gold."},
+        {"a monster's experience beyond the most one payment gives at its level",
+         {QStringLiteral("UPDATE Monsters SET Exp = 500000 WHERE Monster_Num = 11")},
+         at("Monsters", 1, "Monster_Num 11", "Exp") +
+             "holds 500000, too large: a monster made at level 100 would give 1521456044, where the game takes only 0 "
+             "to 1000000000 as a monster's experience."},
         {"a 16-bit figure beyond its field",
          {QStringLiteral("UPDATE Monsters SET Aggro = 40000 WHERE Monster_Num = 11")},
          at("Monsters", 1, "Monster_Num 11", "Aggro") +
@@ -347,18 +361,25 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
         {"an item's worth at its top",
          {QStringLiteral("UPDATE Item_Type SET Worth = 2147483647 WHERE Type_Num = 101")},
          at("Item_Type", 2, "Type_Num 101", "Worth") +
-             "holds 2147483647, too large: an item of it with attribute 69 (worth 16505) as its prefix and its suffix "
-             "would be worth 2147516657, beyond -2147483648 to 2147483647, the range the game keeps it in."},
+             "holds 2147483647, where the game takes only 0 to 1000000000 as an item's worth."},
+        {"an item's worth that the dearest attribute takes beyond the most an item is worth",
+         {QStringLiteral("UPDATE Item_Type SET Worth = 999990000 WHERE Type_Num = 101")},
+         at("Item_Type", 2, "Type_Num 101", "Worth") +
+             "holds 999990000, too large: an item of it with attribute 69 (worth 16505) as its prefix and its suffix "
+             "would be worth 1000023010, where the game takes only 0 to 1000000000 as an item's worth."},
         {"an attribute's worth at its top",
          {QStringLiteral("UPDATE Attribute SET Worth = 2147483647 WHERE Att_Num = 2")},
          at("Attribute", 2, "Att_Num 2", "Worth") +
-             "holds 2147483647, too large: an item with it as its prefix and its suffix would be worth 4294967294, "
-             "beyond -2147483648 to 2147483647, the range the game keeps it in."},
+             "holds 2147483647, where the game takes only 0 to 1000000000 as an attribute's worth."},
+        {"an attribute's worth that twice is beyond the most an item is worth",
+         {QStringLiteral("UPDATE Attribute SET Worth = 600000000 WHERE Att_Num = 2")},
+         at("Attribute", 2, "Att_Num 2", "Worth") +
+             "holds 600000000, too large: an item with it as its prefix and its suffix would be worth 1200000000, "
+             "where the game takes only 0 to 1000000000 as an item's worth."},
         {"an attribute's worth at its bottom",
          {QStringLiteral("UPDATE Attribute SET Worth = -2147483648 WHERE Att_Num = 3")},
          at("Attribute", 3, "Att_Num 3", "Worth") +
-             "holds -2147483648, too small: an item with it as its prefix and its suffix would be worth -4294967296, "
-             "beyond -2147483648 to 2147483647, the range the game keeps it in."},
+             "holds -2147483648, where the game takes only 0 to 1000000000 as an attribute's worth."},
         {"an effect's value that two attributes of an item sum beyond its field",
          {QStringLiteral("UPDATE Effects SET Value = 20000 WHERE Att_Num = 2 AND Stat_Num = 13")},
          at("Effects", 1, "Att_Num 2, Stat_Num 13", "Value") +
@@ -445,11 +466,12 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
         EXPECT_FALSE(frmMain::Exists());
         ASSERT_EQ(boxes.Count(), 1u);
         const QString text = boxes.Last().text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("The game's data file %1 holds damaged game content. ")
-                                        .arg(QDir::toNativeSeparators(damaged.Path()))))
-            << text.toStdString();
+        // A plain sentence first, the details after it.
+        EXPECT_TRUE(text.startsWith(kDamagedContent)) << text.toStdString();
         EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("The file has been left as it is.")));
+        EXPECT_TRUE(text.contains(QStringLiteral("The data file %1 has been left as it is.")
+                                      .arg(QDir::toNativeSeparators(damaged.Path()))))
+            << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("\"bash build.sh play\""))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("cmake --build build --target gamedata"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("bmbuild --content DATA --out \"%1\"")
@@ -458,6 +480,32 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
         mdlMain::Shutdown();
         EXPECT_TRUE(Files(folder) == before);
     }
+}
+
+// Content with many faults is still told in one box: its first three, each
+// on a line of its own, and how many more there are, which the content tool
+// tells in full.
+TEST_F(StartTest, ManyFaultsAreToldInOneBoxByTheFirstFewAndTheirCount) {
+    FixtureDb damaged(ShippedDataFile(), {QStringLiteral("UPDATE Dungeon SET Name = '' WHERE Dungeon_Num <= 5")});
+    mdlMain::SetProgramFolder(QFileInfo(damaged.Path()).absolutePath());
+    QTimer licence;
+    QObject::connect(&licence, &QTimer::timeout, [] {
+        if (QWidget* m = QApplication::activeModalWidget()) m->close();
+    });
+    licence.start(10);
+    EXPECT_THROW(mdlMain::Main(), ProgramEnded);
+    ASSERT_EQ(boxes.Count(), 1u);
+    const QString text = boxes.Last().text;
+    QStringList told;
+    for (int d = 1; d <= 3; ++d)
+        told << QStringLiteral("In table Dungeon, row %1 (Dungeon_Num %1), column Name is empty, where the game needs "
+                               "a text.")
+                    .arg(d);
+    told << QStringLiteral("2 more faults of the content are not shown here; the content tool bmbuild tells every "
+                           "one.");
+    EXPECT_TRUE(text.startsWith(kDamagedContent + told.join(QLatin1Char('\n')) + QStringLiteral("\n\nThe data file ")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("row 4"))) << text.toStdString();
 }
 
 // However the main menu fails to come up after "I Accept" (here a dungeon's

@@ -15,6 +15,7 @@
 #include "support/shipped_suite.h"
 
 #include <QTemporaryDir>
+#include <iterator>
 #include <set>
 #include <gtest/gtest.h>
 
@@ -99,6 +100,32 @@ TEST(StoryContent, TheScriptsReaderAndTheContentCheckKnowTheSameCodes) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// What a step pays is held by the check to what the game adds without
+// overflow or taking from a purse: just outside its bounds the file is
+// refused at that cell; nothing, the least, passes.
+TEST(StoryContent, TheCheckHoldsWhatAStepPaysToItsBounds) {
+    ScriptedBoxes boxes;
+    for (const npccodes::Coded& c : npccodes::kPays) {
+        for (const qint64 value : {qint64(c.lo) - 1, qint64(c.lo), qint64(c.hi) + 1}) {
+            SCOPED_TRACE(testing::Message() << c.as << " = " << value);
+            FixtureDb file(ShippedDataFile(),
+                           {QStringLiteral("UPDATE [NPC_Step] SET [Number] = %1 WHERE rowid = (SELECT min(rowid) FROM "
+                                           "[NPC_Step] WHERE [Action] = %2)")
+                                .arg(value)
+                                .arg(c.onlyFor)});
+            clsBMDB& db = file.Open();
+            const auto fault = contentcheck::FirstFault(db.Conn());
+            EXPECT_EQ(!fault, c.Holds(value));
+            if (fault) {
+                EXPECT_EQ(fault->table, QStringLiteral("NPC_Step"));
+                EXPECT_EQ(fault->column, QStringLiteral("Number"));
+                EXPECT_TRUE(fault->what.endsWith(QString::fromLatin1(c.as))) << contentcheck::Describe(*fault).toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 TEST(StoryContent, EventsAreUniqueWithRisingStepsAndEveryLineHasText) {
     std::set<Int16> seen;
     for (const story::Event& e : story::Events()) {
@@ -117,6 +144,9 @@ TEST(StoryContent, EventsAreUniqueWithRisingStepsAndEveryLineHasText) {
     }
     EXPECT_EQ(seen, (std::set<Int16>{11, 31, 81, 82, 91, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112,
                                      113, 114, 999, 1000}));
+    // The events a character's step may start, as the content check knows
+    // them, are those the story plays.
+    EXPECT_EQ(seen, (std::set<Int16>(std::begin(npccodes::kStoryEvents), std::end(npccodes::kStoryEvents))));
     for (const story::DeathStory& d : story::Death_Stories())
         EXPECT_TRUE(d.startsEvent == 0 || story::Find_Event(d.startsEvent)) << d.monsterClass;
 }

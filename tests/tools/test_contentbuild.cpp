@@ -1,6 +1,11 @@
 #include "datastore/connection.h"
+#include "datastore/contentcheck.h"
 #include "datastore/schema.h"
 #include "datastore/settings.h"
+#include "mapgen/mdlmap.h"
+#include "model/contentrows.h"
+#include "model/monsterlevels.h"
+#include "model/variantconv.h"
 #include "support/fixture_db.h"
 #include "support/hang_limit.h"
 #include "support/qt_print.h"
@@ -12,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 #include <random>
 #include <gtest/gtest.h>
 
@@ -66,6 +72,41 @@ TEST(ContentSource, MistakesAreReportedWithTheirLine) {
             EXPECT_TRUE(e.Description().contains(QString::fromUtf8(c.wantInMessage))) << e.Description().toStdString();
             EXPECT_TRUE(e.Description().startsWith(QStringLiteral("X.txt:")));
         }
+    }
+}
+
+// The sources' mistakes are told all at once, file by file and each at its
+// line: the reading goes on past each one, and the rows around it are read.
+TEST(ContentSource, TheMistakesOfEverySourceAreToldTogether) {
+    QTemporaryDir dir;
+    const auto write = [&dir](const char* name, const char* text) {
+        QFile f(QDir(dir.path()).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("Dungeon.txt", "just words\nDungeon_Num: 1\nDungeon_Num: 2\n  folds on\nName: A\n\n  stray indent\n");
+    write("Stat.txt", "@columns Stat_Num Stat_Name\n1 STR extra\n2 INT\n");
+    write("Nothing.txt", "A: 1\n");
+    QStringList faults;
+    const auto dungeon =
+        ParseSource(QStringLiteral("Dungeon"),
+                    QStringLiteral("just words\nDungeon_Num: 1\nDungeon_Num: 2\n  folds on\nName: A\n\n  stray indent\n"),
+                    QStringLiteral("D.txt"), &faults);
+    ASSERT_EQ(dungeon.rows.size(), 1u);
+    EXPECT_EQ(dungeon.rows[0].value(QStringLiteral("Dungeon_Num")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(dungeon.rows[0].value(QStringLiteral("Name")).toString(), QStringLiteral("A"));
+    try {
+        contentbuild::ReadFolder(dir.path());
+        ADD_FAILURE() << "read";
+    } catch (const BMError& e) {
+        const QString d = QDir(dir.path()).filePath(QStringLiteral("Dungeon.txt"));
+        EXPECT_EQ(e.Description().split(QLatin1Char('\n')),
+                  (QStringList{d + QStringLiteral(":1: expected 'Column: value'"),
+                               d + QStringLiteral(":3: column Dungeon_Num given twice"),
+                               d + QStringLiteral(":7: indented line outside a value"),
+                               QStringLiteral("Nothing.txt: no table of that name"),
+                               QDir(dir.path()).filePath(QStringLiteral("Stat.txt")) +
+                                   QStringLiteral(":2: 3 values for 2 columns")}));
     }
 }
 
@@ -372,11 +413,14 @@ ToolRun RunTool(const QStringList& args) {
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
 }
 
-// Content the game would refuse at its start is refused by the build: the
-// source file and line and the check's words are told, the tool fails, and
-// the data file is left as it was (a file with a character stays byte for
-// byte, a missing one stays missing), whether the sources changed or the
-// build only looks for a file that lacks the content.
+// Content the game would refuse at its start, or on which it would go
+// wrong, is refused by the build: the source file and the damaged cell's own
+// line (in files whose records are not in key order too) and the check's
+// words are told first, the tool fails, and the data file is left as it was
+// (a file with a character stays byte for byte, a missing one stays
+// missing), whether the sources changed or the build only looks for a file
+// that lacks the content. The game's own check of the same content says the
+// same sentence first.
 TEST_F(BuildTest, ContentTheGameRefusesIsRefusedWithItsSourceLineAndTheFileIsLeftAsItWas) {
     CopyShippedContent();
     const QDir sources(content.path());
@@ -397,6 +441,8 @@ TEST_F(BuildTest, ContentTheGameRefusesIsRefusedWithItsSourceLineAndTheFileIsLef
         const char* to;
         bool atLine;       // the fault is told at that line (else at the file)
         const char* says;
+        bool byTheGame = true;    // the game's check says it too (else the build's own words)
+        const char* after = nullptr;  // `from` is looked for after the first line that holds this
     };
     const Case cases[] = {
         {"a step of an action there is none of", "NPC_Step.txt", "Action: 3", "Action: 22", true,
@@ -409,13 +455,64 @@ TEST_F(BuildTest, ContentTheGameRefusesIsRefusedWithItsSourceLineAndTheFileIsLef
          "In table NPC_Step, row 2 (Script_Num 10, Step 2), column Number holds 4242424, which names no row of "
          "Item_Type (its Type_Num)."},
         {"a text where a number stands", "Dungeon.txt", "MAXROOMS: 16", "MAXROOMS: many", true,
-         "column MAXROOMS needs a whole number, not 'many'"},
+         "column MAXROOMS needs a whole number, not 'many'", false},
         {"an empty name", "Dungeon.txt", "Name: The Village of Palmino", "Name:", true,
          "In table Dungeon, row 1 (Dungeon_Num 1), column Name is empty, where the game needs a text."},
         {"a room of a type no map has", "Rooms.txt", "Room_Type: 1", "Room_Type: 9", true,
          "In table Rooms, row 3 (Room_Num 103), column Room_Type holds 9, where the game knows only 1 to 5."},
         {"a guardian missing", "Monsters.txt", "Monster_Num: 999991", "Monster_Num: 999981", false,
          "Table Monsters lacks a row Monster_Num 999991, which the game needs as the guardian of dungeon 1."},
+        // Item_Type's first record is 101, which comes second by its key after 0.
+        {"a cell of the first item record, which is not the first by its key", "Item_Type.txt", "Cat_Num: 1",
+         "Cat_Num: 77", true,
+         "In table Item_Type, row 2 (Type_Num 101), column Cat_Num holds 77, which names no row of Item_Category "
+         "(its Cat_Num)."},
+        {"a cell of a monster record out of its key's order", "Monsters.txt", "HP: 7", "HP: 30000000", true,
+         "In table Monsters, row 111 (Monster_Num 168), column HP holds 30000000, too large: a monster made at level "
+         "100 would have 3000000000, beyond -2147483648 to 2147483647, the range the game keeps it in.",
+         true, "Monster_Num: 168"},
+        {"a category name holding the bar the category list is joined with", "Item_Category.txt", "Cat_Name: Weapon",
+         "Cat_Name: Wea|pon", true,
+         "In table Item_Category, row 2 (Cat_Num 1), column Cat_Name holds the text \"Wea|pon\", with a \"|\": the "
+         "game lists these names with \"|\" between them, so a name holds none."},
+        {"an item worth less than nothing", "Item_Type.txt", "Worth: 28", "Worth: -2147483648", true,
+         "In table Item_Type, row 2 (Type_Num 101), column Worth holds -2147483648, where the game takes only 0 to "
+         "1000000000 as an item's worth."},
+        {"a step paying a million gold less", "NPC_Step.txt", "Number: 2500", "Number: -1000000", true,
+         "In table NPC_Step, row 162 (Script_Num 500, Step 4), column Number holds -1000000, where the game takes "
+         "only 0 to 1000000000 as the gold a step pays."},
+        {"a step paying gold to the top of its field", "NPC_Step.txt", "Number: 10000", "Number: 2147483647", true,
+         "In table NPC_Step, row 200 (Script_Num 600, Step 4), column Number holds 2147483647, where the game takes "
+         "only 0 to 1000000000 as the gold a step pays."},
+        {"a step paying experience to the top of its field", "NPC_Step.txt", "Number: 50000", "Number: 2147483647",
+         true,
+         "In table NPC_Step, row 163 (Script_Num 500, Step 5), column Number holds 2147483647, where the game takes "
+         "only 0 to 1000000000 as the experience a step pays."},
+        {"a coin paying beyond what one payment gives", "NPC_Step.txt", "Number: 10", "Number: 100000", true,
+         "In table NPC_Step, row 125 (Script_Num 350, Step 2), column Number holds 100000, too large: an item of "
+         "Type_Num 100058 (worth 200) with attribute 69 (worth 16505) as its prefix and its suffix, given to the row "
+         "of Script_Num 350, would pay 3321000000 gold, where the game takes only 0 to 1000000000 as one payment."},
+        {"the apothecary's first potion missing", "Item_Type.txt", "Type_Num: 100085", "Type_Num: 1000850", false,
+         "Table Item_Type lacks a row Type_Num 100085, which the game needs as the apothecary's Potion of Light "
+         "Healing."},
+        {"the corpse missing", "Item_Type.txt", "Type_Num: 0", "Type_Num: 77777", false,
+         "Table Item_Type lacks a row Type_Num 0, which the game needs as the corpse a slain character leaves."},
+        {"the final chain's Crystal Dragon missing", "Monsters.txt", "Monster_Num: 100066", "Monster_Num: 1000660",
+         false,
+         "Table Monsters lacks a row Monster_Num 100066, which the game needs as a creature its code makes at level "
+         "105."},
+        {"a step starting a story event there is none of", "NPC_Step.txt", "Number: 81", "Number: 12", true,
+         "In table NPC_Step, row 269 (Script_Num 850, Step 1), column Number holds 12, which is no story event the "
+         "game has (11, 31, 81, 82, 91, 101 to 114, 999, 1000)."},
+        {"a step setting a stage no row asks for", "NPC_Step.txt", "Number: 6", "Number: 7", true,
+         "In table NPC_Step, row 333 (Script_Num 1070, Step 2), column Number holds 7, a stage no row of NPC_Script "
+         "of its character (Monster_Num 100058) asks for (they ask for 0, 1, 2, 3, 4, 5, 6)."},
+        {"a step given twice", "NPC_Step.txt", "Step: 2", "Step: 1", true,
+         "In table NPC_Step, row 2 (Script_Num 10, Step 1), column Step holds 1, as row 1 of the table does for "
+         "Script_Num 10: each step of a row is given once."},
+        {"a boss there is none of", "NPC_Step.txt", "Number: 999995", "Number: 999998", true,
+         "In table NPC_Step, row 189 (Script_Num 570, Step 3), column Number holds 999998, where the game knows only "
+         "999995 to 999997."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -425,7 +522,9 @@ TEST_F(BuildTest, ContentTheGameRefusesIsRefusedWithItsSourceLineAndTheFileIsLef
             ASSERT_TRUE(QFile::copy(sources.filePath(f), bad.filePath(f)));
         const QString file = bad.filePath(QString::fromLatin1(c.file));
         QStringList lines = QString::fromUtf8(Bytes(file)).split(QLatin1Char('\n'));
-        const qsizetype at = lines.indexOf(QString::fromLatin1(c.from));
+        const qsizetype from = c.after ? lines.indexOf(QString::fromLatin1(c.after)) : 0;
+        ASSERT_GE(from, 0) << c.after;
+        const qsizetype at = lines.indexOf(QString::fromLatin1(c.from), from);
         ASSERT_GE(at, 0) << c.from;
         lines[at] = QString::fromLatin1(c.to);
         Put(file, lines.join(QLatin1Char('\n')).toUtf8());
@@ -442,11 +541,157 @@ TEST_F(BuildTest, ContentTheGameRefusesIsRefusedWithItsSourceLineAndTheFileIsLef
         };
         for (const ToolRun& run : runs) {
             EXPECT_EQ(run.exitCode, 1);
-            EXPECT_EQ(run.said.trimmed(), told);
+            // The fault first; what follows from it (the cells that name a
+            // missing row) after it, every one a fault of its own.
+            const QStringList said = run.said.trimmed().split(QLatin1Char('\n'));
+            EXPECT_EQ(said.first(), told) << run.said.toStdString();
+            for (const QString& line : said) EXPECT_TRUE(line.startsWith(QStringLiteral("bmbuild: "))) << line.toStdString();
         }
         EXPECT_TRUE(Bytes(Out()) == good);
         EXPECT_FALSE(QFileInfo::exists(missing));
+
+        if (!c.byTheGame) continue;
+        const QString unchecked = bad.filePath(QStringLiteral("unchecked.tlm"));
+        contentbuild::BuildDataFile(bad.path(), unchecked, dbsettings::DatabasePassword());
+        Connection game;
+        game.Open(unchecked, dbsettings::DatabasePassword());
+        const auto fault = contentcheck::FirstFault(game, contentcheck::GameNeeds(mdlMap::NeededContent()));
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(contentcheck::Describe(*fault), QString::fromLatin1(c.says));
     }
+}
+
+// Every fault of the content is told in one run, the build's own words for
+// a cell not of its type and the check's for the rest, each at its own
+// line, a missing row at its file; the rows of a damaged cell are judged
+// no further, so nothing follows from the damage itself.
+TEST_F(BuildTest, EveryFaultOfTheContentIsToldInOneRun) {
+    CopyShippedContent();
+    const QDir dir(content.path());
+    struct Damage {
+        const char* file;
+        const char* from;
+        const char* to;
+    };
+    const Damage damages[] = {
+        {"Dungeon.txt", "MAXROOMS: 16", "MAXROOMS: many"},
+        {"Item_Type.txt", "Worth: 28", "Worth: -5"},
+        {"Item_Type.txt", "Type_Num: 100085", "Type_Num: 1000850"},
+        {"Item_Category.txt", "Cat_Name: Weapon", "Cat_Name: Blades|Axes"},
+        {"NPC_Step.txt", "Step: 2", "Step: 1"},
+    };
+    QMap<QString, qsizetype> lineOf;  // the line changed, by the text it now holds
+    for (const Damage& d : damages) {
+        const QString file = dir.filePath(QString::fromLatin1(d.file));
+        QStringList lines = QString::fromUtf8(Bytes(file)).split(QLatin1Char('\n'));
+        const qsizetype at = lines.indexOf(QString::fromLatin1(d.from));
+        ASSERT_GE(at, 0) << d.from;
+        lines[at] = QString::fromLatin1(d.to);
+        lineOf.insert(QString::fromLatin1(d.to), at + 1);
+        Put(file, lines.join(QLatin1Char('\n')).toUtf8());
+    }
+    const auto at = [&](const char* file, const char* line) {
+        return QStringLiteral("bmbuild: %1:%2: ").arg(dir.filePath(QString::fromLatin1(file))).arg(lineOf.value(QString::fromLatin1(line)));
+    };
+    const QStringList want = {
+        at("Dungeon.txt", "MAXROOMS: many") + QStringLiteral("column MAXROOMS needs a whole number, not 'many'"),
+        at("Item_Type.txt", "Worth: -5") +
+            QStringLiteral("In table Item_Type, row 2 (Type_Num 101), column Worth holds -5, where the game takes "
+                           "only 0 to 1000000000 as an item's worth."),
+        at("Item_Category.txt", "Cat_Name: Blades|Axes") +
+            QStringLiteral("In table Item_Category, row 2 (Cat_Num 1), column Cat_Name holds the text "
+                           "\"Blades|Axes\", with a \"|\": the game lists these names with \"|\" between them, so a "
+                           "name holds none."),
+        QStringLiteral("bmbuild: %1: Table Item_Type lacks a row Type_Num 100085, which the game needs as the "
+                       "apothecary's Potion of Light Healing.")
+            .arg(dir.filePath(QStringLiteral("Item_Type.txt"))),
+        at("NPC_Step.txt", "Step: 1") +
+            QStringLiteral("In table NPC_Step, row 2 (Script_Num 10, Step 1), column Step holds 1, as row 1 of the "
+                           "table does for Script_Num 10: each step of a row is given once."),
+    };
+    const ToolRun run = RunTool({QStringLiteral("--content"), content.path(), QStringLiteral("--out"), Out()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.said.trimmed().split(QLatin1Char('\n')), want);
+    EXPECT_FALSE(QFileInfo::exists(Out()));
+}
+
+// A yes/no cell of the sources is read as the game reads one (True or
+// False, or a number: 0 is False, any other True), besides the Yes and No
+// the sources may write; what neither takes is refused.
+TEST_F(BuildTest, AYesOrNoCellIsReadAsTheGameReadsOne) {
+    struct Case {
+        const char* text;
+        std::optional<int> stored;  // none: refused
+    };
+    const Case cases[] = {
+        {"True", -1}, {"false", 0}, {"1", -1}, {"0", 0}, {"-1", -1}, {"2", -1}, {"0.5", -1},
+        {"Yes", -1},  {"no", 0},    {"perhaps", std::nullopt},      {"1x", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromLatin1(c.text);
+        const auto items = ParseSource(QStringLiteral("Item_Type"),
+                                 QStringLiteral("Type_Num: 1\nType_Name: Stick\nCat_Num: 0\nBase: 1\nWorth: 1\n"
+                                                "Amount: 0\nEffect: 0\nPercent_Effect: 0\nUnique: %1\nLevel: 1\n"
+                                                "Useable: False\nUse_Amount: 0\nUse_Charge: 0\nUse_Effect: 0\n"
+                                                "Prefix: 1\nsuffix: 1\n")
+                                     .arg(text),
+                                 QStringLiteral("Item_Type.txt"));
+        QFile::remove(Out());
+        try {
+            contentbuild::BuildDataFile({items}, Out(), dbsettings::DatabasePassword());
+        } catch (const BMError& e) {
+            EXPECT_FALSE(c.stored) << e.Description().toStdString();
+            EXPECT_EQ(e.Description(),
+                      QStringLiteral("Item_Type.txt:9: column Unique needs True or False, not '%1'").arg(text));
+            // The game's reading refuses it too.
+            EXPECT_THROW(conv::CBool(QVariant(text)), BMError);
+            continue;
+        }
+        ASSERT_TRUE(c.stored);
+        Connection file;
+        file.Open(Out(), dbsettings::DatabasePassword());
+        EXPECT_EQ(file.Query(QStringLiteral("SELECT [Unique] FROM Item_Type")).rows.at(0).at(0).toInt(), *c.stored);
+        const bool sourceWord = text.compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0 ||
+                                text.compare(QStringLiteral("no"), Qt::CaseInsensitive) == 0;
+        if (!sourceWord) {
+            EXPECT_EQ(conv::CBool(QVariant(text)), *c.stored != 0);
+        }
+    }
+}
+
+// Every row the game's code makes, sells or looks up by number is one the
+// check requires (model/contentrows.h, model/monsterlevels.h, the maps'
+// own), the shipped content holds each, and content without them is refused
+// with a fault for every one.
+TEST(GameNeeds, EveryRowTheCodeAsksForByNumberIsRequiredShippedAndMissedWhenGone) {
+    const contentcheck::Needs needs = contentcheck::GameNeeds(mdlMap::NeededContent());
+    QSet<QString> needed;
+    QStringList deletions;
+    for (const contentcheck::NeededRow& n : needs.rows) {
+        needed.insert(QStringLiteral("%1 %2 %3").arg(n.table, n.column).arg(n.value));
+        deletions << QStringLiteral("DELETE FROM [%1] WHERE [%2] = %3").arg(n.table, n.column).arg(n.value);
+    }
+    QStringList asked;
+    for (const contentrows::Needed& item : contentrows::kItemTypes)
+        asked << QStringLiteral("Item_Type Type_Num %1").arg(item.number);
+    for (const monsterlevels::Made& m : monsterlevels::kMade) asked << QStringLiteral("Monsters Monster_Num %1").arg(m.row);
+    for (const QString& row : asked) EXPECT_TRUE(needed.contains(row)) << row.toStdString();
+
+    FixtureDb shipped{FixtureDb::ShippedContent{}};
+    {
+        Connection c;
+        c.Open(shipped.Path(), dbsettings::DatabasePassword());
+        const auto faults = contentcheck::Faults(c, needs);
+        EXPECT_TRUE(faults.empty()) << contentcheck::Describe(faults.front()).toStdString();
+    }
+    FixtureDb without(shipped.Path(), deletions);
+    Connection c;
+    c.Open(without.Path(), dbsettings::DatabasePassword());
+    QSet<QString> missed;
+    for (const contentcheck::Fault& f : contentcheck::Faults(c, needs))
+        if (f.row == 0 && f.column.isEmpty()) missed.insert(f.table + QLatin1Char(' ') + f.key);
+    for (const QString& row : needed) EXPECT_TRUE(missed.contains(row)) << row.toStdString();
 }
 
 }  // namespace
