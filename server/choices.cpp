@@ -25,8 +25,10 @@ QString Describe() {
                "  whose item was taken back or whose price was paid out leaves the character's list;\n"
                "  asking again answers \"already claimed\".\n"
                "  A transfer keeps one character per user; it goes to one retrieval only: the\n"
-               "  first to be confirmed, or a plain one once its answer has gone out. Removing a\n"
-               "  character removes its listings.\n"
+               "  first to be confirmed, or a plain one (request 38) once its peer has\n"
+               "  acknowledged all of its answer, within %17 s, while no retrieval kept until\n"
+               "  confirmed is out; %18 of those at once, a further one taking the place of the\n"
+               "  oldest. Removing a character removes its listings.\n"
                "  Dates look like %14. A malformed request closes its connection. A request the\n"
                "  store cannot serve (its disk full) is refused with its reply's failure marker,\n"
                "  the cause logged, and the connection goes on.\n"
@@ -55,7 +57,9 @@ QString Describe() {
         .arg(kListingsPerPage)
         .arg(QDateTime(QDate(2026, 1, 31), QTime(18, 5), Qt::UTC).toString(QLatin1String(kDateFormat)))
         .arg(kLoginDeadlineSeconds)
-        .arg(kUnauthenticatedPerAddress);
+        .arg(kUnauthenticatedPerAddress)
+        .arg(kPlainReplyDeadlineSeconds)
+        .arg(kKeptHandOutsMax);
 }
 
 }  // namespace choices

@@ -53,6 +53,21 @@ inline constexpr int kLoginDeadlineSeconds = 30;
 // them (--max-unauthenticated). A login, a check or a close frees a place.
 inline constexpr int kUnauthenticatedPerAddress = 8;
 
+// Transfers. A plain retrieval (request 38, which has no confirm) takes the
+// transfer once its peer has acknowledged every byte of the reply, looked
+// at this often; a reply not acknowledged within the deadline ends its
+// connection and the transfer waits on.
+inline constexpr int kPlainReplyDeadlineSeconds = 10;
+inline constexpr int kPlainReplyPollMs = 20;
+// A write of where a plain retrieval went that failed is tried again this
+// often (and at the user's next request).
+inline constexpr int kPlainReplyRetryMs = 1000;
+// Hand-outs kept until confirmed (request 40) that one transfer holds at
+// once; one more takes the place of the oldest, whose confirm then hears
+// that the character went elsewhere (it still waits here, or went to a
+// confirmed one).
+inline constexpr int kKeptHandOutsMax = 4;
+
 // Texts of the server's own.
 inline constexpr const char* kWelcome = "Welcome to the Brindlemoor online service.";
 inline constexpr const char* kBadLogin = "Wrong user name or password.";

@@ -34,14 +34,16 @@ struct OnlineServer::Client {
     qint64 deferredBytes = 0;
     int failedLogins = 0;
     qint64 roomId = 0;
-    // A transfer handed out by request 38 (its hand-out noted), released
-    // to it once the reply has gone to the kernel.
-    struct Release {
-        qint64 userId = 0;
+    // The hand-out of request 38 whose reply is on its way (its place in
+    // OnlineServer::plainReplies_); 0 when none.
+    qint64 plainHandOut = 0;
+    // The last hand-out request 40 gave this connection: a repeat for the
+    // same transfer gets it again.
+    struct KeptHandOut {
         qint64 number = 0;
         qint64 handOut = 0;
     };
-    std::optional<Release> release;
+    std::optional<KeptHandOut> kept;
     // Scrambled output of this turn, not yet handed on; its room is kept.
     QByteArray output;
     bool outputDue = false;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <utility>
 
 namespace server {
@@ -101,6 +102,19 @@ quint16 OnlineServer::Port() const { return listener_ ? listener_->serverPort() 
 
 void OnlineServer::Shutdown() {
     if (listener_) listener_->close();
+    // A plain retrieval's reply still on its way is settled now, from what
+    // its peer has acknowledged.
+    std::vector<qint64> replies;
+    for (const auto& [handOut, p] : plainReplies_) replies.push_back(handOut);
+    for (qint64 handOut : replies) {
+        if (auto it = plainReplies_.find(handOut); it != plainReplies_.end()) {
+            it->second.overdue = true;
+            CheckPlainReply(handOut);
+        }
+    }
+    // What the store could not take is left to the next opening.
+    for (auto& [handOut, p] : plainReplies_) ::close(p.fd);
+    plainReplies_.clear();
     std::vector<quint64> ids;
     for (const auto& [id, c] : clients_) ids.push_back(id);
     std::sort(ids.begin(), ids.end());  // oldest first, as they came
@@ -131,7 +145,7 @@ void OnlineServer::Accept() {
         });
         connect(s, &QTcpSocket::disconnected, this, [this, id] { Gone(id); });
         connect(s, &QTcpSocket::bytesWritten, this, [this, id] {
-            if (Client* cl = ClientById(id); cl && cl->release) ReleaseWhenWritten(*cl);
+            if (Client* cl = ClientById(id); cl && cl->plainHandOut) CheckPlainReply(cl->plainHandOut);
         });
         connect(s, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError e) {
             if (e == QAbstractSocket::RemoteHostClosedError) return;
@@ -253,8 +267,12 @@ OnlineServer::Client* OnlineServer::ClientOfUser(qint64 userId) {
 }
 
 void OnlineServer::Read(Client& c) {
-    if (c.busy || c.closing) return;
-    Process(c);
+    const quint64 id = c.id;
+    // What the peer sends carries its acknowledgement of what it was sent.
+    if (c.plainHandOut) CheckPlainReply(c.plainHandOut);
+    Client* cl = ClientById(id);
+    if (!cl || cl->busy || cl->closing) return;
+    Process(*cl);
 }
 
 void OnlineServer::Process(Client& c) {
@@ -339,6 +357,8 @@ void OnlineServer::Handle(Client& c, const QByteArray& message) {
     QStringList all;
     for (int i = 1; i <= fields.Count(); ++i) all << fields.Text(i);
     const quint64 id = c.id;
+    if (loggedIn) RetryPlainReplies(c.userId);
+    if (!ClientById(id)) return;
     try {
         (this->*route->second.first)(c, all);
     } catch (const BMError& e) {
@@ -500,7 +520,7 @@ void OnlineServer::Gone(quint64 id) {
     std::unique_ptr<Client> c = std::move(it->second);
     clients_.erase(it);
     c->closing = true;
-    RetrievalUndelivered(*c);
+    PlainReplyGone(*c);
     Authenticated(*c);
     LeaveRoom(*c);
     if (c->userId) {

@@ -45,12 +45,17 @@ struct ServerOptions {
     // A connection that has not logged in this long after it came is closed;
     // one whose login is being checked then hears its answer first.
     int loginDeadlineMs = choices::kLoginDeadlineSeconds * 1000;
-    // The time of the login deadlines and of the grace a closing connection
-    // gets to read what it was sent; the system's timers when empty.
+    // The time of the login deadlines, of the grace a closing connection
+    // gets to read what it was sent and of a plain retrieval's reply on its
+    // way; the system's timers when empty.
     std::shared_ptr<TimerSource> timers;
     // Silent connections (not logged in, no login being checked) that one
     // address may hold at once; a further one takes the place of the oldest.
     int unauthenticatedPerAddress = choices::kUnauthenticatedPerAddress;
+    // A plain retrieval's reply is looked at this often until its peer has
+    // acknowledged it, at most this long; on `timers`.
+    int plainReplyPollMs = choices::kPlainReplyPollMs;
+    int plainReplyDeadlineMs = choices::kPlainReplyDeadlineSeconds * 1000;
     // Where log lines go; standard output when empty.
     std::function<void(const QString&)> log;
 };
@@ -187,12 +192,37 @@ private:
     void TransferConfirm(Client&, const QStringList&);
     // The peer has not closed its end, as far as the kernel knows.
     static bool StillOpen(const Client& c);
-    // Releases the transfer handed out by request 38 once nothing of the
-    // connection's output waits at the server.
-    void ReleaseWhenWritten(Client& c);
-    // The connection goes with its request 38's reply not all written: the
-    // transfer waits on.
-    void RetrievalUndelivered(Client& c);
+
+    // The reply of a plain retrieval (request 38, which has no confirm) on
+    // its way: the transfer goes to it once the peer has acknowledged every
+    // byte of it, and waits on when the connection ends before that or the
+    // deadline passes (which ends the connection). Its own descriptor of the
+    // connection keeps the kernel's counts past the socket's close.
+    struct PlainReply {
+        qint64 userId = 0;
+        qint64 number = 0;
+        qint64 handOut = 0;
+        quint64 clientId = 0;  // 0 once the connection is gone here
+        int fd = -1;
+        quint64 end = 0;  // where it ends in all the connection sent
+        bool inKernel = true;        // all of it is with the kernel
+        bool storedInKernel = true;  // as the store holds it
+        bool lost = false;     // the connection went with some of it unsent
+        bool overdue = false;  // the deadline passed
+        bool failed = false;   // the store could not take its outcome: tried again
+    };
+    void StartPlainReply(Client& c, qint64 number, qint64 handOut, int fd, quint64 end);
+    // Settles the reply when its outcome is known, or notes where it stands.
+    void CheckPlainReply(qint64 handOut);
+    void PollPlainReply(qint64 handOut);
+    // The connection goes; its reply, if one is on its way, is settled
+    // without it.
+    void PlainReplyGone(Client& c);
+    // Outcomes the store could not take, tried again for the user.
+    void RetryPlainReplies(qint64 userId);
+    // Its outcome is written: it ends, the connection reset when the reply
+    // did not arrive, so that the rest of it never does.
+    void EndPlainReply(qint64 handOut, bool reset);
 
     Store& store_;
     ServerOptions options_;
@@ -210,6 +240,7 @@ private:
     std::vector<PendingLogin> pendingLogins_;
     bool loginWriteDue_ = false;
     std::vector<quint64> outputDue_;  // connections with output of this turn
+    std::map<qint64, PlainReply> plainReplies_;  // by hand-out
     bool outputFlushQueued_ = false;
     std::unique_ptr<HashWorkers> hashers_;  // outlives the pool's jobs
     QThreadPool pool_;  // last: its jobs finish before the rest goes

@@ -2,6 +2,7 @@
 
 #include "datastore/faultpoint.h"
 #include "protocol/transfer.h"
+#include "server/choices.h"
 
 namespace server {
 
@@ -26,16 +27,24 @@ const char* const kSchema[] = {
     // a number is never given out twice.
     // released_by: the hand-out the transfer went to; empty while it waits,
     // and for one released by an earlier server, which did not note it.
+    // noted: stored by a server that notes every hand-out, so a token
+    // without a hand-out number names none of its hand-outs. last_handout:
+    // its newest kept hand-out; an older one whose row is gone made room or
+    // lost to the one confirmed.
     "CREATE TABLE IF NOT EXISTS transfer_log("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),"
-    " digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT, released_by INTEGER)",
+    " digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT, released_by INTEGER,"
+    " noted INTEGER NOT NULL DEFAULT 0, last_handout INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS transfer_log_user ON transfer_log(user_id, digest)",
-    // Every hand-out of a transfer (Store::HandOut its kind). AUTOINCREMENT:
-    // a token is never given out twice.
+    // The hand-outs of a transfer that may still hold it (Store::HandOut
+    // their kind), and the one a settled transfer went to. AUTOINCREMENT: a
+    // token is never given out twice. in_kernel: a plain hand-out's answer
+    // is all with the kernel. undelivered: a plain hand-out an earlier
+    // server found not delivered; such rows go as the store opens.
     "CREATE TABLE IF NOT EXISTS transfer_handouts("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, transfer_id INTEGER NOT NULL REFERENCES transfer_log(id),"
     " user_id INTEGER NOT NULL REFERENCES users(id), kind INTEGER NOT NULL, handed TEXT NOT NULL,"
-    " undelivered INTEGER NOT NULL DEFAULT 0)",
+    " undelivered INTEGER NOT NULL DEFAULT 0, in_kernel INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS transfer_handouts_transfer ON transfer_handouts(transfer_id)",
     "CREATE TABLE IF NOT EXISTS listings("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, seller_id INTEGER NOT NULL,"
@@ -156,7 +165,9 @@ bool Lacks(Connection& conn, const QString& table, const QString& column) {
     return !columns.empty();
 }
 
+constexpr int kKept = static_cast<int>(Store::HandOut::Kept);
 constexpr int kPlain = static_cast<int>(Store::HandOut::Plain);
+constexpr int kEarlier = static_cast<int>(Store::HandOut::Earlier);
 
 // A plain hand-out of the transfer whose answer is still going out: noted,
 // not found undelivered, and the transfer released to none.
@@ -165,20 +176,61 @@ const QString kPlainOnItsWay = QStringLiteral(
     " WHERE h.transfer_id = ? AND h.kind = %1 AND h.undelivered = 0 AND l.released_by IS NULL").arg(kPlain);
 
 // The waiting transfer goes to the hand-out, within the caller's
-// transaction; false when it no longer waited.
+// transaction; false when it no longer waited. The transfer's other
+// hand-outs go: a confirm of one is told the transfer went elsewhere.
 bool Release(Connection& conn, qint64 userId, qint64 number, qint64 handOut) {
     const int n = conn.Execute(QStringLiteral("DELETE FROM transfers WHERE user_id = ? AND log_id = ?"), {userId, number});
     FaultPoint("ReleaseTransfer.row");
     if (n != 1) return false;
     conn.Execute(QStringLiteral("UPDATE transfer_log SET released_by = ? WHERE id = ?"), {handOut, number});
+    conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE transfer_id = ? AND id <> ?"), {number, handOut});
     return true;
 }
 
-// The hand-out's row, within the caller's transaction; its id.
+// The hand-out's row, within the caller's transaction; its id. A plain one
+// is taken to go to the kernel whole, as it nearly always does.
 qint64 AddHandOut(Connection& conn, qint64 userId, qint64 number, Store::HandOut kind, const QString& when) {
-    conn.Execute(QStringLiteral("INSERT INTO transfer_handouts(transfer_id, user_id, kind, handed) VALUES(?,?,?,?)"),
-                 {number, userId, static_cast<int>(kind), when});
+    conn.Execute(QStringLiteral("INSERT INTO transfer_handouts(transfer_id, user_id, kind, handed, in_kernel) VALUES(?,?,?,?,?)"),
+                 {number, userId, static_cast<int>(kind), when, kind == Store::HandOut::Plain ? 1 : 0});
     return conn.LastInsertRowId();
+}
+
+// Kept hand-outs of the transfer past the newest `keep` go, within the
+// caller's transaction.
+void KeepNewestKept(Connection& conn, qint64 number, int keep) {
+    conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE transfer_id = ? AND kind = %1 AND id NOT IN"
+                                " (SELECT id FROM transfer_handouts WHERE transfer_id = ? AND kind = %1"
+                                " ORDER BY id DESC LIMIT ?)")
+                     .arg(kKept),
+                 {number, number, qMax(0, keep)});
+}
+
+// What a store holds of hand-outs that no longer may take their transfer,
+// and the plain ones whose answer was going out when the server ended,
+// within the caller's transaction.
+void SettleHandOuts(Connection& conn) {
+    const QueryResult onItsWay = conn.Query(
+        QStringLiteral("SELECT h.id, h.transfer_id, h.user_id, h.in_kernel FROM transfer_handouts h"
+                       " JOIN transfers t ON t.log_id = h.transfer_id WHERE h.kind = %1 AND h.undelivered = 0"
+                       " ORDER BY h.id")
+            .arg(kPlain));
+    for (const auto& r : onItsWay.rows) {
+        const qint64 handOut = r[0].toLongLong();
+        // All of it with the kernel: the kernel sends it on after the
+        // process ends, so it is taken as arrived. Some of it still with the
+        // server: it never went.
+        if (r[3].toInt() == 0 || !Release(conn, r[2].toLongLong(), r[1].toLongLong(), handOut))
+            conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE id = ?"), {handOut});
+    }
+    conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE undelivered <> 0"));
+    conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE transfer_id IN"
+                                " (SELECT id FROM transfer_log WHERE released_by IS NOT NULL) AND id NOT IN"
+                                " (SELECT released_by FROM transfer_log WHERE released_by IS NOT NULL)"));
+    conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE kind = %1 AND id NOT IN"
+                                " (SELECT h.id FROM transfer_handouts h WHERE h.transfer_id = transfer_handouts.transfer_id"
+                                " AND h.kind = %1 ORDER BY h.id DESC LIMIT %2)")
+                     .arg(kKept)
+                     .arg(choices::kKeptHandOutsMax));
 }
 }  // namespace
 
@@ -190,17 +242,27 @@ void Store::Open(const QString& path) {
     conn_.Execute(QStringLiteral("PRAGMA foreign_keys=ON"));
     Transaction t(conn_);
     // A store of an older server: its transfers table lacks the number, its
-    // log the hand-out each transfer went to.
+    // log the hand-out each transfer went to, and whether the transfer was
+    // stored by a server that notes its hand-outs (none was).
     if (Lacks(conn_, QStringLiteral("transfers"), QStringLiteral("log_id")))
         conn_.Execute(QStringLiteral("ALTER TABLE transfers ADD COLUMN log_id INTEGER NOT NULL DEFAULT 0"));
     if (Lacks(conn_, QStringLiteral("transfer_log"), QStringLiteral("released_by")))
         conn_.Execute(QStringLiteral("ALTER TABLE transfer_log ADD COLUMN released_by INTEGER"));
+    const bool lastUnknown = Lacks(conn_, QStringLiteral("transfer_log"), QStringLiteral("last_handout"));
+    if (lastUnknown) {
+        conn_.Execute(QStringLiteral("ALTER TABLE transfer_log ADD COLUMN noted INTEGER NOT NULL DEFAULT 0"));
+        conn_.Execute(QStringLiteral("ALTER TABLE transfer_log ADD COLUMN last_handout INTEGER NOT NULL DEFAULT 0"));
+    }
+    // Its plain hand-outs were released once in the kernel's hands: one
+    // still on its way was not.
+    if (Lacks(conn_, QStringLiteral("transfer_handouts"), QStringLiteral("in_kernel")))
+        conn_.Execute(QStringLiteral("ALTER TABLE transfer_handouts ADD COLUMN in_kernel INTEGER NOT NULL DEFAULT 0"));
     for (const char* sql : kSchema) conn_.Execute(QString::fromLatin1(sql));
-    // A plain hand-out whose answer was still going out when the server
-    // ended did not take the transfer: it waits on.
-    conn_.Execute(QStringLiteral("UPDATE transfer_handouts SET undelivered = 1 WHERE kind = %1 AND undelivered = 0 AND"
-                                 " id NOT IN (SELECT released_by FROM transfer_log WHERE released_by IS NOT NULL)")
-                      .arg(kPlain));
+    if (lastUnknown)
+        conn_.Execute(QStringLiteral("UPDATE transfer_log SET last_handout = coalesce((SELECT max(id) FROM transfer_handouts"
+                                     " WHERE transfer_id = transfer_log.id AND kind = %1), 0)")
+                          .arg(kKept));
+    SettleHandOuts(conn_);
     // Transfers that waited before the numbering get theirs.
     for (const auto& r : conn_.Query(QStringLiteral("SELECT user_id, record, stored FROM transfers WHERE log_id = 0")).rows) {
         conn_.Execute(QStringLiteral("INSERT INTO transfer_log(user_id, digest, stored) VALUES(?,?,?)"),
@@ -327,7 +389,7 @@ bool Store::HasTransfer(qint64 userId) {
 bool Store::PutTransfer(qint64 userId, const QStringList& record, const QString& when) {
     Transaction t(conn_);
     if (HasTransfer(userId)) return false;
-    conn_.Execute(QStringLiteral("INSERT INTO transfer_log(user_id, digest, stored) VALUES(?,?,?)"),
+    conn_.Execute(QStringLiteral("INSERT INTO transfer_log(user_id, digest, stored, noted) VALUES(?,?,?,1)"),
                   {userId, transfer::Digest(record), when});
     const qint64 number = conn_.LastInsertRowId();
     FaultPoint("PutTransfer.row");
@@ -345,41 +407,65 @@ std::optional<Store::WaitingTransfer> Store::Transfer(qint64 userId) {
     return WaitingTransfer{q.rows[0][0].toLongLong(), q.rows[0][1].toString(), SplitRecord(q.rows[0][2].toString())};
 }
 
-qint64 Store::NoteHandOut(qint64 userId, qint64 number, HandOut kind, const QString& when) {
+qint64 Store::NoteHandOut(qint64 userId, qint64 number, HandOut kind, const QString& when, qint64 reuse) {
     Transaction t(conn_);
+    if (kind == HandOut::Kept && reuse > 0 &&
+        Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE id = ? AND transfer_id = ? AND"
+                                    " user_id = ? AND kind = %1").arg(kKept),
+              {reuse, number, userId}) > 0)
+        return reuse;
+    if (kind == HandOut::Kept) KeepNewestKept(conn_, number, choices::kKeptHandOutsMax - 1);
     const qint64 handOut = AddHandOut(conn_, userId, number, kind, when);
-    conn_.Execute(QStringLiteral("UPDATE transfer_log SET handed_out = ? WHERE id = ? AND user_id = ?"),
-                  {when, number, userId});
+    conn_.Execute(QStringLiteral("UPDATE transfer_log SET handed_out = ?,"
+                                 " last_handout = CASE WHEN ? THEN ? ELSE last_handout END WHERE id = ? AND user_id = ?"),
+                  {when, kind == HandOut::Kept ? 1 : 0, handOut, number, userId});
     t.Commit();
     return handOut;
+}
+
+Store::HandOuts Store::HandOutsOf(qint64 number) {
+    HandOuts h;
+    h.kept = Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE transfer_id = ? AND kind = %1").arg(kKept),
+                   {number});
+    h.plainOnItsWay = PlainOnItsWay(number);
+    return h;
 }
 
 Store::Confirm Store::ConfirmHandOut(qint64 userId, qint64 number, const QString& digest, qint64 handOut,
                                      const QString& when) {
     Transaction t(conn_);
     const QueryResult transfer = conn_.Query(
-        QStringLiteral("SELECT l.released_by, (SELECT count(*) FROM transfers WHERE log_id = l.id),"
-                       " coalesce((SELECT kind FROM transfer_handouts WHERE id = l.released_by), -1)"
-                       " FROM transfer_log l WHERE l.id = ? AND l.user_id = ? AND l.digest = ?"),
+        QStringLiteral("SELECT l.released_by, (SELECT count(*) FROM transfers WHERE log_id = l.id), l.noted,"
+                       " l.last_handout, (SELECT count(*) FROM transfer_handouts WHERE transfer_id = l.id AND kind <> %1)"
+                       " FROM transfer_log l WHERE l.id = ? AND l.user_id = ? AND l.digest = ?")
+            .arg(kEarlier),
         {number, userId, digest});
     if (transfer.rows.empty()) return Confirm::NotIssued;
-    if (handOut > 0 &&
-        Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE id = ? AND transfer_id = ? AND"
-                                    " user_id = ? AND kind = ?"),
-              {handOut, number, userId, static_cast<int>(HandOut::Kept)}) == 0)
-        return Confirm::NotIssued;
     const QVariant releasedBy = transfer.rows[0][0];
-    if (!releasedBy.isNull()) {
-        if (handOut > 0) return releasedBy.toLongLong() == handOut ? Confirm::Released : Confirm::Elsewhere;
-        // Tokens of an earlier server's hand-outs are all alike: one of them
-        // holds it, as far as this store can tell.
-        return transfer.rows[0][2].toInt() == static_cast<int>(HandOut::Earlier) ? Confirm::Released
-                                                                                 : Confirm::Elsewhere;
+    const bool waiting = transfer.rows[0][1].toInt() > 0;
+    if (handOut > 0) {
+        const bool held = Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE id = ? AND"
+                                                      " transfer_id = ? AND user_id = ? AND kind = %1").arg(kKept),
+                                {handOut, number, userId}) > 0;
+        // Gone: it made room for newer hand-outs, or lost to the one
+        // confirmed.
+        if (!held) return handOut <= transfer.rows[0][3].toLongLong() ? Confirm::Elsewhere : Confirm::NotIssued;
+        if (!releasedBy.isNull()) return releasedBy.toLongLong() == handOut ? Confirm::Released : Confirm::Elsewhere;
+        if (!waiting) return Confirm::Elsewhere;
+        if (PlainOnItsWay(number)) return Confirm::PlainOnItsWay;
+        Release(conn_, userId, number, handOut);
+        t.Commit();
+        return Confirm::Released;
     }
-    if (transfer.rows[0][1].toInt() == 0) return Confirm::Released;  // an earlier server let it go, to whom it did not note
-    if (PlainOnItsWay(number)) return Confirm::PlainOnItsWay;
-    if (handOut == 0) handOut = AddHandOut(conn_, userId, number, HandOut::Earlier, when);
-    Release(conn_, userId, number, handOut);
+    // A token of the earlier form names only a transfer handed out before
+    // hand-outs were noted: one this server stored, or one with a hand-out
+    // of this server's, has none it could name.
+    if (transfer.rows[0][2].toInt() != 0 || transfer.rows[0][4].toInt() > 0) return Confirm::NotIssued;
+    // Released to a confirm of the same form, or let go by an earlier
+    // server, which did not note to whom: tokens of that form are all
+    // alike, so one of them holds it as far as this store can tell.
+    if (!waiting) return Confirm::Released;
+    Release(conn_, userId, number, AddHandOut(conn_, userId, number, HandOut::Earlier, when));
     t.Commit();
     return Confirm::Released;
 }
@@ -391,9 +477,15 @@ bool Store::ReleaseTransfer(qint64 userId, qint64 number, qint64 handOut) {
     return true;
 }
 
+void Store::PlainInKernel(qint64 handOut, bool inKernel) {
+    Transaction t(conn_);
+    conn_.Execute(QStringLiteral("UPDATE transfer_handouts SET in_kernel = ? WHERE id = ?"), {inKernel ? 1 : 0, handOut});
+    t.Commit();
+}
+
 void Store::HandOutUndelivered(qint64 handOut) {
     Transaction t(conn_);
-    conn_.Execute(QStringLiteral("UPDATE transfer_handouts SET undelivered = 1 WHERE id = ?"), {handOut});
+    conn_.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE id = ?"), {handOut});
     t.Commit();
 }
 

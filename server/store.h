@@ -53,7 +53,10 @@ struct ListingRow {
 
 class Store {
 public:
-    // Opens the file (made when missing) and brings its tables up.
+    // Opens the file (made when missing) and brings its tables up. A plain
+    // hand-out whose answer was still going out when the server ended is
+    // settled here: as arrived when all of it was with the kernel (which
+    // sends it on after the process ends), else as not arrived.
     void Open(const QString& path);
     void Close() { conn_.Close(); }
     Connection& Conn() { return conn_; }
@@ -98,22 +101,39 @@ public:
     // Each hand-out of a waiting transfer is noted, with a number of its
     // own, before it goes out. A transfer goes to one hand-out only: the
     // first kept one (request 40) to be confirmed, or a plain one (request
-    // 38, which has no confirm) once its answer has gone out. A confirm
-    // given the token of an earlier server's hand-out (no hand-out number)
-    // is noted as one of its own kind when it releases the transfer.
+    // 38, which has no confirm) once its peer has acknowledged its answer.
+    // A confirm given the token of an earlier server's hand-out (no
+    // hand-out number) is noted as one of its own kind when it releases the
+    // transfer. Once a transfer is settled, only the hand-out it went to
+    // keeps its row.
     enum class HandOut { Kept = 0, Plain = 1, Earlier = 2 };
-    qint64 NoteHandOut(qint64 userId, qint64 number, HandOut kind, const QString& when);
+    // A kept hand-out: `reuse` again (nothing written) while it is still one
+    // of the transfer's, else a new one, the oldest of choices::
+    // kKeptHandOutsMax going to make room. A plain one is counted as wholly
+    // in the kernel's hands until PlainInKernel says otherwise.
+    qint64 NoteHandOut(qint64 userId, qint64 number, HandOut kind, const QString& when, qint64 reuse = 0);
+    // Kept hand-outs of the transfer, and whether a plain one's answer is
+    // still going out.
+    struct HandOuts {
+        int kept = 0;
+        bool plainOnItsWay = false;
+    };
+    HandOuts HandOutsOf(qint64 number);
     enum class Confirm {
         Released,      // this hand-out holds the transfer: released now, or by its earlier confirm
-        Elsewhere,     // another hand-out holds it
+        Elsewhere,     // another hand-out holds it, or this one made room for newer ones
         NotIssued,     // no such hand-out of this user's
         PlainOnItsWay  // a plain hand-out's answer is still going out: ask again
     };
     Confirm ConfirmHandOut(qint64 userId, qint64 number, const QString& digest, qint64 handOut, const QString& when);
-    // The plain hand-out's answer has gone out: the transfer is its. False
+    // The plain hand-out's answer has arrived: the transfer is its. False
     // when it no longer waited.
     bool ReleaseTransfer(qint64 userId, qint64 number, qint64 handOut);
-    // The plain hand-out's answer did not go out: the transfer waits on.
+    // Whether all of a plain hand-out's answer is with the kernel: what a
+    // store opened after a crash goes by (see Open).
+    void PlainInKernel(qint64 handOut, bool inKernel);
+    // The plain hand-out's answer did not arrive: it goes, the transfer
+    // waits on.
     void HandOutUndelivered(qint64 handOut);
     // A plain hand-out of the transfer whose answer is still going out.
     bool PlainOnItsWay(qint64 number);

@@ -8,7 +8,13 @@
 #include "server/records.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace server {
 
@@ -16,6 +22,7 @@ namespace {
 const QString kYes = QString::fromLatin1(transfer::kYes);
 const QString kNo = QString::fromLatin1(transfer::kNo);
 const QString kNotIssued = QString::fromLatin1(transfer::kNotIssued);
+const QString kNotNow = QString::fromLatin1(transfer::kNotNow);
 }  // namespace
 
 void OnlineServer::TransferUpload(Client& c, const QStringList& f) {
@@ -51,66 +58,200 @@ bool OnlineServer::StillOpen(const Client& c) {
     return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
+namespace {
+// What the kernel knows of a connection's way out: bytes handed to it so far
+// and bytes the peer has acknowledged, both counted from the connection's
+// start, and whether it has ended (reset, or closed both ways). Not known
+// when the kernel does not tell.
+struct WayOut {
+    bool known = false;
+    quint64 queued = 0;
+    quint64 acknowledged = 0;
+    bool ended = false;
+};
+constexpr int kTcpClosed = 7;  // the kernel's TCP_CLOSE
+WayOut WayOutOf(int fd) {
+    WayOut w;
+    tcp_info info{};
+    socklen_t len = sizeof info;
+    int unacknowledged = 0;
+    if (fd < 0 || ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 ||
+        len < offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked ||
+        ::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0)
+        return w;
+    w.known = true;
+    w.acknowledged = info.tcpi_bytes_acked;
+    w.queued = w.acknowledged + static_cast<quint64>(qMax(0, unacknowledged));
+    w.ended = info.tcpi_state == kTcpClosed;
+    return w;
+}
+}  // namespace
+
 void OnlineServer::TransferRetrieve(Client& c, const QStringList& f) {
     if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 38"));
-    // A transfer handed out on this connection and not yet released is not
-    // handed out again meanwhile.
-    if (c.release) return Send(c, codes::kTransferRetrieve, {kNo});
     const auto w = store_.Transfer(c.userId);
-    // Nor one whose plain hand-out is still going out on another connection.
-    if (!w || w->record.isEmpty() || store_.PlainOnItsWay(w->number))
-        return Send(c, codes::kTransferRetrieve, {kNo});
+    if (!w || w->record.isEmpty()) return Send(c, codes::kTransferRetrieve, {kNo});
+    // Once a hand-out kept until confirmed has gone out, only a confirm
+    // settles the transfer: this retrieval has none, and would take the
+    // character from under a copy stored and not yet confirmed. Nor is a
+    // transfer handed out again while a plain hand-out's reply is on its way.
+    const Store::HandOuts h = store_.HandOutsOf(w->number);
+    if (h.kept > 0 || h.plainOnItsWay) return Send(c, codes::kTransferRetrieve, {kNo});
     if (!StillOpen(c)) {
         Log(QStringLiteral("connection %1: closed before its retrieval was answered; the transfer stays").arg(c.id));
         return;
     }
-    // Request 38 has no confirm: its hand-out, noted before the reply goes
-    // out, is the one the transfer goes to once the reply is in the kernel's
-    // hands; until then a confirm of another hand-out is asked to come
-    // again. A store that cannot note it refuses the retrieval instead.
-    const qint64 handOut = store_.NoteHandOut(c.userId, w->number, Store::HandOut::Plain, Now());
+    // Without a descriptor of its own the server could not see the peer's
+    // acknowledgement once the socket is closed.
+    const int fd = ::dup(static_cast<int>(c.socket->socketDescriptor()));
+    if (fd < 0) {
+        Log(QStringLiteral("connection %1: its retrieval cannot be followed (error %2), refused").arg(c.id).arg(errno));
+        return Send(c, codes::kTransferRetrieve, {kNo});
+    }
+    // Its hand-out is noted before the reply goes out; the transfer goes to
+    // it once the peer has acknowledged all of the reply. A store that
+    // cannot note it refuses the retrieval instead.
+    qint64 handOut = 0;
+    try {
+        handOut = store_.NoteHandOut(c.userId, w->number, Store::HandOut::Plain, Now());
+    } catch (const BMError&) {
+        ::close(fd);
+        throw;
+    }
     Send(c, codes::kTransferRetrieve, QStringList{kYes} + RetrievedRecord(w->record.mid(1), w->record.at(0).toLongLong()));
+    // Where the reply ends in all the connection ever sent: what the kernel
+    // has had, what waits at the socket, and this turn's output up to it.
+    const quint64 end = WayOutOf(fd).queued + static_cast<quint64>(c.socket->bytesToWrite()) +
+                        static_cast<quint64>(c.output.size());
     FlushOutput(c);
-    c.release = Client::Release{c.userId, w->number, handOut};
-    ReleaseWhenWritten(c);
+    StartPlainReply(c, w->number, handOut, fd, end);
 }
 
-void OnlineServer::ReleaseWhenWritten(Client& c) {
-    if (!c.release || c.socket->bytesToWrite() > 0) return;
-    // All of it is with the kernel, which sends it also when the connection
-    // is being closed: the character has gone out.
-    const Client::Release r = *std::exchange(c.release, std::nullopt);
+void OnlineServer::StartPlainReply(Client& c, qint64 number, qint64 handOut, int fd, quint64 end) {
+    PlainReply p;
+    p.userId = c.userId;
+    p.number = number;
+    p.handOut = handOut;
+    p.clientId = c.id;
+    p.fd = fd;
+    p.end = end;
+    c.plainHandOut = handOut;
+    plainReplies_[handOut] = p;
+    options_.timers->After(qMax(1, options_.plainReplyDeadlineMs), this, [this, handOut] {
+        if (auto it = plainReplies_.find(handOut); it != plainReplies_.end()) {
+            it->second.overdue = true;
+            CheckPlainReply(handOut);
+        }
+    });
+    PollPlainReply(handOut);
+}
+
+void OnlineServer::PollPlainReply(qint64 handOut) {
+    CheckPlainReply(handOut);
+    const auto it = plainReplies_.find(handOut);
+    if (it == plainReplies_.end()) return;
+    const int ms = it->second.failed ? choices::kPlainReplyRetryMs : options_.plainReplyPollMs;
+    options_.timers->After(qMax(1, ms), this, [this, handOut] { PollPlainReply(handOut); });
+}
+
+void OnlineServer::CheckPlainReply(qint64 handOut) {
+    const auto it = plainReplies_.find(handOut);
+    if (it == plainReplies_.end()) return;
+    PlainReply& p = it->second;
+    const WayOut way = WayOutOf(p.fd);
+    if (way.known) p.inKernel = way.queued >= p.end;
+    const bool arrived = way.known && way.acknowledged >= p.end;
+    const bool undelivered = !arrived && (p.lost || way.ended || p.overdue);
     try {
-        if (!store_.ReleaseTransfer(r.userId, r.number, r.handOut))
-            Log(QStringLiteral("connection %1: transfer %2 no longer waited when its retrieval went out").arg(c.id).arg(r.number));
+        if (arrived) {
+            if (!store_.ReleaseTransfer(p.userId, p.number, handOut))
+                Log(QStringLiteral("transfer %1 no longer waited when its plain retrieval arrived").arg(p.number));
+            if (p.failed) Log(QStringLiteral("transfer %1: its plain retrieval's release is written").arg(p.number));
+            return EndPlainReply(handOut, false);
+        }
+        if (undelivered) {
+            store_.HandOutUndelivered(handOut);
+            Log(QStringLiteral("transfer %1: its plain retrieval did not arrive; the transfer stays").arg(p.number));
+            return EndPlainReply(handOut, true);
+        }
+        // What a store opened after a crash goes by.
+        if (p.inKernel != p.storedInKernel) {
+            store_.PlainInKernel(handOut, p.inKernel);
+            p.storedInKernel = p.inKernel;
+        }
+        p.failed = false;
     } catch (const BMError& e) {
-        Log(QStringLiteral("connection %1: store error releasing transfer %2: %3").arg(c.id).arg(r.number).arg(e.Description()));
+        // Nothing of the transfer goes out meanwhile: to the store its plain
+        // hand-out is still on its way.
+        if (!p.failed)
+            Log(QStringLiteral("transfer %1: store error settling its plain retrieval, tried again: %2")
+                    .arg(p.number)
+                    .arg(e.Description()));
+        p.failed = true;
     }
 }
 
-void OnlineServer::RetrievalUndelivered(Client& c) {
-    const std::optional<Client::Release> r = std::exchange(c.release, std::nullopt);
-    if (!r) return;
-    Log(QStringLiteral("connection %1: closed before its retrieval went out; the transfer stays").arg(c.id));
-    try {
-        store_.HandOutUndelivered(r->handOut);
-    } catch (const BMError& e) {
-        // Until the store is written again, confirms of the transfer are
-        // asked to come again.
-        Log(QStringLiteral("connection %1: store error on an undelivered retrieval of transfer %2: %3")
-                .arg(c.id)
-                .arg(r->number)
-                .arg(e.Description()));
+void OnlineServer::EndPlainReply(qint64 handOut, bool reset) {
+    const auto it = plainReplies_.find(handOut);
+    if (it == plainReplies_.end()) return;
+    const PlainReply p = it->second;
+    plainReplies_.erase(it);
+    Client* c = p.clientId ? ClientById(p.clientId) : nullptr;
+    if (c) c->plainHandOut = 0;
+    if (reset && p.fd >= 0) {
+        // The last descriptor's close resets the connection: what the peer
+        // has not acknowledged never reaches it.
+        const linger now{1, 0};
+        ::setsockopt(p.fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
     }
+    if (reset && c) {
+        const quint64 id = c->id;
+        Log(QStringLiteral("connection %1: closing (%2)")
+                .arg(id)
+                .arg(p.overdue ? QStringLiteral("its retrieval was not acknowledged in time")
+                               : QStringLiteral("its retrieval was cut off")));
+        c->socket->abort();
+        Gone(id);
+    }
+    if (p.fd >= 0) ::close(p.fd);
+}
+
+void OnlineServer::PlainReplyGone(Client& c) {
+    const qint64 handOut = std::exchange(c.plainHandOut, 0);
+    const auto it = plainReplies_.find(handOut);
+    if (it == plainReplies_.end()) return;
+    PlainReply& p = it->second;
+    // Output still waiting at the server goes with the socket.
+    const WayOut way = WayOutOf(p.fd);
+    if (!way.known || way.queued < p.end) {
+        if (!p.lost)
+            Log(QStringLiteral("connection %1: closed before its retrieval went out; the transfer stays").arg(c.id));
+        p.lost = true;
+    }
+    p.clientId = 0;
+    CheckPlainReply(handOut);
+}
+
+void OnlineServer::RetryPlainReplies(qint64 userId) {
+    std::vector<qint64> due;
+    for (const auto& [handOut, p] : plainReplies_)
+        if (p.userId == userId && p.failed) due.push_back(handOut);
+    for (qint64 handOut : due) CheckPlainReply(handOut);
 }
 
 void OnlineServer::TransferRetrieveKept(Client& c, const QStringList& f) {
     if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 40"));
     const auto w = store_.Transfer(c.userId);
     if (!w || w->record.isEmpty()) return Send(c, codes::kTransferRetrieveKept, {kNo});
+    // A plain hand-out of it may still take it: nothing else goes out
+    // until that is settled.
+    if (store_.PlainOnItsWay(w->number)) return Send(c, codes::kTransferRetrieveKept, {kNotNow});
     // It stays waiting until a confirm says where it went; this hand-out's
-    // token is in the store before it goes out.
-    const qint64 handOut = store_.NoteHandOut(c.userId, w->number, Store::HandOut::Kept, Now());
+    // token is in the store before it goes out. A repeat on this connection
+    // gets the same hand-out.
+    const qint64 reuse = c.kept && c.kept->number == w->number ? c.kept->handOut : 0;
+    const qint64 handOut = store_.NoteHandOut(c.userId, w->number, Store::HandOut::Kept, Now(), reuse);
+    c.kept = Client::KeptHandOut{w->number, handOut};
     Send(c, codes::kTransferRetrieveKept,
          QStringList{kYes, transfer::Token(w->number, w->digest, handOut)} +
              RetrievedRecord(w->record.mid(1), w->record.at(0).toLongLong()));

@@ -85,10 +85,12 @@ TEST_F(LoadListOnlineTest, TheOnlyWaitingCharacterIsSettledByTheLoginItsRefusalO
             ASSERT_TRUE(store.PutTransfer(userId, record, QStringLiteral("2026-12-01")));
             const auto waiting = store.Transfer(userId);
             ASSERT_TRUE(waiting);
+            const qint64 handOut =
+                store.NoteHandOut(userId, waiting->number, server::Store::HandOut::Kept, QStringLiteral("2026-12-01"));
             fixture.Db().Conn().Execute(
                 QStringLiteral("UPDATE Player SET ReceivedTransfer = ?, ReceivedFrom = ?, ReceivedConfirmed = 0 "
                                "WHERE Player_Num = ?"),
-                {transfer::Token(waiting->number, waiting->digest), user, cy});
+                {transfer::Token(waiting->number, waiting->digest, handOut), user, cy});
         } else {
             const QStringList record{QStringLiteral("0"), QStringLiteral("Cy"), user};
             const QString digest = transfer::Digest(record);

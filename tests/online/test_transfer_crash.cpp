@@ -4,24 +4,32 @@
 // program on loopback), and the online window closed before the answer:
 // after the next login of both installations the character is in exactly
 // one place, one data file or waiting on the server, and it can still move.
-// A retrieval cut off before its confirm while a third installation (or a
-// client with the plain retrieval) takes the character leaves it in one
-// file too.
+// A retrieval cut off before its confirm while a third installation takes
+// the character leaves it in one file too; a client with the plain
+// retrieval, which has no confirm, takes nothing from under it, however it
+// dies around its answer.
 #include "chars_fixture.h"
 #include "datastore/connection.h"
 #include "datastore/settings.h"
 #include "server/passwords.h"
 #include "server/store.h"
+#include "online/onlinesettings.h"
+#include "protocol/wire.h"
+#include "shell/appversion.h"
 #include "support/hang_limit.h"
+#include "wire_peer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/socket.h>
 
 namespace {
 
@@ -217,21 +225,23 @@ TEST_F(TransferCrashTest, TheCharacterIsInExactlyOnePlaceWhereverTheGameOrTheSer
 }
 
 // The home installation sends Aldric; installation B retrieves it and is cut
-// off before the server has its confirm; then a third takes it, with our
-// retrieval or a client's plain one. After everyone's next login Aldric is
-// in the third file alone and playable, and B's copy went with its line.
+// off before the server has its confirm; then a third takes it with our
+// retrieval, and after everyone's next login Aldric is in the third file
+// alone and playable, B's copy gone with its line. A client's plain
+// retrieval then is told nothing waits, and Aldric stays B's.
 TEST_F(TransferCrashTest, ARetrievalCutOffBeforeItsConfirmLeavesTheCharacterWithTheInstallationThatTookIt) {
     const struct {
         const char* what;
         const char* point;  // where B's retrieval ends
         Side side;
         const char* taker;                  // the third installation's step
+        bool takes;                         // the third gets the character
         const char* settleCrash = nullptr;  // B's next login ends here too
     } cases[] = {
-        {"B stores it and dies before its confirm", "Retrieve.stored", Side::Game, "retrieve"},
-        {"the server dies once B's retrieval is sent", "TransferRetrieveKept.sent", Side::Server, "retrieve"},
-        {"B stores it and dies; a plain retrieval takes it", "Retrieve.stored", Side::Game, "plain"},
-        {"B dies again as it hears where the character went", "Retrieve.stored", Side::Game, "retrieve",
+        {"B stores it and dies before its confirm", "Retrieve.stored", Side::Game, "retrieve", true},
+        {"the server dies once B's retrieval is sent", "TransferRetrieveKept.sent", Side::Server, "retrieve", true},
+        {"B stores it and dies; a plain retrieval is told nothing waits", "Retrieve.stored", Side::Game, "plain", false},
+        {"B dies again as it hears where the character went", "Retrieve.stored", Side::Game, "retrieve", true,
          "Elsewhere.answered"},
     };
     const QString gone = QStringLiteral("Aldric went to another installation: its unconfirmed copy here was removed.");
@@ -265,7 +275,7 @@ TEST_F(TransferCrashTest, ARetrievalCutOffBeforeItsConfirmLeavesTheCharacterWith
         StartServer();
         if (HasFatalFailure()) return;
         EXPECT_EQ(Game(third, QString::fromLatin1(c.taker)), 0) << output.toStdString();
-        EXPECT_EQ(Count(third, ""), 1) << Places();
+        EXPECT_EQ(Count(third, ""), c.takes ? 1 : 0) << Places();
         const qsizetype before = output.size();
         if (c.settleCrash) {
             EXPECT_EQ(Game(away, QStringLiteral("login"), QString::fromLatin1(c.settleCrash)), 7) << output.toStdString();
@@ -274,12 +284,76 @@ TEST_F(TransferCrashTest, ARetrievalCutOffBeforeItsConfirmLeavesTheCharacterWith
         StopServer();
 
         EXPECT_EQ(Count(home, "") + Count(away, "") + Count(third, "") + Waiting(), 1) << Places();
-        EXPECT_EQ(Count(third, ""), 1) << Places();
+        EXPECT_EQ(Count(c.takes ? third : away, ""), 1) << Places();
         for (const QString& data : {home, away, third})
             EXPECT_EQ(Count(data, " AND coalesce(ReceivedConfirmed, 0) = 0 AND coalesce(ReceivedTransfer, '') <> ''"), 0)
                 << Places();
-        EXPECT_EQ(output.mid(before).count(gone), stored ? 1 : 0) << output.toStdString();
+        EXPECT_EQ(output.mid(before).count(gone), stored && c.takes ? 1 : 0) << output.toStdString();
     }
 }
 
 }  // namespace
+
+namespace {
+// A client of the original kind: it logs in, asks with the plain retrieval
+// (request 38, which has no confirm) and dies `afterMs` later, its
+// connection reset or closed, having read what came meanwhile or not.
+void PlainClientDies(quint16 port, int afterMs, bool resets, bool reads) {
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(s.waitForConnected(kHangLimitMs));
+    QByteArray key = wire::ToWire(onlinesettings::DefaultKey());
+    wire::Receiver rx;
+    rx.SetKey(key);
+    s.write(wire::Scramble(key, *wire::Frame(1, {"wren", "secret1", appversion::Text(), "0", "Brom"})));
+    std::optional<wire::Fields> login;
+    ASSERT_TRUE(WaitUntil([&] {
+        rx.Feed(s.readAll());
+        if (auto item = rx.Next()) login = wire::Fields(item->text);
+        return login.has_value();
+    }));
+    ASSERT_EQ(login->Text(2), QStringLiteral("#S"));
+    key = wire::ToWire(login->Text(3));
+    s.write(wire::Scramble(key, *wire::Frame(38, {})));
+    s.flush();
+    if (!reads) s.setReadBufferSize(1);
+    QElapsedTimer t;
+    t.start();
+    WaitUntil([&] { return t.elapsed() >= afterMs; }, afterMs + 1);
+    if (resets) {
+        const linger now{1, 0};
+        ::setsockopt(static_cast<int>(s.socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    }
+    s.abort();
+}
+}  // namespace
+
+// Installation B stores a retrieval and is cut off before its confirm; a
+// client of the same user then asks with the plain retrieval and dies at
+// some moment around its answer. After the next logins the character is
+// B's, in exactly one place, however the client died.
+TEST_F(TransferCrashTest, APlainClientDyingAroundItsAnswerTakesNothingFromAnUnconfirmedCopy) {
+    QRandomGenerator rng(38);
+    for (int round = 0; round < 8; ++round) {
+        const int afterMs = static_cast<int>(rng.bounded(31));
+        const bool resets = round % 2 == 0, reads = round % 4 < 2;
+        SCOPED_TRACE(QStringLiteral("dies %1 ms on, %2, %3")
+                         .arg(afterMs)
+                         .arg(resets ? "reset" : "closed")
+                         .arg(reads ? "reading" : "not reading")
+                         .toStdString());
+        output.clear();
+        Fresh(200 + round);
+        if (HasFatalFailure()) return;
+        StartServer();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Game(home, QStringLiteral("transfer")), 0) << output.toStdString();
+        ASSERT_EQ(Game(away, QStringLiteral("retrieve"), QStringLiteral("Retrieve.stored")), 7) << output.toStdString();
+        PlainClientDies(port, afterMs, resets, reads);
+        if (HasFatalFailure()) return;
+        for (const QString& data : {away, home}) EXPECT_EQ(Game(data, QStringLiteral("login")), 0) << output.toStdString();
+        StopServer();
+        EXPECT_EQ(Count(home, "") + Count(away, "") + Waiting(), 1) << Places();
+        EXPECT_EQ(Count(away, " AND coalesce(ReceivedConfirmed, 0) <> 0"), 1) << Places();
+    }
+}

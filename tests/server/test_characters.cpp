@@ -347,8 +347,9 @@ TEST_F(TwoUsers, ATransferWaitsOnceAndIsHandedOutOnce) {
 }
 
 // A game whose transfer answer was lost asks by the digest of what it sent;
-// a retrieval kept until confirmed is handed out, a token each time, until
-// a confirm settles it, and the transfer's digest stays known after it.
+// a retrieval kept until confirmed is handed out until a confirm settles it
+// (asked again on the same connection, the same hand-out), and the
+// transfer's digest stays known after it.
 TEST_F(TwoUsers, ATransferIsKnownByItsDigestAndWaitsUntilItsRetrievalIsConfirmed) {
     const qint64 annId = fx.store.UserByName("ann")->id;
     const QStringList record = UploadRecord(0, "Mover", 7, 700, true, 1, 2);
@@ -374,13 +375,12 @@ TEST_F(TwoUsers, ATransferIsKnownByItsDigestAndWaitsUntilItsRetrievalIsConfirmed
         EXPECT_EQ(r->Text(4), QStringLiteral("Mover"));
         EXPECT_EQ(r->Count(), 42 + 1 + 4 + 1 + 4);  // reply 38's fields behind the token
     }
-    // Each hand-out has a token of its own, naming the same transfer.
+    // The token names the transfer and its hand-out.
     const auto parts = transfer::ParseToken(tokens[0]);
-    const auto again = transfer::ParseToken(tokens[1]);
-    ASSERT_TRUE(parts && again);
+    ASSERT_TRUE(parts);
     EXPECT_EQ(parts->digest, digest);
-    EXPECT_EQ(again->Transfer(), parts->Transfer());
-    EXPECT_NE(again->handOut, parts->handOut);
+    EXPECT_GT(parts->handOut, 0);
+    EXPECT_EQ(tokens[1], tokens[0]);
     EXPECT_TRUE(fx.store.HasTransfer(annId));
     EXPECT_EQ(ask(ann, 41, {tokens[0]}), QStringLiteral("#S ") + tokens[0]);
     EXPECT_FALSE(fx.store.HasTransfer(annId));
@@ -419,7 +419,12 @@ TEST_F(TwoUsers, ARetrievalWithoutConfirmIsHandedOnlyToAConnectionStillOpen) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->Text(2), QStringLiteral("#S"));
     EXPECT_EQ(r->Text(3), QStringLiteral("Mover"));
-    EXPECT_FALSE(fx.store.HasTransfer(annId));
+    // Its peer's kernel has acknowledged the answer by the time the server
+    // next looks.
+    EXPECT_TRUE(WaitFor([&] {
+        fx.clock->Advance(choices::kPlainReplyPollMs);
+        return !fx.store.HasTransfer(annId);
+    }));
     again.Send(38);
     EXPECT_EQ(again.Wait(38)->Text(2), QStringLiteral("#F"));
 }

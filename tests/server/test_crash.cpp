@@ -206,6 +206,65 @@ TEST(ServerCrash, ACrashInsideAMultiRowChangeLeavesItUndone) {
     }
 }
 
+// The server ends while a plain retrieval's answer goes out: inside the
+// release once its peer had acknowledged all of it, or with all of it in the
+// kernel's hands (which sends it on): the store opens with the transfer
+// gone to that hand-out. With some of it still at the server, which never
+// sent it, the transfer waits on.
+TEST(ServerCrash, APlainRetrievalGoingOutAsTheServerEndsIsSettledAsTheStoreOpens) {
+    const struct {
+        const char* what;
+        bool inKernel;
+        bool releasing;  // it ends inside the release
+        bool released;
+    } cases[] = {
+        {"inside its release", true, true, true},
+        {"all of it with the kernel", true, false, true},
+        {"some of it still at the server", false, false, false},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("plain.db"));
+        qint64 user = 0, number = 0;
+        {
+            server::Store s;
+            s.Open(path);
+            user = StoreUser(s, QStringLiteral("ann"));
+            ASSERT_TRUE(s.PutTransfer(user, UploadRecord(0, "Mover"), "now"));
+            number = s.Transfer(user)->number;
+            s.Close();
+        }
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            server::Store s;
+            s.Open(path);
+            const qint64 handOut = s.NoteHandOut(user, number, server::Store::HandOut::Plain, "now");
+            if (!cs.inKernel) s.PlainInKernel(handOut, false);
+            SetFaultHook([](const char* at) {
+                if (std::string(at) == "ReleaseTransfer.row") _exit(7);
+            });
+            if (cs.releasing) s.ReleaseTransfer(user, number, handOut);
+            _exit(7);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 7);
+        server::Store s;
+        s.Open(path);
+        EXPECT_EQ(IntegrityOf(s), QStringLiteral("ok"));
+        EXPECT_EQ(s.HasTransfer(user), !cs.released);
+        EXPECT_FALSE(s.PlainOnItsWay(number));
+        const qint64 releasedTo =
+            s.Conn().Query(QStringLiteral("SELECT coalesce(released_by, 0) FROM transfer_log WHERE id = ?"), {number})
+                .rows[0][0]
+                .toLongLong();
+        EXPECT_EQ(releasedTo != 0, cs.released);
+    }
+}
+
 TEST(ServerProgram, HashWorkersByDefaultLogInUsersAndEndWithAServerThatDies) {
     const struct {
         const char* how;
@@ -250,7 +309,8 @@ TEST(ServerProgram, HelpListsTheOptionsAndSignalsEndItCleanly) {
     ASSERT_TRUE(help.waitForFinished(kHangLimitMs));
     const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
     for (const char* want : {"--port", "--listen", "--data", "--default-key", "Rk7qZ", "obfuscation, not encryption",
-                             "Argon2id", "pages of 25", "--hash-threads", "--hash-in-threads", "default 5500"})
+                             "Argon2id", "pages of 25", "--hash-threads", "--hash-in-threads", "default 5500",
+                             "acknowledged all of its answer, within 10 s"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(want))) << want;
     // One default for the hashing threads, said the same way wherever it is
     // given: every core but one.

@@ -1,11 +1,15 @@
 // Where a transfer goes when it was handed out more than once: each
 // retrieval kept until confirmed (request 40) gets a token of its own, the
 // first confirm takes the transfer, and a plain retrieval (request 38) takes
-// it once its answer has gone out. Against a real server on loopback.
+// it once its peer has acknowledged its answer, unless a kept one went out
+// first. Against a real server on loopback.
 #include "server_fixture.h"
 #include "protocol/transfer.h"
+#include "server/choices.h"
+#include "support/full_disk.h"
 #include "support/qt_print.h"
 
+#include <QSet>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -49,8 +53,22 @@ struct Handouts : ::testing::Test {
             .rows[0][0]
             .toLongLong();
     }
+    int HandoutsOfTransfer() {
+        return fx.store.Conn()
+            .Query(QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE transfer_id = ?"), {number})
+            .rows[0][0]
+            .toInt();
+    }
     int HandoutCount() {
         return fx.store.Conn().Query(QStringLiteral("SELECT count(*) FROM transfer_handouts")).rows[0][0].toInt();
+    }
+    // Pumps the event loop, the server's clock moving on one look at a
+    // plain retrieval's reply at a time, until pred() holds.
+    bool Until(const std::function<bool()>& pred) {
+        return WaitFor([&] {
+            fx.clock->Advance(choices::kPlainReplyPollMs);
+            return pred();
+        });
     }
 
     ServerFixture fx;
@@ -90,8 +108,8 @@ TEST_F(Handouts, TheFirstConfirmTakesTheTransferAndEveryOtherIsToldWhereItStands
         {"no token at all", false, QStringLiteral("Mover"), "#F3"},
         {"another user's", true, first, "#F3"},
         {"another user's second", true, second, "#F3"},
-        // A game of an earlier build holds the token an earlier server gave.
-        {"the transfer's token of the earlier form", false, a->Transfer(), "#F2"},
+        // The form an earlier server gave names no hand-out of this one's.
+        {"the transfer's token of the earlier form", false, a->Transfer(), "#F3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,30 +123,197 @@ TEST_F(Handouts, TheFirstConfirmTakesTheTransferAndEveryOtherIsToldWhereItStands
 }
 
 // An installation that stored a kept retrieval is cut off before its confirm
-// is read (a login of the same user elsewhere closes it); the client there
-// retrieves with the plain request, which has no confirm: the character is
-// that client's, and the confirm that comes later hears it went elsewhere.
-TEST_F(Handouts, APlainRetrievalCountsAsTheConfirmedHandOut) {
+// is read (a login of the same user elsewhere closes it); a client there
+// asks with the plain request, which has no confirm: it hears that nothing
+// waits, so the copy stored is the one, and its confirm takes the transfer.
+// With no kept hand-out out, the plain request takes it.
+TEST_F(Handouts, APlainRetrievalTakesATransferOnlyWhileNoKeptHandOutOfItIsOut) {
     const QString token = Kept(*ann);
     ASSERT_FALSE(token.isEmpty());
     Peer& plain = AnnAgain();
     plain.Send(38);
-    const auto r = plain.Wait(38);
+    const auto refused = plain.Wait(38);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->Text(2), QStringLiteral("#F"));
+    EXPECT_TRUE(fx.store.HasTransfer(annId));
+    EXPECT_EQ(Confirm(AnnAgain(), token), QStringLiteral("#S"));
+    EXPECT_EQ(ReleasedTo(), transfer::ParseToken(token)->handOut);
+
+    ann->Send(36, record);
+    ASSERT_EQ(ann->Wait(36)->Text(2), QStringLiteral("#S"));
+    number = fx.store.Transfer(annId)->number;
+    Peer& again = AnnAgain();
+    again.Send(38);
+    const auto r = again.Wait(38);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->Text(2), QStringLiteral("#S"));
     EXPECT_EQ(r->Text(3), QStringLiteral("Mover"));
-    ASSERT_TRUE(WaitFor([&] { return !fx.store.HasTransfer(annId); }));
-    EXPECT_NE(ReleasedTo(), transfer::ParseToken(token)->handOut);
-    EXPECT_EQ(Confirm(AnnAgain(), token), QStringLiteral("#F2"));
+    ASSERT_TRUE(Until([&] { return !fx.store.HasTransfer(annId); }));
+    EXPECT_NE(ReleasedTo(), 0);
     EXPECT_EQ(Kept(*ann), QString());
 }
 
+// A confirm with a token of the form an earlier server gave,
+// "<number>-<digest>", which anyone of the user's finds with request 39: it
+// names no hand-out of a transfer this server stored, nor of one with a
+// hand-out of this server's, whoever sends it; the transfer stays where it is.
+TEST_F(Handouts, AConfirmOfTheEarlierFormTakesNoTransferOfThisServers) {
+    const QString older = transfer::Token(number, fx.store.Transfer(annId)->digest);
+    Peer bob(fx.Port());
+    ASSERT_EQ(bob.Login(QStringLiteral("bob"))->Text(2), QStringLiteral("#S"));
+    enum class Before { Nothing, AKeptHandOut, ItsConfirm };
+    const struct {
+        const char* what;
+        Before before;
+        bool byBob;
+        const char* marker;
+    } cases[] = {
+        {"from a connection that never retrieved", Before::Nothing, false, "#F3"},
+        {"by another user", Before::Nothing, true, "#F3"},
+        {"while a kept hand-out waits for its confirm", Before::AKeptHandOut, false, "#F3"},
+        {"by another user, a kept hand-out out", Before::AKeptHandOut, true, "#F3"},
+        {"once the kept hand-out is confirmed", Before::ItsConfirm, false, "#F3"},
+    };
+    QString token;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before == Before::AKeptHandOut && token.isEmpty()) token = Kept(*ann);
+        if (c.before == Before::ItsConfirm) {
+            ASSERT_EQ(Confirm(*ann, token), QStringLiteral("#S"));
+        }
+        const bool waiting = fx.store.HasTransfer(annId);
+        const qint64 releasedTo = ReleasedTo();
+        EXPECT_EQ(Confirm(c.byBob ? bob : AnnAgain(), older), QString::fromLatin1(c.marker));
+        EXPECT_EQ(fx.store.HasTransfer(annId), waiting);
+        EXPECT_EQ(ReleasedTo(), releasedTo);
+    }
+    EXPECT_EQ(ReleasedTo(), transfer::ParseToken(token)->handOut);
+}
+
+// Request 40 over and over: on one connection it is the same hand-out, with
+// no row of its own; from ever new connections of the user, the transfer
+// holds a few, the oldest making room (their confirms hear the character
+// went elsewhere while it still waits); the rows of a settled transfer go.
+// Another user is served all the while.
+TEST_F(Handouts, KeptHandOutsAreBoundedAndTheRowsOfASettledTransferGo) {
+    const QString first = Kept(*ann);
+    ASSERT_FALSE(first.isEmpty());
+    for (int i = 0; i < 300; ++i) ann->Send(40);
+    for (int i = 0; i < 300; ++i) {
+        const auto r = ann->Wait(40);
+        ASSERT_TRUE(r) << i;
+        ASSERT_EQ(r->Text(3), first) << i;
+    }
+    EXPECT_EQ(HandoutCount(), 1);
+    Peer bob(fx.Port());
+    ASSERT_EQ(bob.Login(QStringLiteral("bob"))->Text(2), QStringLiteral("#S"));
+    bob.Send(6);
+    EXPECT_TRUE(bob.Wait(6));
+
+    QStringList tokens{first};
+    for (int i = 0; i < choices::kKeptHandOutsMax + 2; ++i) {
+        tokens << Kept(AnnAgain());
+        ASSERT_FALSE(tokens.last().isEmpty());
+        EXPECT_LE(HandoutCount(), choices::kKeptHandOutsMax);
+    }
+    EXPECT_EQ(tokens.size(), QSet<QString>(tokens.begin(), tokens.end()).size());
+    const qsizetype gone = tokens.size() - choices::kKeptHandOutsMax;
+    for (qsizetype i = 0; i < gone; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Confirm(*ann, tokens[i]), QStringLiteral("#F2"));
+        EXPECT_TRUE(fx.store.HasTransfer(annId));
+    }
+    EXPECT_EQ(Confirm(*ann, tokens[gone]), QStringLiteral("#S"));
+    EXPECT_EQ(HandoutCount(), 1);
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Confirm(*ann, tokens[i]), QString::fromLatin1(i == gone ? "#S" : "#F2"));
+    }
+    EXPECT_EQ(Confirm(*ann, transfer::Token(number, transfer::ParseToken(first)->digest,
+                                            transfer::ParseToken(tokens.last())->handOut + 1)),
+              QStringLiteral("#F3"));
+}
+
+// A plain retrieval takes the transfer only once its peer has acknowledged
+// every byte of the answer: a peer that resets its connection before that,
+// or sits on it past the deadline (which ends the connection), leaves the
+// transfer waiting; one that reads takes it. The answer is larger than the
+// window of a peer that does not read, so part of it waits unacknowledged
+// in the server's kernel.
+TEST_F(Handouts, APlainRetrievalTakesTheTransferOnceItsPeerAcknowledgedAllOfIt) {
+    enum class Way { Reads, ResetsFirst, SitsPastTheDeadline };
+    const struct {
+        const char* what;
+        Way way;
+    } ways[] = {{"the peer resets before acknowledging", Way::ResetsFirst},
+                {"the peer sits on it past the deadline", Way::SitsPastTheDeadline},
+                {"the peer reads it", Way::Reads}};
+    const QStringList big = UploadRecord(0, "Heavy", 7, 700, false, 400, 90);
+    ASSERT_EQ(Confirm(*ann, Kept(*ann)), QStringLiteral("#S"));
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.what);
+        Peer& owner = AnnAgain();
+        owner.Send(36, big);
+        ASSERT_EQ(owner.Wait(36)->Text(2), QStringLiteral("#S"));
+        number = fx.store.Transfer(annId)->number;
+
+        Peer plain(fx.Port());
+        ASSERT_EQ(plain.Login(QStringLiteral("ann"))->Text(2), QStringLiteral("#S"));
+        plain.ShrinkReceiveWindow(2048);
+        for (QTcpSocket* s : fx.server->findChildren<QTcpSocket*>())
+            if (s->state() == QAbstractSocket::ConnectedState) ShrinkKernelBuffer(s->socketDescriptor(), SO_SNDBUF, 1 << 20);
+        plain.StopReading();
+        plain.Send(38);
+        // The answer is with the server's kernel, not all of it acknowledged.
+        ASSERT_TRUE(WaitFor([&] { return HandoutsOfTransfer() == 1; }));
+        ASSERT_TRUE(WaitFor([&] {
+            for (QTcpSocket* s : fx.server->findChildren<QTcpSocket*>())
+                if (s->bytesToWrite() > 0) return false;
+            return true;
+        }));
+        fx.clock->Advance(choices::kPlainReplyPollMs);
+        EXPECT_TRUE(fx.store.HasTransfer(annId));
+
+        switch (w.way) {
+        case Way::ResetsFirst:
+            plain.Close();
+            ASSERT_TRUE(Until([&] { return HandoutsOfTransfer() == 0; }));
+            EXPECT_TRUE(fx.store.HasTransfer(annId));
+            break;
+        case Way::SitsPastTheDeadline:
+            fx.clock->Advance(choices::kPlainReplyDeadlineSeconds * 1000);
+            EXPECT_TRUE(WaitFor([&] {
+                return fx.log.join(QLatin1Char('\n')).contains(QStringLiteral("not acknowledged in time"));
+            }));
+            EXPECT_EQ(HandoutsOfTransfer(), 0);
+            EXPECT_TRUE(fx.store.HasTransfer(annId));
+            break;
+        case Way::Reads: {
+            plain.ResumeReading();
+            const auto r = plain.Wait(38);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->Text(3), QStringLiteral("Heavy"));
+            ASSERT_TRUE(Until([&] { return !fx.store.HasTransfer(annId); }));
+            EXPECT_NE(ReleasedTo(), 0);
+            break;
+        }
+        }
+        if (fx.store.HasTransfer(annId)) {
+            Peer& p = AnnAgain();
+            EXPECT_EQ(Confirm(p, Kept(p)), QStringLiteral("#S"));
+        }
+        EXPECT_EQ(HandoutsOfTransfer(), 1);
+        fx.log.clear();
+    }
+}
+
 // A plain retrieval whose answer cannot all go out at once (its client reads
-// slowly) holds the transfer meanwhile: a confirm then is asked to come
-// again. Once the answer is out the transfer is the plain client's, also when
-// its connection is being closed by a login elsewhere as it goes out; when
-// the connection goes first, the transfer waits on and a confirm takes it.
-TEST_F(Handouts, APlainRetrievalOnItsWayOutHoldsTheTransferUntilItIsOutOrItsConnectionGoes) {
+// slowly) holds the transfer meanwhile: a kept retrieval then is asked to
+// come again, and another plain one hears nothing waits. Once the answer has
+// arrived the transfer is the plain client's, also when its connection is
+// being closed by a login elsewhere as it goes out; when the connection goes
+// first, the transfer waits on and a kept retrieval takes it.
+TEST_F(Handouts, APlainRetrievalOnItsWayOutHoldsTheTransferUntilItArrivesOrItsConnectionGoes) {
     enum class Way { Reads, ClosedByALoginAndReads, Goes };
     const struct {
         const char* what;
@@ -144,8 +329,6 @@ TEST_F(Handouts, APlainRetrievalOnItsWayOutHoldsTheTransferUntilItIsOutOrItsConn
             ASSERT_EQ(p.Wait(36)->Text(2), QStringLiteral("#S"));
             number = fx.store.Transfer(annId)->number;
         }
-        const QString token = Kept(*ann);
-        ASSERT_FALSE(token.isEmpty());
 
         // The plain client sits in a room where bob talks; it stops reading,
         // so bob's lines fill its way out and wait at the server.
@@ -169,12 +352,14 @@ TEST_F(Handouts, APlainRetrievalOnItsWayOutHoldsTheTransferUntilItIsOutOrItsConn
 
         const int handouts = HandoutCount(), characters = fx.store.CharacterCount(annId);
         plain.Send(38);
-        // The confirm of the kept hand-out, from wherever it comes, while the
-        // plain answer waits behind bob's lines; then an upload, whose stored
-        // character shows that both were read.
-        plain.Send(41, {token});
+        // A kept retrieval and another plain one while the answer waits
+        // behind bob's lines; then an upload, whose stored character shows
+        // that all were read.
+        plain.Send(40);
+        plain.Send(38);
         plain.Send(3, UploadRecord(0, "Marker"));
         ASSERT_TRUE(WaitFor([&] { return fx.store.CharacterCount(annId) == characters + 1; }));
+        fx.clock->Advance(choices::kPlainReplyPollMs);
         EXPECT_EQ(HandoutCount(), handouts + 1);
         EXPECT_TRUE(fx.store.HasTransfer(annId));
         EXPECT_EQ(ReleasedTo(), 0);
@@ -185,50 +370,56 @@ TEST_F(Handouts, APlainRetrievalOnItsWayOutHoldsTheTransferUntilItIsOutOrItsConn
                 return fx.log.join(QLatin1Char('\n')).contains(QStringLiteral("closed before its retrieval went out"));
             }));
             EXPECT_TRUE(fx.store.HasTransfer(annId));
-            EXPECT_EQ(Confirm(AnnAgain(), token), QStringLiteral("#S"));
+            Peer& again = AnnAgain();
+            const QString token = Kept(again);
+            EXPECT_EQ(Confirm(again, token), QStringLiteral("#S"));
             EXPECT_EQ(ReleasedTo(), transfer::ParseToken(token)->handOut);
         } else {
-            Peer* confirming = &plain;
-            if (w.way == Way::ClosedByALoginAndReads) confirming = &AnnAgain();
+            if (w.way == Way::ClosedByALoginAndReads) AnnAgain();
             plain.ResumeReading();
             const auto got = plain.Wait(38);
             ASSERT_TRUE(got);
             EXPECT_EQ(got->Text(2), QStringLiteral("#S"));
-            const auto asked = plain.Wait(41);
-            ASSERT_TRUE(asked);
-            EXPECT_EQ(asked->Text(2), QStringLiteral("#F1"));  // ask again
-            // Either outcome ends the wait: released to it, or kept as not
-            // delivered.
-            ASSERT_TRUE(WaitFor([&] {
-                return !fx.store.HasTransfer(annId) ||
-                       fx.log.join(QLatin1Char('\n')).contains(QStringLiteral("the transfer stays"));
-            }));
-            EXPECT_FALSE(fx.store.HasTransfer(annId));
-            EXPECT_EQ(Confirm(*confirming, token), QStringLiteral("#F2"));
+            const auto kept = plain.Wait(40);
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(kept->Text(2), QStringLiteral("#F1"));  // ask again
+            const auto second = plain.Wait(38);
+            ASSERT_TRUE(second);
+            EXPECT_EQ(second->Text(2), QStringLiteral("#F"));
+            // Everything the client was sent has arrived: the transfer is its.
+            ASSERT_TRUE(Until([&] { return !fx.store.HasTransfer(annId); }));
+            EXPECT_NE(ReleasedTo(), 0);
+            EXPECT_EQ(Kept(AnnAgain()), QString());
         }
         EXPECT_FALSE(fx.store.HasTransfer(annId));
         fx.log.clear();
     }
 }
 
-// A store of the previous server knows neither hand-outs nor where a
-// released transfer went: confirms of the tokens that server gave keep the
-// copies their games hold, and a transfer still waiting goes to the first.
+// A store of an earlier server knows neither hand-outs nor where a released
+// transfer went: confirms of the tokens that server gave keep the copies
+// their games hold, and a transfer of its still waiting goes to the first.
+// Such a token names no transfer this server stored, nor one this server has
+// handed out.
 TEST(ServerStore, ConfirmsOfAnEarlierServersTokensKeepTheCopiesTheyName) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("earlier.db"));
-    const QStringList gone = UploadRecord(0, "Gone"), waits = UploadRecord(0, "Waits");
-    qint64 user = 0, goneNumber = 0;
+    const QStringList gone = UploadRecord(0, "Gone"), waits = UploadRecord(0, "Waits"), kept = UploadRecord(0, "Kept"),
+                      now = UploadRecord(0, "Now");
+    qint64 ann = 0, bob = 0, cid = 0;
     {
         server::Store s;
         s.Open(path);
-        user = StoreUser(s, QStringLiteral("ann"));
-        ASSERT_TRUE(s.PutTransfer(user, gone, QStringLiteral("then")));
-        goneNumber = s.Transfer(user)->number;
-        // As the previous server kept them: no hand-outs, the released
+        ann = StoreUser(s, QStringLiteral("ann"));
+        bob = StoreUser(s, QStringLiteral("bob"));
+        cid = StoreUser(s, QStringLiteral("cid"));
+        ASSERT_TRUE(s.PutTransfer(ann, gone, QStringLiteral("then")));
+        // As the earlier server kept them: no hand-outs, the released
         // transfer's row simply gone.
         auto& c = s.Conn();
         c.Execute(QStringLiteral("DELETE FROM transfers"));
+        ASSERT_TRUE(s.PutTransfer(ann, waits, QStringLiteral("then")));
+        ASSERT_TRUE(s.PutTransfer(bob, kept, QStringLiteral("then")));
         c.Execute(QStringLiteral("DROP TABLE transfer_handouts"));
         c.Execute(QStringLiteral("CREATE TABLE log_copy AS SELECT id, user_id, digest, stored, handed_out FROM transfer_log"));
         c.Execute(QStringLiteral("DROP TABLE transfer_log"));
@@ -240,19 +431,174 @@ TEST(ServerStore, ConfirmsOfAnEarlierServersTokensKeepTheCopiesTheyName) {
     }
     server::Store s;
     s.Open(path);
-    ASSERT_TRUE(s.PutTransfer(user, waits, QStringLiteral("now")));
-    const auto w = s.Transfer(user);
+    ASSERT_TRUE(s.PutTransfer(cid, now, QStringLiteral("now")));
     using C = server::Store::Confirm;
-    const QString goneDigest = transfer::Digest(gone);
-    EXPECT_EQ(s.ConfirmHandOut(user, goneNumber, goneDigest, 0, "now"), C::Released);
-    EXPECT_EQ(s.ConfirmHandOut(user, goneNumber, goneDigest, 0, "now"), C::Released);
-    // Still waiting: the first confirm of the earlier form takes it, and its
-    // like after it is taken for the same; a hand-out of this server's then
-    // went elsewhere.
-    const qint64 kept = s.NoteHandOut(user, w->number, server::Store::HandOut::Kept, "now");
-    EXPECT_EQ(s.ConfirmHandOut(user, w->number, w->digest, 0, "now"), C::Released);
-    EXPECT_FALSE(s.HasTransfer(user));
-    EXPECT_EQ(s.ConfirmHandOut(user, w->number, w->digest, 0, "now"), C::Released);
-    EXPECT_EQ(s.ConfirmHandOut(user, w->number, w->digest, kept, "now"), C::Elsewhere);
-    EXPECT_EQ(s.ConfirmHandOut(user + 1, w->number, w->digest, 0, "now"), C::NotIssued);
+    const auto waiting = [&](qint64 user) { return s.Transfer(user); };
+    const auto annWaits = *waiting(ann), bobWaits = *waiting(bob), cidWaits = *waiting(cid);
+    const qint64 goneNumber = annWaits.number - 1;
+    const qint64 bobKept = s.NoteHandOut(bob, bobWaits.number, server::Store::HandOut::Kept, "now");
+    const struct {
+        const char* what;
+        qint64 user, number;
+        QString digest;
+        qint64 handOut;
+        C answer;
+        bool stillWaits;  // the user's transfer afterwards
+    } cases[] = {
+        {"a transfer the earlier server let go", ann, goneNumber, transfer::Digest(gone), 0, C::Released, true},
+        {"the same again", ann, goneNumber, transfer::Digest(gone), 0, C::Released, true},
+        {"another user's", bob, annWaits.number, annWaits.digest, 0, C::NotIssued, true},
+        {"one still waiting: the first confirm takes it", ann, annWaits.number, annWaits.digest, 0, C::Released, false},
+        {"its like after it", ann, annWaits.number, annWaits.digest, 0, C::Released, false},
+        {"one this server has handed out", bob, bobWaits.number, bobWaits.digest, 0, C::NotIssued, true},
+        {"that hand-out's own", bob, bobWaits.number, bobWaits.digest, bobKept, C::Released, false},
+        {"the earlier form of it then", bob, bobWaits.number, bobWaits.digest, 0, C::NotIssued, false},
+        {"one this server stored", cid, cidWaits.number, cidWaits.digest, 0, C::NotIssued, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(s.ConfirmHandOut(c.user, c.number, c.digest, c.handOut, "now"), c.answer);
+        EXPECT_EQ(s.HasTransfer(c.user), c.stillWaits);
+    }
+}
+
+// A store of the previous server, whose hand-outs had no bound and whose
+// plain hand-outs were released once in the kernel's hands, opens with the
+// rows that may still take their transfer: a few kept hand-outs of one
+// waiting, the one a settled transfer went to, no plain one whose answer was
+// still going out (it did not go). Confirms of those gone hear the transfer
+// went elsewhere.
+TEST(ServerStore, APreviousServersHandOutsAreBoundedAsItOpens) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("previous.db"));
+    using H = server::Store::HandOut;
+    qint64 ann = 0, bob = 0, cid = 0;
+    std::vector<qint64> annKept, cidKept;
+    qint64 bobPlain = 0;
+    {
+        server::Store s;
+        s.Open(path);
+        ann = StoreUser(s, QStringLiteral("ann"));
+        bob = StoreUser(s, QStringLiteral("bob"));
+        cid = StoreUser(s, QStringLiteral("cid"));
+        for (qint64 u : {ann, bob, cid}) ASSERT_TRUE(s.PutTransfer(u, UploadRecord(0, "Any"), QStringLiteral("then")));
+        auto& c = s.Conn();
+        // Rows as the previous server wrote them, without a bound.
+        const auto add = [&](qint64 user, int kind) {
+            c.Execute(QStringLiteral("INSERT INTO transfer_handouts(transfer_id, user_id, kind, handed) VALUES(?,?,?,'then')"),
+                      {s.Transfer(user)->number, user, kind});
+            return c.LastInsertRowId();
+        };
+        for (int i = 0; i < 12; ++i) annKept.push_back(add(ann, static_cast<int>(H::Kept)));
+        bobPlain = add(bob, static_cast<int>(H::Plain));
+        for (int i = 0; i < 6; ++i) cidKept.push_back(add(cid, static_cast<int>(H::Kept)));
+        const auto w = s.Transfer(cid);
+        c.Execute(QStringLiteral("DELETE FROM transfers WHERE user_id = ?"), {cid});
+        c.Execute(QStringLiteral("UPDATE transfer_log SET released_by = ? WHERE id = ?"), {cidKept[1], w->number});
+        c.Execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        c.Execute(QStringLiteral("CREATE TABLE h_copy AS SELECT id, transfer_id, user_id, kind, handed, undelivered"
+                                 " FROM transfer_handouts"));
+        c.Execute(QStringLiteral("DROP TABLE transfer_handouts"));
+        c.Execute(QStringLiteral("CREATE TABLE transfer_handouts(id INTEGER PRIMARY KEY AUTOINCREMENT, transfer_id INTEGER"
+                                 " NOT NULL REFERENCES transfer_log(id), user_id INTEGER NOT NULL REFERENCES users(id),"
+                                 " kind INTEGER NOT NULL, handed TEXT NOT NULL, undelivered INTEGER NOT NULL DEFAULT 0)"));
+        c.Execute(QStringLiteral("INSERT INTO transfer_handouts SELECT * FROM h_copy"));
+        c.Execute(QStringLiteral("DROP TABLE h_copy"));
+        c.Execute(QStringLiteral("CREATE TABLE log_copy AS SELECT id, user_id, digest, stored, handed_out, released_by"
+                                 " FROM transfer_log"));
+        c.Execute(QStringLiteral("DROP TABLE transfer_log"));
+        c.Execute(QStringLiteral("CREATE TABLE transfer_log(id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL"
+                                 " REFERENCES users(id), digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT,"
+                                 " released_by INTEGER)"));
+        c.Execute(QStringLiteral("INSERT INTO transfer_log SELECT * FROM log_copy"));
+        c.Execute(QStringLiteral("DROP TABLE log_copy"));
+        s.Close();
+    }
+    server::Store s;
+    s.Open(path);
+    const auto rows = [&](qint64 user) {
+        return s.Conn()
+            .Query(QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE user_id = ?"), {user})
+            .rows[0][0]
+            .toInt();
+    };
+    EXPECT_EQ(rows(ann), choices::kKeptHandOutsMax);
+    EXPECT_EQ(rows(bob), 0);
+    EXPECT_EQ(rows(cid), 1);
+    EXPECT_TRUE(s.HasTransfer(bob));
+    EXPECT_EQ(s.HandOutsOf(s.Transfer(bob)->number).plainOnItsWay, false);
+
+    using C = server::Store::Confirm;
+    const auto annWaits = *s.Transfer(ann);
+    const qint64 cidNumber = annWaits.number + 2;
+    const QString cidDigest = annWaits.digest;  // the same record
+    for (std::size_t i = 0; i + choices::kKeptHandOutsMax < annKept.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, annKept[i], "now"), C::Elsewhere);
+    }
+    for (std::size_t i = 0; i < cidKept.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.ConfirmHandOut(cid, cidNumber, cidDigest, cidKept[i], "now"), i == 1 ? C::Released : C::Elsewhere);
+    }
+    EXPECT_EQ(s.ConfirmHandOut(bob, s.Transfer(bob)->number, annWaits.digest, bobPlain, "now"), C::NotIssued);
+    EXPECT_TRUE(s.HasTransfer(ann));
+    EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, annKept.back(), "now"), C::Released);
+    EXPECT_EQ(rows(ann), 1);
+}
+
+// The store cannot write the release as a plain client's answer arrives (its
+// disk full): the release is tried again, on the server's clock or at the
+// user's next request, and until it is written nothing of the transfer goes
+// out; then the transfer is the plain client's.
+TEST(FullHandouts, AReleaseTheStoreCouldNotWriteIsTriedAgain) {
+    enum class Again { OnTheClock, AtTheNextRequest };
+    for (const Again again : {Again::OnTheClock, Again::AtTheNextRequest}) {
+        SCOPED_TRACE(again == Again::OnTheClock ? "on the clock" : "at the next request");
+        FullDisk disk;
+        ServerFixture fx;
+        fx.CreateUser(QStringLiteral("ann"));
+        const qint64 ann = fx.store.UserByName(QStringLiteral("ann"))->id;
+        {
+            Peer owner(fx.Port());
+            ASSERT_EQ(owner.Login(QStringLiteral("ann"))->Text(2), QStringLiteral("#S"));
+            owner.Send(36, UploadRecord(0, "Heavy", 7, 700, false, 400, 90));
+            ASSERT_EQ(owner.Wait(36)->Text(2), QStringLiteral("#S"));
+        }
+        Peer plain(fx.Port());
+        ASSERT_EQ(plain.Login(QStringLiteral("ann"))->Text(2), QStringLiteral("#S"));
+        plain.ShrinkReceiveWindow(2048);
+        plain.StopReading();
+        plain.Send(38);
+        ASSERT_TRUE(WaitFor([&] { return fx.store.PlainOnItsWay(fx.store.Transfer(ann)->number); }));
+
+        disk.Fill(fx.dir.path());
+        plain.ResumeReading();
+        const auto r = plain.Wait(38);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Text(2), QStringLiteral("#S"));
+        ASSERT_TRUE(WaitFor([&] {
+            fx.clock->Advance(choices::kPlainReplyPollMs);
+            return fx.log.join(QLatin1Char('\n')).contains(QStringLiteral("tried again"));
+        }));
+        EXPECT_TRUE(fx.store.HasTransfer(ann));
+        plain.Send(40);
+        EXPECT_EQ(plain.Wait(40)->Text(2), QStringLiteral("#F1"));
+        plain.Send(38);
+        EXPECT_EQ(plain.Wait(38)->Text(2), QStringLiteral("#F"));
+        EXPECT_TRUE(fx.store.HasTransfer(ann));
+
+        disk.Free();
+        if (again == Again::OnTheClock) {
+            EXPECT_TRUE(WaitFor([&] {
+                fx.clock->Advance(choices::kPlainReplyRetryMs);
+                return !fx.store.HasTransfer(ann);
+            })) << fx.log.join(QLatin1Char('\n')).toStdString();
+        } else {
+            plain.Send(6);
+            ASSERT_TRUE(plain.Wait(6));
+            EXPECT_FALSE(fx.store.HasTransfer(ann));
+        }
+        plain.Send(40);
+        EXPECT_EQ(plain.Wait(40)->Text(2), QStringLiteral("#F"));
+    }
 }
