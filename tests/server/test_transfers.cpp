@@ -248,7 +248,7 @@ TEST_F(Handouts, APlainRetrievalTakesTheTransferOnceItsPeerAcknowledgedAllOfIt) 
     } ways[] = {{"the peer resets before acknowledging", Way::ResetsFirst},
                 {"the peer sits on it past the deadline", Way::SitsPastTheDeadline},
                 {"the peer reads it", Way::Reads}};
-    const QStringList big = UploadRecord(0, "Heavy", 7, 700, false, 400, 90);
+    const QStringList big = UploadRecord(0, "Heavy", 7, 700, false, 300, 90);
     ASSERT_EQ(Confirm(*ann, Kept(*ann)), QStringLiteral("#S"));
     for (const auto& w : ways) {
         SCOPED_TRACE(w.what);
@@ -561,7 +561,7 @@ TEST(FullHandouts, AReleaseTheStoreCouldNotWriteIsTriedAgain) {
         {
             Peer owner(fx.Port());
             ASSERT_EQ(owner.Login(QStringLiteral("ann"))->Text(2), QStringLiteral("#S"));
-            owner.Send(36, UploadRecord(0, "Heavy", 7, 700, false, 400, 90));
+            owner.Send(36, UploadRecord(0, "Heavy", 7, 700, false, 300, 90));
             ASSERT_EQ(owner.Wait(36)->Text(2), QStringLiteral("#S"));
         }
         Peer plain(fx.Port());
