@@ -232,7 +232,12 @@ void CharactersCore::ReplyRetrieveKept(const wire::Fields& r) {
         return;
     }
     if (marker != QLatin1String(transfer::kYes)) {
-        Print(QStringLiteral("There are no players to rerieve."), White);
+        // A line of the server's says why it would not hand the character out.
+        const QString why = marker == QLatin1String(transfer::kNo) ? r.Text(3) : QString();
+        if (why.isEmpty())
+            Print(QStringLiteral("There are no players to rerieve."), White);
+        else
+            Print(why, Red);
         return;
     }
     FaultPoint("Retrieve.answered");
@@ -317,9 +322,9 @@ std::optional<std::vector<clsBMDB::TransferState>> ReadTransferStates(
 }  // namespace
 
 // The server's word on a retrieval stored here: this copy is the one (it
-// plays), another installation's is (this one goes, whole), or it cannot
-// tell now or does not know it (it stays as it is, asked about at the next
-// login).
+// plays), another installation's is or the server withdrew this one (this
+// one goes, whole), or it cannot tell now or does not know it (it stays as
+// it is, asked about at the next login).
 void CharactersCore::ReplyTransferConfirm(const wire::Fields& r) {
     const QString marker = r.Text(2);
     const QString token = r.Text(3);
@@ -344,6 +349,17 @@ void CharactersCore::ReplyTransferConfirm(const wire::Fields& r) {
                              .arg(s.PlayerName),
                          QStringLiteral("%1 went to another installation, but the data file could not be written: "
                                         "its unconfirmed copy here is removed at your next login.")
+                             .arg(s.PlayerName));
+        } else if (marker == QLatin1String(transfer::kWithdrawn)) {
+            // The server no longer holds the character for this copy: it may
+            // wait there still, or have gone to a copy confirmed since.
+            PrintWritten(GameDB->Player_Delete(s.PlayerNum),
+                         QStringLiteral("%1's unconfirmed copy here was withdrawn by the online server and removed: %1 "
+                                        "waits there still, unless another installation has confirmed it since. "
+                                        "Retrieve it again to play it here.")
+                             .arg(s.PlayerName),
+                         QStringLiteral("%1's unconfirmed copy here was withdrawn by the online server, but the data "
+                                        "file could not be written: the copy is removed at your next login.")
                              .arg(s.PlayerName));
         } else if (marker == QLatin1String(transfer::kNotIssued)) {
             Print(QStringLiteral("The online server does not know the retrieval of %1 as one it handed to %2, so it "

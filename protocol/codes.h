@@ -99,6 +99,8 @@ inline constexpr CodeInfo kCodes[] = {
     {kTransferRetrieve,  true,   true,  false,   "#F",    Follows::Nothing},
     // "ask again" (transfer::kNotNow), with what was asked
     {kTransferStatus,    true,   true,  false,   "#F1",   Follows::Asked},
+    // Its own refusal ("#F") may carry a line: the transfer is handed out to
+    // as many installations as may hold it unconfirmed.
     {kTransferRetrieveKept, true, true, false,   "#F1",   Follows::Nothing},
     {kTransferConfirm,   true,   true,  false,   "#F1",   Follows::Asked},
 };

@@ -22,15 +22,17 @@ namespace transfer {
 // reply a marker and the digest asked for. Retrieval kept until confirmed
 // (kTransferRetrieveKept): no fields; reply "#S", the token of this
 // hand-out, then the fields of reply 38 after its marker, or a refusal
-// marker. Confirm (kTransferConfirm): field the token; reply a marker and the
-// token.
+// marker (kNo may carry a line that says why). Confirm (kTransferConfirm):
+// field the token; reply a marker and the token.
 
 // Markers of these replies.
 // Status: a transfer with that digest was stored (waiting or retrieved).
 // Retrieval: a character follows. Confirm: this hand-out is the one the
 // transfer went to (released now, or by this hand-out's earlier confirm).
 inline constexpr const char* kYes = "#S";
-// Status: none was stored. Retrieval: none waits.
+// Status: none was stored. Retrieval: none waits, or, with a line of the
+// server's after it, the transfer is handed out to as many as may hold it
+// unconfirmed at once.
 inline constexpr const char* kNo = "#F";
 // The server cannot tell now (its store failed, or a plain retrieval of the
 // transfer is still on its way out): ask again later.
@@ -40,6 +42,10 @@ inline constexpr const char* kNotNow = "#F1";
 inline constexpr const char* kElsewhere = "#F2";
 // Confirm: the token names no hand-out of this user's.
 inline constexpr const char* kNotIssued = "#F3";
+// Confirm: the server withdrew this hand-out, unconfirmed, to make room for
+// a newer one; the transfer was not confirmed to it (it waits on the server
+// still, or went to a hand-out confirmed since).
+inline constexpr const char* kWithdrawn = "#F4";
 
 // The SHA-256 (64 lowercase hex digits) of the record's fields, each
 // followed by "|", in the wire's code page: fields 2 on of request 36,

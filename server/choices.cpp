@@ -27,8 +27,9 @@ QString Describe() {
                "  A transfer keeps one character per user; it goes to one retrieval only: the\n"
                "  first to be confirmed, or a plain one (request 38) once its peer has\n"
                "  acknowledged all of its answer, within %17 s, while no retrieval kept until\n"
-               "  confirmed is out; %18 of those at once, a further one taking the place of the\n"
-               "  oldest. Removing a character removes its listings.\n"
+               "  confirmed is out; %18 of those at once: a further one is refused until the oldest\n"
+               "  of them is %19 minutes old, and then takes its place. Removing a character\n"
+               "  removes its listings.\n"
                "  Dates look like %14. A malformed request closes its connection. A request the\n"
                "  store cannot serve (its disk full) is refused with its reply's failure marker,\n"
                "  the cause logged, and the connection goes on.\n"
@@ -59,7 +60,8 @@ QString Describe() {
         .arg(kLoginDeadlineSeconds)
         .arg(kUnauthenticatedPerAddress)
         .arg(kPlainReplyDeadlineSeconds)
-        .arg(kKeptHandOutsMax);
+        .arg(kKeptHandOutsMax)
+        .arg(kKeptHandOutAgeMinutes);
 }
 
 }  // namespace choices

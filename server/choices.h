@@ -63,10 +63,13 @@ inline constexpr int kPlainReplyPollMs = 20;
 // often (and at the user's next request).
 inline constexpr int kPlainReplyRetryMs = 1000;
 // Hand-outs kept until confirmed (request 40) that one transfer holds at
-// once; one more takes the place of the oldest, whose confirm then hears
-// that the character went elsewhere (it still waits here, or went to a
-// confirmed one).
+// once. One more is refused while each of them is younger than the age
+// below: an installation that never confirms (its data file would not take
+// the character, say) must not leave the character out of reach for good,
+// so the oldest one past the age is withdrawn to make room, and its confirm
+// then hears so.
 inline constexpr int kKeptHandOutsMax = 4;
+inline constexpr int kKeptHandOutAgeMinutes = 60;
 
 // Texts of the server's own.
 inline constexpr const char* kWelcome = "Welcome to the Brindlemoor online service.";
@@ -84,6 +87,11 @@ inline constexpr const char* kCharacterLimit = "You already have 10 characters o
 inline constexpr const char* kBadRecord = "The character record was not accepted: %1.";
 inline constexpr const char* kPlayerNotFound = "This player cannot be found.";
 inline constexpr const char* kTransferWaiting = "A character already waits for transfer.";
+// A retrieval kept until confirmed past kKeptHandOutsMax: %1 the character,
+// %2 the hand-outs out, %3 the date from which the oldest may be withdrawn.
+inline constexpr const char* kTransferHandedOut =
+    "%1 was retrieved %2 times without a confirm yet, the most at once: unless one of those retrievals is confirmed "
+    "first, it can be retrieved again from %3.";
 inline constexpr const char* kChatSays = "%1 says: ";
 inline constexpr const char* kChatEntered = " has entered the room.";
 inline constexpr const char* kChatLeft = " has left the room.";

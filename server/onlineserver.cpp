@@ -80,9 +80,7 @@ void OnlineServer::Log(const QString& line) const {
     std::fflush(stdout);
 }
 
-QString OnlineServer::Now() const {
-    return QDateTime::currentDateTimeUtc().toString(QString::fromLatin1(choices::kDateFormat));
-}
+QString OnlineServer::Now() const { return Utc().toString(QString::fromLatin1(choices::kDateFormat)); }
 
 bool OnlineServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
     if (!listener_) {

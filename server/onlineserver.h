@@ -47,7 +47,8 @@ struct ServerOptions {
     int loginDeadlineMs = choices::kLoginDeadlineSeconds * 1000;
     // The time of the login deadlines, of the grace a closing connection
     // gets to read what it was sent and of a plain retrieval's reply on its
-    // way; the system's timers when empty.
+    // way, and the moment of the dates the server writes and of the ages it
+    // goes by; the system's timers and clock when empty.
     std::shared_ptr<TimerSource> timers;
     // Silent connections (not logged in, no login being checked) that one
     // address may hold at once; a further one takes the place of the oldest.
@@ -139,6 +140,8 @@ private:
     void LeaveRoom(Client& c);
     void JoinRoom(Client& c, qint64 roomId);
     QStringList CharacterTriples(const std::vector<CharacterRow>& rows) const;
+    // Now on options_.timers' clock, and as the dates of the store read.
+    QDateTime Utc() const { return options_.timers->Utc(); }
     QString Now() const;
     // What a room or a login changes: the cached lists are made again on
     // the next request.

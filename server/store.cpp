@@ -4,6 +4,8 @@
 #include "protocol/transfer.h"
 #include "server/choices.h"
 
+#include <QDateTime>
+
 namespace server {
 
 namespace {
@@ -29,22 +31,28 @@ const char* const kSchema[] = {
     // and for one released by an earlier server, which did not note it.
     // noted: stored by a server that notes every hand-out, so a token
     // without a hand-out number names none of its hand-outs. last_handout:
-    // its newest kept hand-out; an older one whose row is gone made room or
-    // lost to the one confirmed.
+    // its newest kept hand-out; an older one whose row is gone was withdrawn
+    // or lost to the one confirmed. withdrawn_through: its newest kept
+    // hand-out withdrawn to make room; as the oldest go first, every one up
+    // to it whose row is gone was withdrawn, and every later one lost.
     "CREATE TABLE IF NOT EXISTS transfer_log("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),"
     " digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT, released_by INTEGER,"
-    " noted INTEGER NOT NULL DEFAULT 0, last_handout INTEGER NOT NULL DEFAULT 0)",
+    " noted INTEGER NOT NULL DEFAULT 0, last_handout INTEGER NOT NULL DEFAULT 0,"
+    " withdrawn_through INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS transfer_log_user ON transfer_log(user_id, digest)",
     // The hand-outs of a transfer that may still hold it (Store::HandOut
     // their kind), and the one a settled transfer went to. AUTOINCREMENT: a
     // token is never given out twice. in_kernel: a plain hand-out's answer
     // is all with the kernel. undelivered: a plain hand-out an earlier
     // server found not delivered; such rows go as the store opens.
+    // handed_at: when it went, in seconds since 1970 (UTC), which its age
+    // goes by; 0 when not known.
     "CREATE TABLE IF NOT EXISTS transfer_handouts("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, transfer_id INTEGER NOT NULL REFERENCES transfer_log(id),"
     " user_id INTEGER NOT NULL REFERENCES users(id), kind INTEGER NOT NULL, handed TEXT NOT NULL,"
-    " undelivered INTEGER NOT NULL DEFAULT 0, in_kernel INTEGER NOT NULL DEFAULT 0)",
+    " undelivered INTEGER NOT NULL DEFAULT 0, in_kernel INTEGER NOT NULL DEFAULT 0,"
+    " handed_at INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS transfer_handouts_transfer ON transfer_handouts(transfer_id)",
     "CREATE TABLE IF NOT EXISTS listings("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, seller_id INTEGER NOT NULL,"
@@ -189,20 +197,26 @@ bool Release(Connection& conn, qint64 userId, qint64 number, qint64 handOut) {
 
 // The hand-out's row, within the caller's transaction; its id. A plain one
 // is taken to go to the kernel whole, as it nearly always does.
-qint64 AddHandOut(Connection& conn, qint64 userId, qint64 number, Store::HandOut kind, const QString& when) {
-    conn.Execute(QStringLiteral("INSERT INTO transfer_handouts(transfer_id, user_id, kind, handed, in_kernel) VALUES(?,?,?,?,?)"),
-                 {number, userId, static_cast<int>(kind), when, kind == Store::HandOut::Plain ? 1 : 0});
+qint64 AddHandOut(Connection& conn, qint64 userId, qint64 number, Store::HandOut kind, const QDateTime& when) {
+    conn.Execute(QStringLiteral("INSERT INTO transfer_handouts(transfer_id, user_id, kind, handed, handed_at, in_kernel)"
+                                " VALUES(?,?,?,?,?,?)"),
+                 {number, userId, static_cast<int>(kind), when.toString(QString::fromLatin1(choices::kDateFormat)),
+                  when.toSecsSinceEpoch(), kind == Store::HandOut::Plain ? 1 : 0});
     return conn.LastInsertRowId();
 }
 
-// Kept hand-outs of the transfer past the newest `keep` go, within the
-// caller's transaction.
-void KeepNewestKept(Connection& conn, qint64 number, int keep) {
-    conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE transfer_id = ? AND kind = %1 AND id NOT IN"
-                                " (SELECT id FROM transfer_handouts WHERE transfer_id = ? AND kind = %1"
-                                " ORDER BY id DESC LIMIT ?)")
-                     .arg(kKept),
-                 {number, number, qMax(0, keep)});
+// Kept hand-outs of the transfer past the newest `keep` are withdrawn, the
+// oldest first, within the caller's transaction: their rows go, and a
+// confirm of one hears that it was withdrawn.
+void WithdrawPastNewest(Connection& conn, qint64 number, int keep) {
+    const QString past = QStringLiteral("SELECT id FROM transfer_handouts WHERE transfer_id = ? AND kind = %1"
+                                        " ORDER BY id DESC LIMIT -1 OFFSET ?")
+                             .arg(kKept);
+    conn.Execute(QStringLiteral("UPDATE transfer_log SET withdrawn_through ="
+                                " max(withdrawn_through, coalesce((SELECT max(id) FROM (%1)), 0)) WHERE id = ?")
+                     .arg(past),
+                 {number, qMax(0, keep), number});
+    conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE id IN (%1)").arg(past), {number, qMax(0, keep)});
 }
 
 // What a store holds of hand-outs that no longer may take their transfer,
@@ -226,11 +240,12 @@ void SettleHandOuts(Connection& conn) {
     conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE transfer_id IN"
                                 " (SELECT id FROM transfer_log WHERE released_by IS NOT NULL) AND id NOT IN"
                                 " (SELECT released_by FROM transfer_log WHERE released_by IS NOT NULL)"));
-    conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE kind = %1 AND id NOT IN"
-                                " (SELECT h.id FROM transfer_handouts h WHERE h.transfer_id = transfer_handouts.transfer_id"
-                                " AND h.kind = %1 ORDER BY h.id DESC LIMIT %2)")
-                     .arg(kKept)
-                     .arg(choices::kKeptHandOutsMax));
+    // A previous server kept more of them.
+    const QueryResult crowded = conn.Query(QStringLiteral("SELECT transfer_id FROM transfer_handouts WHERE kind = %1"
+                                                          " GROUP BY transfer_id HAVING count(*) > ?")
+                                               .arg(kKept),
+                                           {choices::kKeptHandOutsMax});
+    for (const auto& r : crowded.rows) WithdrawPastNewest(conn, r[0].toLongLong(), choices::kKeptHandOutsMax);
 }
 }  // namespace
 
@@ -257,10 +272,26 @@ void Store::Open(const QString& path) {
     // still on its way was not.
     if (Lacks(conn_, QStringLiteral("transfer_handouts"), QStringLiteral("in_kernel")))
         conn_.Execute(QStringLiteral("ALTER TABLE transfer_handouts ADD COLUMN in_kernel INTEGER NOT NULL DEFAULT 0"));
+    // Its hand-outs' ages are read from their dates, which have the minute.
+    if (Lacks(conn_, QStringLiteral("transfer_handouts"), QStringLiteral("handed_at"))) {
+        conn_.Execute(QStringLiteral("ALTER TABLE transfer_handouts ADD COLUMN handed_at INTEGER NOT NULL DEFAULT 0"));
+        conn_.Execute(QStringLiteral("UPDATE transfer_handouts SET handed_at ="
+                                     " coalesce(CAST(strftime('%s', substr(handed, 1, 16)) AS INTEGER), 0)"));
+    }
+    // It did not note what it withdrew, and took the oldest first: a kept
+    // hand-out gone while its transfer still waits made room.
+    const bool withdrawnUnknown = Lacks(conn_, QStringLiteral("transfer_log"), QStringLiteral("withdrawn_through"));
+    if (withdrawnUnknown)
+        conn_.Execute(QStringLiteral("ALTER TABLE transfer_log ADD COLUMN withdrawn_through INTEGER NOT NULL DEFAULT 0"));
     for (const char* sql : kSchema) conn_.Execute(QString::fromLatin1(sql));
     if (lastUnknown)
         conn_.Execute(QStringLiteral("UPDATE transfer_log SET last_handout = coalesce((SELECT max(id) FROM transfer_handouts"
                                      " WHERE transfer_id = transfer_log.id AND kind = %1), 0)")
+                          .arg(kKept));
+    if (withdrawnUnknown)
+        conn_.Execute(QStringLiteral("UPDATE transfer_log SET withdrawn_through = coalesce((SELECT min(id) - 1 FROM"
+                                     " transfer_handouts WHERE transfer_id = transfer_log.id AND kind = %1), last_handout)"
+                                     " WHERE id IN (SELECT log_id FROM transfers)")
                           .arg(kKept));
     SettleHandOuts(conn_);
     // Transfers that waited before the numbering get theirs.
@@ -407,18 +438,35 @@ std::optional<Store::WaitingTransfer> Store::Transfer(qint64 userId) {
     return WaitingTransfer{q.rows[0][0].toLongLong(), q.rows[0][1].toString(), SplitRecord(q.rows[0][2].toString())};
 }
 
-qint64 Store::NoteHandOut(qint64 userId, qint64 number, HandOut kind, const QString& when, qint64 reuse) {
+qint64 Store::NoteHandOut(qint64 userId, qint64 number, HandOut kind, const QDateTime& when, qint64 reuse,
+                          QDateTime* refusedUntil) {
     Transaction t(conn_);
     if (kind == HandOut::Kept && reuse > 0 &&
         Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE id = ? AND transfer_id = ? AND"
                                     " user_id = ? AND kind = %1").arg(kKept),
               {reuse, number, userId}) > 0)
         return reuse;
-    if (kind == HandOut::Kept) KeepNewestKept(conn_, number, choices::kKeptHandOutsMax - 1);
+    if (kind == HandOut::Kept) {
+        // Those that would make room, oldest first: each must be of age.
+        const QueryResult kept = conn_.Query(QStringLiteral("SELECT handed_at FROM transfer_handouts WHERE transfer_id = ?"
+                                                            " AND kind = %1 ORDER BY id")
+                                                 .arg(kKept),
+                                             {number});
+        const qsizetype leaving = static_cast<qsizetype>(kept.rows.size()) - (choices::kKeptHandOutsMax - 1);
+        qint64 youngest = 0;
+        for (qsizetype i = 0; i < leaving; ++i) youngest = qMax(youngest, kept.rows[i][0].toLongLong());
+        const qint64 ofAge = youngest + qint64{choices::kKeptHandOutAgeMinutes} * 60;
+        if (leaving > 0 && ofAge > when.toSecsSinceEpoch()) {
+            if (refusedUntil) *refusedUntil = QDateTime::fromSecsSinceEpoch(ofAge, Qt::UTC);
+            return 0;
+        }
+        WithdrawPastNewest(conn_, number, choices::kKeptHandOutsMax - 1);
+    }
     const qint64 handOut = AddHandOut(conn_, userId, number, kind, when);
     conn_.Execute(QStringLiteral("UPDATE transfer_log SET handed_out = ?,"
                                  " last_handout = CASE WHEN ? THEN ? ELSE last_handout END WHERE id = ? AND user_id = ?"),
-                  {when, kind == HandOut::Kept ? 1 : 0, handOut, number, userId});
+                  {when.toString(QString::fromLatin1(choices::kDateFormat)), kind == HandOut::Kept ? 1 : 0, handOut,
+                   number, userId});
     t.Commit();
     return handOut;
 }
@@ -432,12 +480,12 @@ Store::HandOuts Store::HandOutsOf(qint64 number) {
 }
 
 Store::Confirm Store::ConfirmHandOut(qint64 userId, qint64 number, const QString& digest, qint64 handOut,
-                                     const QString& when) {
+                                     const QDateTime& when) {
     Transaction t(conn_);
     const QueryResult transfer = conn_.Query(
         QStringLiteral("SELECT l.released_by, (SELECT count(*) FROM transfers WHERE log_id = l.id), l.noted,"
-                       " l.last_handout, (SELECT count(*) FROM transfer_handouts WHERE transfer_id = l.id AND kind <> %1)"
-                       " FROM transfer_log l WHERE l.id = ? AND l.user_id = ? AND l.digest = ?")
+                       " l.last_handout, (SELECT count(*) FROM transfer_handouts WHERE transfer_id = l.id AND kind <> %1),"
+                       " l.withdrawn_through FROM transfer_log l WHERE l.id = ? AND l.user_id = ? AND l.digest = ?")
             .arg(kEarlier),
         {number, userId, digest});
     if (transfer.rows.empty()) return Confirm::NotIssued;
@@ -447,9 +495,12 @@ Store::Confirm Store::ConfirmHandOut(qint64 userId, qint64 number, const QString
         const bool held = Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE id = ? AND"
                                                       " transfer_id = ? AND user_id = ? AND kind = %1").arg(kKept),
                                 {handOut, number, userId}) > 0;
-        // Gone: it made room for newer hand-outs, or lost to the one
-        // confirmed.
-        if (!held) return handOut <= transfer.rows[0][3].toLongLong() ? Confirm::Elsewhere : Confirm::NotIssued;
+        // Gone: withdrawn to make room for newer hand-outs, or lost to the
+        // one confirmed.
+        if (!held) {
+            if (handOut <= transfer.rows[0][5].toLongLong()) return Confirm::Withdrawn;
+            return handOut <= transfer.rows[0][3].toLongLong() ? Confirm::Elsewhere : Confirm::NotIssued;
+        }
         if (!releasedBy.isNull()) return releasedBy.toLongLong() == handOut ? Confirm::Released : Confirm::Elsewhere;
         if (!waiting) return Confirm::Elsewhere;
         if (PlainOnItsWay(number)) return Confirm::PlainOnItsWay;

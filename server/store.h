@@ -5,6 +5,7 @@
 // is one transaction, so a crash leaves each change done or not done.
 #include "datastore/connection.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -108,10 +109,14 @@ public:
     // keeps its row.
     enum class HandOut { Kept = 0, Plain = 1, Earlier = 2 };
     // A kept hand-out: `reuse` again (nothing written) while it is still one
-    // of the transfer's, else a new one, the oldest of choices::
-    // kKeptHandOutsMax going to make room. A plain one is counted as wholly
+    // of the transfer's, else a new one. The transfer holds choices::
+    // kKeptHandOutsMax of them at most: with every place taken the oldest is
+    // withdrawn to make room once it is choices::kKeptHandOutAgeMinutes old
+    // at `when`; before that nothing is written, and 0 comes back with
+    // *refusedUntil the moment it will be. A plain one is counted as wholly
     // in the kernel's hands until PlainInKernel says otherwise.
-    qint64 NoteHandOut(qint64 userId, qint64 number, HandOut kind, const QString& when, qint64 reuse = 0);
+    qint64 NoteHandOut(qint64 userId, qint64 number, HandOut kind, const QDateTime& when, qint64 reuse = 0,
+                       QDateTime* refusedUntil = nullptr);
     // Kept hand-outs of the transfer, and whether a plain one's answer is
     // still going out.
     struct HandOuts {
@@ -121,11 +126,12 @@ public:
     HandOuts HandOutsOf(qint64 number);
     enum class Confirm {
         Released,      // this hand-out holds the transfer: released now, or by its earlier confirm
-        Elsewhere,     // another hand-out holds it, or this one made room for newer ones
+        Elsewhere,     // another hand-out holds it
+        Withdrawn,     // this one was withdrawn to make room for newer ones, unconfirmed
         NotIssued,     // no such hand-out of this user's
         PlainOnItsWay  // a plain hand-out's answer is still going out: ask again
     };
-    Confirm ConfirmHandOut(qint64 userId, qint64 number, const QString& digest, qint64 handOut, const QString& when);
+    Confirm ConfirmHandOut(qint64 userId, qint64 number, const QString& digest, qint64 handOut, const QDateTime& when);
     // The plain hand-out's answer has arrived: the transfer is its. False
     // when it no longer waited.
     bool ReleaseTransfer(qint64 userId, qint64 number, qint64 handOut);

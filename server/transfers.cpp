@@ -113,7 +113,7 @@ void OnlineServer::TransferRetrieve(Client& c, const QStringList& f) {
     // cannot note it refuses the retrieval instead.
     qint64 handOut = 0;
     try {
-        handOut = store_.NoteHandOut(c.userId, w->number, Store::HandOut::Plain, Now());
+        handOut = store_.NoteHandOut(c.userId, w->number, Store::HandOut::Plain, Utc());
     } catch (const BMError&) {
         ::close(fd);
         throw;
@@ -250,7 +250,20 @@ void OnlineServer::TransferRetrieveKept(Client& c, const QStringList& f) {
     // token is in the store before it goes out. A repeat on this connection
     // gets the same hand-out.
     const qint64 reuse = c.kept && c.kept->number == w->number ? c.kept->handOut : 0;
-    const qint64 handOut = store_.NoteHandOut(c.userId, w->number, Store::HandOut::Kept, Now(), reuse);
+    QDateTime until;
+    const qint64 handOut = store_.NoteHandOut(c.userId, w->number, Store::HandOut::Kept, Utc(), reuse, &until);
+    if (handOut == 0) {
+        Log(QStringLiteral("connection %1: transfer %2 has %3 unconfirmed retrievals, none of age: refused")
+                .arg(c.id)
+                .arg(w->number)
+                .arg(choices::kKeptHandOutsMax));
+        // Told to the minute the date has, never before the moment.
+        const QDateTime from = QDateTime::fromSecsSinceEpoch((until.toSecsSinceEpoch() + 59) / 60 * 60, Qt::UTC);
+        return Send(c, codes::kTransferRetrieveKept,
+                    {kNo, QString::fromLatin1(choices::kTransferHandedOut)
+                              .arg(w->record.value(1), QString::number(choices::kKeptHandOutsMax),
+                                   from.toString(QString::fromLatin1(choices::kDateFormat)))});
+    }
     c.kept = Client::KeptHandOut{w->number, handOut};
     Send(c, codes::kTransferRetrieveKept,
          QStringList{kYes, transfer::Token(w->number, w->digest, handOut)} +
@@ -264,9 +277,10 @@ void OnlineServer::TransferConfirm(Client& c, const QStringList& f) {
     const auto token = transfer::ParseToken(f[1]);
     if (!token) return Send(c, codes::kTransferConfirm, {kNotIssued, f[1]});
     const char* marker = transfer::kNotIssued;
-    switch (store_.ConfirmHandOut(c.userId, token->number, token->digest, token->handOut, Now())) {
+    switch (store_.ConfirmHandOut(c.userId, token->number, token->digest, token->handOut, Utc())) {
     case Store::Confirm::Released: marker = transfer::kYes; break;
     case Store::Confirm::Elsewhere: marker = transfer::kElsewhere; break;
+    case Store::Confirm::Withdrawn: marker = transfer::kWithdrawn; break;
     case Store::Confirm::NotIssued: marker = transfer::kNotIssued; break;
     case Store::Confirm::PlainOnItsWay: marker = transfer::kNotNow; break;
     }

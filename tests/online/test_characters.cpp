@@ -540,15 +540,36 @@ TEST_F(CharactersTest, TheRetrievalStoresOncePerTransferAndConfirmsOnlyAfterTheC
     EXPECT_EQ(QString::fromLatin1(f.readAll()), Received38(QStringLiteral("Third")) + QStringLiteral("9|"));
     EXPECT_EQ(LastSent(), QStringLiteral("41|%1|EOF|").arg(refused));
 
-    Characters().cmdRetrieve_Click();
-    Reply(QStringLiteral("40|#F|EOF|"));
-    EXPECT_EQ(view.lines.back().text, QStringLiteral("There are no players to rerieve."));
+    // Refused: nothing waits, or the server's line says why; nothing is
+    // stored or confirmed.
+    const QString outFourTimes = QStringLiteral(
+        "Fourth was retrieved 4 times without a confirm yet, the most at once: unless one of those retrievals is "
+        "confirmed first, it can be retrieved again from 2026-01-31 19:06 UTC.");
+    const struct {
+        QString reply, line;
+        Int32 color;
+    } refusals[] = {
+        {QStringLiteral("40|#F|EOF|"), QStringLiteral("There are no players to rerieve."), White},
+        {QStringLiteral("40|#F|%1|EOF|").arg(outFourTimes), outFourTimes, Red},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.reply.toStdString());
+        Characters().cmdRetrieve_Click();
+        const std::size_t sent = socket.sent.size(), states = db().TransferStates().size(), lines = view.lines.size();
+        Reply(c.reply);
+        ASSERT_EQ(view.lines.size(), lines + 1);
+        EXPECT_EQ(view.lines.back().text, c.line);
+        EXPECT_EQ(view.lines.back().color, c.color);
+        EXPECT_EQ(socket.sent.size(), sent);
+        EXPECT_EQ(db().TransferStates().size(), states);
+    }
 }
 
 // A retrieved copy waits for the server's word on its confirm: this copy is
-// the one (it plays), another installation's is (it goes whole, with one
-// line), or the server cannot tell now or never handed it out (it stays
-// as it is, asked about at the next login). Until then it is not sent.
+// the one (it plays), another installation's is or the server withdrew this
+// one (it goes whole, with one line), or the server cannot tell now or never
+// handed it out (it stays as it is, asked about at the next login). Until
+// then it is not sent.
 TEST_F(CharactersTest, TheConfirmsAnswerKeepsOrRemovesTheRetrievedCopy) {
     const QString notIssued = QStringLiteral(
         "The online server does not know the retrieval of Wanderer as one it handed to wren, so it cannot confirm "
@@ -569,6 +590,15 @@ TEST_F(CharactersTest, TheConfirmsAnswerKeepsOrRemovesTheRetrievedCopy) {
         {"#F2", "Player_Delete.row", true, false,
          QStringLiteral("Wanderer went to another installation, but the data file could not be written: its "
                         "unconfirmed copy here is removed at your next login."),
+         Red},
+        {"#F4", nullptr, false, false,
+         QStringLiteral("Wanderer's unconfirmed copy here was withdrawn by the online server and removed: Wanderer "
+                        "waits there still, unless another installation has confirmed it since. Retrieve it again to "
+                        "play it here."),
+         White},
+        {"#F4", "Player_Delete.row", true, false,
+         QStringLiteral("Wanderer's unconfirmed copy here was withdrawn by the online server, but the data file could "
+                        "not be written: the copy is removed at your next login."),
          Red},
         {"#F3", nullptr, true, false, notIssued, Red},
         {"#F1", nullptr, true, false,

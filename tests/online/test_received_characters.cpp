@@ -166,8 +166,10 @@ TEST_F(ReceivedCharacterTest, ACharacterNoGameCanHoldIsRefusedByTheServerAndByTh
             EXPECT_EQ(transfer.value(0), QStringLiteral("#S"));
             for (const auto& row : store.UserCharacters(userId)) store.DeleteCharacter(row.id);
             if (const auto w = store.Transfer(userId))
-                store.ConfirmHandOut(userId, w->number, w->digest,
-                                     store.NoteHandOut(userId, w->number, server::Store::HandOut::Kept, "now"), "now");
+                store.ConfirmHandOut(
+                    userId, w->number, w->digest,
+                    store.NoteHandOut(userId, w->number, server::Store::HandOut::Kept, QDateTime::currentDateTimeUtc()),
+                    QDateTime::currentDateTimeUtc());
         }
 
         ScriptedBoxes boxes;

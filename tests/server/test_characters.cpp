@@ -455,6 +455,6 @@ TEST(ServerStore, AnOlderStoresWaitingTransferIsNumberedWhenItOpens) {
     EXPECT_EQ(w->digest, transfer::Digest(record));
     EXPECT_EQ(w->record, record);
     EXPECT_TRUE(s.TransferStored(user, transfer::Digest(record), 0));
-    EXPECT_EQ(s.ConfirmHandOut(user, w->number, w->digest, 0, "later"), server::Store::Confirm::Released);
+    EXPECT_EQ(s.ConfirmHandOut(user, w->number, w->digest, 0, QDateTime::currentDateTimeUtc()), server::Store::Confirm::Released);
     EXPECT_FALSE(s.HasTransfer(user));
 }

@@ -168,8 +168,9 @@ TEST(ServerCrash, ACrashInsideAMultiRowChangeLeavesItUndone) {
         {"DeleteCharacter.row", [&](server::Store& st) { st.DeleteCharacter(id); }},
         {"ReleaseTransfer.row", [&](server::Store& st) {
              const auto w = st.Transfer(u.id);
-             const qint64 handOut = st.NoteHandOut(u.id, w->number, server::Store::HandOut::Kept, "now");
-             st.ConfirmHandOut(u.id, w->number, w->digest, handOut, "then");
+             const QDateTime now = QDateTime::currentDateTimeUtc();
+             const qint64 handOut = st.NoteHandOut(u.id, w->number, server::Store::HandOut::Kept, now);
+             st.ConfirmHandOut(u.id, w->number, w->digest, handOut, now);
          }},
         {"MarkSold.row", [&](server::Store& st) { st.MarkSold(listing, 1, "then"); }},
         {"TakeMessages.read", [&](server::Store& st) { st.TakeMessages(u.id); }},
@@ -240,7 +241,7 @@ TEST(ServerCrash, APlainRetrievalGoingOutAsTheServerEndsIsSettledAsTheStoreOpens
         if (child == 0) {
             server::Store s;
             s.Open(path);
-            const qint64 handOut = s.NoteHandOut(user, number, server::Store::HandOut::Plain, "now");
+            const qint64 handOut = s.NoteHandOut(user, number, server::Store::HandOut::Plain, QDateTime::currentDateTimeUtc());
             if (!cs.inKernel) s.PlainInKernel(handOut, false);
             SetFaultHook([](const char* at) {
                 if (std::string(at) == "ReleaseTransfer.row") _exit(7);

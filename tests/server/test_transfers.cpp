@@ -78,6 +78,25 @@ struct Handouts : ::testing::Test {
     qint64 number = 0;
 };
 
+// A confirm straight at the store, what it answers and whether the user's
+// transfer still waits afterwards.
+struct StoreConfirm {
+    const char* what;
+    qint64 user, number;
+    QString digest;
+    qint64 handOut;
+    server::Store::Confirm answer;
+    bool stillWaits;
+};
+
+void ExpectConfirms(server::Store& s, std::initializer_list<StoreConfirm> cases, const QDateTime& when) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(s.ConfirmHandOut(c.user, c.number, c.digest, c.handOut, when), c.answer);
+        EXPECT_EQ(s.HasTransfer(c.user), c.stillWaits);
+    }
+}
+
 }  // namespace
 
 // Two installations of ann's each retrieve the transfer, kept until
@@ -191,11 +210,18 @@ TEST_F(Handouts, AConfirmOfTheEarlierFormTakesNoTransferOfThisServers) {
 }
 
 // Request 40 over and over: on one connection it is the same hand-out, with
-// no row of its own; from ever new connections of the user, the transfer
-// holds a few, the oldest making room (their confirms hear the character
-// went elsewhere while it still waits); the rows of a settled transfer go.
-// Another user is served all the while.
+// no row of its own; from ever new connections of the user the transfer
+// holds a few at once. One more is refused with the server's line, writing
+// nothing, until the oldest is of age: then that one is withdrawn (its
+// confirm hears so while the character still waits) and the new one gets
+// its place. The rows of a settled transfer go. Another user is served all
+// the while.
 TEST_F(Handouts, KeptHandOutsAreBoundedAndTheRowsOfASettledTransferGo) {
+    // Ann's installations retrieve it ten minutes apart, the first half a
+    // minute past a whole minute.
+    const QDateTime start = fx.clock->Utc();
+    ASSERT_EQ(start.time().second(), 0);
+    fx.clock->Advance(30 * 1000);
     const QString first = Kept(*ann);
     ASSERT_FALSE(first.isEmpty());
     for (int i = 0; i < 300; ++i) ann->Send(40);
@@ -210,24 +236,66 @@ TEST_F(Handouts, KeptHandOutsAreBoundedAndTheRowsOfASettledTransferGo) {
     bob.Send(6);
     EXPECT_TRUE(bob.Wait(6));
 
+    constexpr qint64 kMinute = 60 * 1000;
     QStringList tokens{first};
-    for (int i = 0; i < choices::kKeptHandOutsMax + 2; ++i) {
+    for (int i = 1; i < choices::kKeptHandOutsMax; ++i) {
+        fx.clock->Advance(10 * kMinute);
         tokens << Kept(AnnAgain());
         ASSERT_FALSE(tokens.last().isEmpty());
-        EXPECT_LE(HandoutCount(), choices::kKeptHandOutsMax);
     }
-    EXPECT_EQ(tokens.size(), QSet<QString>(tokens.begin(), tokens.end()).size());
-    const qsizetype gone = tokens.size() - choices::kKeptHandOutsMax;
-    for (qsizetype i = 0; i < gone; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(Confirm(*ann, tokens[i]), QStringLiteral("#F2"));
+    EXPECT_EQ(HandoutCount(), choices::kKeptHandOutsMax);
+
+    // The line names the moment the oldest is of age, to the minute after it.
+    const auto told = [&](int minutesAfterStart) {
+        return QString::fromLatin1(choices::kTransferHandedOut)
+            .arg(QStringLiteral("Mover"), QString::number(choices::kKeptHandOutsMax),
+                 start.addSecs(minutesAfterStart * 60).toString(QString::fromLatin1(choices::kDateFormat)));
+    };
+    const qint64 age = choices::kKeptHandOutAgeMinutes * kMinute;
+    const struct {
+        const char* what;
+        qint64 advance;  // the clock moves on first
+        QString refused;  // the line, or empty: a hand-out of its own
+    } steps[] = {
+        {"every place taken, none of age", 0, told(choices::kKeptHandOutAgeMinutes + 1)},
+        {"a second before the oldest is of age", age - 30 * kMinute - 1000, told(choices::kKeptHandOutAgeMinutes + 1)},
+        {"the oldest of age", 1000, QString()},
+        {"at once again: the next is not of age", 0, told(choices::kKeptHandOutAgeMinutes + 11)},
+        {"the next of age", 10 * kMinute, QString()},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        fx.clock->Advance(step.advance);
+        const int rows = HandoutCount();
+        Peer& p = AnnAgain();
+        p.Send(40);
+        const auto r = p.Wait(40);
+        ASSERT_TRUE(r);
+        if (step.refused.isEmpty()) {
+            ASSERT_EQ(r->Text(2), QStringLiteral("#S"));
+            tokens << r->Text(3);
+        } else {
+            EXPECT_EQ(r->Text(2), QStringLiteral("#F"));
+            EXPECT_EQ(r->Text(3), step.refused);
+            EXPECT_EQ(r->Count(), 3);
+        }
+        EXPECT_EQ(HandoutCount(), rows);
         EXPECT_TRUE(fx.store.HasTransfer(annId));
     }
-    EXPECT_EQ(Confirm(*ann, tokens[gone]), QStringLiteral("#S"));
+    EXPECT_EQ(tokens.size(), QSet<QString>(tokens.begin(), tokens.end()).size());
+    const qsizetype withdrawn = tokens.size() - choices::kKeptHandOutsMax;
+    ASSERT_EQ(withdrawn, 2);
+    for (qsizetype i = 0; i < withdrawn; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Confirm(*ann, tokens[i]), QStringLiteral("#F4"));
+        EXPECT_TRUE(fx.store.HasTransfer(annId));
+    }
+    EXPECT_EQ(Confirm(*ann, tokens[withdrawn]), QStringLiteral("#S"));
     EXPECT_EQ(HandoutCount(), 1);
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(Confirm(*ann, tokens[i]), QString::fromLatin1(i == gone ? "#S" : "#F2"));
+        EXPECT_EQ(Confirm(*ann, tokens[i]),
+                  QString::fromLatin1(i < withdrawn ? "#F4" : i == withdrawn ? "#S" : "#F2"));
     }
     EXPECT_EQ(Confirm(*ann, transfer::Token(number, transfer::ParseToken(first)->digest,
                                             transfer::ParseToken(tokens.last())->handOut + 1)),
@@ -436,15 +504,9 @@ TEST(ServerStore, ConfirmsOfAnEarlierServersTokensKeepTheCopiesTheyName) {
     const auto waiting = [&](qint64 user) { return s.Transfer(user); };
     const auto annWaits = *waiting(ann), bobWaits = *waiting(bob), cidWaits = *waiting(cid);
     const qint64 goneNumber = annWaits.number - 1;
-    const qint64 bobKept = s.NoteHandOut(bob, bobWaits.number, server::Store::HandOut::Kept, "now");
-    const struct {
-        const char* what;
-        qint64 user, number;
-        QString digest;
-        qint64 handOut;
-        C answer;
-        bool stillWaits;  // the user's transfer afterwards
-    } cases[] = {
+    const QDateTime when = QDateTime::currentDateTimeUtc();
+    const qint64 bobKept = s.NoteHandOut(bob, bobWaits.number, server::Store::HandOut::Kept, when);
+    ExpectConfirms(s, {
         {"a transfer the earlier server let go", ann, goneNumber, transfer::Digest(gone), 0, C::Released, true},
         {"the same again", ann, goneNumber, transfer::Digest(gone), 0, C::Released, true},
         {"another user's", bob, annWaits.number, annWaits.digest, 0, C::NotIssued, true},
@@ -454,20 +516,16 @@ TEST(ServerStore, ConfirmsOfAnEarlierServersTokensKeepTheCopiesTheyName) {
         {"that hand-out's own", bob, bobWaits.number, bobWaits.digest, bobKept, C::Released, false},
         {"the earlier form of it then", bob, bobWaits.number, bobWaits.digest, 0, C::NotIssued, false},
         {"one this server stored", cid, cidWaits.number, cidWaits.digest, 0, C::NotIssued, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(s.ConfirmHandOut(c.user, c.number, c.digest, c.handOut, "now"), c.answer);
-        EXPECT_EQ(s.HasTransfer(c.user), c.stillWaits);
-    }
+    }, when);
 }
 
-// A store of the previous server, whose hand-outs had no bound and whose
-// plain hand-outs were released once in the kernel's hands, opens with the
-// rows that may still take their transfer: a few kept hand-outs of one
-// waiting, the one a settled transfer went to, no plain one whose answer was
-// still going out (it did not go). Confirms of those gone hear the transfer
-// went elsewhere.
+// A store of a server whose hand-outs had no bound and whose plain
+// hand-outs were released once in the kernel's hands opens with the rows
+// that may still take their transfer: a few kept hand-outs of one waiting
+// (the older ones withdrawn), the one a settled transfer went to, no plain
+// one whose answer was still going out (it did not go). Confirms of those
+// withdrawn hear so, those of a settled transfer's others that it went
+// elsewhere.
 TEST(ServerStore, APreviousServersHandOutsAreBoundedAsItOpens) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("previous.db"));
@@ -529,21 +587,106 @@ TEST(ServerStore, APreviousServersHandOutsAreBoundedAsItOpens) {
     EXPECT_EQ(s.HandOutsOf(s.Transfer(bob)->number).plainOnItsWay, false);
 
     using C = server::Store::Confirm;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     const auto annWaits = *s.Transfer(ann);
     const qint64 cidNumber = annWaits.number + 2;
     const QString cidDigest = annWaits.digest;  // the same record
     for (std::size_t i = 0; i + choices::kKeptHandOutsMax < annKept.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, annKept[i], "now"), C::Elsewhere);
+        EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, annKept[i], now), C::Withdrawn);
     }
     for (std::size_t i = 0; i < cidKept.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(s.ConfirmHandOut(cid, cidNumber, cidDigest, cidKept[i], "now"), i == 1 ? C::Released : C::Elsewhere);
+        EXPECT_EQ(s.ConfirmHandOut(cid, cidNumber, cidDigest, cidKept[i], now), i == 1 ? C::Released : C::Elsewhere);
     }
-    EXPECT_EQ(s.ConfirmHandOut(bob, s.Transfer(bob)->number, annWaits.digest, bobPlain, "now"), C::NotIssued);
+    EXPECT_EQ(s.ConfirmHandOut(bob, s.Transfer(bob)->number, annWaits.digest, bobPlain, now), C::NotIssued);
     EXPECT_TRUE(s.HasTransfer(ann));
-    EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, annKept.back(), "now"), C::Released);
+    EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, annKept.back(), now), C::Released);
     EXPECT_EQ(rows(ann), 1);
+}
+
+// A store of the previous server noted its hand-outs' dates to the minute and
+// made room for a new kept one by dropping the oldest, without noting it:
+// it opens with their ages read from their dates, and a kept hand-out gone
+// while its transfer still waits counts as withdrawn. Hand-outs of a settled
+// transfer are answered as before.
+TEST(ServerStore, APreviousServersHandOutsKeepTheirAgesAndWhatMadeRoom) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("previous.db"));
+    using H = server::Store::HandOut;
+    qint64 ann = 0, bob = 0;
+    std::vector<qint64> annKept, bobKept;
+    {
+        server::Store s;
+        s.Open(path);
+        ann = StoreUser(s, QStringLiteral("ann"));
+        bob = StoreUser(s, QStringLiteral("bob"));
+        ASSERT_TRUE(s.PutTransfer(ann, UploadRecord(0, "Ann's"), QStringLiteral("then")));
+        ASSERT_TRUE(s.PutTransfer(bob, UploadRecord(0, "Bob's"), QStringLiteral("then")));
+        auto& c = s.Conn();
+        c.Execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        c.Execute(QStringLiteral("DROP TABLE transfer_handouts"));
+        c.Execute(QStringLiteral("CREATE TABLE transfer_handouts(id INTEGER PRIMARY KEY AUTOINCREMENT, transfer_id INTEGER"
+                                 " NOT NULL REFERENCES transfer_log(id), user_id INTEGER NOT NULL REFERENCES users(id),"
+                                 " kind INTEGER NOT NULL, handed TEXT NOT NULL, undelivered INTEGER NOT NULL DEFAULT 0,"
+                                 " in_kernel INTEGER NOT NULL DEFAULT 0)"));
+        c.Execute(QStringLiteral("CREATE TABLE log_copy AS SELECT id, user_id, digest, stored, handed_out, released_by,"
+                                 " noted, last_handout FROM transfer_log"));
+        c.Execute(QStringLiteral("DROP TABLE transfer_log"));
+        c.Execute(QStringLiteral("CREATE TABLE transfer_log(id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL"
+                                 " REFERENCES users(id), digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT,"
+                                 " released_by INTEGER, noted INTEGER NOT NULL DEFAULT 0,"
+                                 " last_handout INTEGER NOT NULL DEFAULT 0)"));
+        c.Execute(QStringLiteral("INSERT INTO transfer_log SELECT * FROM log_copy"));
+        c.Execute(QStringLiteral("DROP TABLE log_copy"));
+        // Ann's transfer waits, handed out six times a minute apart, the two
+        // oldest dropped; bob's went to the second of three.
+        const auto add = [&](qint64 user, int minute) {
+            c.Execute(QStringLiteral("INSERT INTO transfer_handouts(transfer_id, user_id, kind, handed) VALUES(?,?,?,?)"),
+                      {s.Transfer(user)->number, user, static_cast<int>(H::Kept),
+                       QStringLiteral("2026-01-31 18:0%1 UTC").arg(minute)});
+            const qint64 id = c.LastInsertRowId();
+            c.Execute(QStringLiteral("UPDATE transfer_log SET last_handout = ? WHERE id = ?"), {id, s.Transfer(user)->number});
+            return id;
+        };
+        for (int i = 0; i < 6; ++i) annKept.push_back(add(ann, i));
+        for (int i = 0; i < 3; ++i) bobKept.push_back(add(bob, i));
+        c.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE id IN (?,?,?,?)"),
+                  {annKept[0], annKept[1], bobKept[0], bobKept[2]});
+        c.Execute(QStringLiteral("UPDATE transfer_log SET released_by = ? WHERE id = ?"),
+                  {bobKept[1], s.Transfer(bob)->number});
+        c.Execute(QStringLiteral("DELETE FROM transfers WHERE user_id = ?"), {bob});
+        s.Close();
+    }
+    server::Store s;
+    s.Open(path);
+    const auto annWaits = *s.Transfer(ann);
+    const qint64 bobNumber = annWaits.number + 1;
+    const QString bobDigest = transfer::Digest(UploadRecord(0, "Bob's"));
+    const auto at = [](int hour, int minute, int second) {
+        return QDateTime(QDate(2026, 1, 31), QTime(hour, minute, second), Qt::UTC);
+    };
+    using C = server::Store::Confirm;
+    ExpectConfirms(s, {
+        {"ann's oldest, dropped", ann, annWaits.number, annWaits.digest, annKept[0], C::Withdrawn, true},
+        {"ann's second, dropped", ann, annWaits.number, annWaits.digest, annKept[1], C::Withdrawn, true},
+        {"bob's first, lost", bob, bobNumber, bobDigest, bobKept[0], C::Elsewhere, false},
+        {"bob's last, lost", bob, bobNumber, bobDigest, bobKept[2], C::Elsewhere, false},
+        {"bob's own", bob, bobNumber, bobDigest, bobKept[1], C::Released, false},
+    }, at(18, 30, 0));
+
+    // Ann's oldest left, handed at 18:02, is of age at 19:02.
+    QDateTime until;
+    EXPECT_EQ(s.NoteHandOut(ann, annWaits.number, H::Kept, at(18, 30, 0), 0, &until), 0);
+    EXPECT_EQ(until, at(19, 2, 0));
+    EXPECT_EQ(s.NoteHandOut(ann, annWaits.number, H::Kept, at(19, 1, 59)), 0);
+    const qint64 newest = s.NoteHandOut(ann, annWaits.number, H::Kept, at(19, 2, 0));
+    EXPECT_GT(newest, annKept.back());
+    EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, annKept[2], at(19, 3, 0)), C::Withdrawn);
+    EXPECT_TRUE(s.HasTransfer(ann));
+    EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, newest, at(19, 3, 0)), C::Released);
+    EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, annKept[3], at(19, 3, 0)), C::Elsewhere);
+    EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, annKept[2], at(19, 3, 0)), C::Withdrawn);
 }
 
 // The store cannot write the release as a plain client's answer arrives (its
