@@ -6,6 +6,7 @@
 #include "support/scripted_boxes.h"
 
 #include <QTimer>
+#include <algorithm>
 
 namespace codes = wire::codes;
 
@@ -205,12 +206,17 @@ TEST_F(ConnectionTest, ThePeersCloseEndsTheSessionButTheProgramsOwnCloseOnlyDisc
         {"after a notice, having said a chat line", {codes::kChatLine}, {elsewhere}, closed, online::White},
         {"a notice, then a reply", {}, {"0|Welcome.|EOF|", "4|#S|wren|w@x.org|Wren|31|x|bio|x|today|EOF|"}, lost,
          online::Red},
+        // The server read no login: it says why it closes, and the key is
+        // not to blame. The login still waits for its answer.
+        {"a notice while the login is on its way", {codes::kLogin},
+         {"0|You did not log in in time; please connect again.|EOF|"}, lost, online::Red},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         socket.state = ISocketControl::kConnected;
-        LoggedIn = num::True;
+        const bool loggingIn = std::find(c.asked.begin(), c.asked.end(), codes::kLogin) != c.asked.end();
+        LoggedIn = loggingIn ? num::False : num::True;
         SessionKey = key;
         for (int code : c.asked) {
             ASSERT_TRUE(Online().Send_Request(code, {QStringLiteral("x")}));
