@@ -144,6 +144,15 @@ void CharactersCore::Reply_Upload_Player(const wire::Fields& r) {
     if (Online().View()) Online().View()->Lock_Frame(false);
 }
 
+// --- the trading post ----------------------------------------------------------
+
+void CharactersCore::cmdShop_Click() {
+    // A character whose transfer is not settled may be on the server
+    // already: what it sold here would then be had twice.
+    if (Online().RefuseWithoutCharacter(QStringLiteral("trade at the Online Trade Arena")) || RefuseUnsettled(true))
+        return;
+    if (Online().View()) Online().View()->Set_Buttons(5);
+}
 
 // --- lists ---------------------------------------------------------------------
 

@@ -81,6 +81,8 @@ public:
     void cmdUpload_Click();
     void cmdTransfer_Click();
     void cmdRetrieve_Click();
+    // The Online Trade Arena's page.
+    void cmdShop_Click();
     void cmdTopPlayers_Click();
     void cmdTopHC_Click();
     void cmdPlayerView_Click();
@@ -127,11 +129,6 @@ public:
     void Reply_View_User(const wire::Fields& r);
     void Reply_Own_User_Info(const wire::Fields& r);
 
-    // True (after a red line) when the loaded character's transfer is not
-    // settled in the data file (sent and not answered, or retrieved and not
-    // confirmed): it is not sent, nor (with trading) traded.
-    bool RefuseUnsettled(bool trading = false);
-
     // The character whose transfer waits for the server's answer (its local
     // number), if any.
     std::optional<Int32> PendingTransfer() const {
@@ -142,6 +139,11 @@ public:
 
 private:
     void Print(const QString& text, Int32 color);
+    // True (after a red line) when the loaded character's transfer is not
+    // settled in the data file (sent and not answered, or retrieved and not
+    // confirmed), or the file cannot tell: it is not sent, nor (with
+    // trading) traded.
+    bool RefuseUnsettled(bool trading = false);
     bool Send_Character(int code);
     // "PROCESSING, PLEASE WAIT..." and the pages locked until the answer.
     void ShowProcessing();

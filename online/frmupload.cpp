@@ -353,7 +353,7 @@ QGroupBox* frmUpload::BuildMainOptions() {
     auto* interactive =
         group(QStringLiteral("Interactive Options:"),
               {Button(QStringLiteral("Command1"), QStringLiteral("Chatrooms"), {}),
-               Button(QStringLiteral("cmdShop"), QStringLiteral("Online Trade Arena"), [this] { cmdShop_Click(); })});
+               Button(QStringLiteral("cmdShop"), QStringLiteral("Online Trade Arena"), [] { Characters().cmdShop_Click(); })});
     auto* logoff = Button(QStringLiteral("cmdLogOff"), QStringLiteral("Log Off"), [this] { cmdLogOff_Click(); });
     auto* grid = new QGridLayout(f);
     grid->addWidget(Caption(this, QStringLiteral("Character:")), 0, 0);
@@ -572,14 +572,6 @@ void frmUpload::cmdLogOff_Click() { Online().cmdLogOff_Click(); }
 void frmUpload::cmdSubmitEdit_Click() { Online().cmdSubmitEdit_Click(); }
 void frmUpload::Disconnect() { Online().Disconnect(); }
 void frmUpload::Winsock1_Close() { Online().Winsock1_Close(); }
-
-void frmUpload::cmdShop_Click() {
-    // A character whose transfer is not settled may be on the server
-    // already: what it sold here would then be had twice.
-    if (!Online().RefuseWithoutCharacter(QStringLiteral("trade at the Online Trade Arena")) &&
-        !Characters().RefuseUnsettled(true))
-        Set_Buttons(5);
-}
 
 void frmUpload::LogInAs(const QString& user) {
     if (Online().Is_Connected()) Online().Disconnect();

@@ -74,7 +74,6 @@ public:
     void cmdCloseView_Click() { Set_Buttons(3); }
     void Command5_Click() { Set_Buttons(3); }
     void cmdViewUsers_Click() { Set_Buttons(7); }
-    void cmdShop_Click();
     void cmdUserOptions_Click();
 
     // The buttons and operations whose rules live in the online core.

@@ -36,7 +36,10 @@ bool CharactersCore::RefuseUnsettled(bool trading) {
     try {
         state = GameDB->TransferStateOf(p->PlayerNum());
     } catch (const BMError& e) {
-        Print(QStringLiteral("The data file could not be read (%1): nothing was sent.").arg(e.Description()), Red);
+        Print(QStringLiteral("The data file could not be read (%1): %2")
+                  .arg(e.Description(), trading ? QStringLiteral("the Online Trade Arena was not opened.")
+                                                : QStringLiteral("nothing was sent.")),
+              Red);
         return true;
     }
     if (!state || !state->Unsettled()) return false;

@@ -317,9 +317,10 @@ void UploadCore::Winsock1_Close() {
     // A close while the connection is awaited ends the wait and its clock.
     Timer1.stop();
     EndWait(WaitEnd::Closed);
-    // A server that closes before it answers the login (or the new user)
-    // could not read it: most often the game's connection settings do not
-    // match it, the key above all, which leaves nothing else to see.
+    // A server that closes without a word before it answers the login (or
+    // the new user) could not read it: most often the game's connection
+    // settings do not match it, the key above all, which leaves nothing else
+    // to see. One that says why (the login came too late) read no login.
     const bool unanswered = Outstanding(codes::kLogin) > 0 || Outstanding(codes::kNewUser) > 0;
     // A server that ends a connection on purpose says why first; one that
     // goes without a word, or while a request waits, was lost (the peer
@@ -332,7 +333,7 @@ void UploadCore::Winsock1_Close() {
         Print(QStringLiteral("Problems logging off."), White);
         SessionEnded();
     } else {
-        if (unanswered)
+        if (unanswered && !announced)
             Print(QStringLiteral("The server did not answer the login. The server address, port and connection key "
                                  "in User Options must match the server's."),
                   Red);

@@ -53,6 +53,7 @@ struct CodeInfo {
     int code;
     bool request;  // the game sends it
     bool reply;    // the server sends it
+    bool answers;  // the one who sent the request hears a reply to it
     bool unasked;  // the server may send it without a request of the game's
     // The answer to a request the server could not serve (its store
     // failed): the marker of the reply's own failure and what follows it.
@@ -62,47 +63,47 @@ struct CodeInfo {
 };
 
 inline constexpr CodeInfo kCodes[] = {
-    // code              request reply  unasked  refusal  what follows it
-    {kNotice,            false,  true,  true,    nullptr, Follows::Nothing},
-    {kLogin,             true,   true,  false,   "#F",    Follows::Cause},
-    {kNewUser,           true,   true,  false,   "#F",    Follows::Cause},
-    {kUploadCharacter,   true,   true,  false,   "#F",    Follows::Cause},
-    {kOwnUserInfo,       true,   true,  false,   "#F",    Follows::Nothing},
-    {kEditUser,          true,   true,  false,   "#F",    Follows::Cause},
-    {kUserCharacters,    true,   true,  false,   "#F",    Follows::Nothing},
-    {kPlayerRecord,      true,   true,  false,   "#F",    Follows::Cause},
-    {kTopPlayers,        true,   true,  false,   "#F",    Follows::Nothing},
-    {kRemovePlayer,      true,   true,  false,   "#F2",   Follows::Cause},    // "not removed"
-    {kSearchUsers,       true,   true,  false,   "#F",    Follows::Nothing},
-    {kViewUser,          true,   true,  false,   "#F",    Follows::Nothing},
-    {kSearchPlayers,     true,   true,  false,   "#F",    Follows::Nothing},
-    {kUsersOnline,       true,   true,  false,   "#F",    Follows::Nothing},
+    // code              request reply  answers unasked refusal  what follows it
+    {kNotice,            false,  true,  false,  true,   nullptr, Follows::Nothing},
+    {kLogin,             true,   true,  true,   false,  "#F",    Follows::Cause},
+    {kNewUser,           true,   true,  true,   false,  "#F",    Follows::Cause},
+    {kUploadCharacter,   true,   true,  true,   false,  "#F",    Follows::Cause},
+    {kOwnUserInfo,       true,   true,  true,   false,  "#F",    Follows::Nothing},
+    {kEditUser,          true,   true,  true,   false,  "#F",    Follows::Cause},
+    {kUserCharacters,    true,   true,  true,   false,  "#F",    Follows::Nothing},
+    {kPlayerRecord,      true,   true,  true,   false,  "#F",    Follows::Cause},
+    {kTopPlayers,        true,   true,  true,   false,  "#F",    Follows::Nothing},
+    {kRemovePlayer,      true,   true,  true,   false,  "#F2",   Follows::Cause},    // "not removed"
+    {kSearchUsers,       true,   true,  true,   false,  "#F",    Follows::Nothing},
+    {kViewUser,          true,   true,  true,   false,  "#F",    Follows::Nothing},
+    {kSearchPlayers,     true,   true,  true,   false,  "#F",    Follows::Nothing},
+    {kUsersOnline,       true,   true,  true,   false,  "#F",    Follows::Nothing},
     // A message from another user; a message is answered by its line alone.
-    {kPrivateMessage,    true,   true,  true,    "#S",    Follows::Cause},
-    {kListRooms,         true,   true,  false,   "#F",    Follows::Nothing},
-    {kCreateRoom,        true,   true,  false,   nullptr, Follows::Nothing},  // its reply has no failure
-    {kJoinRoom,          true,   true,  false,   "#F",    Follows::Nothing},
-    {kLeaveRoom,         true,   false, false,   nullptr, Follows::Nothing},  // no answer
-    {kRoomUsers,         true,   true,  false,   "#F",    Follows::Nothing},
-    {kChatLine,          true,   true,  true,    nullptr, Follows::Nothing},  // another member's line; the sayer hears none
-    {kChatterEntered,    false,  true,  true,    nullptr, Follows::Nothing},
-    {kChatterLeft,       false,  true,  true,    nullptr, Follows::Nothing},
-    {kTradeSubmit,       true,   true,  false,   "#F",    Follows::Cause},
-    {kTradeOwnListings,  true,   true,  false,   "#F",    Follows::Nothing},
-    {kTradeWeapons,      true,   true,  false,   "#F",    Follows::Nothing},
-    {kTradeArmor,        true,   true,  false,   "#F",    Follows::Nothing},
-    {kTradeReclaim,      true,   true,  false,   "#F",    Follows::Cause},
-    {kTradeBuy,          true,   true,  false,   "#F",    Follows::Cause},
-    {kTransferUpload,    true,   true,  false,   "#F",    Follows::Cause},
+    {kPrivateMessage,    true,   true,  true,   true,   "#S",    Follows::Cause},
+    {kListRooms,         true,   true,  true,   false,  "#F",    Follows::Nothing},
+    {kCreateRoom,        true,   true,  true,   false,  nullptr, Follows::Nothing},  // its reply has no failure
+    {kJoinRoom,          true,   true,  true,   false,  "#F",    Follows::Nothing},
+    {kLeaveRoom,         true,   false, false,  false,  nullptr, Follows::Nothing},  // no answer
+    {kRoomUsers,         true,   true,  true,   false,  "#F",    Follows::Nothing},
+    {kChatLine,          true,   true,  false,  true,   nullptr, Follows::Nothing},  // another member's line; the sayer hears none
+    {kChatterEntered,    false,  true,  false,  true,   nullptr, Follows::Nothing},
+    {kChatterLeft,       false,  true,  false,  true,   nullptr, Follows::Nothing},
+    {kTradeSubmit,       true,   true,  true,   false,  "#F",    Follows::Cause},
+    {kTradeOwnListings,  true,   true,  true,   false,  "#F",    Follows::Nothing},
+    {kTradeWeapons,      true,   true,  true,   false,  "#F",    Follows::Nothing},
+    {kTradeArmor,        true,   true,  true,   false,  "#F",    Follows::Nothing},
+    {kTradeReclaim,      true,   true,  true,   false,  "#F",    Follows::Cause},
+    {kTradeBuy,          true,   true,  true,   false,  "#F",    Follows::Cause},
+    {kTransferUpload,    true,   true,  true,   false,  "#F",    Follows::Cause},
     // Its own refusal ("#F") carries a line too: the store's is told apart.
-    {kTransferCheck,     true,   true,  false,   "#F1",   Follows::Cause},
-    {kTransferRetrieve,  true,   true,  false,   "#F",    Follows::Nothing},
+    {kTransferCheck,     true,   true,  true,   false,  "#F1",   Follows::Cause},
+    {kTransferRetrieve,  true,   true,  true,   false,  "#F",    Follows::Nothing},
     // "ask again" (transfer::kNotNow), with what was asked
-    {kTransferStatus,    true,   true,  false,   "#F1",   Follows::Asked},
+    {kTransferStatus,    true,   true,  true,   false,  "#F1",   Follows::Asked},
     // Its own refusal ("#F") may carry a line: the transfer is handed out to
     // as many installations as may hold it unconfirmed.
-    {kTransferRetrieveKept, true, true, false,   "#F1",   Follows::Nothing},
-    {kTransferConfirm,   true,   true,  false,   "#F1",   Follows::Asked},
+    {kTransferRetrieveKept,true,   true,  true,   false,  "#F1",   Follows::Nothing},
+    {kTransferConfirm,   true,   true,  true,   false,  "#F1",   Follows::Asked},
 };
 
 // The row of a code, or nothing for a code the wire does not have.
@@ -112,12 +113,12 @@ constexpr const CodeInfo* Find(int code) {
     return nullptr;
 }
 
-// A request of this code is answered with a reply of its code. A code the
-// table lacks is taken to be, so that a handler the game registers for a
-// new code gets its replies.
+// A request of this code is answered, to the one who sent it, with a reply
+// of its code. A code the table lacks is taken to be, so that a handler the
+// game registers for a new code gets its replies.
 constexpr bool IsAnswered(int code) {
     const CodeInfo* c = Find(code);
-    return !c || c->reply;
+    return !c || c->answers;
 }
 
 // A reply of this code may come when the game asked for none.
@@ -134,5 +135,13 @@ constexpr bool EachCodeOnce() {
     return true;
 }
 static_assert(EachCodeOnce(), "a code has two rows in kCodes");
+
+// Only a request the server replies to is answered.
+constexpr bool AnswersAreReplies() {
+    for (const CodeInfo& c : kCodes)
+        if (c.answers && !(c.request && c.reply)) return false;
+    return true;
+}
+static_assert(AnswersAreReplies(), "a row of kCodes answers what it does not reply to");
 
 }  // namespace wire::codes

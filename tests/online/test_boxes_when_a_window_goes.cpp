@@ -19,7 +19,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -85,9 +84,7 @@ const Box kBoxes[] = {
     {"the online window's removal box",
      [](OnlineBoxes& t) {
          t.W()->AddListEntry(QStringLiteral("lstPlayers"), QStringLiteral("Aldric"), 41);
-         auto* list = t.C<QListWidget>(QStringLiteral("lstPlayers"));
-         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                           list->visualItemRect(list->item(0)).center());
+         ClickRow(t.C<QListWidget>(QStringLiteral("lstPlayers")), 0);
          t.sentBefore = t.socket.sent.size();
          t.Click("cmdRemovePlayer");
      },

@@ -288,6 +288,46 @@ TEST_F(CharactersTest, TheTransferMarksTheCharacterOnDiskBeforeItsRecordGoesOut)
     }
 }
 
+// What may not go while a transfer is unsettled does not go either when the
+// data file cannot say whether one is: the line says what was not done.
+TEST_F(CharactersTest, ATransferStateTheFileCannotReadRefusesWithTheLineOfWhatWasAsked) {
+    CurrentPlayer() = FixtureCharacter(db());
+    LogIn();
+    Online().UploadWarn = num::True;
+    const auto unreadable = [this](bool on) {
+        db().Conn().Execute(on ? QStringLiteral("ALTER TABLE Player RENAME TO PlayerAway")
+                               : QStringLiteral("ALTER TABLE PlayerAway RENAME TO Player"));
+    };
+    const struct {
+        const char* what;
+        void (CharactersCore::*click)();
+        QString line;  // after the cause
+    } cases[] = {
+        {"an upload", &CharactersCore::cmdUpload_Click, QStringLiteral("nothing was sent.")},
+        {"a transfer", &CharactersCore::cmdTransfer_Click, QStringLiteral("nothing was sent.")},
+        {"the trading post", &CharactersCore::cmdShop_Click, QStringLiteral("the Online Trade Arena was not opened.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.page = 3;
+        const std::size_t before = socket.sent.size();
+        unreadable(true);
+        (Characters().*c.click)();
+        unreadable(false);
+        EXPECT_TRUE(view.lines.back().text.startsWith(QStringLiteral("The data file could not be read (")))
+            << view.lines.back().text.toStdString();
+        EXPECT_TRUE(view.lines.back().text.endsWith(QStringLiteral("): ") + c.line))
+            << view.lines.back().text.toStdString();
+        EXPECT_EQ(view.lines.back().color, Red);
+        EXPECT_EQ(socket.sent.size(), before);
+        EXPECT_EQ(view.page, 3);
+        EXPECT_FALSE(view.locked);
+    }
+    // Read again, the file says nothing waits: the trading post opens.
+    Characters().cmdShop_Click();
+    EXPECT_EQ(view.page, 5);
+}
+
 // The connection or the window ends before the answer: the character,
 // marked on disk, is unloaded, and the player is told how it is settled.
 TEST_F(CharactersTest, ATransferWhoseAnswerDoesNotComeUnloadsTheMarkedCharacter) {

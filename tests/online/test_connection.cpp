@@ -2,9 +2,13 @@
 // replies of the login and the account against a socket the test drives.
 #include "online_fakes.h"
 
+#include "protocol/codes.h"
 #include "support/scripted_boxes.h"
 
 #include <QTimer>
+#include <algorithm>
+
+namespace codes = wire::codes;
 
 namespace {
 const QString kCannot = QStringLiteral(
@@ -183,38 +187,45 @@ TEST_F(ConnectionTest, ARequestWhileNotConnectedIsRefusedWithALine) {
 TEST_F(ConnectionTest, ThePeersCloseEndsTheSessionButTheProgramsOwnCloseOnlyDisconnects) {
     // A server that ends the connection on purpose says why first; one that
     // goes without a word, or while a request waits for its answer, was
-    // lost, whatever it said before.
+    // lost, whatever it said before. A line said in a chat room waits for
+    // none: the server sends it to the room's other members only.
     const QString lost = QStringLiteral("The connection to the server was lost.");
+    const QString closed = QStringLiteral("Connection closed successfully.");
+    const QByteArray elsewhere = "0|You have logged in from another place.|EOF|";
     const struct {
         const char* what;
-        std::vector<QByteArray> before;  // what the server sent first
-        bool asking;                     // a request waits for its answer
+        std::vector<int> asked;          // requests sent first
+        std::vector<QByteArray> before;  // what the server sent then
         QString line;
         Int32 color;
     } cases[] = {
-        {"without a word", {}, false, lost, online::Red},
-        {"after a reply", {"4|#S|wren|w@x.org|Wren|31|x|bio|x|today|EOF|"}, false, lost, online::Red},
-        {"after a notice", {"0|You have logged in from another place.|EOF|"}, false,
-         QStringLiteral("Connection closed successfully."), online::White},
-        {"after a notice, a request waiting", {"0|You have logged in from another place.|EOF|"}, true, lost,
+        {"without a word", {}, {}, lost, online::Red},
+        {"after a reply", {}, {"4|#S|wren|w@x.org|Wren|31|x|bio|x|today|EOF|"}, lost, online::Red},
+        {"after a notice", {}, {elsewhere}, closed, online::White},
+        {"after a notice, a request waiting", {codes::kUserCharacters}, {elsewhere}, lost, online::Red},
+        {"after a notice, having said a chat line", {codes::kChatLine}, {elsewhere}, closed, online::White},
+        {"a notice, then a reply", {}, {"0|Welcome.|EOF|", "4|#S|wren|w@x.org|Wren|31|x|bio|x|today|EOF|"}, lost,
          online::Red},
-        {"a notice, then a reply", {"0|Welcome.|EOF|", "4|#S|wren|w@x.org|Wren|31|x|bio|x|today|EOF|"}, false, lost,
-         online::Red},
+        // The server read no login: it says why it closes, and the key is
+        // not to blame. The login still waits for its answer.
+        {"a notice while the login is on its way", {codes::kLogin},
+         {"0|You did not log in in time; please connect again.|EOF|"}, lost, online::Red},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         socket.state = ISocketControl::kConnected;
-        LoggedIn = num::True;
+        const bool loggingIn = std::find(c.asked.begin(), c.asked.end(), codes::kLogin) != c.asked.end();
+        LoggedIn = loggingIn ? num::False : num::True;
         SessionKey = key;
+        for (int code : c.asked) {
+            ASSERT_TRUE(Online().Send_Request(code, {QStringLiteral("x")}));
+        }
         for (const QByteArray& m : c.before) {
             if (!m.startsWith("0|")) {
                 ASSERT_TRUE(Online().Send_Request(4, {}));
             }
             socket.Arrive(Scrambled(key, m));
-        }
-        if (c.asking) {
-            ASSERT_TRUE(Online().Send_Request(6, {}));
         }
         view.lines.clear();
         socket.PeerClosed();

@@ -9,6 +9,7 @@
 #include "online/onlinesettings.h"
 #include "online/uploadcore.h"
 #include "online/tradecore.h"
+#include "protocol/codes.h"
 #include "silent_server.h"
 #include "support/scripted_boxes.h"
 #include "window_fixture.h"
@@ -22,6 +23,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+
+namespace codes = wire::codes;
 
 namespace {
 
@@ -63,7 +66,7 @@ protected:
         if (frmUpload::Exists()) W()->close();
         server.reset();
     }
-    void Type(int box, const QString& text) { C<QLineEdit>(QStringLiteral("txtInfo(%1)").arg(box))->setText(text); }
+    void Type(int box, const QString& text) { TypeKeys(C<QLineEdit>(QStringLiteral("txtInfo(%1)").arg(box)), text); }
     void SubmitLogin() {
         Click("cmdLogin");
         Type(6, QStringLiteral("wren"));
@@ -94,9 +97,8 @@ protected:
         fixture.Db().Player_Update(p);
         Click("cmdShop");
         ASSERT_NE(Post(), nullptr);
-        auto* inv = FindControl<QListWidget>(Post(), QStringLiteral("lstInv"));
-        inv->setCurrentRow(0);
-        FindControl<QLineEdit>(Post(), QStringLiteral("txtValue"))->setText(QStringLiteral("5"));
+        ClickRow(FindControl<QListWidget>(Post(), QStringLiteral("lstInv")), 0);
+        TypeKeys(FindControl<QLineEdit>(Post(), QStringLiteral("txtValue")), QStringLiteral("5"));
         LeftClick(PostSubmit());
     }
 };
@@ -108,13 +110,14 @@ TEST_F(DeadlineTest, EachRequestThatHoldsThePageEndsWithItsLineAtTheDeadline) {
         std::function<void()> ask;  // up to the request the server leaves unanswered
         int unanswered;
         QString line;
-        bool inPost;  // the line is the trading post's
+        bool holdsPages;  // the pages are locked until the answer
+        bool inPost;      // the line is the trading post's
         std::function<void()> then;
     };
     const Case cases[] = {
-        {"the login", [this] { SubmitLogin(); }, 1,
+        {"the login", [this] { SubmitLogin(); }, codes::kLogin,
          QStringLiteral("The server did not answer the login in time: you are not logged in. Please try again later."),
-         false,
+         false, false,
          [&, this] {
              EXPECT_TRUE(Log().endsWith(unloggedEnd)) << Log().toStdString();
              EXPECT_FALSE(Online().Is_Connected());
@@ -129,10 +132,10 @@ TEST_F(DeadlineTest, EachRequestThatHoldsThePageEndsWithItsLineAtTheDeadline) {
              Type(4, QStringLiteral("wren@example.org"));
              Click("cmdSubmitNew");
          },
-         2,
+         codes::kNewUser,
          QStringLiteral("The server did not answer the new user in time: it is not known whether the user was "
                         "created. Try to log in with it later."),
-         false,
+         false, false,
          [&, this] {
              EXPECT_TRUE(Log().endsWith(unloggedEnd)) << Log().toStdString();
              EXPECT_FALSE(Online().Is_Connected());
@@ -142,23 +145,23 @@ TEST_F(DeadlineTest, EachRequestThatHoldsThePageEndsWithItsLineAtTheDeadline) {
              LogIn();
              Click("cmdUpload");
          },
-         3,
+         codes::kUploadCharacter,
          QStringLiteral("The online server did not answer the upload: it is not known whether the character was "
                         "stored there. Upload it again later."),
-         false, [this] { EXPECT_TRUE(PagesOpen()); }},
+         true, false, [this] { EXPECT_TRUE(PagesOpen()); }},
         {"Upload for Transfer",
          [this] {
-             server->answers[37] = {QStringLiteral("#S")};
+             server->answers[codes::kTransferCheck] = {QStringLiteral("#S")};
              LogIn();
              Click("cmdTransfer");
              ASSERT_TRUE(WaitUntil([&] { return Log().contains(QStringLiteral("you may proceed.")); }));
              Click("cmdTransfer");
          },
-         36,
+         codes::kTransferUpload,
          QStringLiteral("The online server did not answer the transfer of Aldric in time. Aldric stays in the data "
                         "file, marked as sent, and cannot be played until its answer comes or your next login as "
                         "wren settles it."),
-         false,
+         true, false,
          [this] {
              EXPECT_TRUE(PagesOpen());
              EXPECT_TRUE(fixture.Db().TransferStateOf(CurrentPlayer()->PlayerNum())->Marked());
@@ -176,16 +179,17 @@ TEST_F(DeadlineTest, EachRequestThatHoldsThePageEndsWithItsLineAtTheDeadline) {
              LogIn();
              Click("cmdRetrieve");
          },
-         40,
+         codes::kTransferRetrieveKept,
          QStringLiteral("The online server did not answer the retrieval: nothing was received, and the character "
                         "stays waiting on the server. Retrieve it again later."),
-         false, [this] { EXPECT_TRUE(PagesOpen()); }},
+         false, false, [this] { EXPECT_TRUE(PagesOpen()); }},
         {"the listings a sale first asks for",
          [this] {
              LogIn();
              OfferClub();
          },
-         31, QStringLiteral("The online server did not send your listings in time: nothing was sold."), true,
+         codes::kTradeOwnListings,
+         QStringLiteral("The online server did not send your listings in time: nothing was sold."), false, true,
          [this] {
              EXPECT_TRUE(PostSubmit()->isEnabled());
              EXPECT_EQ(CurrentPlayer()->Inventory_Count(), 1);
@@ -193,14 +197,14 @@ TEST_F(DeadlineTest, EachRequestThatHoldsThePageEndsWithItsLineAtTheDeadline) {
          }},
         {"a sale",
          [this] {
-             server->answers[31] = {QStringLiteral("#S"), QStringLiteral("0")};
+             server->answers[codes::kTradeOwnListings] = {QStringLiteral("#S"), QStringLiteral("0")};
              LogIn();
              OfferClub();
          },
-         30,
+         codes::kTradeSubmit,
          QStringLiteral("The online server did not answer the sale in time: the item stays on offer until its "
                         "answer comes or your next visit to the trading post settles it."),
-         true,
+         false, true,
          [this] {
              EXPECT_TRUE(PostSubmit()->isEnabled());
              EXPECT_EQ(fixture.Db().Offered_Items(CurrentPlayer()).size(), 1u);
@@ -215,7 +219,7 @@ TEST_F(DeadlineTest, EachRequestThatHoldsThePageEndsWithItsLineAtTheDeadline) {
         const auto log = [&] { return c.inPost ? PostLog() : Log(); };
         EXPECT_FALSE(log().contains(c.line));
         // An upload and a transfer hold the pages, a sale the post's Submit.
-        EXPECT_EQ(PagesOpen(), c.unanswered != 3 && c.unanswered != 36);
+        EXPECT_EQ(PagesOpen(), !c.holdsPages);
         if (c.inPost) {
             EXPECT_FALSE(PostSubmit()->isEnabled());
         }

@@ -15,7 +15,6 @@
 
 #include <QLabel>
 #include <QListWidget>
-#include <QTest>
 
 namespace {
 
@@ -39,10 +38,6 @@ protected:
     QWidget* OpenList() {
         LeftClick(FindControl<QPushButton>(frmMain::Instance(), QStringLiteral("cmdLoad")));
         return FindWindow(QStringLiteral("frmCharacterLoad"));
-    }
-    static void ClickRow(QListWidget* list, int row) {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          list->visualItemRect(list->item(row)).center());
     }
     static QStringList Rows(QWidget* list) {
         QStringList rows;

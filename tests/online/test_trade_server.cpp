@@ -168,7 +168,6 @@ TEST_F(TradeServerTest, TheServersCloseClosesThePostAndKeepsAPendingSaleOnOffer)
 }
 }  // namespace
 
-#include <QMouseEvent>
 #include <QTcpServer>
 #include <memory>
 #include <sys/socket.h>
@@ -231,15 +230,6 @@ private:
     QTcpSocket* server_ = nullptr;
 };
 
-// A player's click on a list's row.
-void ClickRow(QListWidget* list, int row) {
-    QWidget* v = list->viewport();
-    const QPointF at = list->visualItemRect(list->item(row)).center();
-    QMouseEvent down(QEvent::MouseButtonPress, at, v->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(v, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, v->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(v, &up);
-}
 int RowOf(QListWidget* list, const QString& text) {
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->text() == text) return i;

@@ -13,7 +13,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,7 +111,7 @@ TEST_F(CharListTest, ACharacterWaitingForItsTransferIsListedWithWhyAndNotLoaded)
     auto* list = List(w);
     EXPECT_EQ(Rows(list), (QStringList{QStringLiteral("Bo\t7 #1"),
                                        QStringLiteral("Cy\t2 (waiting for the online server to confirm its transfer) #2")}));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(1)).center());
+    ClickRow(list, 1);
     // Both shown whole: the row within the list (its level column at the
     // tab stop of 120 dialog units), the reason on the line under it.
     const QFontMetrics fm(list->font());
@@ -138,15 +137,10 @@ TEST_F(CharListTest, ACharacterWaitingForItsTransferIsListedWithWhyAndNotLoaded)
     // Settled (the server never stored it): it loads as any other.
     ASSERT_TRUE(fixture.Db().UnmarkTransfer(cy, QString(64, QLatin1Char('a'))));
     qobject_cast<frmCharacterLoad*>(w)->Fill_Character_List();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(1)).center());
+    ClickRow(list, 1);
     LeftClick(FindControl<QPushButton>(w, QStringLiteral("cmdLoad")));
     EXPECT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(CurrentPlayer()->PlayerName(), QStringLiteral("Cy"));
-}
-
-// A player's click on a row of the list.
-void ClickRow(QListWidget* list, int row) {
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(row)).center());
 }
 
 QByteArray FileBytes(const QString& path) {

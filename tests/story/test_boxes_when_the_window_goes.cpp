@@ -93,13 +93,7 @@ void WhenModalIs(std::function<bool(QWidget*)> which, std::function<void(QWidget
     timer->start();
 }
 
-// A player's click on a row of a list and on a tab of a tab control.
-void ClickRow(QListWidget* list, int row) {
-    QListWidgetItem* item = list->item(row);
-    ASSERT_NE(item, nullptr);
-    const QPoint at = list->visualItemRect(item).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-}
+// A player's click on a tab of a tab control.
 void ClickTab(QTabWidget* tabs, int index) {
     QTabBar* bar = tabs->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());

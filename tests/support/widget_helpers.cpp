@@ -62,6 +62,20 @@ void LeftClick(QWidget* w) {
     }
 }
 
+void ClickRow(QListWidget* list, int row) {
+    QListWidgetItem* item = list->item(row);
+    if (!item) {
+        ADD_FAILURE() << list->objectName().toStdString() << " has no row " << row;
+        return;
+    }
+    QWidget* v = list->viewport();
+    const QPointF at = list->visualItemRect(item).center();
+    QMouseEvent down(QEvent::MouseButtonPress, at, v->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, v->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(v, &up);
+}
+
 int TitleNeeds(const QString& title) {
     QFont bold = QApplication::font("QMdiSubWindowTitleBar");
     bold.setBold(true);

@@ -3,6 +3,7 @@
 #include "support/hang_limit.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QWidget>
 #include <functional>
 
@@ -26,6 +27,8 @@ void WhenModal(std::function<void(QWidget* modal)> action, int timeoutMs = kHang
 void TypeKeys(QWidget* w, const QString& text);
 // A player's left click in the middle of a control.
 void LeftClick(QWidget* w);
+// A player's click on a list's row.
+void ClickRow(QListWidget* list, int row);
 
 // The least width a title bar needs to show `title` whole: the title in
 // bold beside the window manager's icon and three buttons.
