@@ -1469,6 +1469,13 @@ TEST_F(PlayerStoreTest, EverySaveIsOneCommitTheFirstOfAStoreJustOpenedToo) {
     }
 }
 
+// The engine takes this only before it starts: set with this file's values,
+// before main, while no connection of this program has opened. A connection
+// that keeps its temporary files on disk then writes a statement's copies
+// there at once, where the count below sees them; every other connection
+// keeps them in memory as in the game.
+const bool kStatementJournalsShown = filelayer::ShowStatementJournals();
+
 // Counts the pages the engine copies aside for a statement, so that the
 // statement alone could be undone, on the connections opened after it that
 // keep their temporary files on disk.
@@ -1495,6 +1502,7 @@ public:
 // character's first save cost half as much again as its rows. A statement
 // that may abort after writing some of its rows is the kind that makes them.
 TEST_F(PlayerStoreTest, NoSaveCopiesPagesAsideForOneOfItsStatements) {
+    ASSERT_TRUE(kStatementJournalsShown);
     StatementCopies copies;
     using Hero = std::shared_ptr<clsPlayer>;
     struct Case {
