@@ -97,7 +97,7 @@ QString Unreadable(const QString& subject, bool plural, const QVariant& v, const
 
 QString Unreadable(const char* what, const QVariant& v, const char* wanted) {
     const QLatin1String words(what);
-    return Unreadable(QStringLiteral("its ") + words, wire::IsOrAre(words) == QLatin1String("are"), v, wanted);
+    return Unreadable(QStringLiteral("its ") + words, wire::IsPlural(words), v, wanted);
 }
 
 std::optional<qint64> WholeNumberIn(const QVariant& v, const QString& subject, bool plural, QString* why) {
@@ -121,7 +121,7 @@ std::optional<qint64> WholeNumberIn(const QVariant& v, const QString& subject, b
 
 std::optional<qint64> WholeNumberIn(const QVariant& v, const char* what, QString* why) {
     const QLatin1String words(what);
-    return WholeNumberIn(v, QStringLiteral("its ") + words, wire::IsOrAre(words) == QLatin1String("are"), why);
+    return WholeNumberIn(v, QStringLiteral("its ") + words, wire::IsPlural(words), why);
 }
 }  // namespace bmdb
 
