@@ -113,7 +113,7 @@ std::optional<qint64> WholeNumberIn(const QVariant& v, const QString& subject, b
     // Far beyond every field: no check needs to see more of it.
     constexpr double kWidest = 9.0e15;
     if (std::fabs(d) > kWidest) {
-        *why = Unreadable(subject, plural, v, "too large a number");
+        *why = Unreadable(subject, plural, v, d < 0 ? "too small a number" : "too large a number");
         return std::nullopt;
     }
     return static_cast<qint64>(num::RoundHalfEven(d));

@@ -201,7 +201,9 @@ std::vector<Int32> clsBMDB::Player_Settings_Load(Int32 PlayerNum, QString* unrea
                 why = bmdb::Unreadable(subject(i), false, v, "neither True nor False");
             }
         } else if (const auto n = bmdb::WholeNumberIn(v, subject(i), false, &why)) {
-            if (*n < std::numeric_limits<Int32>::min() || *n > std::numeric_limits<Int32>::max())
+            if (*n < std::numeric_limits<Int32>::min())
+                why = bmdb::Unreadable(subject(i), false, v, "too small a number");
+            else if (*n > std::numeric_limits<Int32>::max())
                 why = bmdb::Unreadable(subject(i), false, v, "too large a number");
             else
                 out[i] = static_cast<Int32>(*n);
