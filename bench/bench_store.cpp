@@ -447,17 +447,24 @@ public:
     DiskCounts now;
 };
 
-// Counts for every connection opened after the first call.
+// The count a DiskWatch keeps.
 DiskCount& Disk() {
     static DiskCount count;
-    static const bool watching = [] {
-        filelayer::Install();
-        filelayer::AddWatcher(&count);
-        return true;
-    }();
-    (void)watching;
     return count;
 }
+
+// While it is in place, Disk() counts for every connection opened since it
+// was made; the rest of the bench runs without the count.
+class DiskWatch {
+public:
+    DiskWatch() {
+        filelayer::Install();
+        filelayer::AddWatcher(&Disk());
+    }
+    ~DiskWatch() { filelayer::RemoveWatcher(&Disk()); }
+    DiskWatch(const DiskWatch&) = delete;
+    DiskWatch& operator=(const DiskWatch&) = delete;
+};
 
 // What a save sent towards the disk: its statements (reads included), the
 // pages the engine wrote to the data file, its commits, and the writes and
@@ -822,7 +829,7 @@ void BenchSave(clsBMDB& shipped) {
     if (qEnvironmentVariable("BM_BENCH_STORE_ONLY") == QLatin1String("maps")) return;
     constexpr double kOpenGoal = 1.2, kFlatOpenGoal = 1.2, kLoadGoal = 1.5, kSaveGoal = 1.5;
     // Every connection opened from here on counts what it sends to the disk.
-    Disk();
+    const DiskWatch watch;
     QFileInfo info(shipped.DBPath());
     const QString path = info.dir().filePath(QStringLiteral("bmdat-characters.tlm"));
     QFile::remove(path);

@@ -3,7 +3,6 @@
 #include "datastore/recordset.h"
 #include "model/random.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -27,12 +26,4 @@ QString Unreadable(const char* what, const QVariant& v, const char* wanted);
 // nothing (why in words) when the cell holds no number.
 std::optional<qint64> WholeNumberIn(const QVariant& v, const QString& subject, bool plural, QString* why);
 std::optional<qint64> WholeNumberIn(const QVariant& v, const char* what, QString* why);
-
-// A stored text as a player reads it: bytes that are no UTF-8 are those of
-// the Windows code page, and a control character other than a line break
-// or a tab shows as the replacement character.
-QString StoredText(const QByteArray& bytes);
-// True when a text read from the file may have lost what its bytes say
-// (they were no UTF-8) or holds a control character StoredText replaces.
-bool NeedsStoredText(const QString& read);
 }  // namespace bmdb

@@ -36,6 +36,24 @@ Int32 NotOffered(Connection& conn, Int32 next) {
     return named >= next ? num::Add32(static_cast<Int32>(named), 1) : next;
 }
 
+// True when a text read from the file may have lost what its bytes say
+// (they were no UTF-8) or holds a control character StoredText replaces.
+bool NeedsStoredText(const QString& read) {
+    return read.contains(QChar::ReplacementCharacter) || !wire::IsTypedText(read);
+}
+
+// A stored text as a player reads it: bytes that are no UTF-8 are those of
+// the Windows code page, and a control character other than a line break
+// or a tab shows as the replacement character.
+QString StoredText(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) text = wire::FromWire(bytes);
+    for (QChar& ch : text)
+        if (!wire::IsTypedText(QStringView(&ch, 1))) ch = QChar::ReplacementCharacter;
+    return text;
+}
+
 // Collects the boxes that would have been shown while it is in place: a
 // received character that does not load is refused instead of reported,
 // and the items of a character that cannot be read are told in one box.
@@ -79,7 +97,7 @@ QString Unreadable(const QString& subject, bool plural, const QVariant& v, const
 
 QString Unreadable(const char* what, const QVariant& v, const char* wanted) {
     const QLatin1String words(what);
-    return Unreadable(QStringLiteral("its ") + words, wire::IsOrAre(words) == QLatin1String("are"), v, wanted);
+    return Unreadable(QStringLiteral("its ") + words, wire::IsPlural(words), v, wanted);
 }
 
 std::optional<qint64> WholeNumberIn(const QVariant& v, const QString& subject, bool plural, QString* why) {
@@ -95,7 +113,7 @@ std::optional<qint64> WholeNumberIn(const QVariant& v, const QString& subject, b
     // Far beyond every field: no check needs to see more of it.
     constexpr double kWidest = 9.0e15;
     if (std::fabs(d) > kWidest) {
-        *why = Unreadable(subject, plural, v, "too large a number");
+        *why = Unreadable(subject, plural, v, d < 0 ? "too small a number" : "too large a number");
         return std::nullopt;
     }
     return static_cast<qint64>(num::RoundHalfEven(d));
@@ -103,26 +121,7 @@ std::optional<qint64> WholeNumberIn(const QVariant& v, const QString& subject, b
 
 std::optional<qint64> WholeNumberIn(const QVariant& v, const char* what, QString* why) {
     const QLatin1String words(what);
-    return WholeNumberIn(v, QStringLiteral("its ") + words, wire::IsOrAre(words) == QLatin1String("are"), why);
-}
-
-namespace {
-bool Kept(QChar ch) { return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char('\t'); }
-}  // namespace
-
-bool NeedsStoredText(const QString& read) {
-    for (const QChar ch : read)
-        if (ch == QChar::ReplacementCharacter || (ch.category() == QChar::Other_Control && !Kept(ch))) return true;
-    return false;
-}
-
-QString StoredText(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) text = wire::FromWire(bytes);
-    for (QChar& ch : text)
-        if (ch.category() == QChar::Other_Control && !Kept(ch)) ch = QChar::ReplacementCharacter;
-    return text;
+    return WholeNumberIn(v, QStringLiteral("its ") + words, wire::IsPlural(words), why);
 }
 }  // namespace bmdb
 
@@ -262,12 +261,12 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
             QString desc = conv::CStr(v("player_desc"));
             // Bytes that were no UTF-8 (the Windows code page of an older
             // file, a binary cell) are read again as they are.
-            if (bmdb::NeedsStoredText(desc)) {
+            if (NeedsStoredText(desc)) {
                 const QueryResult raw = conn_.Query(
                     QStringLiteral("SELECT hex(player_desc) FROM Player WHERE Player_Num = ? ORDER BY rowid LIMIT 1"),
                     {Player_Num});
                 if (!raw.rows.empty() && !raw.rows[0].isEmpty())
-                    desc = bmdb::StoredText(QByteArray::fromHex(raw.rows[0][0].toString().toLatin1()));
+                    desc = StoredText(QByteArray::fromHex(raw.rows[0][0].toString().toLatin1()));
             }
             p->SetPlayerDesc(desc);
         }

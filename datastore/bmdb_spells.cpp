@@ -1,6 +1,7 @@
 // Spells and the per-character interface settings.
 #include "datastore/bmdb.h"
 #include "datastore/bmdb_internal.h"
+#include "model/gamerules.h"
 #include "model/mdlpublic.h"
 #include "model/player.h"
 #include "model/spell.h"
@@ -177,13 +178,12 @@ std::vector<Int32> clsBMDB::Player_Settings_Load(Int32 PlayerNum, QString* unrea
     }
     const QStringList cols = Names("Spell_Setting_", 1, 5) + Names("Color_", 0, 7) + Names("Filter_", 1, 2) +
                              Names("Mantra", 1, 5);
-    static const char* const kMantras[] = {"Healing", "Attack", "Defense", "Berserk", "Speed"};
     const auto subject = [](int i) {
         if (i <= 5) return QStringLiteral("spell slot %1").arg(i);
         if (i <= 13) return QStringLiteral("message colour %1").arg(i - 5);
         if (i == 14) return QStringLiteral("the filter of the character's misses");
         if (i == 15) return QStringLiteral("the filter of the monsters' misses");
-        return QStringLiteral("the %1 mantra's chosen level").arg(QLatin1String(kMantras[i - 16]));
+        return QStringLiteral("the %1 mantra's chosen level").arg(QLatin1String(rules::MantraName(i - 16)));
     };
     for (int i = 1; i <= 20; ++i) {
         const QVariant v = rsPlayerSettings.Value(cols[i - 1]);
@@ -201,7 +201,9 @@ std::vector<Int32> clsBMDB::Player_Settings_Load(Int32 PlayerNum, QString* unrea
                 why = bmdb::Unreadable(subject(i), false, v, "neither True nor False");
             }
         } else if (const auto n = bmdb::WholeNumberIn(v, subject(i), false, &why)) {
-            if (*n < std::numeric_limits<Int32>::min() || *n > std::numeric_limits<Int32>::max())
+            if (*n < std::numeric_limits<Int32>::min())
+                why = bmdb::Unreadable(subject(i), false, v, "too small a number");
+            else if (*n > std::numeric_limits<Int32>::max())
                 why = bmdb::Unreadable(subject(i), false, v, "too large a number");
             else
                 out[i] = static_cast<Int32>(*n);

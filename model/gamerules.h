@@ -164,9 +164,14 @@ inline Int16 SkillCap(Int16 race, int skill) {
     return caps[RaceRow(race)][skill];
 }
 
-// The mantras (Healing, Attack, Defense, Berserk, Speed), numbered from 0;
-// each has a main button and a quick button kMantraCount further on.
+// The mantras, numbered from 0; each has a main button and a quick button
+// kMantraCount further on.
 inline constexpr int kMantraCount = 5;
+// A mantra's name as its quick button and a player's lines show it.
+inline const char* MantraName(int mantra) {
+    static constexpr const char* names[kMantraCount] = {"Healing", "Attack", "Defense", "Berserk", "Speed"};
+    return names[mantra];
+}
 // The highest trained maximum of each: the temple trains it while it is
 // below this.
 inline Int16 MantraTrainedMax(int mantra) {

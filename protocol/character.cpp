@@ -29,7 +29,7 @@ struct Bound {
 QString Outside(const Bound& b) {
     const QLatin1String what(b.what);
     return QStringLiteral("its %1 %2 %3, outside %4 to %5")
-        .arg(what, IsOrAre(what))
+        .arg(what, IsPlural(what) ? QStringLiteral("are") : QStringLiteral("is"))
         .arg(b.value)
         .arg(b.low)
         .arg(b.high);
@@ -181,12 +181,12 @@ std::optional<QString> SpellsFault(const std::vector<CharacterSpell>& spells) {
     return std::nullopt;
 }
 
-QString IsOrAre(QLatin1String what) {
+bool IsPlural(QLatin1String what) {
     // The words of the values a character holds that name more than one.
     static const char* const kPlural[] = {"hit points", "maximum hit points", "donations", "item's charges"};
     for (const char* plural : kPlural)
-        if (what == QLatin1String(plural)) return QStringLiteral("are");
-    return QStringLiteral("is");
+        if (what == QLatin1String(plural)) return true;
+    return false;
 }
 
 // ---- the two layouts -----------------------------------------------------------

@@ -70,9 +70,9 @@ std::optional<QString> CharacterFault(const Character& c, const ICharacterConten
 // each one's number and skill, and none known twice.
 std::optional<QString> SpellsFault(const std::vector<CharacterSpell>& spells);
 
-// "is" or "are", as the words that name a value take it: "its hit points
-// are -1", "its level is 0".
-QString IsOrAre(QLatin1String what);
+// True when the words that name a value name more than one, so that a
+// message says "its hit points are -1" but "its level is 0".
+bool IsPlural(QLatin1String what);
 
 // The upload record as the server receives it: fields[0] the code (3 or
 // 36), then fields 2 on up to the one before "EOF". Numbers are written as

@@ -19,8 +19,9 @@ void OnlineServer::Login(Client& client, const QStringList& f) {
     // Read as the first bytes of a connection are judged: a login that
     // would be closed in two pieces is closed whole.
     if (!OpeningRequestReads(f)) return Drop(client, QStringLiteral("malformed login"));
-    const auto onlineId = ParseNumber(f[4], 0, kInt32Max);
-    if (!onlineId) return Drop(client, QStringLiteral("malformed login"));
+    // Always a number: the reading above took the online id's digits
+    // within 32 bits.
+    const qint64 onlineId = *ParseNumber(f[4], 0, kInt32Max);
     if (client.userId) return Send(client, codes::kLogin, {QStringLiteral("#F"), QStringLiteral("Already logged in.")});
     const QString name = f[1];
     const QString password = f[2];
@@ -37,8 +38,8 @@ void OnlineServer::Login(Client& client, const QStringList& f) {
             if (++c.failedLogins >= kLoginAttempts) Drop(c, QStringLiteral("too many failed logins"));
             return;
         }
-        if (*onlineId != 0) {
-            const auto ch = store_.Character(*onlineId);
+        if (onlineId != 0) {
+            const auto ch = store_.Character(onlineId);
             if (!ch || ch->userId != user->id) {
                 Log(QStringLiteral("connection %1: login of %2 names a character not theirs").arg(c.id).arg(name));
                 return Send(c, codes::kLogin, {QStringLiteral("#F1"), QString::fromLatin1(choices::kForeignCharacter)});

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -46,9 +47,11 @@ bool VersionReads(QStringView f, bool whole) {
     return !whole || (part == 2 && digits > 0);
 }
 
-// The online id as the login takes it: digits within 32 bits. Every start
-// of such a number is one too, but for the empty one.
+// The online id as the login takes it: digits within 32 bits, no sign (a
+// "-" alone never reads, so neither may a whole "-0"). Every start of such
+// a number is one too, but for the empty one.
 bool NumberReads(QStringView f, bool whole) {
+    if (!std::all_of(f.begin(), f.end(), IsDigit)) return false;
     if (!whole && f.isEmpty()) return true;
     return wire::ParseNumber(f.toString(), 0, wire::kInt32Max).has_value();
 }

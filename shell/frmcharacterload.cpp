@@ -230,9 +230,12 @@ void frmCharacterLoad::cmdDelete_Click() {
     const int index = SelectedRow(lstChar);
     if (index < 0 || !GameDB) return;
     const Int32 number = mdlPublic::ItemData(lstChar->item(index));
-    const auto entry = EntryOf(number, RepeatOf(lstChar, index));
+    const int repeat = RepeatOf(lstChar, index);
+    const auto entry = EntryOf(number, repeat);
     // A later row of the loaded character's number is not the loaded one.
-    if (number == CurrentPlayer()->PlayerNum() && !(entry && entry->Repeat > 0)) {
+    // A row the file no longer holds as listed is taken for it: a deletion
+    // by its number could take the loaded character's rows.
+    if (number == CurrentPlayer()->PlayerNum() && (repeat == 0 || !entry)) {
         MsgBox(QStringLiteral("Cannot delete the loaded character."), box::Buttons::OkOnly, kDeleteTitle);
         return;
     }

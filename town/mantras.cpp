@@ -11,8 +11,8 @@
 
 namespace {
 
+// Each mantra's chosen level, maximum and flag, numbered as the mantras.
 struct MantraRow {
-    const char* name;  // the quick button reads "<name> On" / "<name> Off"
     Int32 (clsPlayer::*level)() const;
     void (*setLevel)(clsPlayer&, Int32);
     Int16 (clsPlayer::*max)() const;
@@ -20,15 +20,15 @@ struct MantraRow {
 };
 
 const MantraRow kMantras[] = {
-    {"Healing", &clsPlayer::Mantra1, [](clsPlayer& p, Int32 v) { p.SetMantra1(v); }, &clsPlayer::Mantra1Max,
+    {&clsPlayer::Mantra1, [](clsPlayer& p, Int32 v) { p.SetMantra1(v); }, &clsPlayer::Mantra1Max,
      [](AdventureCore& c, bool on) { c.HealingOn = on; }},
-    {"Attack", &clsPlayer::Mantra2, [](clsPlayer& p, Int32 v) { p.SetMantra2(v); }, &clsPlayer::Mantra2Max,
+    {&clsPlayer::Mantra2, [](clsPlayer& p, Int32 v) { p.SetMantra2(v); }, &clsPlayer::Mantra2Max,
      [](AdventureCore& c, bool on) { c.AttackOn = on; }},
-    {"Defense", &clsPlayer::Mantra3, [](clsPlayer& p, Int32 v) { p.SetMantra3(v); }, &clsPlayer::Mantra3Max,
+    {&clsPlayer::Mantra3, [](clsPlayer& p, Int32 v) { p.SetMantra3(v); }, &clsPlayer::Mantra3Max,
      [](AdventureCore& c, bool on) { c.DefenseOn = on; }},
-    {"Berserk", &clsPlayer::Mantra4, [](clsPlayer& p, Int32 v) { p.SetMantra4(v); }, &clsPlayer::Mantra4Max,
+    {&clsPlayer::Mantra4, [](clsPlayer& p, Int32 v) { p.SetMantra4(v); }, &clsPlayer::Mantra4Max,
      [](AdventureCore& c, bool on) { c.BerserkOn = on; }},
-    {"Speed", &clsPlayer::Mantra5, [](clsPlayer& p, Int32 v) { p.SetMantra5(v); }, &clsPlayer::Mantra5Max,
+    {&clsPlayer::Mantra5, [](clsPlayer& p, Int32 v) { p.SetMantra5(v); }, &clsPlayer::Mantra5Max,
      [](AdventureCore& c, bool on) { c.SpeedOn = num::Flag(on); }},
 };
 
@@ -50,8 +50,9 @@ void MagicCore::Set_Mantra_State(Int16 Index, bool on) {
     const QString state = on ? QStringLiteral("On") : QStringLiteral("Off");
     core.Controls().SetCaption(Ctl(kMantra, Index), state);
     m.setFlag(core, on);
+    // The quick button reads "<name> On" / "<name> Off".
     core.Controls().SetCaption(Ctl(kMantra, Index + rules::kMantraCount),
-                               QString::fromLatin1(m.name) + QLatin1Char(' ') + state);
+                               QLatin1String(rules::MantraName(Index)) + QLatin1Char(' ') + state);
     core.Set_Mantra_Indicator(Index, on ? num::False : num::True);
 }
 

@@ -671,6 +671,7 @@ TEST_F(PlayerStoreTest, TheStoredCharactersNameEveryDamagedRowAndListTheRest) {
         {"Level = ' '", "?", "its level is empty"},
         {"Exp = 'lots'", "12", "its experience holds \"lots\", which is no number"},
         {"Gold = 1e300", "12", "its gold holds \"1e+300\", which is too large a number"},
+        {"Gold = -1e300", "12", "its gold holds \"-1e+300\", which is too small a number"},
         {"Gold = 3000000000", "12", "its gold is 3000000000, outside 0 to 2147483647"},
         {"Race = 7", "12", "its race is 7, outside 0 to 4"},
         {"Hardcore = 'perhaps'", "12", "its hardcore mark holds \"perhaps\", which is neither True nor False"},
@@ -919,6 +920,8 @@ TEST_F(PlayerStoreTest, SettingsCellsThatCannotBeReadCountAsEmptyAndAreNamed) {
         {"Color_2 = 'abc'", {{8, -1}}, "message colour 3 holds \"abc\", which is no number"},
         {"Spell_Setting_2 = ''", {{2, -1}}, "spell slot 2 is empty"},
         {"Spell_Setting_4 = 5000000000", {{4, -1}}, "spell slot 4 holds \"5000000000\", which is too large a number"},
+        {"Mantra5 = -5000000000", {{20, -1}},
+         "the Speed mantra's chosen level holds \"-5000000000\", which is too small a number"},
         {"Filter_2 = 'perhaps'", {{15, 0}},
          "the filter of the monsters' misses holds \"perhaps\", which is neither True nor False"},
         {"Mantra3 = 'x', Color_0 = 'y'", {{6, -1}, {18, -1}}, "message colour 1 holds \"y\", which is no number"},
@@ -1469,6 +1472,13 @@ TEST_F(PlayerStoreTest, EverySaveIsOneCommitTheFirstOfAStoreJustOpenedToo) {
     }
 }
 
+// The engine takes this only before it starts: set with this file's values,
+// before main, while no connection of this program has opened. A connection
+// that keeps its temporary files on disk then writes a statement's copies
+// there at once, where the count below sees them; every other connection
+// keeps them in memory as in the game.
+const bool kStatementJournalsShown = filelayer::ShowStatementJournals();
+
 // Counts the pages the engine copies aside for a statement, so that the
 // statement alone could be undone, on the connections opened after it that
 // keep their temporary files on disk.
@@ -1495,6 +1505,7 @@ public:
 // character's first save cost half as much again as its rows. A statement
 // that may abort after writing some of its rows is the kind that makes them.
 TEST_F(PlayerStoreTest, NoSaveCopiesPagesAsideForOneOfItsStatements) {
+    ASSERT_TRUE(kStatementJournalsShown);
     StatementCopies copies;
     using Hero = std::shared_ptr<clsPlayer>;
     struct Case {

@@ -119,6 +119,7 @@ const struct Opening {
     {"a login of a character whose name ends in EOF", 1, {"wren", "secret1", "1.1.5", "0", "HeroEOF"}, true},
     {"a login with the highest online id", 1, {"wren", "secret1", "1.1.5", "2147483647", "Hero"}, true},
     {"a login with a negative online id", 1, {"wren", "secret1", "1.1.5", "-5", "Hero"}, false},
+    {"a login whose online id is minus nought", 1, {"wren", "secret1", "1.1.5", "-0", "Hero"}, false},
     {"a login with an online id past 32 bits", 1, {"wren", "secret1", "1.1.5", "2147483648", "Hero"}, false},
     {"a login with a version of letters", 1, {"wren", "secret1", "1.x.5", "0", "Hero"}, false},
     {"a login with a version of two numbers", 1, {"wren", "secret1", "1.1", "0", "Hero"}, false},

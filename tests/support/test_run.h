@@ -3,7 +3,6 @@
 // layer's program-wide state (the injectable services included) put back
 // between tests. App is the application object the program's tests need:
 // QCoreApplication for the rules, QApplication where windows open.
-#include "datastore/filelayer.h"
 #include "model/programstate.h"
 
 #include <QStandardPaths>
@@ -21,10 +20,6 @@ class ResetProgramState : public ::testing::EmptyTestEventListener {
 template <typename App>
 int Run(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Before the database engine starts: a test can count the pages a
-    // statement copies aside, on a connection of its own that keeps its
-    // temporary files on disk; every other connection works as in the game.
-    filelayer::ShowStatementJournals();
     // Settings and runtime files of tests never reach the player's own.
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir runtime;
