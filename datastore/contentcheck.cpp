@@ -767,8 +767,10 @@ private:
     // may be of any template with any two attributes, the same one twice too
     // (a stored or traded item names them by number), so the largest parts
     // together must still be a worth the game takes. Every part is 0 or
-    // more (its own rule), so the smallest sum is never below 0.
+    // more (its own rule), so the smallest sum is never below 0. A table
+    // that lacks a column is left out (its missing columns are told).
     void ItemFaults() {
+        if (!Read(QStringLiteral("Attribute"))) return;
         const auto& atts = Column(QStringLiteral("Attribute"), QStringLiteral("Att_Num"));
         const auto& attWorths = Column(QStringLiteral("Attribute"), QStringLiteral("Worth"));
         if (atts.empty() || attWorths.size() != atts.size()) return;
@@ -784,7 +786,7 @@ private:
                        .arg(high)
                        .arg(2 * high)
                        .arg(most)));
-        } else {
+        } else if (Read(QStringLiteral("Item_Type"))) {
             const auto& types = Column(QStringLiteral("Item_Type"), QStringLiteral("Type_Num"));
             const auto& typeWorths = Column(QStringLiteral("Item_Type"), QStringLiteral("Worth"));
             for (std::size_t t = 0; t < types.size() && t < typeWorths.size(); ++t) {
@@ -800,7 +802,7 @@ private:
                            .arg(most)));
             }
         }
-        BonusFaults(atts);
+        if (Read(QStringLiteral("Effects")) && Read(QStringLiteral("Stat"))) BonusFaults(atts);
     }
 
     static QString TooFar(qint64 sum) { return sum < 0 ? QStringLiteral("too small") : QStringLiteral("too large"); }

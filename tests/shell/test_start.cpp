@@ -290,6 +290,7 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
         const char* name;
         QStringList damage;
         QString says;
+        bool alone = false;  // the box tells these faults and no other
     };
     const auto loose = [](const char* table, const QString& sql) {
         return WithoutNotNull(QString::fromLatin1(table)) << sql;
@@ -429,6 +430,10 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
                          "Effect_Msg FROM Spells"),
           QStringLiteral("DROP TABLE Spells"), QStringLiteral("ALTER TABLE s RENAME TO Spells")},
          "Table Spells lacks the column Delay, which the game reads."},
+        {"a column missing of the table the items' bonuses are named by",
+         {QStringLiteral("CREATE TABLE s AS SELECT Stat_Num FROM Stat"), QStringLiteral("DROP TABLE Stat"),
+          QStringLiteral("ALTER TABLE s RENAME TO Stat")},
+         "Table Stat lacks the column Stat_Name, which the game reads.", true},
         {"a script row of an act that is none",
          {QStringLiteral("UPDATE NPC_Script SET Act = 7 WHERE Script_Num = 10")},
          at("NPC_Script", 1, "Script_Num 10", "Act") + "holds 7, where the game knows only 1 to 2."},
@@ -469,6 +474,10 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
         // A plain sentence first, the details after it.
         EXPECT_TRUE(text.startsWith(kDamagedContent)) << text.toStdString();
         EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+        if (c.alone) {
+            EXPECT_TRUE(text.contains(kDamagedContent + c.says + QStringLiteral("\n\nThe data file ")))
+                << text.toStdString();
+        }
         EXPECT_TRUE(text.contains(QStringLiteral("The data file %1 has been left as it is.")
                                       .arg(QDir::toNativeSeparators(damaged.Path()))))
             << text.toStdString();

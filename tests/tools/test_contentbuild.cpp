@@ -382,6 +382,22 @@ TEST_F(BuildTest, TheGameDataTargetMendsAFileNewerThanItsSources) {
     cmake({QStringLiteral("--build"), build, QStringLiteral("--target"), QStringLiteral("gamedata")});
     EXPECT_EQ(Read(data).stats, stats);
 
+    // A content table that lost a column the game reads (here the one the
+    // items' bonuses are named by) is written again with it.
+    {
+        Connection c;
+        c.Open(data, dbsettings::DatabasePassword());
+        c.Execute(QStringLiteral("CREATE TABLE s AS SELECT Stat_Num FROM Stat"));
+        c.Execute(QStringLiteral("DROP TABLE Stat"));
+        c.Execute(QStringLiteral("ALTER TABLE s RENAME TO Stat"));
+    }
+    cmake({QStringLiteral("--build"), build, QStringLiteral("--target"), QStringLiteral("gamedata")});
+    {
+        Connection c;
+        c.Open(data, dbsettings::DatabasePassword());
+        EXPECT_EQ(c.Query(QStringLiteral("SELECT count(Stat_Name) FROM Stat")).rows.at(0).at(0).toInt(), stats);
+    }
+
     // A file that holds the content is left as it is.
     const QByteArray built = Bytes(data);
     const QString quiet =
