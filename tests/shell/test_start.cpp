@@ -445,6 +445,11 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
          {QStringLiteral("UPDATE NPC_Step SET Action = 'say' WHERE Script_Num = 10 AND Step = 1")},
          at("NPC_Step", 1, "Script_Num 10, Step 1", "Action") +
              "holds the text \"say\", where the game needs a whole number."},
+        {"the village rooms' descriptions of a dungeon empty, told as no lack of a village room",
+         {QStringLiteral("UPDATE Rooms SET Description = '' WHERE Room_Num IN (101, 102)")},
+         at("Rooms", 1, "Room_Num 101", "Description") + "is empty, where the game needs a text.\n" +
+             at("Rooms", 2, "Room_Num 102", "Description") + "is empty, where the game needs a text.",
+         true},
         {"a creature called up at level 0",
          {QStringLiteral("UPDATE NPC_Step SET Level = 0 WHERE Script_Num = 370 AND Step = 2")},
          at("NPC_Step", 133, "Script_Num 370, Step 2", "Level") + "holds 0, where the game knows only 1 to 100."},
