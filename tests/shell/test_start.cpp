@@ -497,29 +497,46 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
 }
 
 // Content with many faults is still told in one box: its first three, each
-// on a line of its own, and how many more there are, which the content tool
-// tells in full.
+// on a line of its own, and how many more there are, which building the
+// content again replaces as well.
 TEST_F(StartTest, ManyFaultsAreToldInOneBoxByTheFirstFewAndTheirCount) {
-    FixtureDb damaged(ShippedDataFile(), {QStringLiteral("UPDATE Dungeon SET Name = '' WHERE Dungeon_Num <= 5")});
-    mdlMain::SetProgramFolder(QFileInfo(damaged.Path()).absolutePath());
-    QTimer licence;
-    QObject::connect(&licence, &QTimer::timeout, [] {
-        if (QWidget* m = QApplication::activeModalWidget()) m->close();
-    });
-    licence.start(10);
-    EXPECT_THROW(mdlMain::Main(), ProgramEnded);
-    ASSERT_EQ(boxes.Count(), 1u);
-    const QString text = boxes.Last().text;
-    QStringList told;
-    for (int d = 1; d <= 3; ++d)
-        told << QStringLiteral("In table Dungeon, row %1 (Dungeon_Num %1), column Name is empty, where the game needs "
-                               "a text.")
-                    .arg(d);
-    told << QStringLiteral("2 more faults of the content are not shown here; the content tool bmbuild tells every "
-                           "one.");
-    EXPECT_TRUE(text.startsWith(kDamagedContent + told.join(QLatin1Char('\n')) + QStringLiteral("\n\nThe data file ")))
-        << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("row 4"))) << text.toStdString();
+    struct Case {
+        int emptied;  // the dungeons whose names are emptied, from the first
+        const char* more;  // the line after the first three; none when there are no more
+    };
+    const Case cases[] = {
+        {5, "2 more faults of the content are not shown here; building the game content again, as told below, "
+            "replaces them with sound content."},
+        {4, "1 more fault of the content is not shown here; building the game content again, as told below, "
+            "replaces it with sound content."},
+        {3, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.emptied);
+        FixtureDb damaged(ShippedDataFile(),
+                          {QStringLiteral("UPDATE Dungeon SET Name = '' WHERE Dungeon_Num <= %1").arg(c.emptied)});
+        mdlMain::SetProgramFolder(QFileInfo(damaged.Path()).absolutePath());
+        boxes.Clear();
+        QTimer licence;
+        QObject::connect(&licence, &QTimer::timeout, [] {
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        licence.start(10);
+        EXPECT_THROW(mdlMain::Main(), ProgramEnded);
+        ASSERT_EQ(boxes.Count(), 1u);
+        const QString text = boxes.Last().text;
+        QStringList told;
+        for (int d = 1; d <= 3; ++d)
+            told << QStringLiteral("In table Dungeon, row %1 (Dungeon_Num %1), column Name is empty, where the game "
+                                   "needs a text.")
+                        .arg(d);
+        if (c.more) told << QString::fromLatin1(c.more);
+        EXPECT_TRUE(
+            text.startsWith(kDamagedContent + told.join(QLatin1Char('\n')) + QStringLiteral("\n\nThe data file ")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("row 4"))) << text.toStdString();
+        mdlMain::Shutdown();
+    }
 }
 
 // However the main menu fails to come up after "I Accept" (here a dungeon's
