@@ -29,7 +29,7 @@ namespace {
 // The rules the column types do not say.
 enum class RuleKind {
     Codes,  // the value lies within lo to hi; a Null reads as 0, as the readers take it
-    Grows,  // the value times `growth` of the row's level still fits `field` (a monster's figure)
+    Grows,  // the value times `growth` of the row's level lies within lo to hi (a monster's figures and what it gives)
     Names,  // the value is the key of a row of `target`; a Null names nothing
     OneOf,  // the value is one `holds` says yes to (a story event)
     NoBar,  // the text holds no "|": the game lists such names with "|" between them
@@ -41,15 +41,14 @@ struct Rule {
     RuleKind kind;
     double lo = 0, hi = 0;
     double (*growth)(double level) = nullptr;
-    ColumnKind field = ColumnKind::Whole32;
     const char* target = nullptr;
     const char* targetColumn = nullptr;
     // The rule holds only in rows whose `when` column holds `whenValue`.
     const char* when = nullptr;
     qint64 whenValue = 0;
     // An amount (what is paid or worth) rather than a code: what it is. A
-    // growing amount is held to 0 to rules::kMostOnePayment at its level
-    // rather than to its field.
+    // growing amount is held to its bounds as it is, where a figure is
+    // first rounded as the store rounds it into its field.
     const char* as = nullptr;
     bool (*holds)(qint64 value) = nullptr;
 };
@@ -59,8 +58,15 @@ Rule Codes(const char* table, const char* column, double lo, double hi, const ch
     r.as = as;
     return r;
 }
-Rule Grows(const char* column, double (*growth)(double level), ColumnKind field, const char* as = nullptr) {
-    Rule r{"Monsters", column, RuleKind::Grows, 0, 0, growth, field};
+// A figure held to its field's range.
+Rule Grows(const char* column, double (*growth)(double level), ColumnKind field) {
+    const bool small = field == ColumnKind::Whole16;
+    return {"Monsters", column, RuleKind::Grows, small ? -32768.0 : -2147483648.0, small ? 32767.0 : 2147483647.0,
+            growth};
+}
+// What a monster gives, held to what one payment may be.
+Rule Gives(const char* column, double (*growth)(double level), const char* as) {
+    Rule r{"Monsters", column, RuleKind::Grows, 0, rules::kMostOnePayment, growth};
     r.as = as;
     return r;
 }
@@ -129,8 +135,8 @@ const std::vector<Rule>& Rules() {
             Grows("Damage", ByLevel, ColumnKind::Whole16),
             Grows("Amount", ByLevel, ColumnKind::Whole16),
             Grows("HP", ByLevel, ColumnKind::Whole32),
-            Grows("Gold", GoldAt, ColumnKind::Whole32, "a monster's gold"),
-            Grows("Exp", ExpAt, ColumnKind::Whole32, "a monster's experience"),
+            Gives("Gold", GoldAt, "a monster's gold"),
+            Gives("Exp", ExpAt, "a monster's experience"),
             Names("Monster_Dungeon", "Monster_Num", "Monsters", "Monster_Num"),
             Names("Monster_Dungeon", "Dungeon_Num", "Dungeon", "Dungeon_Num"),
             Codes("Rooms", "Room_Type", 1, 5),
@@ -142,13 +148,6 @@ const std::vector<Rule>& Rules() {
         return all;
     }();
     return rules;
-}
-
-// The top of what a rule holds a figure to: the most one payment gives for
-// an amount, else the field's range.
-double Ceiling(const Rule& r) {
-    if (r.as) return rules::kMostOnePayment;
-    return r.field == ColumnKind::Whole16 ? 32767.0 : 2147483647.0;
 }
 
 QString Shown(const QVariant& v) {
@@ -260,31 +259,22 @@ std::optional<QString> RuleFault(const Rule& r, const QVariant& v, const QSet<qi
     }
     case RuleKind::Grows: {
         const double grown = conv::ToDouble(v) * r.growth(level);
-        if (r.as) {
-            if (grown >= 0 && grown <= Ceiling(r)) return std::nullopt;
+        const double held = r.as ? grown : num::RoundHalfEven(grown);
+        if (held >= r.lo && held <= r.hi) return std::nullopt;
+        const QString bounds = QStringLiteral("%1 to %2").arg(static_cast<qint64>(r.lo)).arg(static_cast<qint64>(r.hi));
+        if (r.as)
             return QStringLiteral("holds %1, too %2: a monster made at level %3 would give %4, where the game takes "
-                                  "only 0 to %5 as %6")
+                                  "only %5 as %6")
                 .arg(Shown(v), grown < 0 ? QStringLiteral("small") : QStringLiteral("large"))
                 .arg(level)
                 .arg(grown, 0, 'f', 0)
-                .arg(rules::kMostOnePayment)
-                .arg(QLatin1String(r.as));
-        }
-        try {
-            if (r.field == ColumnKind::Whole16)
-                num::CInt(grown);
-            else
-                num::CLng(grown);
-            return std::nullopt;
-        } catch (const BMError&) {
-            return QStringLiteral(
-                       "holds %1, too large: a monster made at level %2 would have %3, beyond %4, the "
-                       "range the game keeps it in")
-                .arg(Shown(v))
-                .arg(level)
-                .arg(grown, 0, 'f', 0)
-                .arg(RangeOf(r.field));
-        }
+                .arg(bounds, QLatin1String(r.as));
+        return QStringLiteral("holds %1, too large: a monster made at level %2 would have %3, beyond %4, the range the "
+                              "game keeps it in")
+            .arg(Shown(v))
+            .arg(level)
+            .arg(grown, 0, 'f', 0)
+            .arg(bounds);
     }
     case RuleKind::Names: {
         if (conv::IsNull(v) || keys.contains(conv::CLng(v))) return std::nullopt;
@@ -557,9 +547,10 @@ private:
         const double v = static_cast<double>(s.Whole(i));
         switch (r.kind) {
         case RuleKind::Codes: return v >= r.lo && v <= r.hi;
-        case RuleKind::Grows:
-            if (r.as && v < 0) return false;
-            return std::fabs(v) * r.growth(level) < Ceiling(r);
+        case RuleKind::Grows: {
+            const double grown = v * r.growth(level);
+            return grown >= r.lo && grown <= r.hi;
+        }
         default: return false;
         }
     }
