@@ -29,7 +29,7 @@ namespace {
 // The rules the column types do not say.
 enum class RuleKind {
     Codes,  // the value lies within lo to hi; a Null reads as 0, as the readers take it
-    Grows,  // the value times `growth` of the row's level still fits `field` (a monster's figure)
+    Grows,  // the value times `growth` of the row's level lies within lo to hi (a monster's figures and what it gives)
     Names,  // the value is the key of a row of `target`; a Null names nothing
     OneOf,  // the value is one `holds` says yes to (a story event)
     NoBar,  // the text holds no "|": the game lists such names with "|" between them
@@ -41,15 +41,14 @@ struct Rule {
     RuleKind kind;
     double lo = 0, hi = 0;
     double (*growth)(double level) = nullptr;
-    ColumnKind field = ColumnKind::Whole32;
     const char* target = nullptr;
     const char* targetColumn = nullptr;
     // The rule holds only in rows whose `when` column holds `whenValue`.
     const char* when = nullptr;
     qint64 whenValue = 0;
     // An amount (what is paid or worth) rather than a code: what it is. A
-    // growing amount is held to 0 to rules::kMostOnePayment at its level
-    // rather than to its field.
+    // growing amount is held to its bounds as it is, where a figure is
+    // first rounded as the store rounds it into its field.
     const char* as = nullptr;
     bool (*holds)(qint64 value) = nullptr;
 };
@@ -59,8 +58,15 @@ Rule Codes(const char* table, const char* column, double lo, double hi, const ch
     r.as = as;
     return r;
 }
-Rule Grows(const char* column, double (*growth)(double level), ColumnKind field, const char* as = nullptr) {
-    Rule r{"Monsters", column, RuleKind::Grows, 0, 0, growth, field};
+// A figure held to its field's range.
+Rule Grows(const char* column, double (*growth)(double level), ColumnKind field) {
+    const bool small = field == ColumnKind::Whole16;
+    return {"Monsters", column, RuleKind::Grows, small ? -32768.0 : -2147483648.0, small ? 32767.0 : 2147483647.0,
+            growth};
+}
+// What a monster gives, held to what one payment may be.
+Rule Gives(const char* column, double (*growth)(double level), const char* as) {
+    Rule r{"Monsters", column, RuleKind::Grows, 0, rules::kMostOnePayment, growth};
     r.as = as;
     return r;
 }
@@ -129,8 +135,8 @@ const std::vector<Rule>& Rules() {
             Grows("Damage", ByLevel, ColumnKind::Whole16),
             Grows("Amount", ByLevel, ColumnKind::Whole16),
             Grows("HP", ByLevel, ColumnKind::Whole32),
-            Grows("Gold", GoldAt, ColumnKind::Whole32, "a monster's gold"),
-            Grows("Exp", ExpAt, ColumnKind::Whole32, "a monster's experience"),
+            Gives("Gold", GoldAt, "a monster's gold"),
+            Gives("Exp", ExpAt, "a monster's experience"),
             Names("Monster_Dungeon", "Monster_Num", "Monsters", "Monster_Num"),
             Names("Monster_Dungeon", "Dungeon_Num", "Dungeon", "Dungeon_Num"),
             Codes("Rooms", "Room_Type", 1, 5),
@@ -142,13 +148,6 @@ const std::vector<Rule>& Rules() {
         return all;
     }();
     return rules;
-}
-
-// The top of what a rule holds a figure to: the most one payment gives for
-// an amount, else the field's range.
-double Ceiling(const Rule& r) {
-    if (r.as) return rules::kMostOnePayment;
-    return r.field == ColumnKind::Whole16 ? 32767.0 : 2147483647.0;
 }
 
 QString Shown(const QVariant& v) {
@@ -260,31 +259,22 @@ std::optional<QString> RuleFault(const Rule& r, const QVariant& v, const QSet<qi
     }
     case RuleKind::Grows: {
         const double grown = conv::ToDouble(v) * r.growth(level);
-        if (r.as) {
-            if (grown >= 0 && grown <= Ceiling(r)) return std::nullopt;
+        const double held = r.as ? grown : num::RoundHalfEven(grown);
+        if (held >= r.lo && held <= r.hi) return std::nullopt;
+        const QString bounds = QStringLiteral("%1 to %2").arg(static_cast<qint64>(r.lo)).arg(static_cast<qint64>(r.hi));
+        if (r.as)
             return QStringLiteral("holds %1, too %2: a monster made at level %3 would give %4, where the game takes "
-                                  "only 0 to %5 as %6")
+                                  "only %5 as %6")
                 .arg(Shown(v), grown < 0 ? QStringLiteral("small") : QStringLiteral("large"))
                 .arg(level)
                 .arg(grown, 0, 'f', 0)
-                .arg(rules::kMostOnePayment)
-                .arg(QLatin1String(r.as));
-        }
-        try {
-            if (r.field == ColumnKind::Whole16)
-                num::CInt(grown);
-            else
-                num::CLng(grown);
-            return std::nullopt;
-        } catch (const BMError&) {
-            return QStringLiteral(
-                       "holds %1, too large: a monster made at level %2 would have %3, beyond %4, the "
-                       "range the game keeps it in")
-                .arg(Shown(v))
-                .arg(level)
-                .arg(grown, 0, 'f', 0)
-                .arg(RangeOf(r.field));
-        }
+                .arg(bounds, QLatin1String(r.as));
+        return QStringLiteral("holds %1, too large: a monster made at level %2 would have %3, beyond %4, the range the "
+                              "game keeps it in")
+            .arg(Shown(v))
+            .arg(level)
+            .arg(grown, 0, 'f', 0)
+            .arg(bounds);
     }
     case RuleKind::Names: {
         if (conv::IsNull(v) || keys.contains(conv::CLng(v))) return std::nullopt;
@@ -454,10 +444,11 @@ private:
     void Add(Fault f) { faults_.push_back(std::move(f)); }
 
     // Every cell of the table as its column's type, then the row's codes and
-    // figures; the cells that name rows and the kept columns are noted. A
-    // row with a damaged cell is judged no further: its other cells are
-    // still told, and its sound keys still name it, but the checks that
-    // follow leave it out.
+    // figures; the cells that name rows, the kept columns and the damaged
+    // cells of each row are noted. A row with a damaged cell is judged no
+    // further: its other cells are still told, and the checks that follow
+    // leave it out, but its sound cells still serve them where they judge
+    // other rows (the keys it holds, the stages it asks for, a room's type).
     void Pass(const TableDef& t) {
         QSet<QString> held;
         for (const auto& r : c_.Query(QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(t.name))).rows)
@@ -482,13 +473,12 @@ private:
         }
         struct Kept {
             int at;
-            std::vector<qint64>* values;  // of the rows judged sound
-            std::vector<qint64>* more;    // of the others, where the cell itself is sound
+            std::vector<qint64>* values;
         };
         std::vector<Kept> kept;
         for (std::size_t i = 0; i < t.columns.size(); ++i) {
             const QString id = Id(t.name, t.columns[i].name);
-            if (kept_.contains(id)) kept.push_back({static_cast<int>(i) + 1, &columns_[id], &more_[id]});
+            if (kept_.contains(id)) kept.push_back({static_cast<int>(i) + 1, &columns_[id]});
         }
 
         const int keyAt = t.key.isEmpty() ? 0 : IndexOf(t, t.key);
@@ -526,15 +516,14 @@ private:
             for (const RuleAt& r : names)
                 if (readable(r) && s.Type(r.column) != SQLITE_NULL && Applies(r, s))
                     refs_.push_back({r.rule, &t, s.Whole(0), place, WholeAt(s, r.column)});
-            if (sound) {
-                rows.rowids.push_back(s.Whole(0));
-                rows.places.push_back(place);
-                for (const Kept& k : kept) k.values->push_back(WholeAt(s, k.at));
-            } else {
-                rows.unsound.insert(s.Whole(0));
-                for (const Kept& k : kept)
-                    if (!bad[static_cast<std::size_t>(k.at)]) k.more->push_back(WholeAt(s, k.at));
-            }
+            rows.rowids.push_back(s.Whole(0));
+            rows.places.push_back(place);
+            for (const Kept& k : kept)
+                k.values->push_back(bad[static_cast<std::size_t>(k.at)] ? 0 : WholeAt(s, k.at));
+            if (sound) continue;
+            QSet<QString>& damaged = rows.bad[s.Whole(0)];
+            for (std::size_t i = 0; i < t.columns.size(); ++i)
+                if (bad[i + 1]) damaged.insert(t.columns[i].name.toLower());
         }
     }
 
@@ -558,9 +547,10 @@ private:
         const double v = static_cast<double>(s.Whole(i));
         switch (r.kind) {
         case RuleKind::Codes: return v >= r.lo && v <= r.hi;
-        case RuleKind::Grows:
-            if (r.as && v < 0) return false;
-            return std::fabs(v) * r.growth(level) < Ceiling(r);
+        case RuleKind::Grows: {
+            const double grown = v * r.growth(level);
+            return grown >= r.lo && grown <= r.hi;
+        }
         default: return false;
         }
     }
@@ -575,30 +565,50 @@ private:
         return parts.join(QStringLiteral(", "));
     }
 
-    // The rows of a table the checks after the cells' go by, in rowid order:
-    // the sound ones (the kept columns hold their values in the same order)
-    // and the rowids of the others.
+    // Every row of a table in rowid order, as the checks after the cells'
+    // go by (the kept columns hold their values in the same order, 0 in a
+    // damaged cell), and the damaged cells of the rows that have any.
     struct TableRows {
         bool read = false;  // it has every column the game reads
         std::vector<qint64> rowids;
         std::vector<int> places;
-        QSet<qint64> unsound;
+        QHash<qint64, QSet<QString>> bad;  // by rowid: the columns of its damaged cells, in small letters
+
+        // True when none of the row's cells in the columns is damaged; with
+        // no column named, when none of its cells is.
+        bool Sound(qint64 rowid, const QStringList& columns = {}) const {
+            const auto found = bad.constFind(rowid);
+            if (found == bad.constEnd()) return true;
+            if (columns.isEmpty()) return false;
+            return std::none_of(columns.begin(), columns.end(),
+                                [&](const QString& c) { return found->contains(c.toLower()); });
+        }
     };
     const TableRows& Rows(const char* table) { return rows_[QString::fromLatin1(table).toLower()]; }
     bool Read(const QString& table) { return rows_[table.toLower()].read; }
+    // The places in Rows(table) of the rows without a damaged cell.
+    std::vector<std::size_t> SoundRows(const char* table) {
+        const TableRows& rows = Rows(table);
+        std::vector<std::size_t> out;
+        for (std::size_t i = 0; i < rows.rowids.size(); ++i)
+            if (rows.Sound(rows.rowids[i])) out.push_back(i);
+        return out;
+    }
 
     const std::vector<qint64>& Column(const QString& table, const QString& column) {
         return columns_[Id(table, column)];
     }
-    // Every key a row holds in the column, the rows judged no further too.
+    // Every key a row holds in the column where its cell is sound, the rows
+    // judged no further too.
     const QSet<qint64>& Keys(const QString& table, const QString& column) {
         const QString id = Id(table, column);
         auto found = keys_.find(id);
         if (found != keys_.end()) return found->second;
+        const TableRows& rows = rows_[table.toLower()];
         const std::vector<qint64>& values = columns_[id];
-        const std::vector<qint64>& more = more_[id];
-        QSet<qint64> keys(values.begin(), values.end());
-        for (const qint64 v : more) keys.insert(v);
+        QSet<qint64> keys;
+        for (std::size_t i = 0; i < values.size() && i < rows.rowids.size(); ++i)
+            if (rows.Sound(rows.rowids[i], {column})) keys.insert(values[i]);
         return keys_.emplace(id, std::move(keys)).first->second;
     }
     Fault At(const char* table, std::size_t i, const QString& key, const char* column, const QString& what) {
@@ -637,9 +647,10 @@ private:
     }
 
     // What the named characters' steps do beyond their cells' codes, over
-    // the rows judged sound: each step of a row given once, a stage a step
+    // the steps judged sound: each step of a row given once, a stage a step
     // sets one that a row of its character asks for, and a coin's pay for
-    // the most an item its row takes may be worth.
+    // the most an item its row takes may be worth. A row of NPC_Script
+    // serves where the cells read of it are sound.
     void StepFaults() {
         if (!Read(QStringLiteral("NPC_Script")) || !Read(QStringLiteral("NPC_Step"))) return;
         struct ScriptRow {
@@ -648,31 +659,36 @@ private:
         };
         std::vector<ScriptRow> scripts;
         std::map<qint64, std::set<qint64>> stagesOf;  // by character
-        const QSet<qint64>& skipScripts = Rows("NPC_Script").unsound;
+        const TableRows& scriptRows = Rows("NPC_Script");
         const auto optional = [](const Statement& s, int i) {
             return s.Type(i) == SQLITE_NULL ? std::nullopt : std::optional<qint64>(WholeAt(s, i));
         };
         Statement sc(c_, QStringLiteral("SELECT rowid, [Script_Num], [Monster_Num], [Stage], [First_Type], "
                                         "[Last_Type], [Steps_Of] FROM [NPC_Script] ORDER BY rowid"));
         while (sc.Next()) {
-            if (skipScripts.contains(sc.Whole(0))) continue;
+            const qint64 rowid = sc.Whole(0);
+            if (scriptRows.Sound(rowid, {QStringLiteral("Monster_Num"), QStringLiteral("Stage")}))
+                if (const auto stage = optional(sc, 3)) stagesOf[WholeAt(sc, 2)].insert(*stage);
+            if (!scriptRows.Sound(rowid, {QStringLiteral("Script_Num"), QStringLiteral("Monster_Num"),
+                                          QStringLiteral("First_Type"), QStringLiteral("Last_Type"),
+                                          QStringLiteral("Steps_Of")}))
+                continue;
             ScriptRow r;
             r.number = WholeAt(sc, 1);
             r.monster = WholeAt(sc, 2);
-            if (const auto stage = optional(sc, 3)) stagesOf[r.monster].insert(*stage);
             r.first = optional(sc, 4);
             r.last = optional(sc, 5);
             r.played = optional(sc, 6).value_or(r.number);
             scripts.push_back(r);
         }
 
-        const QSet<qint64>& skipSteps = Rows("NPC_Step").unsound;
+        const TableRows& stepRows = Rows("NPC_Step");
         std::map<std::pair<qint64, qint64>, int> given;  // (Script_Num, Step) -> its first row's place
         Statement st(c_, QStringLiteral("SELECT rowid, [Script_Num], [Step], [Action], [Number] FROM [NPC_Step] "
                                         "ORDER BY rowid"));
         for (int place = 1; st.Next(); ++place) {
             const qint64 rowid = st.Whole(0);
-            if (skipSteps.contains(rowid)) continue;
+            if (!stepRows.Sound(rowid)) continue;
             const qint64 script = WholeAt(st, 1), step = WholeAt(st, 2), action = WholeAt(st, 3);
             const qint64 number = WholeAt(st, 4);
             const QString key = QStringLiteral("Script_Num %1, Step %2").arg(script).arg(step);
@@ -717,7 +733,8 @@ private:
 
     // The most an item may be worth: its template's worth with the attribute
     // of the largest worth as both its prefix and its suffix. Sums already
-    // told as beyond what an item is worth (ItemFaults) are left out.
+    // told as beyond what an item is worth (ItemFaults) are left out. Only
+    // the rows judged sound are summed.
     struct Dearest {
         std::size_t type = 0, attribute = 0;
         qint64 worth = -1;
@@ -727,12 +744,13 @@ private:
         const auto& types = Column(QStringLiteral("Item_Type"), QStringLiteral("Type_Num"));
         const auto& typeWorths = Column(QStringLiteral("Item_Type"), QStringLiteral("Worth"));
         const auto& attWorths = Column(QStringLiteral("Attribute"), QStringLiteral("Worth"));
-        if (attWorths.empty()) return d;
-        d.attribute = static_cast<std::size_t>(std::max_element(attWorths.begin(), attWorths.end()) - attWorths.begin());
+        const std::optional<std::size_t> dearest = DearestAttribute();
+        if (!dearest) return d;
+        d.attribute = *dearest;
         if (2 * attWorths[d.attribute] > rules::kMostOnePayment) return d;
         // A row that names no template takes any item (a First_Type of 0 too).
         const bool any = !first || *first == 0;
-        for (std::size_t t = 0; t < types.size() && t < typeWorths.size(); ++t) {
+        for (const std::size_t t : SoundRows("Item_Type")) {
             if (!any && (types[t] < *first || types[t] > last.value_or(*first))) continue;
             const qint64 worth = typeWorths[t] + 2 * attWorths[d.attribute];
             if (worth > d.worth && worth <= rules::kMostOnePayment) {
@@ -767,13 +785,15 @@ private:
     // may be of any template with any two attributes, the same one twice too
     // (a stored or traded item names them by number), so the largest parts
     // together must still be a worth the game takes. Every part is 0 or
-    // more (its own rule), so the smallest sum is never below 0.
+    // more (its own rule), so the smallest sum is never below 0. A table
+    // that lacks a column is left out (its missing columns are told).
     void ItemFaults() {
+        if (!Read(QStringLiteral("Attribute"))) return;
         const auto& atts = Column(QStringLiteral("Attribute"), QStringLiteral("Att_Num"));
         const auto& attWorths = Column(QStringLiteral("Attribute"), QStringLiteral("Worth"));
-        if (atts.empty() || attWorths.size() != atts.size()) return;
-        const std::size_t a =
-            static_cast<std::size_t>(std::max_element(attWorths.begin(), attWorths.end()) - attWorths.begin());
+        const std::optional<std::size_t> dearest = DearestAttribute();
+        if (!dearest) return;
+        const std::size_t a = *dearest;
         const qint64 high = attWorths[a];
         const qint64 most = rules::kMostOnePayment;
         if (2 * high > most) {
@@ -784,10 +804,10 @@ private:
                        .arg(high)
                        .arg(2 * high)
                        .arg(most)));
-        } else {
+        } else if (Read(QStringLiteral("Item_Type"))) {
             const auto& types = Column(QStringLiteral("Item_Type"), QStringLiteral("Type_Num"));
             const auto& typeWorths = Column(QStringLiteral("Item_Type"), QStringLiteral("Worth"));
-            for (std::size_t t = 0; t < types.size() && t < typeWorths.size(); ++t) {
+            for (const std::size_t t : SoundRows("Item_Type")) {
                 if (typeWorths[t] + 2 * high <= most) continue;
                 Add(At("Item_Type", t, QStringLiteral("Type_Num %1").arg(types[t]), "Worth",
                        QStringLiteral("holds %1, too large: an item of it with attribute %2 (worth %3) as its "
@@ -800,7 +820,19 @@ private:
                            .arg(most)));
             }
         }
-        BonusFaults(atts);
+        if (!Read(QStringLiteral("Effects")) || !Read(QStringLiteral("Stat"))) return;
+        std::vector<qint64> sound;
+        for (const std::size_t i : SoundRows("Attribute")) sound.push_back(atts[i]);
+        BonusFaults(sound);
+    }
+
+    // The sound row of Attribute of the largest worth (the first of them).
+    std::optional<std::size_t> DearestAttribute() {
+        const auto& worths = Column(QStringLiteral("Attribute"), QStringLiteral("Worth"));
+        std::optional<std::size_t> a;
+        for (const std::size_t i : SoundRows("Attribute"))
+            if (!a || worths[i] > worths[*a]) a = i;
+        return a;
     }
 
     static QString TooFar(qint64 sum) { return sum < 0 ? QStringLiteral("too small") : QStringLiteral("too large"); }
@@ -813,16 +845,20 @@ private:
     }
 
     void BonusFaults(const std::vector<qint64>& atts) {
-        QHash<qint64, QString> statNames;  // the first row of each number, as a lookup finds it
-        Statement stats(c_, QStringLiteral("SELECT [Stat_Num], [Stat_Name] FROM [Stat] ORDER BY rowid"));
+        // The first row of each number, as a lookup finds it, of those whose
+        // number and name are sound.
+        QHash<qint64, QString> statNames;
+        const TableRows& statRows = Rows("Stat");
+        Statement stats(c_, QStringLiteral("SELECT rowid, [Stat_Num], [Stat_Name] FROM [Stat] ORDER BY rowid"));
         while (stats.Next())
-            if (!statNames.contains(stats.Whole(0))) statNames.insert(stats.Whole(0), stats.Value(1).toString());
+            if (statRows.Sound(stats.Whole(0), {QStringLiteral("Stat_Num"), QStringLiteral("Stat_Name")}) &&
+                !statNames.contains(stats.Whole(1)))
+                statNames.insert(stats.Whole(1), stats.Value(2).toString());
         const auto& effAtts = Column(QStringLiteral("Effects"), QStringLiteral("Att_Num"));
         const auto& effStats = Column(QStringLiteral("Effects"), QStringLiteral("Stat_Num"));
         const auto& effValues = Column(QStringLiteral("Effects"), QStringLiteral("Value"));
         QHash<qint64, std::vector<std::size_t>> effectsOf;  // in the order the store applies them
-        for (std::size_t e = 0; e < effAtts.size() && e < effStats.size() && e < effValues.size(); ++e)
-            effectsOf[effAtts[e]].push_back(e);
+        for (const std::size_t e : SoundRows("Effects")) effectsOf[effAtts[e]].push_back(e);
 
         // One attribute's effects added to the bonuses; the place of the one
         // that leaves its field's range, if any. The fields' highest and
@@ -907,7 +943,7 @@ private:
         if (needs_.generatedDungeons.empty()) return;
         const auto& numbers = Column(QStringLiteral("Dungeon"), QStringLiteral("Dungeon_Num"));
         const auto& maxRooms = Column(QStringLiteral("Dungeon"), QStringLiteral("MAXROOMS"));
-        for (std::size_t i = 0; i < numbers.size() && i < maxRooms.size(); ++i) {
+        for (const std::size_t i : SoundRows("Dungeon")) {
             if (std::find(needs_.generatedDungeons.begin(), needs_.generatedDungeons.end(), numbers[i]) ==
                 needs_.generatedDungeons.end())
                 continue;
@@ -924,15 +960,22 @@ private:
                            .arg(needs_.mostRooms)));
         }
         if (!Read(QStringLiteral("Dungeon_Room")) || !Read(QStringLiteral("Rooms"))) return;
+        // The rooms' types, from every row whose cells read are sound: a
+        // room with a damaged description is told as that alone.
         QHash<qint64, qint64> typeOf;
+        const TableRows& roomRows = Rows("Rooms");
         const auto& rooms = Column(QStringLiteral("Rooms"), QStringLiteral("Room_Num"));
         const auto& roomTypes = Column(QStringLiteral("Rooms"), QStringLiteral("Room_Type"));
-        for (std::size_t i = 0; i < rooms.size() && i < roomTypes.size(); ++i) typeOf.insert(rooms[i], roomTypes[i]);
+        for (std::size_t i = 0; i < roomRows.rowids.size(); ++i)
+            if (roomRows.Sound(roomRows.rowids[i], {QStringLiteral("Room_Num"), QStringLiteral("Room_Type")}))
+                typeOf.insert(rooms[i], roomTypes[i]);
         QHash<qint64, QSet<qint64>> types;
+        const TableRows& linkRows = Rows("Dungeon_Room");
         const auto& linkDungeons = Column(QStringLiteral("Dungeon_Room"), QStringLiteral("Dungeon_Num"));
         const auto& linkRooms = Column(QStringLiteral("Dungeon_Room"), QStringLiteral("Room_Num"));
-        for (std::size_t i = 0; i < linkDungeons.size() && i < linkRooms.size(); ++i)
-            types[linkDungeons[i]].insert(typeOf.value(linkRooms[i], 0));
+        for (std::size_t i = 0; i < linkRows.rowids.size(); ++i)
+            if (linkRows.Sound(linkRows.rowids[i], {QStringLiteral("Dungeon_Num"), QStringLiteral("Room_Num")}))
+                types[linkDungeons[i]].insert(typeOf.value(linkRooms[i], 0));
         for (const qint32 d : needs_.generatedDungeons)
             for (const qint16 type : needs_.roomTypes)
                 if (!types.value(d).contains(type))
@@ -948,8 +991,7 @@ private:
     QSet<QString> kept_;
     std::vector<Reference> refs_;
     std::map<QString, TableRows> rows_;               // by the table's name in small letters
-    std::map<QString, std::vector<qint64>> columns_;  // by Id, of the sound rows
-    std::map<QString, std::vector<qint64>> more_;     // by Id, sound cells of the other rows
+    std::map<QString, std::vector<qint64>> columns_;  // by Id, of every row
     std::map<QString, QSet<qint64>> keys_;
 };
 

@@ -108,10 +108,15 @@ BMError DamagedContentError(const QString& path, const QStringList& faults) {
     // A plain sentence a player reads first; what an author mends after it.
     constexpr qsizetype kShown = 3;
     QStringList told = faults.mid(0, kShown);
-    if (faults.size() > kShown)
-        told << QStringLiteral("%1 more faults of the content are not shown here; the content tool bmbuild tells "
-                               "every one.")
-                    .arg(faults.size() - kShown);
+    // Those not shown go with the rest of the content when it is built again.
+    const qsizetype more = faults.size() - kShown;
+    if (more == 1)
+        told << QStringLiteral("1 more fault of the content is not shown here; building the game content again, as "
+                               "told below, replaces it with sound content.");
+    else if (more > 1)
+        told << QStringLiteral("%1 more faults of the content are not shown here; building the game content again, "
+                               "as told below, replaces them with sound content.")
+                    .arg(more);
     return Told(QStringLiteral("The game cannot start: the game content in its data file is damaged.\n\n%1\n\n"
                                "The data file %2 has been left as it is. To build its game content again, %3, then "
                                "start the game again; the characters the file holds are kept.")

@@ -290,6 +290,7 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
         const char* name;
         QStringList damage;
         QString says;
+        bool alone = false;  // the box tells these faults and no other
     };
     const auto loose = [](const char* table, const QString& sql) {
         return WithoutNotNull(QString::fromLatin1(table)) << sql;
@@ -429,6 +430,10 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
                          "Effect_Msg FROM Spells"),
           QStringLiteral("DROP TABLE Spells"), QStringLiteral("ALTER TABLE s RENAME TO Spells")},
          "Table Spells lacks the column Delay, which the game reads."},
+        {"a column missing of the table the items' bonuses are named by",
+         {QStringLiteral("CREATE TABLE s AS SELECT Stat_Num FROM Stat"), QStringLiteral("DROP TABLE Stat"),
+          QStringLiteral("ALTER TABLE s RENAME TO Stat")},
+         "Table Stat lacks the column Stat_Name, which the game reads.", true},
         {"a script row of an act that is none",
          {QStringLiteral("UPDATE NPC_Script SET Act = 7 WHERE Script_Num = 10")},
          at("NPC_Script", 1, "Script_Num 10", "Act") + "holds 7, where the game knows only 1 to 2."},
@@ -440,6 +445,11 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
          {QStringLiteral("UPDATE NPC_Step SET Action = 'say' WHERE Script_Num = 10 AND Step = 1")},
          at("NPC_Step", 1, "Script_Num 10, Step 1", "Action") +
              "holds the text \"say\", where the game needs a whole number."},
+        {"the village rooms' descriptions of a dungeon empty, told as no lack of a village room",
+         {QStringLiteral("UPDATE Rooms SET Description = '' WHERE Room_Num IN (101, 102)")},
+         at("Rooms", 1, "Room_Num 101", "Description") + "is empty, where the game needs a text.\n" +
+             at("Rooms", 2, "Room_Num 102", "Description") + "is empty, where the game needs a text.",
+         true},
         {"a creature called up at level 0",
          {QStringLiteral("UPDATE NPC_Step SET Level = 0 WHERE Script_Num = 370 AND Step = 2")},
          at("NPC_Step", 133, "Script_Num 370, Step 2", "Level") + "holds 0, where the game knows only 1 to 100."},
@@ -469,6 +479,10 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
         // A plain sentence first, the details after it.
         EXPECT_TRUE(text.startsWith(kDamagedContent)) << text.toStdString();
         EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+        if (c.alone) {
+            EXPECT_TRUE(text.contains(kDamagedContent + c.says + QStringLiteral("\n\nThe data file ")))
+                << text.toStdString();
+        }
         EXPECT_TRUE(text.contains(QStringLiteral("The data file %1 has been left as it is.")
                                       .arg(QDir::toNativeSeparators(damaged.Path()))))
             << text.toStdString();
@@ -483,29 +497,46 @@ TEST_F(StartTest, DamagedContentIsToldInOneBoxThatNamesTheCellAndTheFileIsLeftAs
 }
 
 // Content with many faults is still told in one box: its first three, each
-// on a line of its own, and how many more there are, which the content tool
-// tells in full.
+// on a line of its own, and how many more there are, which building the
+// content again replaces as well.
 TEST_F(StartTest, ManyFaultsAreToldInOneBoxByTheFirstFewAndTheirCount) {
-    FixtureDb damaged(ShippedDataFile(), {QStringLiteral("UPDATE Dungeon SET Name = '' WHERE Dungeon_Num <= 5")});
-    mdlMain::SetProgramFolder(QFileInfo(damaged.Path()).absolutePath());
-    QTimer licence;
-    QObject::connect(&licence, &QTimer::timeout, [] {
-        if (QWidget* m = QApplication::activeModalWidget()) m->close();
-    });
-    licence.start(10);
-    EXPECT_THROW(mdlMain::Main(), ProgramEnded);
-    ASSERT_EQ(boxes.Count(), 1u);
-    const QString text = boxes.Last().text;
-    QStringList told;
-    for (int d = 1; d <= 3; ++d)
-        told << QStringLiteral("In table Dungeon, row %1 (Dungeon_Num %1), column Name is empty, where the game needs "
-                               "a text.")
-                    .arg(d);
-    told << QStringLiteral("2 more faults of the content are not shown here; the content tool bmbuild tells every "
-                           "one.");
-    EXPECT_TRUE(text.startsWith(kDamagedContent + told.join(QLatin1Char('\n')) + QStringLiteral("\n\nThe data file ")))
-        << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("row 4"))) << text.toStdString();
+    struct Case {
+        int emptied;  // the dungeons whose names are emptied, from the first
+        const char* more;  // the line after the first three; none when there are no more
+    };
+    const Case cases[] = {
+        {5, "2 more faults of the content are not shown here; building the game content again, as told below, "
+            "replaces them with sound content."},
+        {4, "1 more fault of the content is not shown here; building the game content again, as told below, "
+            "replaces it with sound content."},
+        {3, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.emptied);
+        FixtureDb damaged(ShippedDataFile(),
+                          {QStringLiteral("UPDATE Dungeon SET Name = '' WHERE Dungeon_Num <= %1").arg(c.emptied)});
+        mdlMain::SetProgramFolder(QFileInfo(damaged.Path()).absolutePath());
+        boxes.Clear();
+        QTimer licence;
+        QObject::connect(&licence, &QTimer::timeout, [] {
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+        });
+        licence.start(10);
+        EXPECT_THROW(mdlMain::Main(), ProgramEnded);
+        ASSERT_EQ(boxes.Count(), 1u);
+        const QString text = boxes.Last().text;
+        QStringList told;
+        for (int d = 1; d <= 3; ++d)
+            told << QStringLiteral("In table Dungeon, row %1 (Dungeon_Num %1), column Name is empty, where the game "
+                                   "needs a text.")
+                        .arg(d);
+        if (c.more) told << QString::fromLatin1(c.more);
+        EXPECT_TRUE(
+            text.startsWith(kDamagedContent + told.join(QLatin1Char('\n')) + QStringLiteral("\n\nThe data file ")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("row 4"))) << text.toStdString();
+        mdlMain::Shutdown();
+    }
 }
 
 // However the main menu fails to come up after "I Accept" (here a dungeon's

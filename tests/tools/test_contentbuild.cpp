@@ -382,6 +382,22 @@ TEST_F(BuildTest, TheGameDataTargetMendsAFileNewerThanItsSources) {
     cmake({QStringLiteral("--build"), build, QStringLiteral("--target"), QStringLiteral("gamedata")});
     EXPECT_EQ(Read(data).stats, stats);
 
+    // A content table that lost a column the game reads (here the one the
+    // items' bonuses are named by) is written again with it.
+    {
+        Connection c;
+        c.Open(data, dbsettings::DatabasePassword());
+        c.Execute(QStringLiteral("CREATE TABLE s AS SELECT Stat_Num FROM Stat"));
+        c.Execute(QStringLiteral("DROP TABLE Stat"));
+        c.Execute(QStringLiteral("ALTER TABLE s RENAME TO Stat"));
+    }
+    cmake({QStringLiteral("--build"), build, QStringLiteral("--target"), QStringLiteral("gamedata")});
+    {
+        Connection c;
+        c.Open(data, dbsettings::DatabasePassword());
+        EXPECT_EQ(c.Query(QStringLiteral("SELECT count(Stat_Name) FROM Stat")).rows.at(0).at(0).toInt(), stats);
+    }
+
     // A file that holds the content is left as it is.
     const QByteArray built = Bytes(data);
     const QString quiet =
@@ -572,6 +588,7 @@ TEST_F(BuildTest, EveryFaultOfTheContentIsToldInOneRun) {
         const char* file;
         const char* from;
         const char* to;
+        const char* after = nullptr;  // `from` is looked for after the first line that holds this
     };
     const Damage damages[] = {
         {"Dungeon.txt", "MAXROOMS: 16", "MAXROOMS: many"},
@@ -579,12 +596,17 @@ TEST_F(BuildTest, EveryFaultOfTheContentIsToldInOneRun) {
         {"Item_Type.txt", "Type_Num: 100085", "Type_Num: 1000850"},
         {"Item_Category.txt", "Cat_Name: Weapon", "Cat_Name: Blades|Axes"},
         {"NPC_Step.txt", "Step: 2", "Step: 1"},
+        // The only row of its character that asks for stage 1, which a step
+        // of the character sets.
+        {"NPC_Script.txt", "Act: 1", "Act: 7", "Script_Num: 380"},
     };
     QMap<QString, qsizetype> lineOf;  // the line changed, by the text it now holds
     for (const Damage& d : damages) {
         const QString file = dir.filePath(QString::fromLatin1(d.file));
         QStringList lines = QString::fromUtf8(Bytes(file)).split(QLatin1Char('\n'));
-        const qsizetype at = lines.indexOf(QString::fromLatin1(d.from));
+        const qsizetype from = d.after ? lines.indexOf(QString::fromLatin1(d.after)) : 0;
+        ASSERT_GE(from, 0) << d.after;
+        const qsizetype at = lines.indexOf(QString::fromLatin1(d.from), from);
         ASSERT_GE(at, 0) << d.from;
         lines[at] = QString::fromLatin1(d.to);
         lineOf.insert(QString::fromLatin1(d.to), at + 1);
@@ -602,6 +624,9 @@ TEST_F(BuildTest, EveryFaultOfTheContentIsToldInOneRun) {
             QStringLiteral("In table Item_Category, row 2 (Cat_Num 1), column Cat_Name holds the text "
                            "\"Blades|Axes\", with a \"|\": the game lists these names with \"|\" between them, so a "
                            "name holds none."),
+        at("NPC_Script.txt", "Act: 7") +
+            QStringLiteral("In table NPC_Script, row 38 (Script_Num 380), column Act holds 7, where the game knows "
+                           "only 1 to 2."),
         QStringLiteral("bmbuild: %1: Table Item_Type lacks a row Type_Num 100085, which the game needs as the "
                        "apothecary's Potion of Light Healing.")
             .arg(dir.filePath(QStringLiteral("Item_Type.txt"))),
