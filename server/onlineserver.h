@@ -53,10 +53,6 @@ struct ServerOptions {
     // Silent connections (not logged in, no login being checked) that one
     // address may hold at once; a further one takes the place of the oldest.
     int unauthenticatedPerAddress = choices::kUnauthenticatedPerAddress;
-    // A plain retrieval's reply is looked at this often until its peer has
-    // acknowledged it, at most this long; on `timers`.
-    int plainReplyPollMs = choices::kPlainReplyPollMs;
-    int plainReplyDeadlineMs = choices::kPlainReplyDeadlineSeconds * 1000;
     // Where log lines go; standard output when empty.
     std::function<void(const QString&)> log;
 };

@@ -137,7 +137,7 @@ void OnlineServer::StartPlainReply(Client& c, qint64 number, qint64 handOut, int
     p.end = end;
     c.plainHandOut = handOut;
     plainReplies_[handOut] = p;
-    options_.timers->After(qMax(1, options_.plainReplyDeadlineMs), this, [this, handOut] {
+    options_.timers->After(choices::kPlainReplyDeadlineSeconds * 1000, this, [this, handOut] {
         if (auto it = plainReplies_.find(handOut); it != plainReplies_.end()) {
             it->second.overdue = true;
             CheckPlainReply(handOut);
@@ -150,8 +150,8 @@ void OnlineServer::PollPlainReply(qint64 handOut) {
     CheckPlainReply(handOut);
     const auto it = plainReplies_.find(handOut);
     if (it == plainReplies_.end()) return;
-    const int ms = it->second.failed ? choices::kPlainReplyRetryMs : options_.plainReplyPollMs;
-    options_.timers->After(qMax(1, ms), this, [this, handOut] { PollPlainReply(handOut); });
+    const int ms = it->second.failed ? choices::kPlainReplyRetryMs : choices::kPlainReplyPollMs;
+    options_.timers->After(ms, this, [this, handOut] { PollPlainReply(handOut); });
 }
 
 void OnlineServer::CheckPlainReply(qint64 handOut) {
