@@ -195,14 +195,24 @@ bool Release(Connection& conn, qint64 userId, qint64 number, qint64 handOut) {
     return true;
 }
 
-// The hand-out's row, within the caller's transaction; its id. A plain one
-// is taken to go to the kernel whole, as it nearly always does.
-qint64 AddHandOut(Connection& conn, qint64 userId, qint64 number, Store::HandOut kind, const QDateTime& when) {
+// The hand-out's row, within the caller's transaction; its id. inKernel: a
+// plain one's answer counts as all with the kernel.
+qint64 AddHandOut(Connection& conn, qint64 userId, qint64 number, Store::HandOut kind, const QDateTime& when,
+                  bool inKernel = false) {
     conn.Execute(QStringLiteral("INSERT INTO transfer_handouts(transfer_id, user_id, kind, handed, handed_at, in_kernel)"
                                 " VALUES(?,?,?,?,?,?)"),
                  {number, userId, static_cast<int>(kind), when.toString(QString::fromLatin1(choices::kDateFormat)),
-                  when.toSecsSinceEpoch(), kind == Store::HandOut::Plain ? 1 : 0});
+                  when.toSecsSinceEpoch(), inKernel ? 1 : 0});
     return conn.LastInsertRowId();
+}
+
+// The transfer went out to the hand-out, within the caller's transaction.
+void NoteHandedOut(Connection& conn, qint64 userId, qint64 number, Store::HandOut kind, qint64 handOut,
+                   const QDateTime& when) {
+    conn.Execute(QStringLiteral("UPDATE transfer_log SET handed_out = ?,"
+                                " last_handout = CASE WHEN ? THEN ? ELSE last_handout END WHERE id = ? AND user_id = ?"),
+                 {when.toString(QString::fromLatin1(choices::kDateFormat)), kind == Store::HandOut::Kept ? 1 : 0, handOut,
+                  number, userId});
 }
 
 // Kept hand-outs of the transfer past the newest `keep` are withdrawn, the
@@ -438,35 +448,38 @@ std::optional<Store::WaitingTransfer> Store::Transfer(qint64 userId) {
     return WaitingTransfer{q.rows[0][0].toLongLong(), q.rows[0][1].toString(), SplitRecord(q.rows[0][2].toString())};
 }
 
-qint64 Store::NoteHandOut(qint64 userId, qint64 number, HandOut kind, const QDateTime& when, qint64 reuse,
-                          QDateTime* refusedUntil) {
+qint64 Store::NoteKeptHandOut(qint64 userId, qint64 number, const QDateTime& when, qint64 reuse,
+                              QDateTime* refusedUntil) {
     Transaction t(conn_);
-    if (kind == HandOut::Kept && reuse > 0 &&
+    if (reuse > 0 &&
         Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE id = ? AND transfer_id = ? AND"
                                     " user_id = ? AND kind = %1").arg(kKept),
               {reuse, number, userId}) > 0)
         return reuse;
-    if (kind == HandOut::Kept) {
-        // Those that would make room, oldest first: each must be of age.
-        const QueryResult kept = conn_.Query(QStringLiteral("SELECT handed_at FROM transfer_handouts WHERE transfer_id = ?"
-                                                            " AND kind = %1 ORDER BY id")
-                                                 .arg(kKept),
-                                             {number});
-        const qsizetype leaving = static_cast<qsizetype>(kept.rows.size()) - (choices::kKeptHandOutsMax - 1);
-        qint64 youngest = 0;
-        for (qsizetype i = 0; i < leaving; ++i) youngest = qMax(youngest, kept.rows[i][0].toLongLong());
-        const qint64 ofAge = youngest + qint64{choices::kKeptHandOutAgeMinutes} * 60;
-        if (leaving > 0 && ofAge > when.toSecsSinceEpoch()) {
-            if (refusedUntil) *refusedUntil = QDateTime::fromSecsSinceEpoch(ofAge, Qt::UTC);
-            return 0;
-        }
-        WithdrawPastNewest(conn_, number, choices::kKeptHandOutsMax - 1);
+    // Those that would make room, oldest first: each must be of age.
+    const QueryResult kept = conn_.Query(QStringLiteral("SELECT handed_at FROM transfer_handouts WHERE transfer_id = ?"
+                                                        " AND kind = %1 ORDER BY id")
+                                             .arg(kKept),
+                                         {number});
+    const qsizetype leaving = static_cast<qsizetype>(kept.rows.size()) - (choices::kKeptHandOutsMax - 1);
+    qint64 youngest = 0;
+    for (qsizetype i = 0; i < leaving; ++i) youngest = qMax(youngest, kept.rows[i][0].toLongLong());
+    const qint64 ofAge = youngest + qint64{choices::kKeptHandOutAgeMinutes} * 60;
+    if (leaving > 0 && ofAge > when.toSecsSinceEpoch()) {
+        if (refusedUntil) *refusedUntil = QDateTime::fromSecsSinceEpoch(ofAge, Qt::UTC);
+        return 0;
     }
-    const qint64 handOut = AddHandOut(conn_, userId, number, kind, when);
-    conn_.Execute(QStringLiteral("UPDATE transfer_log SET handed_out = ?,"
-                                 " last_handout = CASE WHEN ? THEN ? ELSE last_handout END WHERE id = ? AND user_id = ?"),
-                  {when.toString(QString::fromLatin1(choices::kDateFormat)), kind == HandOut::Kept ? 1 : 0, handOut,
-                   number, userId});
+    WithdrawPastNewest(conn_, number, choices::kKeptHandOutsMax - 1);
+    const qint64 handOut = AddHandOut(conn_, userId, number, HandOut::Kept, when);
+    NoteHandedOut(conn_, userId, number, HandOut::Kept, handOut, when);
+    t.Commit();
+    return handOut;
+}
+
+qint64 Store::NotePlainHandOut(qint64 userId, qint64 number, const QDateTime& when, bool inKernel) {
+    Transaction t(conn_);
+    const qint64 handOut = AddHandOut(conn_, userId, number, HandOut::Plain, when, inKernel);
+    NoteHandedOut(conn_, userId, number, HandOut::Plain, handOut, when);
     t.Commit();
     return handOut;
 }

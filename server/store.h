@@ -113,10 +113,13 @@ public:
     // kKeptHandOutsMax of them at most: with every place taken the oldest is
     // withdrawn to make room once it is choices::kKeptHandOutAgeMinutes old
     // at `when`; before that nothing is written, and 0 comes back with
-    // *refusedUntil the moment it will be. A plain one is counted as wholly
-    // in the kernel's hands until PlainInKernel says otherwise.
-    qint64 NoteHandOut(qint64 userId, qint64 number, HandOut kind, const QDateTime& when, qint64 reuse = 0,
-                       QDateTime* refusedUntil = nullptr);
+    // *refusedUntil the moment it will be.
+    qint64 NoteKeptHandOut(qint64 userId, qint64 number, const QDateTime& when, qint64 reuse = 0,
+                           QDateTime* refusedUntil = nullptr);
+    // A plain hand-out. inKernel: its answer goes to the kernel whole as it
+    // is sent (no output waits at the server before it); it counts so until
+    // PlainInKernel says otherwise.
+    qint64 NotePlainHandOut(qint64 userId, qint64 number, const QDateTime& when, bool inKernel);
     // Kept hand-outs of the transfer, and whether a plain one's answer is
     // still going out.
     struct HandOuts {

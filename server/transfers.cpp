@@ -110,10 +110,14 @@ void OnlineServer::TransferRetrieve(Client& c, const QStringList& f) {
     }
     // Its hand-out is noted before the reply goes out; the transfer goes to
     // it once the peer has acknowledged all of the reply. A store that
-    // cannot note it refuses the retrieval instead.
+    // cannot note it refuses the retrieval instead. Behind output that
+    // already waits at the server the reply cannot reach the kernel as it is
+    // sent: a store opened after a crash must not count it as arrived.
+    const bool inKernel = c.socket->bytesToWrite() == 0 && c.output.isEmpty();
     qint64 handOut = 0;
     try {
-        handOut = store_.NoteHandOut(c.userId, w->number, Store::HandOut::Plain, Utc());
+        handOut = store_.NotePlainHandOut(c.userId, w->number, Utc(), inKernel);
+        FaultPoint("TransferRetrieve.noted");
     } catch (const BMError&) {
         ::close(fd);
         throw;
@@ -124,10 +128,10 @@ void OnlineServer::TransferRetrieve(Client& c, const QStringList& f) {
     const quint64 end = WayOutOf(fd).queued + static_cast<quint64>(c.socket->bytesToWrite()) +
                         static_cast<quint64>(c.output.size());
     FlushOutput(c);
-    StartPlainReply(c, w->number, handOut, fd, end);
+    StartPlainReply(c, w->number, handOut, fd, end, inKernel);
 }
 
-void OnlineServer::StartPlainReply(Client& c, qint64 number, qint64 handOut, int fd, quint64 end) {
+void OnlineServer::StartPlainReply(Client& c, qint64 number, qint64 handOut, int fd, quint64 end, bool inKernel) {
     PlainReply p;
     p.userId = c.userId;
     p.number = number;
@@ -135,6 +139,7 @@ void OnlineServer::StartPlainReply(Client& c, qint64 number, qint64 handOut, int
     p.clientId = c.id;
     p.fd = fd;
     p.end = end;
+    p.inKernel = p.storedInKernel = inKernel;
     c.plainHandOut = handOut;
     plainReplies_[handOut] = p;
     options_.timers->After(choices::kPlainReplyDeadlineSeconds * 1000, this, [this, handOut] {
@@ -251,7 +256,7 @@ void OnlineServer::TransferRetrieveKept(Client& c, const QStringList& f) {
     // gets the same hand-out.
     const qint64 reuse = c.kept && c.kept->number == w->number ? c.kept->handOut : 0;
     QDateTime until;
-    const qint64 handOut = store_.NoteHandOut(c.userId, w->number, Store::HandOut::Kept, Utc(), reuse, &until);
+    const qint64 handOut = store_.NoteKeptHandOut(c.userId, w->number, Utc(), reuse, &until);
     if (handOut == 0) {
         Log(QStringLiteral("connection %1: transfer %2 has %3 unconfirmed retrievals, none of age: refused")
                 .arg(c.id)

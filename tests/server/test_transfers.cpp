@@ -4,13 +4,16 @@
 // it once its peer has acknowledged its answer, unless a kept one went out
 // first. Against a real server on loopback.
 #include "server_fixture.h"
+#include "datastore/faultpoint.h"
 #include "protocol/transfer.h"
 #include "server/choices.h"
 #include "support/full_disk.h"
 #include "support/qt_print.h"
 
+#include <QFile>
 #include <QSet>
 #include <QTcpSocket>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace srvtest;
@@ -380,7 +383,9 @@ TEST_F(Handouts, APlainRetrievalTakesTheTransferOnceItsPeerAcknowledgedAllOfIt) 
 // come again, and another plain one hears nothing waits. Once the answer has
 // arrived the transfer is the plain client's, also when its connection is
 // being closed by a login elsewhere as it goes out; when the connection goes
-// first, the transfer waits on and a kept retrieval takes it.
+// first, the transfer waits on and a kept retrieval takes it. Had the server
+// ended as the hand-out was noted, behind output already waiting, the store
+// would open with the transfer waiting: none of the answer had gone.
 TEST_F(Handouts, APlainRetrievalOnItsWayOutHoldsTheTransferUntilItArrivesOrItsConnectionGoes) {
     enum class Way { Reads, ClosedByALoginAndReads, Goes };
     const struct {
@@ -413,12 +418,30 @@ TEST_F(Handouts, APlainRetrievalOnItsWayOutHoldsTheTransferUntilItArrivesOrItsCo
         for (QTcpSocket* s : fx.server->findChildren<QTcpSocket*>())
             if (s->state() == QAbstractSocket::ConnectedState) ShrinkKernelBuffer(s->socketDescriptor(), SO_SNDBUF, 4096);
         plain.StopReading();
+        // Two bursts: the kernel takes the first whole, the second waits at
+        // the server.
         const QString pad(240, QLatin1Char('.'));
-        for (int i = 0; i < 200; ++i) bob.Send(20, {room, QString::number(i) + pad});
-        bob.Send(15);
-        ASSERT_TRUE(bob.Wait(15));  // every line before it is with the server's connections
+        for (const int lines : {200, 10}) {
+            for (int i = 0; i < lines; ++i) bob.Send(20, {room, QString::number(i) + pad});
+            bob.Send(15);
+            ASSERT_TRUE(bob.Wait(15));  // every line before it is with the server's connections
+        }
+        ASSERT_TRUE(WaitFor([&] {
+            for (QTcpSocket* s : fx.server->findChildren<QTcpSocket*>())
+                if (s->bytesToWrite() > 0) return true;
+            return false;
+        }));
 
         const int handouts = HandoutCount(), characters = fx.store.CharacterCount(annId);
+        // What the store file holds as the hand-out is noted is what a crash
+        // then would leave.
+        QTemporaryDir crashed;
+        const QString crashedStore = crashed.filePath(QStringLiteral("server.db"));
+        SetFaultHook([&](const char* at) {
+            if (std::strcmp(at, "TransferRetrieve.noted") != 0) return;
+            for (const QString& part : {QString(), QStringLiteral("-wal")})
+                QFile::copy(fx.StorePath() + part, crashedStore + part);
+        });
         plain.Send(38);
         // A kept retrieval and another plain one while the answer waits
         // behind bob's lines; then an upload, whose stored character shows
@@ -427,10 +450,18 @@ TEST_F(Handouts, APlainRetrievalOnItsWayOutHoldsTheTransferUntilItArrivesOrItsCo
         plain.Send(38);
         plain.Send(3, UploadRecord(0, "Marker"));
         ASSERT_TRUE(WaitFor([&] { return fx.store.CharacterCount(annId) == characters + 1; }));
+        SetFaultHook({});
         fx.clock->Advance(choices::kPlainReplyPollMs);
         EXPECT_EQ(HandoutCount(), handouts + 1);
         EXPECT_TRUE(fx.store.HasTransfer(annId));
         EXPECT_EQ(ReleasedTo(), 0);
+        {
+            ASSERT_TRUE(QFile::exists(crashedStore));
+            server::Store afterCrash;
+            afterCrash.Open(crashedStore);
+            EXPECT_TRUE(afterCrash.HasTransfer(annId));
+            EXPECT_FALSE(afterCrash.PlainOnItsWay(number));
+        }
 
         if (w.way == Way::Goes) {
             plain.Close();
@@ -505,7 +536,7 @@ TEST(ServerStore, ConfirmsOfAnEarlierServersTokensKeepTheCopiesTheyName) {
     const auto annWaits = *waiting(ann), bobWaits = *waiting(bob), cidWaits = *waiting(cid);
     const qint64 goneNumber = annWaits.number - 1;
     const QDateTime when = QDateTime::currentDateTimeUtc();
-    const qint64 bobKept = s.NoteHandOut(bob, bobWaits.number, server::Store::HandOut::Kept, when);
+    const qint64 bobKept = s.NoteKeptHandOut(bob, bobWaits.number, when);
     ExpectConfirms(s, {
         {"a transfer the earlier server let go", ann, goneNumber, transfer::Digest(gone), 0, C::Released, true},
         {"the same again", ann, goneNumber, transfer::Digest(gone), 0, C::Released, true},
@@ -677,10 +708,10 @@ TEST(ServerStore, APreviousServersHandOutsKeepTheirAgesAndWhatMadeRoom) {
 
     // Ann's oldest left, handed at 18:02, is of age at 19:02.
     QDateTime until;
-    EXPECT_EQ(s.NoteHandOut(ann, annWaits.number, H::Kept, at(18, 30, 0), 0, &until), 0);
+    EXPECT_EQ(s.NoteKeptHandOut(ann, annWaits.number, at(18, 30, 0), 0, &until), 0);
     EXPECT_EQ(until, at(19, 2, 0));
-    EXPECT_EQ(s.NoteHandOut(ann, annWaits.number, H::Kept, at(19, 1, 59)), 0);
-    const qint64 newest = s.NoteHandOut(ann, annWaits.number, H::Kept, at(19, 2, 0));
+    EXPECT_EQ(s.NoteKeptHandOut(ann, annWaits.number, at(19, 1, 59)), 0);
+    const qint64 newest = s.NoteKeptHandOut(ann, annWaits.number, at(19, 2, 0));
     EXPECT_GT(newest, annKept.back());
     EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, annKept[2], at(19, 3, 0)), C::Withdrawn);
     EXPECT_TRUE(s.HasTransfer(ann));
