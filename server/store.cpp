@@ -44,8 +44,9 @@ const char* const kSchema[] = {
     // The hand-outs of a transfer that may still hold it (Store::HandOut
     // their kind), and the one a settled transfer went to. AUTOINCREMENT: a
     // token is never given out twice. in_kernel: a plain hand-out's answer
-    // is all with the kernel. undelivered: a plain hand-out an earlier
-    // server found not delivered; such rows go as the store opens.
+    // is all with the kernel. undelivered: no longer written; an earlier
+    // server marked a plain hand-out it found not delivered, and such rows
+    // go as its store opens.
     // handed_at: when it went, in seconds since 1970 (UTC), which its age
     // goes by; 0 when not known.
     "CREATE TABLE IF NOT EXISTS transfer_handouts("
@@ -178,10 +179,10 @@ constexpr int kPlain = static_cast<int>(Store::HandOut::Plain);
 constexpr int kEarlier = static_cast<int>(Store::HandOut::Earlier);
 
 // A plain hand-out of the transfer whose answer is still going out: noted,
-// not found undelivered, and the transfer released to none.
+// and the transfer released to none.
 const QString kPlainOnItsWay = QStringLiteral(
     "SELECT count(*) FROM transfer_handouts h JOIN transfer_log l ON l.id = h.transfer_id"
-    " WHERE h.transfer_id = ? AND h.kind = %1 AND h.undelivered = 0 AND l.released_by IS NULL").arg(kPlain);
+    " WHERE h.transfer_id = ? AND h.kind = %1 AND l.released_by IS NULL").arg(kPlain);
 
 // The waiting transfer goes to the hand-out, within the caller's
 // transaction; false when it no longer waited. The transfer's other
@@ -229,14 +230,14 @@ void WithdrawPastNewest(Connection& conn, qint64 number, int keep) {
     conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE id IN (%1)").arg(past), {number, qMax(0, keep)});
 }
 
-// What a store holds of hand-outs that no longer may take their transfer,
-// and the plain ones whose answer was going out when the server ended,
-// within the caller's transaction.
-void SettleHandOuts(Connection& conn) {
+// The plain hand-outs whose answer was going out when the server ended,
+// within the caller's transaction. earlier: a store of a server before this
+// one, which also holds hand-outs that no longer may take their transfer.
+void SettleHandOuts(Connection& conn, bool earlier) {
+    if (earlier) conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE undelivered <> 0"));
     const QueryResult onItsWay = conn.Query(
         QStringLiteral("SELECT h.id, h.transfer_id, h.user_id, h.in_kernel FROM transfer_handouts h"
-                       " JOIN transfers t ON t.log_id = h.transfer_id WHERE h.kind = %1 AND h.undelivered = 0"
-                       " ORDER BY h.id")
+                       " JOIN transfers t ON t.log_id = h.transfer_id WHERE h.kind = %1 ORDER BY h.id")
             .arg(kPlain));
     for (const auto& r : onItsWay.rows) {
         const qint64 handOut = r[0].toLongLong();
@@ -246,11 +247,12 @@ void SettleHandOuts(Connection& conn) {
         if (r[3].toInt() == 0 || !Release(conn, r[2].toLongLong(), r[1].toLongLong(), handOut))
             conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE id = ?"), {handOut});
     }
-    conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE undelivered <> 0"));
+    if (!earlier) return;
+    // It kept the other hand-outs of a settled transfer, and more kept ones
+    // of a waiting transfer than this server does.
     conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE transfer_id IN"
                                 " (SELECT id FROM transfer_log WHERE released_by IS NOT NULL) AND id NOT IN"
                                 " (SELECT released_by FROM transfer_log WHERE released_by IS NOT NULL)"));
-    // A previous server kept more of them.
     const QueryResult crowded = conn.Query(QStringLiteral("SELECT transfer_id FROM transfer_handouts WHERE kind = %1"
                                                           " GROUP BY transfer_id HAVING count(*) > ?")
                                                .arg(kKept),
@@ -283,7 +285,8 @@ void Store::Open(const QString& path) {
     if (Lacks(conn_, QStringLiteral("transfer_handouts"), QStringLiteral("in_kernel")))
         conn_.Execute(QStringLiteral("ALTER TABLE transfer_handouts ADD COLUMN in_kernel INTEGER NOT NULL DEFAULT 0"));
     // Its hand-outs' ages are read from their dates, which have the minute.
-    if (Lacks(conn_, QStringLiteral("transfer_handouts"), QStringLiteral("handed_at"))) {
+    const bool earlierHandOuts = Lacks(conn_, QStringLiteral("transfer_handouts"), QStringLiteral("handed_at"));
+    if (earlierHandOuts) {
         conn_.Execute(QStringLiteral("ALTER TABLE transfer_handouts ADD COLUMN handed_at INTEGER NOT NULL DEFAULT 0"));
         conn_.Execute(QStringLiteral("UPDATE transfer_handouts SET handed_at ="
                                      " coalesce(CAST(strftime('%s', substr(handed, 1, 16)) AS INTEGER), 0)"));
@@ -303,7 +306,7 @@ void Store::Open(const QString& path) {
                                      " transfer_handouts WHERE transfer_id = transfer_log.id AND kind = %1), last_handout)"
                                      " WHERE id IN (SELECT log_id FROM transfers)")
                           .arg(kKept));
-    SettleHandOuts(conn_);
+    SettleHandOuts(conn_, earlierHandOuts);
     // Transfers that waited before the numbering get theirs.
     for (const auto& r : conn_.Query(QStringLiteral("SELECT user_id, record, stored FROM transfers WHERE log_id = 0")).rows) {
         conn_.Execute(QStringLiteral("INSERT INTO transfer_log(user_id, digest, stored) VALUES(?,?,?)"),
@@ -547,7 +550,7 @@ void Store::PlainInKernel(qint64 handOut, bool inKernel) {
     t.Commit();
 }
 
-void Store::HandOutUndelivered(qint64 handOut) {
+void Store::DropHandOut(qint64 handOut) {
     Transaction t(conn_);
     conn_.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE id = ?"), {handOut});
     t.Commit();

@@ -141,9 +141,9 @@ public:
     // Whether all of a plain hand-out's answer is with the kernel: what a
     // store opened after a crash goes by (see Open).
     void PlainInKernel(qint64 handOut, bool inKernel);
-    // The plain hand-out's answer did not arrive: it goes, the transfer
+    // The plain hand-out's answer did not arrive: its row goes, the transfer
     // waits on.
-    void HandOutUndelivered(qint64 handOut);
+    void DropHandOut(qint64 handOut);
     // A plain hand-out of the transfer whose answer is still going out.
     bool PlainOnItsWay(qint64 number);
 

@@ -175,7 +175,7 @@ void OnlineServer::CheckPlainReply(qint64 handOut) {
             return EndPlainReply(handOut, false);
         }
         if (undelivered) {
-            store_.HandOutUndelivered(handOut);
+            store_.DropHandOut(handOut);
             Log(QStringLiteral("transfer %1: its plain retrieval did not arrive; the transfer stays").arg(p.number));
             return EndPlainReply(handOut, true);
         }
