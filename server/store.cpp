@@ -33,8 +33,9 @@ const char* const kSchema[] = {
     // without a hand-out number names none of its hand-outs. last_handout:
     // its newest kept hand-out; an older one whose row is gone was withdrawn
     // or lost to the one confirmed. withdrawn_through: its newest kept
-    // hand-out withdrawn to make room; as the oldest go first, every one up
-    // to it whose row is gone was withdrawn, and every later one lost.
+    // hand-out withdrawn (to make room, or for a plain one); as the oldest go
+    // first, every one up to it whose row is gone was withdrawn, and every
+    // later one lost.
     "CREATE TABLE IF NOT EXISTS transfer_log("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),"
     " digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT, released_by INTEGER,"
@@ -481,18 +482,18 @@ qint64 Store::NoteKeptHandOut(qint64 userId, qint64 number, const QDateTime& whe
 
 qint64 Store::NotePlainHandOut(qint64 userId, qint64 number, const QDateTime& when, bool inKernel) {
     Transaction t(conn_);
+    // It has no confirm: while a kept hand-out may yet be confirmed it would
+    // take the character from under a copy stored and not yet confirmed. One
+    // never confirmed holds the transfer for the age only.
+    if (Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE transfer_id = ? AND kind = %1 AND"
+                                    " handed_at > ?").arg(kKept),
+              {number, when.toSecsSinceEpoch() - qint64{choices::kKeptHandOutAgeMinutes} * 60}) > 0)
+        return 0;
+    WithdrawPastNewest(conn_, number, 0);
     const qint64 handOut = AddHandOut(conn_, userId, number, HandOut::Plain, when, inKernel);
     NoteHandedOut(conn_, userId, number, HandOut::Plain, handOut, when);
     t.Commit();
     return handOut;
-}
-
-Store::HandOuts Store::HandOutsOf(qint64 number) {
-    HandOuts h;
-    h.kept = Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE transfer_id = ? AND kind = %1").arg(kKept),
-                   {number});
-    h.plainOnItsWay = PlainOnItsWay(number);
-    return h;
 }
 
 Store::Confirm Store::ConfirmHandOut(qint64 userId, qint64 number, const QString& digest, qint64 handOut,

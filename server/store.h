@@ -116,21 +116,17 @@ public:
     // *refusedUntil the moment it will be.
     qint64 NoteKeptHandOut(qint64 userId, qint64 number, const QDateTime& when, qint64 reuse = 0,
                            QDateTime* refusedUntil = nullptr);
-    // A plain hand-out. inKernel: its answer goes to the kernel whole as it
-    // is sent (no output waits at the server before it); it counts so until
-    // PlainInKernel says otherwise.
+    // A plain hand-out, unless a kept one younger than choices::
+    // kKeptHandOutAgeMinutes at `when` holds the transfer: then nothing is
+    // written and 0 comes back. Kept ones of age are withdrawn for it.
+    // inKernel: its answer goes to the kernel whole as it is sent (no output
+    // waits at the server before it); it counts so until PlainInKernel says
+    // otherwise.
     qint64 NotePlainHandOut(qint64 userId, qint64 number, const QDateTime& when, bool inKernel);
-    // Kept hand-outs of the transfer, and whether a plain one's answer is
-    // still going out.
-    struct HandOuts {
-        int kept = 0;
-        bool plainOnItsWay = false;
-    };
-    HandOuts HandOutsOf(qint64 number);
     enum class Confirm {
         Released,      // this hand-out holds the transfer: released now, or by its earlier confirm
         Elsewhere,     // another hand-out holds it
-        Withdrawn,     // this one was withdrawn to make room for newer ones, unconfirmed
+        Withdrawn,     // this one was withdrawn, unconfirmed, for newer ones or a plain one
         NotIssued,     // no such hand-out of this user's
         PlainOnItsWay  // a plain hand-out's answer is still going out: ask again
     };

@@ -91,12 +91,9 @@ void OnlineServer::TransferRetrieve(Client& c, const QStringList& f) {
     if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 38"));
     const auto w = store_.Transfer(c.userId);
     if (!w || w->record.isEmpty()) return Send(c, codes::kTransferRetrieve, {kNo});
-    // Once a hand-out kept until confirmed has gone out, only a confirm
-    // settles the transfer: this retrieval has none, and would take the
-    // character from under a copy stored and not yet confirmed. Nor is a
-    // transfer handed out again while a plain hand-out's reply is on its way.
-    const Store::HandOuts h = store_.HandOutsOf(w->number);
-    if (h.kept > 0 || h.plainOnItsWay) return Send(c, codes::kTransferRetrieve, {kNo});
+    // A transfer is not handed out again while a plain hand-out's reply is
+    // on its way.
+    if (store_.PlainOnItsWay(w->number)) return Send(c, codes::kTransferRetrieve, {kNo});
     if (!StillOpen(c)) {
         Log(QStringLiteral("connection %1: closed before its retrieval was answered; the transfer stays").arg(c.id));
         return;
@@ -117,10 +114,16 @@ void OnlineServer::TransferRetrieve(Client& c, const QStringList& f) {
     qint64 handOut = 0;
     try {
         handOut = store_.NotePlainHandOut(c.userId, w->number, Utc(), inKernel);
-        FaultPoint("TransferRetrieve.noted");
+        if (handOut > 0) FaultPoint("TransferRetrieve.noted");
     } catch (const BMError&) {
         ::close(fd);
         throw;
+    }
+    // A hand-out kept until confirmed, not yet of age, holds the transfer:
+    // only a confirm settles it meanwhile.
+    if (handOut == 0) {
+        ::close(fd);
+        return Send(c, codes::kTransferRetrieve, {kNo});
     }
     Send(c, codes::kTransferRetrieve, QStringList{kYes} + RetrievedRecord(w->record.mid(1), w->record.at(0).toLongLong()));
     // Where the reply ends in all the connection ever sent: what the kernel

@@ -305,6 +305,55 @@ TEST_F(Handouts, KeptHandOutsAreBoundedAndTheRowsOfASettledTransferGo) {
               QStringLiteral("#F3"));
 }
 
+// An installation that never confirms its kept retrieval keeps the
+// character from a plain client for a while only: the plain request is
+// refused while a kept hand-out of the transfer is younger than the age, on
+// the server's clock, and once every one is of age it takes the character.
+// The kept ones are withdrawn for it: their confirms hear so.
+TEST_F(Handouts, APlainRetrievalWaitsUntilEveryKeptHandOutIsOfAge) {
+    const qint64 age = choices::kKeptHandOutAgeMinutes * 60 * 1000;
+    const struct {
+        const char* what;
+        qint64 advance;  // the clock moves on first
+        int code;        // 40 kept until confirmed, 38 plain
+        const char* marker;
+    } steps[] = {
+        {"a kept retrieval", 0, 40, "#S"},
+        {"a plain one at once", 0, 38, "#F"},
+        {"a second kept retrieval half the age on", age / 2, 40, "#S"},
+        {"a plain one as the first is of age", age / 2, 38, "#F"},
+        {"a second before the second is", age / 2 - 1000, 38, "#F"},
+        {"every one of age", 1000, 38, "#S"},
+    };
+    QStringList tokens;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        fx.clock->Advance(step.advance);
+        Peer& p = AnnAgain();
+        p.Send(step.code);
+        const auto r = p.Wait(step.code);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->Text(2), QString::fromLatin1(step.marker));
+        if (step.code == 40) tokens << r->Text(3);
+        if (step.code == 38 && r->Text(2) == QStringLiteral("#S")) {
+            EXPECT_EQ(r->Text(3), QStringLiteral("Mover"));
+            ASSERT_TRUE(Until([&] { return !fx.store.HasTransfer(annId); }));
+        } else {
+            EXPECT_TRUE(fx.store.HasTransfer(annId));
+        }
+    }
+    const qint64 plain = ReleasedTo();
+    EXPECT_NE(plain, 0);
+    ASSERT_EQ(tokens.size(), 2);
+    for (const QString& token : tokens) {
+        SCOPED_TRACE(token.toStdString());
+        EXPECT_NE(transfer::ParseToken(token)->handOut, plain);
+        EXPECT_EQ(Confirm(AnnAgain(), token), QStringLiteral("#F4"));
+    }
+    EXPECT_EQ(ReleasedTo(), plain);
+    EXPECT_EQ(HandoutsOfTransfer(), 1);
+}
+
 // A plain retrieval takes the transfer only once its peer has acknowledged
 // every byte of the answer: a peer that resets its connection before that,
 // or sits on it past the deadline (which ends the connection), leaves the
@@ -615,7 +664,7 @@ TEST(ServerStore, APreviousServersHandOutsAreBoundedAsItOpens) {
     EXPECT_EQ(rows(bob), 0);
     EXPECT_EQ(rows(cid), 1);
     EXPECT_TRUE(s.HasTransfer(bob));
-    EXPECT_EQ(s.HandOutsOf(s.Transfer(bob)->number).plainOnItsWay, false);
+    EXPECT_FALSE(s.PlainOnItsWay(s.Transfer(bob)->number));
 
     using C = server::Store::Confirm;
     const QDateTime now = QDateTime::currentDateTimeUtc();
