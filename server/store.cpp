@@ -292,20 +292,13 @@ void Store::Open(const QString& path) {
         conn_.Execute(QStringLiteral("UPDATE transfer_handouts SET handed_at ="
                                      " coalesce(CAST(strftime('%s', substr(handed, 1, 16)) AS INTEGER), 0)"));
     }
-    // It did not note what it withdrew, and took the oldest first: a kept
-    // hand-out gone while its transfer still waits made room.
-    const bool withdrawnUnknown = Lacks(conn_, QStringLiteral("transfer_log"), QStringLiteral("withdrawn_through"));
-    if (withdrawnUnknown)
+    // It withdrew none.
+    if (Lacks(conn_, QStringLiteral("transfer_log"), QStringLiteral("withdrawn_through")))
         conn_.Execute(QStringLiteral("ALTER TABLE transfer_log ADD COLUMN withdrawn_through INTEGER NOT NULL DEFAULT 0"));
     for (const char* sql : kSchema) conn_.Execute(QString::fromLatin1(sql));
     if (lastUnknown)
         conn_.Execute(QStringLiteral("UPDATE transfer_log SET last_handout = coalesce((SELECT max(id) FROM transfer_handouts"
                                      " WHERE transfer_id = transfer_log.id AND kind = %1), 0)")
-                          .arg(kKept));
-    if (withdrawnUnknown)
-        conn_.Execute(QStringLiteral("UPDATE transfer_log SET withdrawn_through = coalesce((SELECT min(id) - 1 FROM"
-                                     " transfer_handouts WHERE transfer_id = transfer_log.id AND kind = %1), last_handout)"
-                                     " WHERE id IN (SELECT log_id FROM transfers)")
                           .arg(kKept));
     SettleHandOuts(conn_, earlierHandOuts);
     // Transfers that waited before the numbering get theirs.

@@ -685,12 +685,11 @@ TEST(ServerStore, APreviousServersHandOutsAreBoundedAsItOpens) {
     EXPECT_EQ(rows(ann), 1);
 }
 
-// A store of the previous server noted its hand-outs' dates to the minute and
-// made room for a new kept one by dropping the oldest, without noting it:
-// it opens with their ages read from their dates, and a kept hand-out gone
-// while its transfer still waits counts as withdrawn. Hand-outs of a settled
-// transfer are answered as before.
-TEST(ServerStore, APreviousServersHandOutsKeepTheirAgesAndWhatMadeRoom) {
+// A store of the previous server noted its hand-outs' dates to the minute
+// and kept them all: it opens with their ages read from their dates, those
+// past the newest few of a waiting transfer withdrawn. Hand-outs of a
+// settled transfer are answered as before.
+TEST(ServerStore, APreviousServersHandOutsKeepTheirAges) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("previous.db"));
     using H = server::Store::HandOut;
@@ -708,31 +707,25 @@ TEST(ServerStore, APreviousServersHandOutsKeepTheirAgesAndWhatMadeRoom) {
         c.Execute(QStringLiteral("DROP TABLE transfer_handouts"));
         c.Execute(QStringLiteral("CREATE TABLE transfer_handouts(id INTEGER PRIMARY KEY AUTOINCREMENT, transfer_id INTEGER"
                                  " NOT NULL REFERENCES transfer_log(id), user_id INTEGER NOT NULL REFERENCES users(id),"
-                                 " kind INTEGER NOT NULL, handed TEXT NOT NULL, undelivered INTEGER NOT NULL DEFAULT 0,"
-                                 " in_kernel INTEGER NOT NULL DEFAULT 0)"));
-        c.Execute(QStringLiteral("CREATE TABLE log_copy AS SELECT id, user_id, digest, stored, handed_out, released_by,"
-                                 " noted, last_handout FROM transfer_log"));
+                                 " kind INTEGER NOT NULL, handed TEXT NOT NULL, undelivered INTEGER NOT NULL DEFAULT 0)"));
+        c.Execute(QStringLiteral("CREATE TABLE log_copy AS SELECT id, user_id, digest, stored, handed_out, released_by"
+                                 " FROM transfer_log"));
         c.Execute(QStringLiteral("DROP TABLE transfer_log"));
         c.Execute(QStringLiteral("CREATE TABLE transfer_log(id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL"
                                  " REFERENCES users(id), digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT,"
-                                 " released_by INTEGER, noted INTEGER NOT NULL DEFAULT 0,"
-                                 " last_handout INTEGER NOT NULL DEFAULT 0)"));
+                                 " released_by INTEGER)"));
         c.Execute(QStringLiteral("INSERT INTO transfer_log SELECT * FROM log_copy"));
         c.Execute(QStringLiteral("DROP TABLE log_copy"));
-        // Ann's transfer waits, handed out six times a minute apart, the two
-        // oldest dropped; bob's went to the second of three.
+        // Ann's transfer waits, handed out six times a minute apart; bob's
+        // went to the second of three.
         const auto add = [&](qint64 user, int minute) {
             c.Execute(QStringLiteral("INSERT INTO transfer_handouts(transfer_id, user_id, kind, handed) VALUES(?,?,?,?)"),
                       {s.Transfer(user)->number, user, static_cast<int>(H::Kept),
                        QStringLiteral("2026-01-31 18:0%1 UTC").arg(minute)});
-            const qint64 id = c.LastInsertRowId();
-            c.Execute(QStringLiteral("UPDATE transfer_log SET last_handout = ? WHERE id = ?"), {id, s.Transfer(user)->number});
-            return id;
+            return c.LastInsertRowId();
         };
         for (int i = 0; i < 6; ++i) annKept.push_back(add(ann, i));
         for (int i = 0; i < 3; ++i) bobKept.push_back(add(bob, i));
-        c.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE id IN (?,?,?,?)"),
-                  {annKept[0], annKept[1], bobKept[0], bobKept[2]});
         c.Execute(QStringLiteral("UPDATE transfer_log SET released_by = ? WHERE id = ?"),
                   {bobKept[1], s.Transfer(bob)->number});
         c.Execute(QStringLiteral("DELETE FROM transfers WHERE user_id = ?"), {bob});
@@ -748,8 +741,8 @@ TEST(ServerStore, APreviousServersHandOutsKeepTheirAgesAndWhatMadeRoom) {
     };
     using C = server::Store::Confirm;
     ExpectConfirms(s, {
-        {"ann's oldest, dropped", ann, annWaits.number, annWaits.digest, annKept[0], C::Withdrawn, true},
-        {"ann's second, dropped", ann, annWaits.number, annWaits.digest, annKept[1], C::Withdrawn, true},
+        {"ann's oldest, past the bound", ann, annWaits.number, annWaits.digest, annKept[0], C::Withdrawn, true},
+        {"ann's second, past the bound", ann, annWaits.number, annWaits.digest, annKept[1], C::Withdrawn, true},
         {"bob's first, lost", bob, bobNumber, bobDigest, bobKept[0], C::Elsewhere, false},
         {"bob's last, lost", bob, bobNumber, bobDigest, bobKept[2], C::Elsewhere, false},
         {"bob's own", bob, bobNumber, bobDigest, bobKept[1], C::Released, false},
