@@ -185,6 +185,13 @@ const QString kPlainOnItsWay = QStringLiteral(
     "SELECT count(*) FROM transfer_handouts h JOIN transfer_log l ON l.id = h.transfer_id"
     " WHERE h.transfer_id = ? AND h.kind = %1 AND l.released_by IS NULL").arg(kPlain);
 
+// The hand-out is a kept one of the user's transfer, still in the store.
+bool KeptHandOutOf(Connection& conn, qint64 userId, qint64 number, qint64 handOut) {
+    return Count(conn, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE id = ? AND transfer_id = ? AND"
+                                      " user_id = ? AND kind = %1").arg(kKept),
+                 {handOut, number, userId}) > 0;
+}
+
 // The waiting transfer goes to the hand-out, within the caller's
 // transaction; false when it no longer waited. The transfer's other
 // hand-outs go: a confirm of one is told the transfer went elsewhere.
@@ -448,11 +455,7 @@ std::optional<Store::WaitingTransfer> Store::Transfer(qint64 userId) {
 qint64 Store::NoteKeptHandOut(qint64 userId, qint64 number, const QDateTime& when, qint64 reuse,
                               QDateTime* refusedUntil) {
     Transaction t(conn_);
-    if (reuse > 0 &&
-        Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE id = ? AND transfer_id = ? AND"
-                                    " user_id = ? AND kind = %1").arg(kKept),
-              {reuse, number, userId}) > 0)
-        return reuse;
+    if (reuse > 0 && KeptHandOutOf(conn_, userId, number, reuse)) return reuse;
     // Those that would make room, oldest first: each must be of age.
     const QueryResult kept = conn_.Query(QStringLiteral("SELECT handed_at FROM transfer_handouts WHERE transfer_id = ?"
                                                         " AND kind = %1 ORDER BY id")
@@ -502,9 +505,7 @@ Store::Confirm Store::ConfirmHandOut(qint64 userId, qint64 number, const QString
     const QVariant releasedBy = transfer.rows[0][0];
     const bool waiting = transfer.rows[0][1].toInt() > 0;
     if (handOut > 0) {
-        const bool held = Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE id = ? AND"
-                                                      " transfer_id = ? AND user_id = ? AND kind = %1").arg(kKept),
-                                {handOut, number, userId}) > 0;
+        const bool held = KeptHandOutOf(conn_, userId, number, handOut);
         // Gone: withdrawn to make room for newer hand-outs, or lost to the
         // one confirmed.
         if (!held) {
