@@ -355,10 +355,11 @@ void CharactersCore::ReplyTransferConfirm(const wire::Fields& r) {
                              .arg(s.PlayerName));
         } else if (marker == QLatin1String(transfer::kWithdrawn)) {
             // The server no longer holds the character for this copy: it may
-            // wait there still, or have gone to a copy confirmed since.
+            // wait there still, or have gone to a copy confirmed since or to a
+            // retrieval of a client without confirms.
             PrintWritten(GameDB->Player_Delete(s.PlayerNum),
                          QStringLiteral("%1's unconfirmed copy here was withdrawn by the online server and removed: %1 "
-                                        "waits there still, unless another installation has confirmed it since. "
+                                        "waits there still, unless it has been retrieved elsewhere since. "
                                         "Retrieve it again to play it here.")
                              .arg(s.PlayerName),
                          QStringLiteral("%1's unconfirmed copy here was withdrawn by the online server, but the data "

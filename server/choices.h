@@ -67,7 +67,8 @@ inline constexpr int kPlainReplyRetryMs = 1000;
 // below: an installation that never confirms (its data file would not take
 // the character, say) must not leave the character out of reach for good,
 // so the oldest one past the age is withdrawn to make room, and its confirm
-// then hears so.
+// then hears so. A plain retrieval, which is refused while one of them is
+// out, withdraws them all once each is past the age.
 inline constexpr int kKeptHandOutsMax = 4;
 inline constexpr int kKeptHandOutAgeMinutes = 60;
 

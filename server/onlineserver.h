@@ -53,10 +53,6 @@ struct ServerOptions {
     // Silent connections (not logged in, no login being checked) that one
     // address may hold at once; a further one takes the place of the oldest.
     int unauthenticatedPerAddress = choices::kUnauthenticatedPerAddress;
-    // A plain retrieval's reply is looked at this often until its peer has
-    // acknowledged it, at most this long; on `timers`.
-    int plainReplyPollMs = choices::kPlainReplyPollMs;
-    int plainReplyDeadlineMs = choices::kPlainReplyDeadlineSeconds * 1000;
     // Where log lines go; standard output when empty.
     std::function<void(const QString&)> log;
 };
@@ -208,13 +204,14 @@ private:
         quint64 clientId = 0;  // 0 once the connection is gone here
         int fd = -1;
         quint64 end = 0;  // where it ends in all the connection sent
-        bool inKernel = true;        // all of it is with the kernel
-        bool storedInKernel = true;  // as the store holds it
+        bool inKernel = false;        // all of it is with the kernel
+        bool storedInKernel = false;  // as the store holds it
         bool lost = false;     // the connection went with some of it unsent
         bool overdue = false;  // the deadline passed
         bool failed = false;   // the store could not take its outcome: tried again
     };
-    void StartPlainReply(Client& c, qint64 number, qint64 handOut, int fd, quint64 end);
+    // inKernel: as its hand-out was noted.
+    void StartPlainReply(Client& c, qint64 number, qint64 handOut, int fd, quint64 end, bool inKernel);
     // Settles the reply when its outcome is known, or notes where it stands.
     void CheckPlainReply(qint64 handOut);
     void PollPlainReply(qint64 handOut);

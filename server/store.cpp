@@ -33,8 +33,9 @@ const char* const kSchema[] = {
     // without a hand-out number names none of its hand-outs. last_handout:
     // its newest kept hand-out; an older one whose row is gone was withdrawn
     // or lost to the one confirmed. withdrawn_through: its newest kept
-    // hand-out withdrawn to make room; as the oldest go first, every one up
-    // to it whose row is gone was withdrawn, and every later one lost.
+    // hand-out withdrawn (to make room, or for a plain one); as the oldest go
+    // first, every one up to it whose row is gone was withdrawn, and every
+    // later one lost.
     "CREATE TABLE IF NOT EXISTS transfer_log("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),"
     " digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT, released_by INTEGER,"
@@ -44,8 +45,9 @@ const char* const kSchema[] = {
     // The hand-outs of a transfer that may still hold it (Store::HandOut
     // their kind), and the one a settled transfer went to. AUTOINCREMENT: a
     // token is never given out twice. in_kernel: a plain hand-out's answer
-    // is all with the kernel. undelivered: a plain hand-out an earlier
-    // server found not delivered; such rows go as the store opens.
+    // is all with the kernel. undelivered: no longer written; an earlier
+    // server marked a plain hand-out it found not delivered, and such rows
+    // go as its store opens.
     // handed_at: when it went, in seconds since 1970 (UTC), which its age
     // goes by; 0 when not known.
     "CREATE TABLE IF NOT EXISTS transfer_handouts("
@@ -178,10 +180,17 @@ constexpr int kPlain = static_cast<int>(Store::HandOut::Plain);
 constexpr int kEarlier = static_cast<int>(Store::HandOut::Earlier);
 
 // A plain hand-out of the transfer whose answer is still going out: noted,
-// not found undelivered, and the transfer released to none.
+// and the transfer released to none.
 const QString kPlainOnItsWay = QStringLiteral(
     "SELECT count(*) FROM transfer_handouts h JOIN transfer_log l ON l.id = h.transfer_id"
-    " WHERE h.transfer_id = ? AND h.kind = %1 AND h.undelivered = 0 AND l.released_by IS NULL").arg(kPlain);
+    " WHERE h.transfer_id = ? AND h.kind = %1 AND l.released_by IS NULL").arg(kPlain);
+
+// The hand-out is a kept one of the user's transfer, still in the store.
+bool KeptHandOutOf(Connection& conn, qint64 userId, qint64 number, qint64 handOut) {
+    return Count(conn, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE id = ? AND transfer_id = ? AND"
+                                      " user_id = ? AND kind = %1").arg(kKept),
+                 {handOut, number, userId}) > 0;
+}
 
 // The waiting transfer goes to the hand-out, within the caller's
 // transaction; false when it no longer waited. The transfer's other
@@ -195,14 +204,24 @@ bool Release(Connection& conn, qint64 userId, qint64 number, qint64 handOut) {
     return true;
 }
 
-// The hand-out's row, within the caller's transaction; its id. A plain one
-// is taken to go to the kernel whole, as it nearly always does.
-qint64 AddHandOut(Connection& conn, qint64 userId, qint64 number, Store::HandOut kind, const QDateTime& when) {
+// The hand-out's row, within the caller's transaction; its id. inKernel: a
+// plain one's answer counts as all with the kernel.
+qint64 AddHandOut(Connection& conn, qint64 userId, qint64 number, Store::HandOut kind, const QDateTime& when,
+                  bool inKernel = false) {
     conn.Execute(QStringLiteral("INSERT INTO transfer_handouts(transfer_id, user_id, kind, handed, handed_at, in_kernel)"
                                 " VALUES(?,?,?,?,?,?)"),
                  {number, userId, static_cast<int>(kind), when.toString(QString::fromLatin1(choices::kDateFormat)),
-                  when.toSecsSinceEpoch(), kind == Store::HandOut::Plain ? 1 : 0});
+                  when.toSecsSinceEpoch(), inKernel ? 1 : 0});
     return conn.LastInsertRowId();
+}
+
+// The transfer went out to the hand-out, within the caller's transaction.
+void NoteHandedOut(Connection& conn, qint64 userId, qint64 number, Store::HandOut kind, qint64 handOut,
+                   const QDateTime& when) {
+    conn.Execute(QStringLiteral("UPDATE transfer_log SET handed_out = ?,"
+                                " last_handout = CASE WHEN ? THEN ? ELSE last_handout END WHERE id = ? AND user_id = ?"),
+                 {when.toString(QString::fromLatin1(choices::kDateFormat)), kind == Store::HandOut::Kept ? 1 : 0, handOut,
+                  number, userId});
 }
 
 // Kept hand-outs of the transfer past the newest `keep` are withdrawn, the
@@ -219,14 +238,14 @@ void WithdrawPastNewest(Connection& conn, qint64 number, int keep) {
     conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE id IN (%1)").arg(past), {number, qMax(0, keep)});
 }
 
-// What a store holds of hand-outs that no longer may take their transfer,
-// and the plain ones whose answer was going out when the server ended,
-// within the caller's transaction.
-void SettleHandOuts(Connection& conn) {
+// The plain hand-outs whose answer was going out when the server ended,
+// within the caller's transaction. earlier: a store of a server before this
+// one, which also holds hand-outs that no longer may take their transfer.
+void SettleHandOuts(Connection& conn, bool earlier) {
+    if (earlier) conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE undelivered <> 0"));
     const QueryResult onItsWay = conn.Query(
         QStringLiteral("SELECT h.id, h.transfer_id, h.user_id, h.in_kernel FROM transfer_handouts h"
-                       " JOIN transfers t ON t.log_id = h.transfer_id WHERE h.kind = %1 AND h.undelivered = 0"
-                       " ORDER BY h.id")
+                       " JOIN transfers t ON t.log_id = h.transfer_id WHERE h.kind = %1 ORDER BY h.id")
             .arg(kPlain));
     for (const auto& r : onItsWay.rows) {
         const qint64 handOut = r[0].toLongLong();
@@ -236,11 +255,12 @@ void SettleHandOuts(Connection& conn) {
         if (r[3].toInt() == 0 || !Release(conn, r[2].toLongLong(), r[1].toLongLong(), handOut))
             conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE id = ?"), {handOut});
     }
-    conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE undelivered <> 0"));
+    if (!earlier) return;
+    // It kept the other hand-outs of a settled transfer, and more kept ones
+    // of a waiting transfer than this server does.
     conn.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE transfer_id IN"
                                 " (SELECT id FROM transfer_log WHERE released_by IS NOT NULL) AND id NOT IN"
                                 " (SELECT released_by FROM transfer_log WHERE released_by IS NOT NULL)"));
-    // A previous server kept more of them.
     const QueryResult crowded = conn.Query(QStringLiteral("SELECT transfer_id FROM transfer_handouts WHERE kind = %1"
                                                           " GROUP BY transfer_id HAVING count(*) > ?")
                                                .arg(kKept),
@@ -273,27 +293,21 @@ void Store::Open(const QString& path) {
     if (Lacks(conn_, QStringLiteral("transfer_handouts"), QStringLiteral("in_kernel")))
         conn_.Execute(QStringLiteral("ALTER TABLE transfer_handouts ADD COLUMN in_kernel INTEGER NOT NULL DEFAULT 0"));
     // Its hand-outs' ages are read from their dates, which have the minute.
-    if (Lacks(conn_, QStringLiteral("transfer_handouts"), QStringLiteral("handed_at"))) {
+    const bool earlierHandOuts = Lacks(conn_, QStringLiteral("transfer_handouts"), QStringLiteral("handed_at"));
+    if (earlierHandOuts) {
         conn_.Execute(QStringLiteral("ALTER TABLE transfer_handouts ADD COLUMN handed_at INTEGER NOT NULL DEFAULT 0"));
         conn_.Execute(QStringLiteral("UPDATE transfer_handouts SET handed_at ="
                                      " coalesce(CAST(strftime('%s', substr(handed, 1, 16)) AS INTEGER), 0)"));
     }
-    // It did not note what it withdrew, and took the oldest first: a kept
-    // hand-out gone while its transfer still waits made room.
-    const bool withdrawnUnknown = Lacks(conn_, QStringLiteral("transfer_log"), QStringLiteral("withdrawn_through"));
-    if (withdrawnUnknown)
+    // It withdrew none.
+    if (Lacks(conn_, QStringLiteral("transfer_log"), QStringLiteral("withdrawn_through")))
         conn_.Execute(QStringLiteral("ALTER TABLE transfer_log ADD COLUMN withdrawn_through INTEGER NOT NULL DEFAULT 0"));
     for (const char* sql : kSchema) conn_.Execute(QString::fromLatin1(sql));
     if (lastUnknown)
         conn_.Execute(QStringLiteral("UPDATE transfer_log SET last_handout = coalesce((SELECT max(id) FROM transfer_handouts"
                                      " WHERE transfer_id = transfer_log.id AND kind = %1), 0)")
                           .arg(kKept));
-    if (withdrawnUnknown)
-        conn_.Execute(QStringLiteral("UPDATE transfer_log SET withdrawn_through = coalesce((SELECT min(id) - 1 FROM"
-                                     " transfer_handouts WHERE transfer_id = transfer_log.id AND kind = %1), last_handout)"
-                                     " WHERE id IN (SELECT log_id FROM transfers)")
-                          .arg(kKept));
-    SettleHandOuts(conn_);
+    SettleHandOuts(conn_, earlierHandOuts);
     // Transfers that waited before the numbering get theirs.
     for (const auto& r : conn_.Query(QStringLiteral("SELECT user_id, record, stored FROM transfers WHERE log_id = 0")).rows) {
         conn_.Execute(QStringLiteral("INSERT INTO transfer_log(user_id, digest, stored) VALUES(?,?,?)"),
@@ -438,45 +452,44 @@ std::optional<Store::WaitingTransfer> Store::Transfer(qint64 userId) {
     return WaitingTransfer{q.rows[0][0].toLongLong(), q.rows[0][1].toString(), SplitRecord(q.rows[0][2].toString())};
 }
 
-qint64 Store::NoteHandOut(qint64 userId, qint64 number, HandOut kind, const QDateTime& when, qint64 reuse,
-                          QDateTime* refusedUntil) {
+qint64 Store::NoteKeptHandOut(qint64 userId, qint64 number, const QDateTime& when, qint64 reuse,
+                              QDateTime* refusedUntil) {
     Transaction t(conn_);
-    if (kind == HandOut::Kept && reuse > 0 &&
-        Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE id = ? AND transfer_id = ? AND"
-                                    " user_id = ? AND kind = %1").arg(kKept),
-              {reuse, number, userId}) > 0)
-        return reuse;
-    if (kind == HandOut::Kept) {
-        // Those that would make room, oldest first: each must be of age.
-        const QueryResult kept = conn_.Query(QStringLiteral("SELECT handed_at FROM transfer_handouts WHERE transfer_id = ?"
-                                                            " AND kind = %1 ORDER BY id")
-                                                 .arg(kKept),
-                                             {number});
-        const qsizetype leaving = static_cast<qsizetype>(kept.rows.size()) - (choices::kKeptHandOutsMax - 1);
-        qint64 youngest = 0;
-        for (qsizetype i = 0; i < leaving; ++i) youngest = qMax(youngest, kept.rows[i][0].toLongLong());
-        const qint64 ofAge = youngest + qint64{choices::kKeptHandOutAgeMinutes} * 60;
-        if (leaving > 0 && ofAge > when.toSecsSinceEpoch()) {
-            if (refusedUntil) *refusedUntil = QDateTime::fromSecsSinceEpoch(ofAge, Qt::UTC);
-            return 0;
-        }
-        WithdrawPastNewest(conn_, number, choices::kKeptHandOutsMax - 1);
+    if (reuse > 0 && KeptHandOutOf(conn_, userId, number, reuse)) return reuse;
+    // Those that would make room, oldest first: each must be of age.
+    const QueryResult kept = conn_.Query(QStringLiteral("SELECT handed_at FROM transfer_handouts WHERE transfer_id = ?"
+                                                        " AND kind = %1 ORDER BY id")
+                                             .arg(kKept),
+                                         {number});
+    const qsizetype leaving = static_cast<qsizetype>(kept.rows.size()) - (choices::kKeptHandOutsMax - 1);
+    qint64 youngest = 0;
+    for (qsizetype i = 0; i < leaving; ++i) youngest = qMax(youngest, kept.rows[i][0].toLongLong());
+    const qint64 ofAge = youngest + qint64{choices::kKeptHandOutAgeMinutes} * 60;
+    if (leaving > 0 && ofAge > when.toSecsSinceEpoch()) {
+        if (refusedUntil) *refusedUntil = QDateTime::fromSecsSinceEpoch(ofAge, Qt::UTC);
+        return 0;
     }
-    const qint64 handOut = AddHandOut(conn_, userId, number, kind, when);
-    conn_.Execute(QStringLiteral("UPDATE transfer_log SET handed_out = ?,"
-                                 " last_handout = CASE WHEN ? THEN ? ELSE last_handout END WHERE id = ? AND user_id = ?"),
-                  {when.toString(QString::fromLatin1(choices::kDateFormat)), kind == HandOut::Kept ? 1 : 0, handOut,
-                   number, userId});
+    WithdrawPastNewest(conn_, number, choices::kKeptHandOutsMax - 1);
+    const qint64 handOut = AddHandOut(conn_, userId, number, HandOut::Kept, when);
+    NoteHandedOut(conn_, userId, number, HandOut::Kept, handOut, when);
     t.Commit();
     return handOut;
 }
 
-Store::HandOuts Store::HandOutsOf(qint64 number) {
-    HandOuts h;
-    h.kept = Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE transfer_id = ? AND kind = %1").arg(kKept),
-                   {number});
-    h.plainOnItsWay = PlainOnItsWay(number);
-    return h;
+qint64 Store::NotePlainHandOut(qint64 userId, qint64 number, const QDateTime& when, bool inKernel) {
+    Transaction t(conn_);
+    // It has no confirm: while a kept hand-out may yet be confirmed it would
+    // take the character from under a copy stored and not yet confirmed. One
+    // never confirmed holds the transfer for the age only.
+    if (Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE transfer_id = ? AND kind = %1 AND"
+                                    " handed_at > ?").arg(kKept),
+              {number, when.toSecsSinceEpoch() - qint64{choices::kKeptHandOutAgeMinutes} * 60}) > 0)
+        return 0;
+    WithdrawPastNewest(conn_, number, 0);
+    const qint64 handOut = AddHandOut(conn_, userId, number, HandOut::Plain, when, inKernel);
+    NoteHandedOut(conn_, userId, number, HandOut::Plain, handOut, when);
+    t.Commit();
+    return handOut;
 }
 
 Store::Confirm Store::ConfirmHandOut(qint64 userId, qint64 number, const QString& digest, qint64 handOut,
@@ -492,9 +505,7 @@ Store::Confirm Store::ConfirmHandOut(qint64 userId, qint64 number, const QString
     const QVariant releasedBy = transfer.rows[0][0];
     const bool waiting = transfer.rows[0][1].toInt() > 0;
     if (handOut > 0) {
-        const bool held = Count(conn_, QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE id = ? AND"
-                                                      " transfer_id = ? AND user_id = ? AND kind = %1").arg(kKept),
-                                {handOut, number, userId}) > 0;
+        const bool held = KeptHandOutOf(conn_, userId, number, handOut);
         // Gone: withdrawn to make room for newer hand-outs, or lost to the
         // one confirmed.
         if (!held) {
@@ -534,7 +545,7 @@ void Store::PlainInKernel(qint64 handOut, bool inKernel) {
     t.Commit();
 }
 
-void Store::HandOutUndelivered(qint64 handOut) {
+void Store::DropHandOut(qint64 handOut) {
     Transaction t(conn_);
     conn_.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE id = ?"), {handOut});
     t.Commit();

@@ -113,21 +113,20 @@ public:
     // kKeptHandOutsMax of them at most: with every place taken the oldest is
     // withdrawn to make room once it is choices::kKeptHandOutAgeMinutes old
     // at `when`; before that nothing is written, and 0 comes back with
-    // *refusedUntil the moment it will be. A plain one is counted as wholly
-    // in the kernel's hands until PlainInKernel says otherwise.
-    qint64 NoteHandOut(qint64 userId, qint64 number, HandOut kind, const QDateTime& when, qint64 reuse = 0,
-                       QDateTime* refusedUntil = nullptr);
-    // Kept hand-outs of the transfer, and whether a plain one's answer is
-    // still going out.
-    struct HandOuts {
-        int kept = 0;
-        bool plainOnItsWay = false;
-    };
-    HandOuts HandOutsOf(qint64 number);
+    // *refusedUntil the moment it will be.
+    qint64 NoteKeptHandOut(qint64 userId, qint64 number, const QDateTime& when, qint64 reuse = 0,
+                           QDateTime* refusedUntil = nullptr);
+    // A plain hand-out, unless a kept one younger than choices::
+    // kKeptHandOutAgeMinutes at `when` holds the transfer: then nothing is
+    // written and 0 comes back. Kept ones of age are withdrawn for it.
+    // inKernel: its answer goes to the kernel whole as it is sent (no output
+    // waits at the server before it); it counts so until PlainInKernel says
+    // otherwise.
+    qint64 NotePlainHandOut(qint64 userId, qint64 number, const QDateTime& when, bool inKernel);
     enum class Confirm {
         Released,      // this hand-out holds the transfer: released now, or by its earlier confirm
         Elsewhere,     // another hand-out holds it
-        Withdrawn,     // this one was withdrawn to make room for newer ones, unconfirmed
+        Withdrawn,     // this one was withdrawn, unconfirmed, for newer ones or a plain one
         NotIssued,     // no such hand-out of this user's
         PlainOnItsWay  // a plain hand-out's answer is still going out: ask again
     };
@@ -138,9 +137,9 @@ public:
     // Whether all of a plain hand-out's answer is with the kernel: what a
     // store opened after a crash goes by (see Open).
     void PlainInKernel(qint64 handOut, bool inKernel);
-    // The plain hand-out's answer did not arrive: it goes, the transfer
+    // The plain hand-out's answer did not arrive: its row goes, the transfer
     // waits on.
-    void HandOutUndelivered(qint64 handOut);
+    void DropHandOut(qint64 handOut);
     // A plain hand-out of the transfer whose answer is still going out.
     bool PlainOnItsWay(qint64 number);
 

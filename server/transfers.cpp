@@ -91,12 +91,9 @@ void OnlineServer::TransferRetrieve(Client& c, const QStringList& f) {
     if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 38"));
     const auto w = store_.Transfer(c.userId);
     if (!w || w->record.isEmpty()) return Send(c, codes::kTransferRetrieve, {kNo});
-    // Once a hand-out kept until confirmed has gone out, only a confirm
-    // settles the transfer: this retrieval has none, and would take the
-    // character from under a copy stored and not yet confirmed. Nor is a
-    // transfer handed out again while a plain hand-out's reply is on its way.
-    const Store::HandOuts h = store_.HandOutsOf(w->number);
-    if (h.kept > 0 || h.plainOnItsWay) return Send(c, codes::kTransferRetrieve, {kNo});
+    // A transfer is not handed out again while a plain hand-out's reply is
+    // on its way.
+    if (store_.PlainOnItsWay(w->number)) return Send(c, codes::kTransferRetrieve, {kNo});
     if (!StillOpen(c)) {
         Log(QStringLiteral("connection %1: closed before its retrieval was answered; the transfer stays").arg(c.id));
         return;
@@ -110,13 +107,23 @@ void OnlineServer::TransferRetrieve(Client& c, const QStringList& f) {
     }
     // Its hand-out is noted before the reply goes out; the transfer goes to
     // it once the peer has acknowledged all of the reply. A store that
-    // cannot note it refuses the retrieval instead.
+    // cannot note it refuses the retrieval instead. Behind output that
+    // already waits at the server the reply cannot reach the kernel as it is
+    // sent: a store opened after a crash must not count it as arrived.
+    const bool inKernel = c.socket->bytesToWrite() == 0 && c.output.isEmpty();
     qint64 handOut = 0;
     try {
-        handOut = store_.NoteHandOut(c.userId, w->number, Store::HandOut::Plain, Utc());
+        handOut = store_.NotePlainHandOut(c.userId, w->number, Utc(), inKernel);
+        if (handOut > 0) FaultPoint("TransferRetrieve.noted");
     } catch (const BMError&) {
         ::close(fd);
         throw;
+    }
+    // A hand-out kept until confirmed, not yet of age, holds the transfer:
+    // only a confirm settles it meanwhile.
+    if (handOut == 0) {
+        ::close(fd);
+        return Send(c, codes::kTransferRetrieve, {kNo});
     }
     Send(c, codes::kTransferRetrieve, QStringList{kYes} + RetrievedRecord(w->record.mid(1), w->record.at(0).toLongLong()));
     // Where the reply ends in all the connection ever sent: what the kernel
@@ -124,10 +131,10 @@ void OnlineServer::TransferRetrieve(Client& c, const QStringList& f) {
     const quint64 end = WayOutOf(fd).queued + static_cast<quint64>(c.socket->bytesToWrite()) +
                         static_cast<quint64>(c.output.size());
     FlushOutput(c);
-    StartPlainReply(c, w->number, handOut, fd, end);
+    StartPlainReply(c, w->number, handOut, fd, end, inKernel);
 }
 
-void OnlineServer::StartPlainReply(Client& c, qint64 number, qint64 handOut, int fd, quint64 end) {
+void OnlineServer::StartPlainReply(Client& c, qint64 number, qint64 handOut, int fd, quint64 end, bool inKernel) {
     PlainReply p;
     p.userId = c.userId;
     p.number = number;
@@ -135,9 +142,10 @@ void OnlineServer::StartPlainReply(Client& c, qint64 number, qint64 handOut, int
     p.clientId = c.id;
     p.fd = fd;
     p.end = end;
+    p.inKernel = p.storedInKernel = inKernel;
     c.plainHandOut = handOut;
     plainReplies_[handOut] = p;
-    options_.timers->After(qMax(1, options_.plainReplyDeadlineMs), this, [this, handOut] {
+    options_.timers->After(choices::kPlainReplyDeadlineSeconds * 1000, this, [this, handOut] {
         if (auto it = plainReplies_.find(handOut); it != plainReplies_.end()) {
             it->second.overdue = true;
             CheckPlainReply(handOut);
@@ -150,8 +158,8 @@ void OnlineServer::PollPlainReply(qint64 handOut) {
     CheckPlainReply(handOut);
     const auto it = plainReplies_.find(handOut);
     if (it == plainReplies_.end()) return;
-    const int ms = it->second.failed ? choices::kPlainReplyRetryMs : options_.plainReplyPollMs;
-    options_.timers->After(qMax(1, ms), this, [this, handOut] { PollPlainReply(handOut); });
+    const int ms = it->second.failed ? choices::kPlainReplyRetryMs : choices::kPlainReplyPollMs;
+    options_.timers->After(ms, this, [this, handOut] { PollPlainReply(handOut); });
 }
 
 void OnlineServer::CheckPlainReply(qint64 handOut) {
@@ -170,7 +178,7 @@ void OnlineServer::CheckPlainReply(qint64 handOut) {
             return EndPlainReply(handOut, false);
         }
         if (undelivered) {
-            store_.HandOutUndelivered(handOut);
+            store_.DropHandOut(handOut);
             Log(QStringLiteral("transfer %1: its plain retrieval did not arrive; the transfer stays").arg(p.number));
             return EndPlainReply(handOut, true);
         }
@@ -251,7 +259,7 @@ void OnlineServer::TransferRetrieveKept(Client& c, const QStringList& f) {
     // gets the same hand-out.
     const qint64 reuse = c.kept && c.kept->number == w->number ? c.kept->handOut : 0;
     QDateTime until;
-    const qint64 handOut = store_.NoteHandOut(c.userId, w->number, Store::HandOut::Kept, Utc(), reuse, &until);
+    const qint64 handOut = store_.NoteKeptHandOut(c.userId, w->number, Utc(), reuse, &until);
     if (handOut == 0) {
         Log(QStringLiteral("connection %1: transfer %2 has %3 unconfirmed retrievals, none of age: refused")
                 .arg(c.id)

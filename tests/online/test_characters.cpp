@@ -633,8 +633,8 @@ TEST_F(CharactersTest, TheConfirmsAnswerKeepsOrRemovesTheRetrievedCopy) {
          Red},
         {"#F4", nullptr, false, false,
          QStringLiteral("Wanderer's unconfirmed copy here was withdrawn by the online server and removed: Wanderer "
-                        "waits there still, unless another installation has confirmed it since. Retrieve it again to "
-                        "play it here."),
+                        "waits there still, unless it has been retrieved elsewhere since. Retrieve it again to play "
+                        "it here."),
          White},
         {"#F4", "Player_Delete.row", true, false,
          QStringLiteral("Wanderer's unconfirmed copy here was withdrawn by the online server, but the data file could "

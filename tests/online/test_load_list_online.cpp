@@ -81,7 +81,7 @@ TEST_F(LoadListOnlineTest, TheOnlyWaitingCharacterIsSettledByTheLoginItsRefusalO
             const auto waiting = store.Transfer(userId);
             ASSERT_TRUE(waiting);
             const qint64 handOut =
-                store.NoteHandOut(userId, waiting->number, server::Store::HandOut::Kept, QDateTime::currentDateTimeUtc());
+                store.NoteKeptHandOut(userId, waiting->number, QDateTime::currentDateTimeUtc());
             fixture.Db().Conn().Execute(
                 QStringLiteral("UPDATE Player SET ReceivedTransfer = ?, ReceivedFrom = ?, ReceivedConfirmed = 0 "
                                "WHERE Player_Num = ?"),

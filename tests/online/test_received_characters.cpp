@@ -168,7 +168,7 @@ TEST_F(ReceivedCharacterTest, ACharacterNoGameCanHoldIsRefusedByTheServerAndByTh
             if (const auto w = store.Transfer(userId))
                 store.ConfirmHandOut(
                     userId, w->number, w->digest,
-                    store.NoteHandOut(userId, w->number, server::Store::HandOut::Kept, QDateTime::currentDateTimeUtc()),
+                    store.NoteKeptHandOut(userId, w->number, QDateTime::currentDateTimeUtc()),
                     QDateTime::currentDateTimeUtc());
         }
 

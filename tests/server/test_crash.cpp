@@ -169,7 +169,7 @@ TEST(ServerCrash, ACrashInsideAMultiRowChangeLeavesItUndone) {
         {"ReleaseTransfer.row", [&](server::Store& st) {
              const auto w = st.Transfer(u.id);
              const QDateTime now = QDateTime::currentDateTimeUtc();
-             const qint64 handOut = st.NoteHandOut(u.id, w->number, server::Store::HandOut::Kept, now);
+             const qint64 handOut = st.NoteKeptHandOut(u.id, w->number, now);
              st.ConfirmHandOut(u.id, w->number, w->digest, handOut, now);
          }},
         {"MarkSold.row", [&](server::Store& st) { st.MarkSold(listing, 1, "then"); }},
@@ -211,17 +211,21 @@ TEST(ServerCrash, ACrashInsideAMultiRowChangeLeavesItUndone) {
 // release once its peer had acknowledged all of it, or with all of it in the
 // kernel's hands (which sends it on): the store opens with the transfer
 // gone to that hand-out. With some of it still at the server, which never
-// sent it, the transfer waits on.
+// sent it, the transfer waits on; so too when it was noted behind output
+// that already waited at the server.
 TEST(ServerCrash, APlainRetrievalGoingOutAsTheServerEndsIsSettledAsTheStoreOpens) {
     const struct {
         const char* what;
-        bool inKernel;
+        bool noted;     // noted as going to the kernel whole as it is sent
+        bool inKernel;  // then all of it with the kernel
         bool releasing;  // it ends inside the release
         bool released;
     } cases[] = {
-        {"inside its release", true, true, true},
-        {"all of it with the kernel", true, false, true},
-        {"some of it still at the server", false, false, false},
+        {"inside its release", true, true, true, true},
+        {"all of it with the kernel", true, true, false, true},
+        {"some of it still at the server", true, false, false, false},
+        {"noted behind output waiting at the server", false, false, false, false},
+        {"behind output, then all of it with the kernel", false, true, false, true},
     };
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.what);
@@ -241,8 +245,8 @@ TEST(ServerCrash, APlainRetrievalGoingOutAsTheServerEndsIsSettledAsTheStoreOpens
         if (child == 0) {
             server::Store s;
             s.Open(path);
-            const qint64 handOut = s.NoteHandOut(user, number, server::Store::HandOut::Plain, QDateTime::currentDateTimeUtc());
-            if (!cs.inKernel) s.PlainInKernel(handOut, false);
+            const qint64 handOut = s.NotePlainHandOut(user, number, QDateTime::currentDateTimeUtc(), cs.noted);
+            if (cs.inKernel != cs.noted) s.PlainInKernel(handOut, cs.inKernel);
             SetFaultHook([](const char* at) {
                 if (std::string(at) == "ReleaseTransfer.row") _exit(7);
             });

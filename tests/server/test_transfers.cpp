@@ -4,13 +4,16 @@
 // it once its peer has acknowledged its answer, unless a kept one went out
 // first. Against a real server on loopback.
 #include "server_fixture.h"
+#include "datastore/faultpoint.h"
 #include "protocol/transfer.h"
 #include "server/choices.h"
 #include "support/full_disk.h"
 #include "support/qt_print.h"
 
+#include <QFile>
 #include <QSet>
 #include <QTcpSocket>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace srvtest;
@@ -302,6 +305,55 @@ TEST_F(Handouts, KeptHandOutsAreBoundedAndTheRowsOfASettledTransferGo) {
               QStringLiteral("#F3"));
 }
 
+// An installation that never confirms its kept retrieval keeps the
+// character from a plain client for a while only: the plain request is
+// refused while a kept hand-out of the transfer is younger than the age, on
+// the server's clock, and once every one is of age it takes the character.
+// The kept ones are withdrawn for it: their confirms hear so.
+TEST_F(Handouts, APlainRetrievalWaitsUntilEveryKeptHandOutIsOfAge) {
+    const qint64 age = choices::kKeptHandOutAgeMinutes * 60 * 1000;
+    const struct {
+        const char* what;
+        qint64 advance;  // the clock moves on first
+        int code;        // 40 kept until confirmed, 38 plain
+        const char* marker;
+    } steps[] = {
+        {"a kept retrieval", 0, 40, "#S"},
+        {"a plain one at once", 0, 38, "#F"},
+        {"a second kept retrieval half the age on", age / 2, 40, "#S"},
+        {"a plain one as the first is of age", age / 2, 38, "#F"},
+        {"a second before the second is", age / 2 - 1000, 38, "#F"},
+        {"every one of age", 1000, 38, "#S"},
+    };
+    QStringList tokens;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        fx.clock->Advance(step.advance);
+        Peer& p = AnnAgain();
+        p.Send(step.code);
+        const auto r = p.Wait(step.code);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->Text(2), QString::fromLatin1(step.marker));
+        if (step.code == 40) tokens << r->Text(3);
+        if (step.code == 38 && r->Text(2) == QStringLiteral("#S")) {
+            EXPECT_EQ(r->Text(3), QStringLiteral("Mover"));
+            ASSERT_TRUE(Until([&] { return !fx.store.HasTransfer(annId); }));
+        } else {
+            EXPECT_TRUE(fx.store.HasTransfer(annId));
+        }
+    }
+    const qint64 plain = ReleasedTo();
+    EXPECT_NE(plain, 0);
+    ASSERT_EQ(tokens.size(), 2);
+    for (const QString& token : tokens) {
+        SCOPED_TRACE(token.toStdString());
+        EXPECT_NE(transfer::ParseToken(token)->handOut, plain);
+        EXPECT_EQ(Confirm(AnnAgain(), token), QStringLiteral("#F4"));
+    }
+    EXPECT_EQ(ReleasedTo(), plain);
+    EXPECT_EQ(HandoutsOfTransfer(), 1);
+}
+
 // A plain retrieval takes the transfer only once its peer has acknowledged
 // every byte of the answer: a peer that resets its connection before that,
 // or sits on it past the deadline (which ends the connection), leaves the
@@ -380,7 +432,9 @@ TEST_F(Handouts, APlainRetrievalTakesTheTransferOnceItsPeerAcknowledgedAllOfIt) 
 // come again, and another plain one hears nothing waits. Once the answer has
 // arrived the transfer is the plain client's, also when its connection is
 // being closed by a login elsewhere as it goes out; when the connection goes
-// first, the transfer waits on and a kept retrieval takes it.
+// first, the transfer waits on and a kept retrieval takes it. Had the server
+// ended as the hand-out was noted, behind output already waiting, the store
+// would open with the transfer waiting: none of the answer had gone.
 TEST_F(Handouts, APlainRetrievalOnItsWayOutHoldsTheTransferUntilItArrivesOrItsConnectionGoes) {
     enum class Way { Reads, ClosedByALoginAndReads, Goes };
     const struct {
@@ -413,12 +467,30 @@ TEST_F(Handouts, APlainRetrievalOnItsWayOutHoldsTheTransferUntilItArrivesOrItsCo
         for (QTcpSocket* s : fx.server->findChildren<QTcpSocket*>())
             if (s->state() == QAbstractSocket::ConnectedState) ShrinkKernelBuffer(s->socketDescriptor(), SO_SNDBUF, 4096);
         plain.StopReading();
+        // Two bursts: the kernel takes the first whole, the second waits at
+        // the server.
         const QString pad(240, QLatin1Char('.'));
-        for (int i = 0; i < 200; ++i) bob.Send(20, {room, QString::number(i) + pad});
-        bob.Send(15);
-        ASSERT_TRUE(bob.Wait(15));  // every line before it is with the server's connections
+        for (const int lines : {200, 10}) {
+            for (int i = 0; i < lines; ++i) bob.Send(20, {room, QString::number(i) + pad});
+            bob.Send(15);
+            ASSERT_TRUE(bob.Wait(15));  // every line before it is with the server's connections
+        }
+        ASSERT_TRUE(WaitFor([&] {
+            for (QTcpSocket* s : fx.server->findChildren<QTcpSocket*>())
+                if (s->bytesToWrite() > 0) return true;
+            return false;
+        }));
 
         const int handouts = HandoutCount(), characters = fx.store.CharacterCount(annId);
+        // What the store file holds as the hand-out is noted is what a crash
+        // then would leave.
+        QTemporaryDir crashed;
+        const QString crashedStore = crashed.filePath(QStringLiteral("server.db"));
+        SetFaultHook([&](const char* at) {
+            if (std::strcmp(at, "TransferRetrieve.noted") != 0) return;
+            for (const QString& part : {QString(), QStringLiteral("-wal")})
+                QFile::copy(fx.StorePath() + part, crashedStore + part);
+        });
         plain.Send(38);
         // A kept retrieval and another plain one while the answer waits
         // behind bob's lines; then an upload, whose stored character shows
@@ -427,10 +499,18 @@ TEST_F(Handouts, APlainRetrievalOnItsWayOutHoldsTheTransferUntilItArrivesOrItsCo
         plain.Send(38);
         plain.Send(3, UploadRecord(0, "Marker"));
         ASSERT_TRUE(WaitFor([&] { return fx.store.CharacterCount(annId) == characters + 1; }));
+        SetFaultHook({});
         fx.clock->Advance(choices::kPlainReplyPollMs);
         EXPECT_EQ(HandoutCount(), handouts + 1);
         EXPECT_TRUE(fx.store.HasTransfer(annId));
         EXPECT_EQ(ReleasedTo(), 0);
+        {
+            ASSERT_TRUE(QFile::exists(crashedStore));
+            server::Store afterCrash;
+            afterCrash.Open(crashedStore);
+            EXPECT_TRUE(afterCrash.HasTransfer(annId));
+            EXPECT_FALSE(afterCrash.PlainOnItsWay(number));
+        }
 
         if (w.way == Way::Goes) {
             plain.Close();
@@ -505,7 +585,7 @@ TEST(ServerStore, ConfirmsOfAnEarlierServersTokensKeepTheCopiesTheyName) {
     const auto annWaits = *waiting(ann), bobWaits = *waiting(bob), cidWaits = *waiting(cid);
     const qint64 goneNumber = annWaits.number - 1;
     const QDateTime when = QDateTime::currentDateTimeUtc();
-    const qint64 bobKept = s.NoteHandOut(bob, bobWaits.number, server::Store::HandOut::Kept, when);
+    const qint64 bobKept = s.NoteKeptHandOut(bob, bobWaits.number, when);
     ExpectConfirms(s, {
         {"a transfer the earlier server let go", ann, goneNumber, transfer::Digest(gone), 0, C::Released, true},
         {"the same again", ann, goneNumber, transfer::Digest(gone), 0, C::Released, true},
@@ -584,7 +664,7 @@ TEST(ServerStore, APreviousServersHandOutsAreBoundedAsItOpens) {
     EXPECT_EQ(rows(bob), 0);
     EXPECT_EQ(rows(cid), 1);
     EXPECT_TRUE(s.HasTransfer(bob));
-    EXPECT_EQ(s.HandOutsOf(s.Transfer(bob)->number).plainOnItsWay, false);
+    EXPECT_FALSE(s.PlainOnItsWay(s.Transfer(bob)->number));
 
     using C = server::Store::Confirm;
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -605,12 +685,11 @@ TEST(ServerStore, APreviousServersHandOutsAreBoundedAsItOpens) {
     EXPECT_EQ(rows(ann), 1);
 }
 
-// A store of the previous server noted its hand-outs' dates to the minute and
-// made room for a new kept one by dropping the oldest, without noting it:
-// it opens with their ages read from their dates, and a kept hand-out gone
-// while its transfer still waits counts as withdrawn. Hand-outs of a settled
-// transfer are answered as before.
-TEST(ServerStore, APreviousServersHandOutsKeepTheirAgesAndWhatMadeRoom) {
+// A store of the previous server noted its hand-outs' dates to the minute
+// and kept them all: it opens with their ages read from their dates, those
+// past the newest few of a waiting transfer withdrawn. Hand-outs of a
+// settled transfer are answered as before.
+TEST(ServerStore, APreviousServersHandOutsKeepTheirAges) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("previous.db"));
     using H = server::Store::HandOut;
@@ -628,31 +707,25 @@ TEST(ServerStore, APreviousServersHandOutsKeepTheirAgesAndWhatMadeRoom) {
         c.Execute(QStringLiteral("DROP TABLE transfer_handouts"));
         c.Execute(QStringLiteral("CREATE TABLE transfer_handouts(id INTEGER PRIMARY KEY AUTOINCREMENT, transfer_id INTEGER"
                                  " NOT NULL REFERENCES transfer_log(id), user_id INTEGER NOT NULL REFERENCES users(id),"
-                                 " kind INTEGER NOT NULL, handed TEXT NOT NULL, undelivered INTEGER NOT NULL DEFAULT 0,"
-                                 " in_kernel INTEGER NOT NULL DEFAULT 0)"));
-        c.Execute(QStringLiteral("CREATE TABLE log_copy AS SELECT id, user_id, digest, stored, handed_out, released_by,"
-                                 " noted, last_handout FROM transfer_log"));
+                                 " kind INTEGER NOT NULL, handed TEXT NOT NULL, undelivered INTEGER NOT NULL DEFAULT 0)"));
+        c.Execute(QStringLiteral("CREATE TABLE log_copy AS SELECT id, user_id, digest, stored, handed_out, released_by"
+                                 " FROM transfer_log"));
         c.Execute(QStringLiteral("DROP TABLE transfer_log"));
         c.Execute(QStringLiteral("CREATE TABLE transfer_log(id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL"
                                  " REFERENCES users(id), digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT,"
-                                 " released_by INTEGER, noted INTEGER NOT NULL DEFAULT 0,"
-                                 " last_handout INTEGER NOT NULL DEFAULT 0)"));
+                                 " released_by INTEGER)"));
         c.Execute(QStringLiteral("INSERT INTO transfer_log SELECT * FROM log_copy"));
         c.Execute(QStringLiteral("DROP TABLE log_copy"));
-        // Ann's transfer waits, handed out six times a minute apart, the two
-        // oldest dropped; bob's went to the second of three.
+        // Ann's transfer waits, handed out six times a minute apart; bob's
+        // went to the second of three.
         const auto add = [&](qint64 user, int minute) {
             c.Execute(QStringLiteral("INSERT INTO transfer_handouts(transfer_id, user_id, kind, handed) VALUES(?,?,?,?)"),
                       {s.Transfer(user)->number, user, static_cast<int>(H::Kept),
                        QStringLiteral("2026-01-31 18:0%1 UTC").arg(minute)});
-            const qint64 id = c.LastInsertRowId();
-            c.Execute(QStringLiteral("UPDATE transfer_log SET last_handout = ? WHERE id = ?"), {id, s.Transfer(user)->number});
-            return id;
+            return c.LastInsertRowId();
         };
         for (int i = 0; i < 6; ++i) annKept.push_back(add(ann, i));
         for (int i = 0; i < 3; ++i) bobKept.push_back(add(bob, i));
-        c.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE id IN (?,?,?,?)"),
-                  {annKept[0], annKept[1], bobKept[0], bobKept[2]});
         c.Execute(QStringLiteral("UPDATE transfer_log SET released_by = ? WHERE id = ?"),
                   {bobKept[1], s.Transfer(bob)->number});
         c.Execute(QStringLiteral("DELETE FROM transfers WHERE user_id = ?"), {bob});
@@ -668,8 +741,8 @@ TEST(ServerStore, APreviousServersHandOutsKeepTheirAgesAndWhatMadeRoom) {
     };
     using C = server::Store::Confirm;
     ExpectConfirms(s, {
-        {"ann's oldest, dropped", ann, annWaits.number, annWaits.digest, annKept[0], C::Withdrawn, true},
-        {"ann's second, dropped", ann, annWaits.number, annWaits.digest, annKept[1], C::Withdrawn, true},
+        {"ann's oldest, past the bound", ann, annWaits.number, annWaits.digest, annKept[0], C::Withdrawn, true},
+        {"ann's second, past the bound", ann, annWaits.number, annWaits.digest, annKept[1], C::Withdrawn, true},
         {"bob's first, lost", bob, bobNumber, bobDigest, bobKept[0], C::Elsewhere, false},
         {"bob's last, lost", bob, bobNumber, bobDigest, bobKept[2], C::Elsewhere, false},
         {"bob's own", bob, bobNumber, bobDigest, bobKept[1], C::Released, false},
@@ -677,10 +750,10 @@ TEST(ServerStore, APreviousServersHandOutsKeepTheirAgesAndWhatMadeRoom) {
 
     // Ann's oldest left, handed at 18:02, is of age at 19:02.
     QDateTime until;
-    EXPECT_EQ(s.NoteHandOut(ann, annWaits.number, H::Kept, at(18, 30, 0), 0, &until), 0);
+    EXPECT_EQ(s.NoteKeptHandOut(ann, annWaits.number, at(18, 30, 0), 0, &until), 0);
     EXPECT_EQ(until, at(19, 2, 0));
-    EXPECT_EQ(s.NoteHandOut(ann, annWaits.number, H::Kept, at(19, 1, 59)), 0);
-    const qint64 newest = s.NoteHandOut(ann, annWaits.number, H::Kept, at(19, 2, 0));
+    EXPECT_EQ(s.NoteKeptHandOut(ann, annWaits.number, at(19, 1, 59)), 0);
+    const qint64 newest = s.NoteKeptHandOut(ann, annWaits.number, at(19, 2, 0));
     EXPECT_GT(newest, annKept.back());
     EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, annKept[2], at(19, 3, 0)), C::Withdrawn);
     EXPECT_TRUE(s.HasTransfer(ann));
