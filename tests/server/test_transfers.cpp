@@ -100,6 +100,18 @@ void ExpectConfirms(server::Store& s, std::initializer_list<StoreConfirm> cases,
     }
 }
 
+
+// A table of the store made again as an earlier server had it: these
+// columns of its rows alone, declared so.
+void AsEarlier(Connection& c, const char* table, const char* columns, const char* declared) {
+    const QString t = QString::fromLatin1(table);
+    c.Execute(QStringLiteral("CREATE TABLE earlier_copy AS SELECT %1 FROM %2").arg(QLatin1String(columns), t));
+    c.Execute(QStringLiteral("DROP TABLE %1").arg(t));
+    c.Execute(QStringLiteral("CREATE TABLE %1(%2)").arg(t, QLatin1String(declared)));
+    c.Execute(QStringLiteral("INSERT INTO %1 SELECT * FROM earlier_copy").arg(t));
+    c.Execute(QStringLiteral("DROP TABLE earlier_copy"));
+}
+
 }  // namespace
 
 // Two installations of ann's each retrieve the transfer, kept until
@@ -569,12 +581,9 @@ TEST(ServerStore, ConfirmsOfAnEarlierServersTokensKeepTheCopiesTheyName) {
         ASSERT_TRUE(s.PutTransfer(ann, waits, QStringLiteral("then")));
         ASSERT_TRUE(s.PutTransfer(bob, kept, QStringLiteral("then")));
         c.Execute(QStringLiteral("DROP TABLE transfer_handouts"));
-        c.Execute(QStringLiteral("CREATE TABLE log_copy AS SELECT id, user_id, digest, stored, handed_out FROM transfer_log"));
-        c.Execute(QStringLiteral("DROP TABLE transfer_log"));
-        c.Execute(QStringLiteral("CREATE TABLE transfer_log(id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL"
-                                 " REFERENCES users(id), digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT)"));
-        c.Execute(QStringLiteral("INSERT INTO transfer_log SELECT * FROM log_copy"));
-        c.Execute(QStringLiteral("DROP TABLE log_copy"));
+        AsEarlier(c, "transfer_log", "id, user_id, digest, stored, handed_out",
+                  "id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),"
+                  " digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT");
         s.Close();
     }
     server::Store s;
@@ -634,22 +643,13 @@ TEST(ServerStore, APreviousServersHandOutsAreBoundedAsItOpens) {
         c.Execute(QStringLiteral("DELETE FROM transfers WHERE user_id = ?"), {cid});
         c.Execute(QStringLiteral("UPDATE transfer_log SET released_by = ? WHERE id = ?"), {cidKept[1], w->number});
         c.Execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
-        c.Execute(QStringLiteral("CREATE TABLE h_copy AS SELECT id, transfer_id, user_id, kind, handed, undelivered"
-                                 " FROM transfer_handouts"));
-        c.Execute(QStringLiteral("DROP TABLE transfer_handouts"));
-        c.Execute(QStringLiteral("CREATE TABLE transfer_handouts(id INTEGER PRIMARY KEY AUTOINCREMENT, transfer_id INTEGER"
-                                 " NOT NULL REFERENCES transfer_log(id), user_id INTEGER NOT NULL REFERENCES users(id),"
-                                 " kind INTEGER NOT NULL, handed TEXT NOT NULL, undelivered INTEGER NOT NULL DEFAULT 0)"));
-        c.Execute(QStringLiteral("INSERT INTO transfer_handouts SELECT * FROM h_copy"));
-        c.Execute(QStringLiteral("DROP TABLE h_copy"));
-        c.Execute(QStringLiteral("CREATE TABLE log_copy AS SELECT id, user_id, digest, stored, handed_out, released_by"
-                                 " FROM transfer_log"));
-        c.Execute(QStringLiteral("DROP TABLE transfer_log"));
-        c.Execute(QStringLiteral("CREATE TABLE transfer_log(id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL"
-                                 " REFERENCES users(id), digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT,"
-                                 " released_by INTEGER)"));
-        c.Execute(QStringLiteral("INSERT INTO transfer_log SELECT * FROM log_copy"));
-        c.Execute(QStringLiteral("DROP TABLE log_copy"));
+        AsEarlier(c, "transfer_handouts", "id, transfer_id, user_id, kind, handed, undelivered",
+                  "id INTEGER PRIMARY KEY AUTOINCREMENT, transfer_id INTEGER NOT NULL REFERENCES transfer_log(id),"
+                  " user_id INTEGER NOT NULL REFERENCES users(id), kind INTEGER NOT NULL, handed TEXT NOT NULL,"
+                  " undelivered INTEGER NOT NULL DEFAULT 0");
+        AsEarlier(c, "transfer_log", "id, user_id, digest, stored, handed_out, released_by",
+                  "id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),"
+                  " digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT, released_by INTEGER");
         s.Close();
     }
     server::Store s;
@@ -708,14 +708,9 @@ TEST(ServerStore, APreviousServersHandOutsKeepTheirAges) {
         c.Execute(QStringLiteral("CREATE TABLE transfer_handouts(id INTEGER PRIMARY KEY AUTOINCREMENT, transfer_id INTEGER"
                                  " NOT NULL REFERENCES transfer_log(id), user_id INTEGER NOT NULL REFERENCES users(id),"
                                  " kind INTEGER NOT NULL, handed TEXT NOT NULL, undelivered INTEGER NOT NULL DEFAULT 0)"));
-        c.Execute(QStringLiteral("CREATE TABLE log_copy AS SELECT id, user_id, digest, stored, handed_out, released_by"
-                                 " FROM transfer_log"));
-        c.Execute(QStringLiteral("DROP TABLE transfer_log"));
-        c.Execute(QStringLiteral("CREATE TABLE transfer_log(id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL"
-                                 " REFERENCES users(id), digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT,"
-                                 " released_by INTEGER)"));
-        c.Execute(QStringLiteral("INSERT INTO transfer_log SELECT * FROM log_copy"));
-        c.Execute(QStringLiteral("DROP TABLE log_copy"));
+        AsEarlier(c, "transfer_log", "id, user_id, digest, stored, handed_out, released_by",
+                  "id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),"
+                  " digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT, released_by INTEGER");
         // Ann's transfer waits, handed out six times a minute apart; bob's
         // went to the second of three.
         const auto add = [&](qint64 user, int minute) {
