@@ -55,10 +55,22 @@ inline constexpr int kUnauthenticatedPerAddress = 8;
 
 // Transfers. A plain retrieval (request 38, which has no confirm) takes the
 // transfer once its peer has acknowledged every byte of the reply, looked
-// at this often; a reply not acknowledged within the deadline ends its
-// connection and the transfer waits on.
+// at this often; a reply not acknowledged within its deadline ends its
+// connection and the transfer waits on. The deadline is the base and the
+// time the reply takes at the slowest pace served, so that a slow reader
+// gets any record the check takes; a message's most bounds it.
 inline constexpr int kPlainReplyDeadlineSeconds = 10;
+inline constexpr int kPlainReplySlowestBytesPerSecond = 1000;
+inline constexpr qint64 PlainReplyDeadlineMs(qint64 bytes) {
+    const qint64 most = qMax<qint64>(0, qMin<qint64>(bytes, wire::kMaxMessageBytes));
+    return qint64{kPlainReplyDeadlineSeconds} * 1000 + (most * 1000 + kPlainReplySlowestBytesPerSecond - 1) /
+                                                           kPlainReplySlowestBytesPerSecond;
+}
 inline constexpr int kPlainReplyPollMs = 20;
+// A clean stop (SIGINT, SIGTERM) waits this long for the outcomes of plain
+// retrievals on their way and for their writes; each one it leaves
+// unwritten is logged, naming its transfer.
+inline constexpr int kStopOutcomeSeconds = 5;
 // A write of where a plain retrieval went that failed is tried again this
 // often (and at the user's next request).
 inline constexpr int kPlainReplyRetryMs = 1000;

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
     }
     server::Store store;
     try {
-        store.Open(dataFile);
+        for (const QString& line : store.Open(dataFile)) Print(line);
     } catch (const BMError& e) {
         Print(QStringLiteral("Cannot open the store %1: %2").arg(dataFile, e.Description()));
         return 1;
@@ -158,12 +159,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
-        char b;
-        [[maybe_unused]] const ssize_t n = read(g_signalPipe[0], &b, 1);
-        Print(QStringLiteral("Stopping."));
-        app.quit();
-    });
     struct sigaction sa = {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
@@ -202,6 +197,16 @@ int main(int argc, char** argv) {
                                                    : QStringLiteral("in the server's process"))
                   .arg(deadlineSeconds)
                   .arg(perAddressValue));
+        // A stop first settles what it can of the plain retrievals on their
+        // way; a second signal meanwhile ends it at once.
+        bool stopping = false;
+        QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
+            char b;
+            [[maybe_unused]] const ssize_t n = read(g_signalPipe[0], &b, 1);
+            if (std::exchange(stopping, true)) return app.quit();
+            Print(QStringLiteral("Stopping."));
+            srv.Stop([&app] { app.quit(); });
+        });
         rc = app.exec();
         srv.Shutdown();
     }

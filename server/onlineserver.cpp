@@ -100,19 +100,12 @@ quint16 OnlineServer::Port() const { return listener_ ? listener_->serverPort() 
 
 void OnlineServer::Shutdown() {
     if (listener_) listener_->close();
-    // A plain retrieval's reply still on its way is settled now, from what
-    // its peer has acknowledged.
-    std::vector<qint64> replies;
-    for (const auto& [handOut, p] : plainReplies_) replies.push_back(handOut);
-    for (qint64 handOut : replies) {
-        if (auto it = plainReplies_.find(handOut); it != plainReplies_.end()) {
-            it->second.overdue = true;
-            CheckPlainReply(handOut);
-        }
+    // A stop whose time has not come, or none at all: what a plain
+    // retrieval's peer has acknowledged so far decides now.
+    if (!plainReplies_.empty()) {
+        stopping_ = true;
+        FinishStop();
     }
-    // What the store could not take is left to the next opening.
-    for (auto& [handOut, p] : plainReplies_) ::close(p.fd);
-    plainReplies_.clear();
     std::vector<quint64> ids;
     for (const auto& [id, c] : clients_) ids.push_back(id);
     std::sort(ids.begin(), ids.end());  // oldest first, as they came
@@ -348,6 +341,8 @@ void OnlineServer::Handle(Client& c, const QByteArray& message) {
         return;
     }
     const bool loggedIn = c.userId != 0;
+    // A stopping server awaits what it has sent; it takes nothing new.
+    if (stopping_) return;
     if (route->second.second && !loggedIn) {
         Log(QStringLiteral("connection %1: request %2 before login ignored").arg(c.id).arg(code));
         return;

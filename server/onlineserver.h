@@ -12,6 +12,7 @@
 #include "server/passwords.h"
 #include "server/store.h"
 #include "server/timersource.h"
+#include "server/transferstates.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -65,7 +66,13 @@ public:
 
     bool Listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
     quint16 Port() const;
-    // Closes every connection and stops listening.
+    // A clean stop: stops listening and closes every connection but those
+    // with a plain retrieval's reply on its way, whose outcomes are awaited
+    // and written for up to choices::kStopOutcomeSeconds; then done runs.
+    // Each transfer whose outcome could not be written is logged, named.
+    void Stop(std::function<void()> done);
+    // Closes every connection and stops listening, at once: what Stop would
+    // have waited for is settled from what is known now.
     void Shutdown();
 
     int ConnectionCount() const { return static_cast<int>(clients_.size()); }
@@ -192,27 +199,30 @@ private:
     // The peer has not closed its end, as far as the kernel knows.
     static bool StillOpen(const Client& c);
 
+    static transfers::Stage WaitingStage(const std::optional<Store::WaitingTransfer>& w);
     // The reply of a plain retrieval (request 38, which has no confirm) on
     // its way: the transfer goes to it once the peer has acknowledged every
-    // byte of it, and waits on when the connection ends before that or the
-    // deadline passes (which ends the connection). Its own descriptor of the
-    // connection keeps the kernel's counts past the socket's close.
+    // byte of it and the store has taken that; it waits on when the
+    // connection ends before, the deadline passes or the server stops (which
+    // end the connection). Its own descriptor of the connection keeps the
+    // kernel's counts past the socket's close.
     struct PlainReply {
         qint64 userId = 0;
+        QString userName;
         qint64 number = 0;
         qint64 handOut = 0;
         quint64 clientId = 0;  // 0 once the connection is gone here
-        int fd = -1;
-        quint64 end = 0;  // where it ends in all the connection sent
-        bool inKernel = false;        // all of it is with the kernel
-        bool storedInKernel = false;  // as the store holds it
+        int fd = -1;           // -1 once the connection is reset
+        quint64 end = 0;       // where it ends in all the connection sent
         bool lost = false;     // the connection went with some of it unsent
         bool overdue = false;  // the deadline passed
+        bool stopDue = false;  // the stop's time for outcomes passed
         bool failed = false;   // the store could not take its outcome: tried again
+        std::optional<transfers::Event> outcome;  // once known
     };
-    // inKernel: as its hand-out was noted.
-    void StartPlainReply(Client& c, qint64 number, qint64 handOut, int fd, quint64 end, bool inKernel);
-    // Settles the reply when its outcome is known, or notes where it stands.
+    // bytes: the reply's size, which its deadline grows with.
+    void StartPlainReply(Client& c, qint64 number, qint64 handOut, int fd, quint64 end, quint64 bytes);
+    // Settles the reply by the table once its outcome is known.
     void CheckPlainReply(qint64 handOut);
     void PollPlainReply(qint64 handOut);
     // The connection goes; its reply, if one is on its way, is settled
@@ -220,9 +230,13 @@ private:
     void PlainReplyGone(Client& c);
     // Outcomes the store could not take, tried again for the user.
     void RetryPlainReplies(qint64 userId);
-    // Its outcome is written: it ends, the connection reset when the reply
-    // did not arrive, so that the rest of it never does.
-    void EndPlainReply(qint64 handOut, bool reset);
+    // Resets the reply's connection, so that the rest of it never arrives.
+    void CutOff(PlainReply& p);
+    void ForgetPlainReply(qint64 handOut);
+    // The stop ends with the outcome of the reply not written: the log names
+    // its transfer.
+    void LeftWaiting(PlainReply& p, const QString& cause);
+    void FinishStop();
 
     Store& store_;
     ServerOptions options_;
@@ -241,6 +255,8 @@ private:
     bool loginWriteDue_ = false;
     std::vector<quint64> outputDue_;  // connections with output of this turn
     std::map<qint64, PlainReply> plainReplies_;  // by hand-out
+    bool stopping_ = false;
+    std::function<void()> stopDone_;
     bool outputFlushQueued_ = false;
     std::unique_ptr<HashWorkers> hashers_;  // outlives the pool's jobs
     QThreadPool pool_;  // last: its jobs finish before the rest goes

@@ -4,6 +4,7 @@
 // wait for a user who is away. One SQLite file (not encrypted); every change
 // is one transaction, so a crash leaves each change done or not done.
 #include "datastore/connection.h"
+#include "server/transferstates.h"
 
 #include <QDateTime>
 #include <QString>
@@ -54,11 +55,12 @@ struct ListingRow {
 
 class Store {
 public:
-    // Opens the file (made when missing) and brings its tables up. A plain
-    // hand-out whose answer was still going out when the server ended is
-    // settled here: as arrived when all of it was with the kernel (which
-    // sends it on after the process ends), else as not arrived.
-    void Open(const QString& path);
+    // Opens the file (made when missing) and brings it to this server's
+    // format, step by step from the one that wrote it (storeformat.cpp).
+    // What it finds that the log must tell comes back, a line each: a plain
+    // hand-out whose reply was going out when the server ended did not
+    // surely arrive, so its transfer waits on.
+    QStringList Open(const QString& path);
     void Close() { conn_.Close(); }
     Connection& Conn() { return conn_; }
 
@@ -83,15 +85,28 @@ public:
     std::vector<CharacterRow> SearchCharacters(const QString& part, int limit);
     int Ranking(const CharacterRow& row);
 
-    // The one character a user may have waiting for transfer. record holds
-    // the upload record from its online id on, as it came. Every transfer
-    // stored is numbered and its digest kept (transfer::Digest of the
-    // record), also after it was handed out, so that a game whose answer was
-    // lost can ask whether its transfer arrived.
+    // Transfers of a character between installations (store_transfers.cpp):
+    // every transfer stored is numbered and its digest kept (transfer::Digest
+    // of the record), also after it went, so that a game whose answer was
+    // lost can ask whether its transfer arrived. Each hand-out of one is
+    // noted, with a number of its own, before it goes out, and keeps its row
+    // and stage for good; only a plain hand-out that did not arrive leaves
+    // none. Where each stands is transfers::Stage and HandOutStage; what may
+    // change it is the table of server/transferstates.h, which the server's
+    // handlers follow.
+    enum class HandOut { Kept = 0, Plain = 1, Earlier = 2 };
+    struct OpenHandOut {
+        qint64 id = 0;
+        qint64 handedAt = 0;  // seconds since 1970 (UTC); 0 when not known
+    };
+    // The user's transfer that has not gone yet. record holds the upload
+    // record from its online id on, as it came.
     struct WaitingTransfer {
         qint64 number = 0;
         QString digest;
         QStringList record;
+        transfers::Stage stage = transfers::Stage::Waiting;
+        std::vector<OpenHandOut> kept;  // its open kept hand-outs, oldest first
     };
     bool HasTransfer(qint64 userId);
     bool PutTransfer(qint64 userId, const QStringList& record, const QString& when);
@@ -99,49 +114,45 @@ public:
     // A transfer of the user with that digest and a number above `after` was stored.
     bool TransferStored(qint64 userId, const QString& digest, qint64 after);
 
-    // Each hand-out of a waiting transfer is noted, with a number of its
-    // own, before it goes out. A transfer goes to one hand-out only: the
-    // first kept one (request 40) to be confirmed, or a plain one (request
-    // 38, which has no confirm) once its peer has acknowledged its answer.
-    // A confirm given the token of an earlier server's hand-out (no
-    // hand-out number) is noted as one of its own kind when it releases the
-    // transfer. Once a transfer is settled, only the hand-out it went to
-    // keeps its row.
-    enum class HandOut { Kept = 0, Plain = 1, Earlier = 2 };
-    // A kept hand-out: `reuse` again (nothing written) while it is still one
-    // of the transfer's, else a new one. The transfer holds choices::
-    // kKeptHandOutsMax of them at most: with every place taken the oldest is
-    // withdrawn to make room once it is choices::kKeptHandOutAgeMinutes old
-    // at `when`; before that nothing is written, and 0 comes back with
-    // *refusedUntil the moment it will be.
-    qint64 NoteKeptHandOut(qint64 userId, qint64 number, const QDateTime& when, qint64 reuse = 0,
-                           QDateTime* refusedUntil = nullptr);
-    // A plain hand-out, unless a kept one younger than choices::
-    // kKeptHandOutAgeMinutes at `when` holds the transfer: then nothing is
-    // written and 0 comes back. Kept ones of age are withdrawn for it.
-    // inKernel: its answer goes to the kernel whole as it is sent (no output
-    // waits at the server before it); it counts so until PlainInKernel says
-    // otherwise.
-    qint64 NotePlainHandOut(qint64 userId, qint64 number, const QDateTime& when, bool inKernel);
-    enum class Confirm {
-        Released,      // this hand-out holds the transfer: released now, or by its earlier confirm
-        Elsewhere,     // another hand-out holds it
-        Withdrawn,     // this one was withdrawn, unconfirmed, for newer ones or a plain one
-        NotIssued,     // no such hand-out of this user's
-        PlainOnItsWay  // a plain hand-out's answer is still going out: ask again
+    // What a confirm's token names: the stage of the user's transfer it
+    // names (None: no such transfer), and of its kept hand-out, when the
+    // token names one of the transfer's.
+    struct TokenStanding {
+        transfers::Stage stage = transfers::Stage::None;
+        bool namesOne = false;
+        transfers::HandOutStage handOut = transfers::HandOutStage::Open;
+        // Stored by a server before hand-outs were noted, and never handed
+        // out by this one: a token of the earlier form may name it.
+        bool earlier = false;
     };
-    Confirm ConfirmHandOut(qint64 userId, qint64 number, const QString& digest, qint64 handOut, const QDateTime& when);
-    // The plain hand-out's answer has arrived: the transfer is its. False
-    // when it no longer waited.
-    bool ReleaseTransfer(qint64 userId, qint64 number, qint64 handOut);
-    // Whether all of a plain hand-out's answer is with the kernel: what a
-    // store opened after a crash goes by (see Open).
-    void PlainInKernel(qint64 handOut, bool inKernel);
-    // The plain hand-out's answer did not arrive: its row goes, the transfer
-    // waits on.
-    void DropHandOut(qint64 handOut);
-    // A plain hand-out of the transfer whose answer is still going out.
-    bool PlainOnItsWay(qint64 number);
+    TokenStanding Standing(qint64 userId, qint64 number, const QString& digest, qint64 handOut);
+
+    // The writes of the table's steps, each one transaction; the id of a
+    // hand-out noted.
+    // NoteKept: forOldest withdraws the oldest open one first.
+    qint64 NoteKeptHandOut(qint64 userId, qint64 number, const QDateTime& when, bool forOldest = false);
+    // Every open kept hand-out is withdrawn, then the plain one noted.
+    qint64 NotePlainHandOut(qint64 userId, qint64 number, const QDateTime& when);
+    // The transfer goes to the hand-out (open kept, or plain on its way); its
+    // other open ones are lost. False when it could not (it had gone).
+    bool Release(qint64 number, qint64 handOut);
+    // It goes to a token of the earlier form, noted as a hand-out of that kind.
+    bool ReleaseToEarlier(qint64 userId, qint64 number, const QDateTime& when);
+    // The plain hand-out did not arrive, or may not have: its row goes and
+    // the transfer waits on.
+    void DropPlainHandOut(qint64 number, qint64 handOut);
+
+    transfers::Stage StageOf(qint64 number);
+    struct HandOutRow {
+        qint64 id = 0;
+        HandOut kind = HandOut::Kept;
+        transfers::HandOutStage stage = transfers::HandOutStage::Open;
+        qint64 handedAt = 0;
+    };
+    std::vector<HandOutRow> HandOuts(qint64 number);
+    // The hand-out a settled transfer went to; 0 while it has gone to none
+    // (and for one an earlier server let go without noting to whom).
+    qint64 SettledTo(qint64 number);
 
     // Trading post.
     int OpenListingCount(qint64 sellerId);
@@ -163,6 +174,10 @@ public:
     QStringList TakeMessages(qint64 userId);
 
 private:
+    // The restart's step for every transfer whose plain reply was going out
+    // when the server ended: a line each for the log.
+    QStringList SettleAfterRestart();
+
     Connection conn_;
 };
 

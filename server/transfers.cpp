@@ -7,6 +7,9 @@
 #include "server/choices.h"
 #include "server/records.h"
 
+#include <QTcpServer>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <linux/sockios.h>
@@ -25,6 +28,37 @@ const QString kNotIssued = QString::fromLatin1(transfer::kNotIssued);
 const QString kNotNow = QString::fromLatin1(transfer::kNotNow);
 }  // namespace
 
+using transfers::Does;
+using transfers::Event;
+using transfers::Reply;
+using transfers::Stage;
+
+namespace {
+// The marker of a reply of the table; empty for none.
+QString Marker(Reply r) {
+    switch (r) {
+    case Reply::Nothing: return {};
+    case Reply::Yes:
+    case Reply::Record:
+    case Reply::Token: return kYes;
+    case Reply::No:
+    case Reply::NoWithLine: return kNo;
+    case Reply::NotNow: return kNotNow;
+    case Reply::Elsewhere: return QString::fromLatin1(transfer::kElsewhere);
+    case Reply::NotIssued: return kNotIssued;
+    case Reply::Withdrawn: return QString::fromLatin1(transfer::kWithdrawn);
+    case Reply::StoredOrNot: return {};
+    }
+    return {};
+}
+
+qint64 AgeSeconds() { return qint64{choices::kKeptHandOutAgeMinutes} * 60; }
+}  // namespace
+
+Stage OnlineServer::WaitingStage(const std::optional<Store::WaitingTransfer>& w) {
+    return w ? w->stage : Stage::None;
+}
+
 void OnlineServer::TransferUpload(Client& c, const QStringList& f) {
     QString why;
     const auto rec = ParseUpload(f, &why);
@@ -36,17 +70,21 @@ void OnlineServer::TransferUpload(Client& c, const QStringList& f) {
         if (store_.Character(rec->onlineId))
             return Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kForeignCharacter)});
     }
+    const transfers::Step& step = transfers::Decide(WaitingStage(store_.Transfer(c.userId)), Event::Upload, {});
     // Kept as it came: its digest is the one the game took of what it sent.
-    if (!store_.PutTransfer(c.userId, f.mid(1), Now()))
-        return Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kTransferWaiting)});
-    FaultPoint("TransferUpload.stored");
-    Send(c, codes::kTransferUpload, {kYes});
+    if (step.does == Does::Store && store_.PutTransfer(c.userId, f.mid(1), Now())) {
+        FaultPoint("TransferUpload.stored");
+        return Send(c, codes::kTransferUpload, {Marker(step.reply)});
+    }
+    Send(c, codes::kTransferUpload, {kNo, QString::fromLatin1(choices::kTransferWaiting)});
 }
 
 void OnlineServer::TransferCheck(Client& c, const QStringList& f) {
     if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 37"));
-    if (store_.HasTransfer(c.userId)) return Send(c, codes::kTransferCheck, {kNo, QString::fromLatin1(choices::kTransferWaiting)});
-    Send(c, codes::kTransferCheck, {kYes});
+    const transfers::Step& step = transfers::Decide(WaitingStage(store_.Transfer(c.userId)), Event::Check, {});
+    if (step.reply == Reply::NoWithLine)
+        return Send(c, codes::kTransferCheck, {kNo, QString::fromLatin1(choices::kTransferWaiting)});
+    Send(c, codes::kTransferCheck, {Marker(step.reply)});
 }
 
 bool OnlineServer::StillOpen(const Client& c) {
@@ -90,13 +128,22 @@ WayOut WayOutOf(int fd) {
 void OnlineServer::TransferRetrieve(Client& c, const QStringList& f) {
     if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 38"));
     const auto w = store_.Transfer(c.userId);
-    if (!w || w->record.isEmpty()) return Send(c, codes::kTransferRetrieve, {kNo});
-    // A transfer is not handed out again while a plain hand-out's reply is
-    // on its way.
-    if (store_.PlainOnItsWay(w->number)) return Send(c, codes::kTransferRetrieve, {kNo});
-    if (!StillOpen(c)) {
-        Log(QStringLiteral("connection %1: closed before its retrieval was answered; the transfer stays").arg(c.id));
-        return;
+    transfers::Facts facts;
+    facts.peerGone = !StillOpen(c);
+    if (w) {
+        // It has no confirm: while a kept hand-out may yet be confirmed it
+        // would take the character from under a copy stored and not yet
+        // confirmed. One never confirmed holds the transfer for the age only.
+        const qint64 youngAfter = Utc().toSecsSinceEpoch() - AgeSeconds();
+        for (const auto& k : w->kept) facts.youngKeptOut = facts.youngKeptOut || k.handedAt > youngAfter;
+    }
+    const transfers::Step& step = transfers::Decide(WaitingStage(w), Event::Plain, facts);
+    if (step.does != Does::NotePlain) {
+        if (step.reply == Reply::Nothing) {
+            Log(QStringLiteral("connection %1: closed before its retrieval was answered; the transfer stays").arg(c.id));
+            return;
+        }
+        return Send(c, codes::kTransferRetrieve, {Marker(step.reply)});
     }
     // Without a descriptor of its own the server could not see the peer's
     // acknowledgement once the socket is closed.
@@ -106,46 +153,41 @@ void OnlineServer::TransferRetrieve(Client& c, const QStringList& f) {
         return Send(c, codes::kTransferRetrieve, {kNo});
     }
     // Its hand-out is noted before the reply goes out; the transfer goes to
-    // it once the peer has acknowledged all of the reply. A store that
-    // cannot note it refuses the retrieval instead. Behind output that
-    // already waits at the server the reply cannot reach the kernel as it is
-    // sent: a store opened after a crash must not count it as arrived.
-    const bool inKernel = c.socket->bytesToWrite() == 0 && c.output.isEmpty();
+    // it only once the peer has acknowledged all of the reply and the store
+    // has taken that. A store that cannot note it refuses the retrieval.
     qint64 handOut = 0;
     try {
-        handOut = store_.NotePlainHandOut(c.userId, w->number, Utc(), inKernel);
-        if (handOut > 0) FaultPoint("TransferRetrieve.noted");
+        handOut = store_.NotePlainHandOut(c.userId, w->number, Utc());
     } catch (const BMError&) {
         ::close(fd);
         throw;
     }
-    // A hand-out kept until confirmed, not yet of age, holds the transfer:
-    // only a confirm settles it meanwhile.
-    if (handOut == 0) {
-        ::close(fd);
-        return Send(c, codes::kTransferRetrieve, {kNo});
-    }
-    Send(c, codes::kTransferRetrieve, QStringList{kYes} + RetrievedRecord(w->record.mid(1), w->record.at(0).toLongLong()));
+    FaultPoint("TransferRetrieve.noted");
     // Where the reply ends in all the connection ever sent: what the kernel
     // has had, what waits at the socket, and this turn's output up to it.
+    const qsizetype before = c.output.size();
+    Send(c, codes::kTransferRetrieve, QStringList{kYes} + RetrievedRecord(w->record.mid(1), w->record.at(0).toLongLong()));
+    const auto bytes = static_cast<quint64>(c.output.size() - before);
     const quint64 end = WayOutOf(fd).queued + static_cast<quint64>(c.socket->bytesToWrite()) +
                         static_cast<quint64>(c.output.size());
     FlushOutput(c);
-    StartPlainReply(c, w->number, handOut, fd, end, inKernel);
+    FaultPoint("TransferRetrieve.sent");
+    StartPlainReply(c, w->number, handOut, fd, end, bytes);
 }
 
-void OnlineServer::StartPlainReply(Client& c, qint64 number, qint64 handOut, int fd, quint64 end, bool inKernel) {
+void OnlineServer::StartPlainReply(Client& c, qint64 number, qint64 handOut, int fd, quint64 end, quint64 bytes) {
     PlainReply p;
     p.userId = c.userId;
+    p.userName = c.userName;
     p.number = number;
     p.handOut = handOut;
     p.clientId = c.id;
     p.fd = fd;
     p.end = end;
-    p.inKernel = p.storedInKernel = inKernel;
     c.plainHandOut = handOut;
     plainReplies_[handOut] = p;
-    options_.timers->After(choices::kPlainReplyDeadlineSeconds * 1000, this, [this, handOut] {
+    // A slow reader gets the time its reply takes at the slowest pace served.
+    options_.timers->After(static_cast<int>(choices::PlainReplyDeadlineMs(static_cast<qint64>(bytes))), this, [this, handOut] {
         if (auto it = plainReplies_.find(handOut); it != plainReplies_.end()) {
             it->second.overdue = true;
             CheckPlainReply(handOut);
@@ -166,62 +208,92 @@ void OnlineServer::CheckPlainReply(qint64 handOut) {
     const auto it = plainReplies_.find(handOut);
     if (it == plainReplies_.end()) return;
     PlainReply& p = it->second;
-    const WayOut way = WayOutOf(p.fd);
-    if (way.known) p.inKernel = way.queued >= p.end;
-    const bool arrived = way.known && way.acknowledged >= p.end;
-    const bool undelivered = !arrived && (p.lost || way.ended || p.overdue);
+    if (!p.outcome) {
+        const WayOut way = WayOutOf(p.fd);
+        if (way.known && way.acknowledged >= p.end) p.outcome = Event::Acknowledged;
+        else if (p.lost || way.ended) p.outcome = Event::Cut;
+        else if (p.overdue) p.outcome = Event::Deadline;
+        else if (p.stopDue) p.outcome = Event::Stop;
+        else return;
+    }
+    transfers::Facts facts;
+    const transfers::Step* step = &transfers::Decide(Stage::OnItsWay, *p.outcome, facts);
+    // The rest of an answer that did not arrive never does.
+    if (step->does == Does::Drop || step->does == Does::ResetAndDrop) CutOff(p);
     try {
-        if (arrived) {
-            if (!store_.ReleaseTransfer(p.userId, p.number, handOut))
+        if (step->does == Does::Release) {
+            if (!store_.Release(p.number, handOut))
                 Log(QStringLiteral("transfer %1 no longer waited when its plain retrieval arrived").arg(p.number));
-            if (p.failed) Log(QStringLiteral("transfer %1: its plain retrieval's release is written").arg(p.number));
-            return EndPlainReply(handOut, false);
-        }
-        if (undelivered) {
-            store_.DropHandOut(handOut);
-            Log(QStringLiteral("transfer %1: its plain retrieval did not arrive; the transfer stays").arg(p.number));
-            return EndPlainReply(handOut, true);
-        }
-        // What a store opened after a crash goes by.
-        if (p.inKernel != p.storedInKernel) {
-            store_.PlainInKernel(handOut, p.inKernel);
-            p.storedInKernel = p.inKernel;
-        }
-        p.failed = false;
-    } catch (const BMError& e) {
-        // Nothing of the transfer goes out meanwhile: to the store its plain
-        // hand-out is still on its way.
-        if (!p.failed)
-            Log(QStringLiteral("transfer %1: store error settling its plain retrieval, tried again: %2")
+            else if (p.failed)
+                Log(QStringLiteral("transfer %1: its plain retrieval's release is written").arg(p.number));
+        } else {
+            store_.DropPlainHandOut(p.number, handOut);
+            Log(QStringLiteral("transfer %1 (user %2): its plain retrieval did not arrive (%3); the transfer stays")
                     .arg(p.number)
-                    .arg(e.Description()));
-        p.failed = true;
+                    .arg(p.userName, *p.outcome == Event::Deadline ? QStringLiteral("not acknowledged in time")
+                                     : *p.outcome == Event::Stop   ? QStringLiteral("not acknowledged before the stop")
+                                                                   : QStringLiteral("its connection ended first")));
+        }
+    } catch (const BMError& e) {
+        facts.storeFails = true;
+        step = &transfers::Decide(Stage::OnItsWay, *p.outcome, facts);
+        if (step->does == Does::TryAgain) {
+            // Nothing of the transfer goes out meanwhile: to the store its
+            // plain hand-out is still on its way.
+            if (!p.failed)
+                Log(QStringLiteral("transfer %1: store error settling its plain retrieval, tried again: %2")
+                        .arg(p.number)
+                        .arg(e.Description()));
+            p.failed = true;
+            return;
+        }
+        LeftWaiting(p, e.Description());
+    }
+    ForgetPlainReply(handOut);
+}
+
+void OnlineServer::LeftWaiting(PlainReply& p, const QString& cause) {
+    const bool arrived = p.outcome == Event::Acknowledged;
+    Log(QStringLiteral("transfer %1 (user %2) is left waiting at the stop: %3, but the store could not take it (%4). "
+                       "The store opening next lets the transfer wait; the client %5.")
+            .arg(p.number)
+            .arg(p.userName,
+                 arrived ? QStringLiteral("its plain retrieval arrived") : QStringLiteral("its plain retrieval did not arrive"),
+                 cause, arrived ? QStringLiteral("holds a copy too") : QStringLiteral("may hold a copy too")));
+    CutOff(p);
+}
+
+void OnlineServer::CutOff(PlainReply& p) {
+    if (Client* c = p.clientId ? ClientById(p.clientId) : nullptr) {
+        c->plainHandOut = 0;
+        p.clientId = 0;
+        const quint64 id = c->id;
+        Log(QStringLiteral("connection %1: closing (%2)")
+                .arg(id)
+                .arg(p.outcome == Event::Stop ? QStringLiteral("the server stops before its retrieval was acknowledged")
+                                              : QStringLiteral("its retrieval was not acknowledged in time")));
+        c->socket->abort();
+        Gone(id);
+    }
+    // The last descriptor's close resets the connection: what the peer has
+    // not acknowledged never reaches it.
+    if (p.fd >= 0) {
+        const linger now{1, 0};
+        ::setsockopt(p.fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        ::close(p.fd);
+        p.fd = -1;
     }
 }
 
-void OnlineServer::EndPlainReply(qint64 handOut, bool reset) {
+void OnlineServer::ForgetPlainReply(qint64 handOut) {
     const auto it = plainReplies_.find(handOut);
     if (it == plainReplies_.end()) return;
     const PlainReply p = it->second;
     plainReplies_.erase(it);
-    Client* c = p.clientId ? ClientById(p.clientId) : nullptr;
-    if (c) c->plainHandOut = 0;
-    if (reset && p.fd >= 0) {
-        // The last descriptor's close resets the connection: what the peer
-        // has not acknowledged never reaches it.
-        const linger now{1, 0};
-        ::setsockopt(p.fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
-    }
-    if (reset && c) {
-        const quint64 id = c->id;
-        Log(QStringLiteral("connection %1: closing (%2)")
-                .arg(id)
-                .arg(p.overdue ? QStringLiteral("its retrieval was not acknowledged in time")
-                               : QStringLiteral("its retrieval was cut off")));
-        c->socket->abort();
-        Gone(id);
-    }
+    if (Client* c = p.clientId ? ClientById(p.clientId) : nullptr) c->plainHandOut = 0;
     if (p.fd >= 0) ::close(p.fd);
+    if (stopping_ && plainReplies_.empty())
+        QMetaObject::invokeMethod(this, [this] { FinishStop(); }, Qt::QueuedConnection);
 }
 
 void OnlineServer::PlainReplyGone(Client& c) {
@@ -247,31 +319,94 @@ void OnlineServer::RetryPlainReplies(qint64 userId) {
     for (qint64 handOut : due) CheckPlainReply(handOut);
 }
 
+void OnlineServer::Stop(std::function<void()> done) {
+    if (stopping_) return;
+    stopping_ = true;
+    stopDone_ = std::move(done);
+    if (listener_) listener_->close();
+    // Every connection goes but those with a plain retrieval's reply on its
+    // way: their outcome is awaited for a bounded time, requests unread.
+    std::vector<quint64> ids;
+    for (const auto& [id, c] : clients_)
+        if (!c->plainHandOut) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    for (quint64 id : ids) {
+        if (Client* c = ClientById(id)) {
+            c->socket->abort();
+            Gone(id);
+        }
+    }
+    if (plainReplies_.empty()) return FinishStop();
+    Log(QStringLiteral("stopping: waiting up to %1 s for %2 plain retrievals on their way")
+            .arg(choices::kStopOutcomeSeconds)
+            .arg(plainReplies_.size()));
+    options_.timers->After(choices::kStopOutcomeSeconds * 1000, this, [this] {
+        if (stopping_) FinishStop();
+    });
+}
+
+void OnlineServer::FinishStop() {
+    if (!stopping_) return;
+    // What is left has had its time: the stop's own step of the table.
+    std::vector<qint64> left;
+    for (const auto& [handOut, p] : plainReplies_) left.push_back(handOut);
+    for (qint64 handOut : left) {
+        if (auto it = plainReplies_.find(handOut); it != plainReplies_.end() && !it->second.outcome) {
+            it->second.stopDue = true;
+            CheckPlainReply(handOut);
+        }
+    }
+    // An outcome the store would not take is left to the next opening.
+    left.clear();
+    for (const auto& [handOut, p] : plainReplies_) left.push_back(handOut);
+    for (qint64 handOut : left) {
+        auto it = plainReplies_.find(handOut);
+        transfers::Facts facts;
+        facts.storeFails = true;
+        if (transfers::Decide(Stage::OnItsWay, Event::Stop, facts).does == Does::LeaveWaiting)
+            LeftWaiting(it->second, QStringLiteral("tried again until the stop"));
+        ForgetPlainReply(handOut);
+    }
+    stopping_ = false;
+    if (auto done = std::exchange(stopDone_, {})) done();
+}
+
 void OnlineServer::TransferRetrieveKept(Client& c, const QStringList& f) {
     if (f.size() != 1) return Drop(c, QStringLiteral("malformed request 40"));
     const auto w = store_.Transfer(c.userId);
-    if (!w || w->record.isEmpty()) return Send(c, codes::kTransferRetrieveKept, {kNo});
-    // A plain hand-out of it may still take it: nothing else goes out
-    // until that is settled.
-    if (store_.PlainOnItsWay(w->number)) return Send(c, codes::kTransferRetrieveKept, {kNotNow});
-    // It stays waiting until a confirm says where it went; this hand-out's
-    // token is in the store before it goes out. A repeat on this connection
-    // gets the same hand-out.
-    const qint64 reuse = c.kept && c.kept->number == w->number ? c.kept->handOut : 0;
-    QDateTime until;
-    const qint64 handOut = store_.NoteKeptHandOut(c.userId, w->number, Utc(), reuse, &until);
-    if (handOut == 0) {
+    transfers::Facts facts;
+    if (w) {
+        facts.repeat = c.kept && c.kept->number == w->number &&
+                       std::any_of(w->kept.begin(), w->kept.end(), [&](const auto& k) { return k.id == c.kept->handOut; });
+        facts.room = static_cast<int>(w->kept.size()) < choices::kKeptHandOutsMax;
+        facts.oldestOfAge = !w->kept.empty() && w->kept.front().handedAt + AgeSeconds() <= Utc().toSecsSinceEpoch();
+    }
+    const transfers::Step& step = transfers::Decide(WaitingStage(w), Event::Keep, facts);
+    qint64 handOut = 0;
+    switch (step.does) {
+    case Does::NoteKept:
+    case Does::NoteKeptForOldest:
+        // Its token is in the store before it goes out.
+        handOut = store_.NoteKeptHandOut(c.userId, w->number, Utc(), step.does == Does::NoteKeptForOldest);
+        break;
+    default:
+        if (step.reply == Reply::Token) handOut = c.kept->handOut;
+        break;
+    }
+    if (step.reply == Reply::NoWithLine) {
         Log(QStringLiteral("connection %1: transfer %2 has %3 unconfirmed retrievals, none of age: refused")
                 .arg(c.id)
                 .arg(w->number)
                 .arg(choices::kKeptHandOutsMax));
         // Told to the minute the date has, never before the moment.
-        const QDateTime from = QDateTime::fromSecsSinceEpoch((until.toSecsSinceEpoch() + 59) / 60 * 60, Qt::UTC);
+        const qint64 ofAge = w->kept.front().handedAt + AgeSeconds();
+        const QDateTime from = QDateTime::fromSecsSinceEpoch((ofAge + 59) / 60 * 60, Qt::UTC);
         return Send(c, codes::kTransferRetrieveKept,
                     {kNo, QString::fromLatin1(choices::kTransferHandedOut)
                               .arg(w->record.value(1), QString::number(choices::kKeptHandOutsMax),
                                    from.toString(QString::fromLatin1(choices::kDateFormat)))});
     }
+    if (step.reply != Reply::Token) return Send(c, codes::kTransferRetrieveKept, {Marker(step.reply)});
     c.kept = Client::KeptHandOut{w->number, handOut};
     Send(c, codes::kTransferRetrieveKept,
          QStringList{kYes, transfer::Token(w->number, w->digest, handOut)} +
@@ -284,15 +419,18 @@ void OnlineServer::TransferConfirm(Client& c, const QStringList& f) {
     if (f.size() != 2) return Drop(c, QStringLiteral("malformed request 41"));
     const auto token = transfer::ParseToken(f[1]);
     if (!token) return Send(c, codes::kTransferConfirm, {kNotIssued, f[1]});
-    const char* marker = transfer::kNotIssued;
-    switch (store_.ConfirmHandOut(c.userId, token->number, token->digest, token->handOut, Utc())) {
-    case Store::Confirm::Released: marker = transfer::kYes; break;
-    case Store::Confirm::Elsewhere: marker = transfer::kElsewhere; break;
-    case Store::Confirm::Withdrawn: marker = transfer::kWithdrawn; break;
-    case Store::Confirm::NotIssued: marker = transfer::kNotIssued; break;
-    case Store::Confirm::PlainOnItsWay: marker = transfer::kNotNow; break;
-    }
-    Send(c, codes::kTransferConfirm, {QString::fromLatin1(marker), f[1]});
+    const Store::TokenStanding standing = store_.Standing(c.userId, token->number, token->digest, token->handOut);
+    transfers::Facts facts;
+    facts.tokenNamesOne = standing.namesOne;
+    facts.token = standing.handOut;
+    facts.earlierToken = token->handOut == 0 && standing.earlier;
+    const transfers::Step& step = transfers::Decide(standing.stage, Event::Confirm, facts);
+    bool done = true;
+    if (step.does == Does::Release) done = store_.Release(token->number, token->handOut);
+    else if (step.does == Does::ReleaseToEarlier) done = store_.ReleaseToEarlier(c.userId, token->number, Utc());
+    // What the store holds moved under the answer (it cannot, on one thread):
+    // ask again.
+    Send(c, codes::kTransferConfirm, {done ? Marker(step.reply) : kNotNow, f[1]});
 }
 
 void OnlineServer::TransferStatus(Client& c, const QStringList& f) {

@@ -166,10 +166,7 @@ TEST_F(ReceivedCharacterTest, ACharacterNoGameCanHoldIsRefusedByTheServerAndByTh
             EXPECT_EQ(transfer.value(0), QStringLiteral("#S"));
             for (const auto& row : store.UserCharacters(userId)) store.DeleteCharacter(row.id);
             if (const auto w = store.Transfer(userId))
-                store.ConfirmHandOut(
-                    userId, w->number, w->digest,
-                    store.NoteKeptHandOut(userId, w->number, QDateTime::currentDateTimeUtc()),
-                    QDateTime::currentDateTimeUtc());
+                store.Release(w->number, store.NoteKeptHandOut(userId, w->number, QDateTime::currentDateTimeUtc()));
         }
 
         ScriptedBoxes boxes;

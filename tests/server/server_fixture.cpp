@@ -1,11 +1,19 @@
 #include "server_fixture.h"
 
+#include "model/gamerules.h"
+#include "protocol/character.h"
+#include "server/records.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <limits>
 #include <utility>
 
 namespace srvtest {
@@ -60,6 +68,20 @@ Peer::Peer(quint16 port) {
     StartReading();
 }
 
+Peer::Peer(quint16 port, int receiveBuffer) {
+    rx_.SetKey(key_);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    EXPECT_TRUE(sock_.setSocketDescriptor(fd));
+    StartReading();
+}
+
 void Peer::StartReading() {
     reading_ = QObject::connect(&sock_, &QTcpSocket::readyRead, [this] { rx_.Feed(sock_.readAll()); });
 }
@@ -68,6 +90,22 @@ void Peer::ResumeReading() {
     sock_.setReadBufferSize(0);
     StartReading();
     rx_.Feed(sock_.readAll());
+}
+
+bool Peer::ReadSome(qint64 bytes) {
+    qint64 got = 0;
+    while (got < bytes) {
+        // The socket fetches no more from the kernel than it may buffer.
+        sock_.setReadBufferSize(sock_.bytesAvailable() + (bytes - got));
+        if (!WaitFor([&] { return sock_.bytesAvailable() > 0 || sock_.state() != QAbstractSocket::ConnectedState; }) ||
+            sock_.bytesAvailable() == 0)
+            return false;
+        const QByteArray b = sock_.read(bytes - got);
+        got += b.size();
+        rx_.Feed(b);
+    }
+    sock_.setReadBufferSize(1);
+    return true;
 }
 
 void ShrinkKernelBuffer(qintptr socket, int option, int bytes) {
@@ -194,6 +232,35 @@ QStringList UploadRecord(qint64 onlineId, const QString& name, int level, qint64
     f << QString::number(spells);
     for (int i = 0; i < spells; ++i) f << QString::number(4000 + i) << QString::number(5 + i);
     return f;
+}
+
+QStringList LargestRecord(qint64 onlineId) {
+    constexpr int kTroll = 2;
+    const int items = rules::AttributeMax(kTroll, rules::kStrength) + rules::kCarryOverStrength +
+                      rules::kStrengthBonusMax + wire::kOpenListingsMax + 1;
+    QStringList f = UploadRecord(onlineId, QString(wire::kCharacterNameMax, QLatin1Char('W')), 5, 1000, false, 0, 0);
+    f[2] = QString(254, QLatin1Char('d'));  // the description, as long as the game's editor lets it be
+    f[5 - 2] = QString::number(rules::AttributeMax(kTroll, rules::kStrength));
+    for (const int attribute : {6, 7, 8, 9}) f[attribute - 2] = QStringLiteral("1");
+    f[35 - 2] = QString::number(kTroll);
+    // Skills, mantras, drunkenness and the flee threshold at nothing: within
+    // any race's caps.
+    for (const int field : {22, 24, 26, 27, 28, 29, 30, 37, 38, 39, 40, 41}) f[field - 2] = QStringLiteral("0");
+    f.removeLast();  // the spell count
+    f.removeLast();  // the item count
+    f << QString::number(items);
+    const QString widest = QString::number(std::numeric_limits<qint32>::min());
+    for (int i = 0; i < items; ++i) f << widest << widest << widest << QString::number(wire::kInt16Min);
+    f << QString::number(wire::kRecordSpellsMax);
+    for (int i = 0; i < wire::kRecordSpellsMax; ++i)
+        f << QString::number(std::numeric_limits<qint32>::min() + i) << QString::number(rules::kSpellSkillMax);
+    return f;
+}
+
+qint64 RetrievalBytes(const QStringList& record) {
+    const auto plain =
+        wire::Frame(38, QStringList{QStringLiteral("#S")} + server::RetrievedRecord(record.mid(1), record.at(0).toLongLong()));
+    return plain ? plain->size() : -1;
 }
 
 }  // namespace srvtest

@@ -51,6 +51,9 @@ void ShrinkKernelBuffer(qintptr socket, int option, int bytes);
 class Peer {
 public:
     explicit Peer(quint16 port);
+    // With the kernel's receive buffer this small from the connection's
+    // start, so that the window it offers never grows past it.
+    Peer(quint16 port, int receiveBuffer);
     bool Connected() const { return sock_.state() == QAbstractSocket::ConnectedState; }
     bool WaitClosed(int ms = kHangLimitMs);
     // Ends the connection from this side at once, as a game killed would.
@@ -89,6 +92,9 @@ public:
     }
     // Reads again, what waited first.
     void ResumeReading();
+    // While reading is stopped: takes exactly this many bytes more, once
+    // they have come; false when they do not.
+    bool ReadSome(qint64 bytes);
     // The kernel holds about this much for the peer to read, and no more.
     void ShrinkReceiveWindow(int bytes) { ShrinkKernelBuffer(sock_.socketDescriptor(), SO_RCVBUF, bytes); }
 
@@ -112,5 +118,13 @@ qint64 StoreUser(server::Store& store, const QString& name);
 // and the values the game keeps small, which hold small values of their own.
 QStringList UploadRecord(qint64 onlineId, const QString& name, int level = 5, qint64 exp = 1000, bool hardcore = false,
                          int items = 2, int spells = 1);
+
+// The largest record the character check takes: a troll at its strongest
+// carrying all it may, knowing the most spells, with the widest numbers and
+// the longest name and description.
+QStringList LargestRecord(qint64 onlineId = 0);
+// The bytes of reply 38 that hands out this upload record (from the online
+// id on).
+qint64 RetrievalBytes(const QStringList& record);
 
 }  // namespace srvtest

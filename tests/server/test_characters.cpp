@@ -428,33 +428,3 @@ TEST_F(TwoUsers, ARetrievalWithoutConfirmIsHandedOnlyToAConnectionStillOpen) {
     again.Send(38);
     EXPECT_EQ(again.Wait(38)->Text(2), QStringLiteral("#F"));
 }
-
-// A store of an older server holds a waiting transfer without a number: it
-// gets one, with its digest, when the store opens.
-TEST(ServerStore, AnOlderStoresWaitingTransferIsNumberedWhenItOpens) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("older.db"));
-    const QStringList record = UploadRecord(0, "Mover");  // from the online id on
-    qint64 user = 0;
-    {
-        server::Store s;
-        s.Open(path);
-        user = StoreUser(s, QStringLiteral("ann"));
-        s.Conn().Execute(QStringLiteral("DROP TABLE transfers"));
-        s.Conn().Execute(QStringLiteral("CREATE TABLE transfers(user_id INTEGER PRIMARY KEY REFERENCES users(id),"
-                                        " record TEXT NOT NULL, stored TEXT NOT NULL)"));
-        s.Conn().Execute(QStringLiteral("INSERT INTO transfers VALUES(?, ?, 'then')"),
-                         {user, record.join(QLatin1Char('|')) + QLatin1Char('|')});
-        s.Close();
-    }
-    server::Store s;
-    s.Open(path);
-    const auto w = s.Transfer(user);
-    ASSERT_TRUE(w);
-    EXPECT_GT(w->number, 0);
-    EXPECT_EQ(w->digest, transfer::Digest(record));
-    EXPECT_EQ(w->record, record);
-    EXPECT_TRUE(s.TransferStored(user, transfer::Digest(record), 0));
-    EXPECT_EQ(s.ConfirmHandOut(user, w->number, w->digest, 0, QDateTime::currentDateTimeUtc()), server::Store::Confirm::Released);
-    EXPECT_FALSE(s.HasTransfer(user));
-}

@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
+#include <cstdio>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -169,8 +171,7 @@ TEST(ServerCrash, ACrashInsideAMultiRowChangeLeavesItUndone) {
         {"ReleaseTransfer.row", [&](server::Store& st) {
              const auto w = st.Transfer(u.id);
              const QDateTime now = QDateTime::currentDateTimeUtc();
-             const qint64 handOut = st.NoteKeptHandOut(u.id, w->number, now);
-             st.ConfirmHandOut(u.id, w->number, w->digest, handOut, now);
+             st.Release(w->number, st.NoteKeptHandOut(u.id, w->number, now));
          }},
         {"MarkSold.row", [&](server::Store& st) { st.MarkSold(listing, 1, "then"); }},
         {"TakeMessages.read", [&](server::Store& st) { st.TakeMessages(u.id); }},
@@ -207,25 +208,21 @@ TEST(ServerCrash, ACrashInsideAMultiRowChangeLeavesItUndone) {
     }
 }
 
-// The server ends while a plain retrieval's answer goes out: inside the
-// release once its peer had acknowledged all of it, or with all of it in the
-// kernel's hands (which sends it on): the store opens with the transfer
-// gone to that hand-out. With some of it still at the server, which never
-// sent it, the transfer waits on; so too when it was noted behind output
-// that already waited at the server.
+// The server ends while a plain retrieval's answer goes out. Only a release
+// it wrote once the peer had acknowledged all of the reply gives the
+// transfer away: ended before (the reply noted, or the release not yet
+// committed), the store opens with the transfer waiting and says so, since
+// the client may or may not have the reply (a dead server's connection is
+// reset as soon as the client sends, and its kernel drops what it had).
 TEST(ServerCrash, APlainRetrievalGoingOutAsTheServerEndsIsSettledAsTheStoreOpens) {
     const struct {
         const char* what;
-        bool noted;     // noted as going to the kernel whole as it is sent
-        bool inKernel;  // then all of it with the kernel
         bool releasing;  // it ends inside the release
-        bool released;
+        bool released;   // the release was committed first
     } cases[] = {
-        {"inside its release", true, true, true, true},
-        {"all of it with the kernel", true, true, false, true},
-        {"some of it still at the server", true, false, false, false},
-        {"noted behind output waiting at the server", false, false, false, false},
-        {"behind output, then all of it with the kernel", false, true, false, true},
+        {"its hand-out noted", false, false},
+        {"inside its release", true, false},
+        {"its release written", false, true},
     };
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.what);
@@ -245,12 +242,13 @@ TEST(ServerCrash, APlainRetrievalGoingOutAsTheServerEndsIsSettledAsTheStoreOpens
         if (child == 0) {
             server::Store s;
             s.Open(path);
-            const qint64 handOut = s.NotePlainHandOut(user, number, QDateTime::currentDateTimeUtc(), cs.noted);
-            if (cs.inKernel != cs.noted) s.PlainInKernel(handOut, cs.inKernel);
+            const qint64 handOut = s.NotePlainHandOut(user, number, QDateTime::currentDateTimeUtc());
             SetFaultHook([](const char* at) {
                 if (std::string(at) == "ReleaseTransfer.row") _exit(7);
             });
-            if (cs.releasing) s.ReleaseTransfer(user, number, handOut);
+            if (cs.releasing) s.Release(number, handOut);
+            SetFaultHook({});
+            if (cs.released) s.Release(number, handOut);
             _exit(7);
         }
         int status = 0;
@@ -258,15 +256,153 @@ TEST(ServerCrash, APlainRetrievalGoingOutAsTheServerEndsIsSettledAsTheStoreOpens
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 7);
         server::Store s;
-        s.Open(path);
+        const QStringList notes = s.Open(path);
         EXPECT_EQ(IntegrityOf(s), QStringLiteral("ok"));
         EXPECT_EQ(s.HasTransfer(user), !cs.released);
-        EXPECT_FALSE(s.PlainOnItsWay(number));
-        const qint64 releasedTo =
-            s.Conn().Query(QStringLiteral("SELECT coalesce(released_by, 0) FROM transfer_log WHERE id = ?"), {number})
-                .rows[0][0]
-                .toLongLong();
-        EXPECT_EQ(releasedTo != 0, cs.released);
+        EXPECT_EQ(s.StageOf(number), cs.released ? server::transfers::Stage::Settled : server::transfers::Stage::Waiting);
+        EXPECT_EQ(s.SettledTo(number) != 0, cs.released);
+        EXPECT_EQ(notes.join(QLatin1Char('\n')).contains(QStringLiteral("transfer %1 (Mover of user ann)").arg(number)),
+                  !cs.released)
+            << notes.join(QLatin1Char('\n')).toStdString();
+        // Said once: the next opening finds nothing to settle.
+        s.Close();
+        server::Store again;
+        EXPECT_TRUE(again.Open(path).isEmpty());
+    }
+}
+
+namespace {
+// A user of the server with a character waiting for transfer, uploaded when
+// none waits; the character's name.
+QString TransferWaiting(quint16 port, bool create) {
+    if (create) {
+        Peer p(port);
+        p.Send(2, {"ann", "secret1", "", "", "", "True", "", "1.1.5"});
+        EXPECT_EQ(p.Wait(2)->Text(2), QStringLiteral("#S"));
+    }
+    Peer owner(port);
+    EXPECT_EQ(owner.Login("ann", "secret1")->Text(2), QStringLiteral("#S"));
+    owner.Send(37);
+    // Far more than the plain client's window: its reply is still on its
+    // way at the kill.
+    const QStringList record = LargestRecord();
+    if (owner.Wait(37)->Text(2) == QStringLiteral("#S")) {
+        owner.Send(36, record);
+        EXPECT_EQ(owner.Wait(36)->Text(2), QStringLiteral("#S"));
+    }
+    return record[1];
+}
+
+// Where the character is once the server has ended: with the plain client
+// (the whole record read) and, or, waiting in the store as it opens again.
+struct Places {
+    bool client = false;
+    bool waits = false;
+    QString notes;
+};
+Places PlacesAfter(Peer& plain, const QString& name, const QString& data, QProcess& server) {
+    Places out;
+    const auto r = plain.Wait(38);
+    out.client = r && r->Text(2) == QStringLiteral("#S") && r->Text(3) == name;
+    EXPECT_TRUE(server.state() == QProcess::NotRunning || server.waitForFinished(kHangLimitMs));
+    server::Store s;
+    out.notes = s.Open(data).join(QLatin1Char('\n'));
+    EXPECT_EQ(IntegrityOf(s), QStringLiteral("ok"));
+    out.waits = s.HasTransfer(s.UserByName("ann")->id);
+    return out;
+}
+}  // namespace
+
+// The server is killed at seeded moments around a plain retrieval (request
+// 38, which has no confirm) and its store opened again: the character is in
+// at least one place every time. The client stays silent; or sends a
+// request right after the kill (the dead server's end resets the
+// connection, and the client's kernel drops what it had not read); or sends
+// one that the server, stopped, could not read before the kill (reset at
+// once). Where the server cannot know whether the reply arrived, the
+// transfer waits: two copies can be put right, none cannot.
+TEST(ServerCrash, AServerKilledAroundAPlainRetrievalLeavesTheCharacterSomewhere) {
+    enum class Way { Silent, SendsAfterTheKill, SendsToTheStoppedServer };
+    const struct {
+        const char* what;
+        Way way;
+    } ways[] = {{"the client stays silent", Way::Silent},
+                {"the client sends right after the kill", Way::SendsAfterTheKill},
+                {"the client sends to the stopped server", Way::SendsToTheStoppedServer}};
+    QRandomGenerator rng(3838);
+    for (const auto& w : ways) {
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("plain.db"));
+        int held = 0, waited = 0;
+        for (int round = 0; round < 6; ++round) {
+            const int afterMs = static_cast<int>(rng.bounded(31));
+            SCOPED_TRACE(QStringLiteral("%1, killed %2 ms after the request").arg(QLatin1String(w.what)).arg(afterMs).toStdString());
+            QProcess proc;
+            const quint16 port = StartServer(proc, data);
+            ASSERT_NE(port, 0);
+            const QString name = TransferWaiting(port, round == 0);
+            Peer plain(port, 4096);
+            ASSERT_EQ(plain.Login("ann", "secret1")->Text(2), QStringLiteral("#S"));
+            plain.StopReading();
+            plain.Send(38);
+            QThread::msleep(static_cast<unsigned long>(afterMs));
+            const auto pid = static_cast<pid_t>(proc.processId());
+            if (w.way == Way::SendsToTheStoppedServer) {
+                ::kill(pid, SIGSTOP);
+                plain.Send(6);
+                EXPECT_TRUE(plain.Delivered());
+            }
+            ::kill(pid, SIGKILL);
+            ASSERT_TRUE(proc.waitForFinished(kHangLimitMs));
+            if (w.way == Way::SendsAfterTheKill) plain.Send(6);
+            plain.ResumeReading();
+            const Places at = PlacesAfter(plain, name, data, proc);
+            EXPECT_TRUE(at.client || at.waits) << at.notes.toStdString();
+            held += at.client ? 1 : 0;
+            waited += at.waits ? 1 : 0;
+            // A character the client holds is gone from the store only when
+            // the server saw it arrive; then it does not wait there too.
+            if (at.client && !at.waits) {
+                EXPECT_FALSE(at.notes.contains(QStringLiteral("was going out")));
+            }
+        }
+        std::printf("%s: the client held it %d times, it waited %d times\n", w.what, held, waited);
+    }
+}
+
+// The server ends on the spot at each named point of a plain retrieval: the
+// transfer then waits, or the client holds the whole record. Ended before
+// the reply went out, the client has nothing and the transfer waits; ended
+// inside the release, after the client had it all, it waits as well.
+TEST(ServerCrash, EachCrashPointOfAPlainRetrievalLeavesTheCharacterSomewhere) {
+    const struct {
+        const char* point;
+        bool client;  // the client holds the record
+    } points[] = {{"TransferRetrieve.noted", false}, {"TransferRetrieve.sent", true}, {"ReleaseTransfer.row", true}};
+    for (const auto& cs : points) {
+        SCOPED_TRACE(cs.point);
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("points.db"));
+        QString name;
+        {
+            QProcess proc;
+            const quint16 port = StartServer(proc, data);
+            ASSERT_NE(port, 0);
+            name = TransferWaiting(port, true);
+            proc.terminate();
+            ASSERT_TRUE(proc.waitForFinished(kHangLimitMs));
+        }
+        QProcess proc;
+        const quint16 port = StartServer(proc, data, {"--crash-at", QString::fromLatin1(cs.point)});
+        ASSERT_NE(port, 0);
+        Peer plain(port);
+        ASSERT_EQ(plain.Login("ann", "secret1")->Text(2), QStringLiteral("#S"));
+        plain.Send(38);
+        const Places at = PlacesAfter(plain, name, data, proc);
+        EXPECT_EQ(proc.exitCode(), 7);
+        EXPECT_TRUE(at.waits) << at.notes.toStdString();
+        EXPECT_EQ(at.client, cs.client);
+        EXPECT_TRUE(at.notes.contains(QStringLiteral("transfer 1 (%1 of user ann)").arg(name))) << at.notes.toStdString();
     }
 }
 

@@ -7,13 +7,17 @@
 #include "datastore/faultpoint.h"
 #include "protocol/transfer.h"
 #include "server/choices.h"
+#include "server/records.h"
 #include "support/full_disk.h"
 #include "support/qt_print.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSet>
 #include <QTcpSocket>
 #include <cstring>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <gtest/gtest.h>
 
 using namespace srvtest;
@@ -50,17 +54,13 @@ struct Handouts : ::testing::Test {
         return r->Text(3) == token ? r->Text(2) : r->Text(2) + QStringLiteral(" without the token");
     }
     // The hand-out the transfer went to; 0 while it goes to none.
-    qint64 ReleasedTo() {
-        return fx.store.Conn()
-            .Query(QStringLiteral("SELECT coalesce(released_by, 0) FROM transfer_log WHERE id = ?"), {number})
-            .rows[0][0]
-            .toLongLong();
-    }
-    int HandoutsOfTransfer() {
-        return fx.store.Conn()
-            .Query(QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE transfer_id = ?"), {number})
-            .rows[0][0]
-            .toInt();
+    qint64 ReleasedTo() { return fx.store.SettledTo(number); }
+    int HandoutsOfTransfer() { return static_cast<int>(fx.store.HandOuts(number).size()); }
+    // The transfer's hand-outs in each stage, in the order of the stages.
+    std::vector<int> HandOutStages() {
+        std::vector<int> n(5, 0);
+        for (const auto& h : fx.store.HandOuts(number)) ++n.at(static_cast<std::size_t>(h.stage));
+        return n;
     }
     int HandoutCount() {
         return fx.store.Conn().Query(QStringLiteral("SELECT count(*) FROM transfer_handouts")).rows[0][0].toInt();
@@ -80,37 +80,6 @@ struct Handouts : ::testing::Test {
     const QStringList record = UploadRecord(0, "Mover", 7, 700, false, 2, 1);
     qint64 number = 0;
 };
-
-// A confirm straight at the store, what it answers and whether the user's
-// transfer still waits afterwards.
-struct StoreConfirm {
-    const char* what;
-    qint64 user, number;
-    QString digest;
-    qint64 handOut;
-    server::Store::Confirm answer;
-    bool stillWaits;
-};
-
-void ExpectConfirms(server::Store& s, std::initializer_list<StoreConfirm> cases, const QDateTime& when) {
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(s.ConfirmHandOut(c.user, c.number, c.digest, c.handOut, when), c.answer);
-        EXPECT_EQ(s.HasTransfer(c.user), c.stillWaits);
-    }
-}
-
-
-// A table of the store made again as an earlier server had it: these
-// columns of its rows alone, declared so.
-void AsEarlier(Connection& c, const char* table, const char* columns, const char* declared) {
-    const QString t = QString::fromLatin1(table);
-    c.Execute(QStringLiteral("CREATE TABLE earlier_copy AS SELECT %1 FROM %2").arg(QLatin1String(columns), t));
-    c.Execute(QStringLiteral("DROP TABLE %1").arg(t));
-    c.Execute(QStringLiteral("CREATE TABLE %1(%2)").arg(t, QLatin1String(declared)));
-    c.Execute(QStringLiteral("INSERT INTO %1 SELECT * FROM earlier_copy").arg(t));
-    c.Execute(QStringLiteral("DROP TABLE earlier_copy"));
-}
 
 }  // namespace
 
@@ -229,9 +198,9 @@ TEST_F(Handouts, AConfirmOfTheEarlierFormTakesNoTransferOfThisServers) {
 // holds a few at once. One more is refused with the server's line, writing
 // nothing, until the oldest is of age: then that one is withdrawn (its
 // confirm hears so while the character still waits) and the new one gets
-// its place. The rows of a settled transfer go. Another user is served all
-// the while.
-TEST_F(Handouts, KeptHandOutsAreBoundedAndTheRowsOfASettledTransferGo) {
+// its place. Each hand-out keeps a row of its own, its stage in it, and
+// nothing else adds one. Another user is served all the while.
+TEST_F(Handouts, KeptHandOutsAreBoundedAndEachKeepsItsStage) {
     // Ann's installations retrieve it ten minutes apart, the first half a
     // minute past a whole minute.
     const QDateTime start = fx.clock->Utc();
@@ -294,7 +263,8 @@ TEST_F(Handouts, KeptHandOutsAreBoundedAndTheRowsOfASettledTransferGo) {
             EXPECT_EQ(r->Text(3), step.refused);
             EXPECT_EQ(r->Count(), 3);
         }
-        EXPECT_EQ(HandoutCount(), rows);
+        EXPECT_EQ(HandoutCount(), rows + (step.refused.isEmpty() ? 1 : 0));
+        EXPECT_EQ(HandOutStages()[0], choices::kKeptHandOutsMax);
         EXPECT_TRUE(fx.store.HasTransfer(annId));
     }
     EXPECT_EQ(tokens.size(), QSet<QString>(tokens.begin(), tokens.end()).size());
@@ -306,7 +276,8 @@ TEST_F(Handouts, KeptHandOutsAreBoundedAndTheRowsOfASettledTransferGo) {
         EXPECT_TRUE(fx.store.HasTransfer(annId));
     }
     EXPECT_EQ(Confirm(*ann, tokens[withdrawn]), QStringLiteral("#S"));
-    EXPECT_EQ(HandoutCount(), 1);
+    // Open, on its way, holds, lost, withdrawn.
+    EXPECT_EQ(HandOutStages(), (std::vector<int>{0, 0, 1, choices::kKeptHandOutsMax - 1, static_cast<int>(withdrawn)}));
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Confirm(*ann, tokens[i]),
@@ -363,7 +334,7 @@ TEST_F(Handouts, APlainRetrievalWaitsUntilEveryKeptHandOutIsOfAge) {
         EXPECT_EQ(Confirm(AnnAgain(), token), QStringLiteral("#F4"));
     }
     EXPECT_EQ(ReleasedTo(), plain);
-    EXPECT_EQ(HandoutsOfTransfer(), 1);
+    EXPECT_EQ(HandOutStages(), (std::vector<int>{0, 0, 1, 0, 2}));
 }
 
 // A plain retrieval takes the transfer only once its peer has acknowledged
@@ -413,7 +384,7 @@ TEST_F(Handouts, APlainRetrievalTakesTheTransferOnceItsPeerAcknowledgedAllOfIt) 
             EXPECT_TRUE(fx.store.HasTransfer(annId));
             break;
         case Way::SitsPastTheDeadline:
-            fx.clock->Advance(choices::kPlainReplyDeadlineSeconds * 1000);
+            fx.clock->Advance(choices::PlainReplyDeadlineMs(wire::kMaxMessageBytes));
             EXPECT_TRUE(WaitFor([&] {
                 return fx.log.join(QLatin1Char('\n')).contains(QStringLiteral("not acknowledged in time"));
             }));
@@ -521,7 +492,7 @@ TEST_F(Handouts, APlainRetrievalOnItsWayOutHoldsTheTransferUntilItArrivesOrItsCo
             server::Store afterCrash;
             afterCrash.Open(crashedStore);
             EXPECT_TRUE(afterCrash.HasTransfer(annId));
-            EXPECT_FALSE(afterCrash.PlainOnItsWay(number));
+            EXPECT_EQ(afterCrash.StageOf(number), server::transfers::Stage::Waiting);
         }
 
         if (w.way == Way::Goes) {
@@ -556,207 +527,6 @@ TEST_F(Handouts, APlainRetrievalOnItsWayOutHoldsTheTransferUntilItArrivesOrItsCo
     }
 }
 
-// A store of an earlier server knows neither hand-outs nor where a released
-// transfer went: confirms of the tokens that server gave keep the copies
-// their games hold, and a transfer of its still waiting goes to the first.
-// Such a token names no transfer this server stored, nor one this server has
-// handed out.
-TEST(ServerStore, ConfirmsOfAnEarlierServersTokensKeepTheCopiesTheyName) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("earlier.db"));
-    const QStringList gone = UploadRecord(0, "Gone"), waits = UploadRecord(0, "Waits"), kept = UploadRecord(0, "Kept"),
-                      now = UploadRecord(0, "Now");
-    qint64 ann = 0, bob = 0, cid = 0;
-    {
-        server::Store s;
-        s.Open(path);
-        ann = StoreUser(s, QStringLiteral("ann"));
-        bob = StoreUser(s, QStringLiteral("bob"));
-        cid = StoreUser(s, QStringLiteral("cid"));
-        ASSERT_TRUE(s.PutTransfer(ann, gone, QStringLiteral("then")));
-        // As the earlier server kept them: no hand-outs, the released
-        // transfer's row simply gone.
-        auto& c = s.Conn();
-        c.Execute(QStringLiteral("DELETE FROM transfers"));
-        ASSERT_TRUE(s.PutTransfer(ann, waits, QStringLiteral("then")));
-        ASSERT_TRUE(s.PutTransfer(bob, kept, QStringLiteral("then")));
-        c.Execute(QStringLiteral("DROP TABLE transfer_handouts"));
-        AsEarlier(c, "transfer_log", "id, user_id, digest, stored, handed_out",
-                  "id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),"
-                  " digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT");
-        s.Close();
-    }
-    server::Store s;
-    s.Open(path);
-    ASSERT_TRUE(s.PutTransfer(cid, now, QStringLiteral("now")));
-    using C = server::Store::Confirm;
-    const auto waiting = [&](qint64 user) { return s.Transfer(user); };
-    const auto annWaits = *waiting(ann), bobWaits = *waiting(bob), cidWaits = *waiting(cid);
-    const qint64 goneNumber = annWaits.number - 1;
-    const QDateTime when = QDateTime::currentDateTimeUtc();
-    const qint64 bobKept = s.NoteKeptHandOut(bob, bobWaits.number, when);
-    ExpectConfirms(s, {
-        {"a transfer the earlier server let go", ann, goneNumber, transfer::Digest(gone), 0, C::Released, true},
-        {"the same again", ann, goneNumber, transfer::Digest(gone), 0, C::Released, true},
-        {"another user's", bob, annWaits.number, annWaits.digest, 0, C::NotIssued, true},
-        {"one still waiting: the first confirm takes it", ann, annWaits.number, annWaits.digest, 0, C::Released, false},
-        {"its like after it", ann, annWaits.number, annWaits.digest, 0, C::Released, false},
-        {"one this server has handed out", bob, bobWaits.number, bobWaits.digest, 0, C::NotIssued, true},
-        {"that hand-out's own", bob, bobWaits.number, bobWaits.digest, bobKept, C::Released, false},
-        {"the earlier form of it then", bob, bobWaits.number, bobWaits.digest, 0, C::NotIssued, false},
-        {"one this server stored", cid, cidWaits.number, cidWaits.digest, 0, C::NotIssued, true},
-    }, when);
-}
-
-// A store of a server whose hand-outs had no bound and whose plain
-// hand-outs were released once in the kernel's hands opens with the rows
-// that may still take their transfer: a few kept hand-outs of one waiting
-// (the older ones withdrawn), the one a settled transfer went to, no plain
-// one whose answer was still going out (it did not go). Confirms of those
-// withdrawn hear so, those of a settled transfer's others that it went
-// elsewhere.
-TEST(ServerStore, APreviousServersHandOutsAreBoundedAsItOpens) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("previous.db"));
-    using H = server::Store::HandOut;
-    qint64 ann = 0, bob = 0, cid = 0;
-    std::vector<qint64> annKept, cidKept;
-    qint64 bobPlain = 0;
-    {
-        server::Store s;
-        s.Open(path);
-        ann = StoreUser(s, QStringLiteral("ann"));
-        bob = StoreUser(s, QStringLiteral("bob"));
-        cid = StoreUser(s, QStringLiteral("cid"));
-        for (qint64 u : {ann, bob, cid}) ASSERT_TRUE(s.PutTransfer(u, UploadRecord(0, "Any"), QStringLiteral("then")));
-        auto& c = s.Conn();
-        // Rows as the previous server wrote them, without a bound.
-        const auto add = [&](qint64 user, int kind) {
-            c.Execute(QStringLiteral("INSERT INTO transfer_handouts(transfer_id, user_id, kind, handed) VALUES(?,?,?,'then')"),
-                      {s.Transfer(user)->number, user, kind});
-            return c.LastInsertRowId();
-        };
-        for (int i = 0; i < 12; ++i) annKept.push_back(add(ann, static_cast<int>(H::Kept)));
-        bobPlain = add(bob, static_cast<int>(H::Plain));
-        for (int i = 0; i < 6; ++i) cidKept.push_back(add(cid, static_cast<int>(H::Kept)));
-        const auto w = s.Transfer(cid);
-        c.Execute(QStringLiteral("DELETE FROM transfers WHERE user_id = ?"), {cid});
-        c.Execute(QStringLiteral("UPDATE transfer_log SET released_by = ? WHERE id = ?"), {cidKept[1], w->number});
-        c.Execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
-        AsEarlier(c, "transfer_handouts", "id, transfer_id, user_id, kind, handed, undelivered",
-                  "id INTEGER PRIMARY KEY AUTOINCREMENT, transfer_id INTEGER NOT NULL REFERENCES transfer_log(id),"
-                  " user_id INTEGER NOT NULL REFERENCES users(id), kind INTEGER NOT NULL, handed TEXT NOT NULL,"
-                  " undelivered INTEGER NOT NULL DEFAULT 0");
-        AsEarlier(c, "transfer_log", "id, user_id, digest, stored, handed_out, released_by",
-                  "id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),"
-                  " digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT, released_by INTEGER");
-        s.Close();
-    }
-    server::Store s;
-    s.Open(path);
-    const auto rows = [&](qint64 user) {
-        return s.Conn()
-            .Query(QStringLiteral("SELECT count(*) FROM transfer_handouts WHERE user_id = ?"), {user})
-            .rows[0][0]
-            .toInt();
-    };
-    EXPECT_EQ(rows(ann), choices::kKeptHandOutsMax);
-    EXPECT_EQ(rows(bob), 0);
-    EXPECT_EQ(rows(cid), 1);
-    EXPECT_TRUE(s.HasTransfer(bob));
-    EXPECT_FALSE(s.PlainOnItsWay(s.Transfer(bob)->number));
-
-    using C = server::Store::Confirm;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const auto annWaits = *s.Transfer(ann);
-    const qint64 cidNumber = annWaits.number + 2;
-    const QString cidDigest = annWaits.digest;  // the same record
-    for (std::size_t i = 0; i + choices::kKeptHandOutsMax < annKept.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, annKept[i], now), C::Withdrawn);
-    }
-    for (std::size_t i = 0; i < cidKept.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(s.ConfirmHandOut(cid, cidNumber, cidDigest, cidKept[i], now), i == 1 ? C::Released : C::Elsewhere);
-    }
-    EXPECT_EQ(s.ConfirmHandOut(bob, s.Transfer(bob)->number, annWaits.digest, bobPlain, now), C::NotIssued);
-    EXPECT_TRUE(s.HasTransfer(ann));
-    EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, annKept.back(), now), C::Released);
-    EXPECT_EQ(rows(ann), 1);
-}
-
-// A store of the previous server noted its hand-outs' dates to the minute
-// and kept them all: it opens with their ages read from their dates, those
-// past the newest few of a waiting transfer withdrawn. Hand-outs of a
-// settled transfer are answered as before.
-TEST(ServerStore, APreviousServersHandOutsKeepTheirAges) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("previous.db"));
-    using H = server::Store::HandOut;
-    qint64 ann = 0, bob = 0;
-    std::vector<qint64> annKept, bobKept;
-    {
-        server::Store s;
-        s.Open(path);
-        ann = StoreUser(s, QStringLiteral("ann"));
-        bob = StoreUser(s, QStringLiteral("bob"));
-        ASSERT_TRUE(s.PutTransfer(ann, UploadRecord(0, "Ann's"), QStringLiteral("then")));
-        ASSERT_TRUE(s.PutTransfer(bob, UploadRecord(0, "Bob's"), QStringLiteral("then")));
-        auto& c = s.Conn();
-        c.Execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
-        c.Execute(QStringLiteral("DROP TABLE transfer_handouts"));
-        c.Execute(QStringLiteral("CREATE TABLE transfer_handouts(id INTEGER PRIMARY KEY AUTOINCREMENT, transfer_id INTEGER"
-                                 " NOT NULL REFERENCES transfer_log(id), user_id INTEGER NOT NULL REFERENCES users(id),"
-                                 " kind INTEGER NOT NULL, handed TEXT NOT NULL, undelivered INTEGER NOT NULL DEFAULT 0)"));
-        AsEarlier(c, "transfer_log", "id, user_id, digest, stored, handed_out, released_by",
-                  "id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),"
-                  " digest TEXT NOT NULL, stored TEXT NOT NULL, handed_out TEXT, released_by INTEGER");
-        // Ann's transfer waits, handed out six times a minute apart; bob's
-        // went to the second of three.
-        const auto add = [&](qint64 user, int minute) {
-            c.Execute(QStringLiteral("INSERT INTO transfer_handouts(transfer_id, user_id, kind, handed) VALUES(?,?,?,?)"),
-                      {s.Transfer(user)->number, user, static_cast<int>(H::Kept),
-                       QStringLiteral("2026-01-31 18:0%1 UTC").arg(minute)});
-            return c.LastInsertRowId();
-        };
-        for (int i = 0; i < 6; ++i) annKept.push_back(add(ann, i));
-        for (int i = 0; i < 3; ++i) bobKept.push_back(add(bob, i));
-        c.Execute(QStringLiteral("UPDATE transfer_log SET released_by = ? WHERE id = ?"),
-                  {bobKept[1], s.Transfer(bob)->number});
-        c.Execute(QStringLiteral("DELETE FROM transfers WHERE user_id = ?"), {bob});
-        s.Close();
-    }
-    server::Store s;
-    s.Open(path);
-    const auto annWaits = *s.Transfer(ann);
-    const qint64 bobNumber = annWaits.number + 1;
-    const QString bobDigest = transfer::Digest(UploadRecord(0, "Bob's"));
-    const auto at = [](int hour, int minute, int second) {
-        return QDateTime(QDate(2026, 1, 31), QTime(hour, minute, second), Qt::UTC);
-    };
-    using C = server::Store::Confirm;
-    ExpectConfirms(s, {
-        {"ann's oldest, past the bound", ann, annWaits.number, annWaits.digest, annKept[0], C::Withdrawn, true},
-        {"ann's second, past the bound", ann, annWaits.number, annWaits.digest, annKept[1], C::Withdrawn, true},
-        {"bob's first, lost", bob, bobNumber, bobDigest, bobKept[0], C::Elsewhere, false},
-        {"bob's last, lost", bob, bobNumber, bobDigest, bobKept[2], C::Elsewhere, false},
-        {"bob's own", bob, bobNumber, bobDigest, bobKept[1], C::Released, false},
-    }, at(18, 30, 0));
-
-    // Ann's oldest left, handed at 18:02, is of age at 19:02.
-    QDateTime until;
-    EXPECT_EQ(s.NoteKeptHandOut(ann, annWaits.number, at(18, 30, 0), 0, &until), 0);
-    EXPECT_EQ(until, at(19, 2, 0));
-    EXPECT_EQ(s.NoteKeptHandOut(ann, annWaits.number, at(19, 1, 59)), 0);
-    const qint64 newest = s.NoteKeptHandOut(ann, annWaits.number, at(19, 2, 0));
-    EXPECT_GT(newest, annKept.back());
-    EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, annKept[2], at(19, 3, 0)), C::Withdrawn);
-    EXPECT_TRUE(s.HasTransfer(ann));
-    EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, newest, at(19, 3, 0)), C::Released);
-    EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, annKept[3], at(19, 3, 0)), C::Elsewhere);
-    EXPECT_EQ(s.ConfirmHandOut(ann, annWaits.number, annWaits.digest, annKept[2], at(19, 3, 0)), C::Withdrawn);
-}
-
 // The store cannot write the release as a plain client's answer arrives (its
 // disk full): the release is tried again, on the server's clock or at the
 // user's next request, and until it is written nothing of the transfer goes
@@ -780,7 +550,7 @@ TEST(FullHandouts, AReleaseTheStoreCouldNotWriteIsTriedAgain) {
         plain.ShrinkReceiveWindow(2048);
         plain.StopReading();
         plain.Send(38);
-        ASSERT_TRUE(WaitFor([&] { return fx.store.PlainOnItsWay(fx.store.Transfer(ann)->number); }));
+        ASSERT_TRUE(WaitFor([&] { return fx.store.Transfer(ann)->stage == server::transfers::Stage::OnItsWay; }));
 
         disk.Fill(fx.dir.path());
         plain.ResumeReading();
@@ -811,5 +581,186 @@ TEST(FullHandouts, AReleaseTheStoreCouldNotWriteIsTriedAgain) {
         }
         plain.Send(40);
         EXPECT_EQ(plain.Wait(40)->Text(2), QStringLiteral("#F"));
+    }
+}
+
+// A confirm whose token carries the user's own transfer number and digest
+// but the number of a hand-out that is not one of that transfer's (another
+// user's, another transfer's of the same user, one never given) names
+// nothing this server issued for it, whatever the numbers' order: "#F3",
+// and the transfer stays where it is.
+TEST_F(Handouts, AConfirmNamingAHandOutOfAnotherTransferHearsItWasNeverIssued) {
+    Peer bob(fx.Port());
+    ASSERT_EQ(bob.Login(QStringLiteral("bob"))->Text(2), QStringLiteral("#S"));
+    bob.Send(36, UploadRecord(0, "Bobs"));
+    ASSERT_EQ(bob.Wait(36)->Text(2), QStringLiteral("#S"));
+    const qint64 bobNumber = fx.store.Transfer(fx.store.UserByName(QStringLiteral("bob"))->id)->number;
+    // Hand-outs of three transfers interleaved: each one's numbers lie
+    // below the next one's newest.
+    const auto parts = [](const QString& token) { return *transfer::ParseToken(token); };
+    const auto bobFirst = parts(Kept(bob));
+    const auto annFirst = parts(Kept(*ann));
+    const auto annLost = parts(Kept(AnnAgain()));
+    ASSERT_EQ(Confirm(*ann, transfer::Token(annFirst.number, annFirst.digest, annFirst.handOut)), QStringLiteral("#S"));
+    Peer& owner = AnnAgain();
+    owner.Send(36, UploadRecord(0, "Later"));
+    ASSERT_EQ(owner.Wait(36)->Text(2), QStringLiteral("#S"));
+    const auto later = parts(Kept(owner));
+    const auto laterNewest = parts(Kept(AnnAgain()));
+    ASSERT_GT(laterNewest.handOut, bobFirst.handOut);
+    ASSERT_EQ(bobNumber, bobFirst.number);
+
+    const struct {
+        const char* what;
+        qint64 number;
+        QString digest;
+        qint64 handOut;
+    } cases[] = {
+        {"another user's hand-out", later.number, later.digest, bobFirst.handOut},
+        {"the hand-out that holds the user's earlier transfer", later.number, later.digest, annFirst.handOut},
+        {"one that lost the user's earlier transfer", later.number, later.digest, annLost.handOut},
+        {"this transfer's hand-out under the earlier one's number", annFirst.number, annFirst.digest, later.handOut},
+        {"one never given", later.number, later.digest, laterNewest.handOut + 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Confirm(*ann, transfer::Token(c.number, c.digest, c.handOut)), QStringLiteral("#F3"));
+        EXPECT_EQ(fx.store.StageOf(later.number), server::transfers::Stage::Kept);
+        EXPECT_EQ(fx.store.StageOf(bobNumber), server::transfers::Stage::Kept);
+        EXPECT_EQ(fx.store.SettledTo(annFirst.number), annFirst.handOut);
+    }
+    // Nor is ann's hand-out bob's to confirm.
+    EXPECT_EQ(Confirm(bob, transfer::Token(later.number, later.digest, later.handOut)), QStringLiteral("#F3"));
+    EXPECT_EQ(Confirm(*ann, transfer::Token(later.number, later.digest, later.handOut)), QStringLiteral("#S"));
+}
+
+// A plain client that reads a kilobyte a second through a small window
+// gets the largest record the check takes: its reply has the time it
+// needs, on the server's clock, where a fixed ten seconds cut every such
+// reader off.
+TEST_F(Handouts, APlainClientReadingAKilobyteASecondRetrievesTheLargestRecord) {
+    const QStringList largest = LargestRecord();
+    {
+        QString why;
+        ASSERT_TRUE(server::ParseUpload(QStringList{QStringLiteral("36")} + largest, &why)) << why.toStdString();
+        QStringList more = largest;
+        more[43 - 1] = QString::number(more[43 - 1].toInt() + 1);  // one item more than it may carry
+        for (const char* field : {"0", "1", "1", "1"}) more.insert(43, QString::fromLatin1(field));
+        ASSERT_FALSE(server::ParseUpload(QStringList{QStringLiteral("36")} + more));
+    }
+    Peer& owner = AnnAgain();
+    ASSERT_EQ(Confirm(owner, Kept(owner)), QStringLiteral("#S"));  // Mover goes first
+    owner.Send(36, largest);
+    ASSERT_EQ(owner.Wait(36)->Text(2), QStringLiteral("#S"));
+    number = fx.store.Transfer(annId)->number;
+
+    Peer plain(fx.Port(), 1024);
+    ASSERT_EQ(plain.Login(QStringLiteral("ann"))->Text(2), QStringLiteral("#S"));
+    plain.StopReading();
+    plain.Send(38);
+    const qint64 total = RetrievalBytes(largest);
+    ASSERT_GT(total, 30000);
+    constexpr qint64 kKilobyte = 1024;
+    for (qint64 got = 0; got < total; got += kKilobyte) {
+        ASSERT_TRUE(plain.ReadSome(qMin(kKilobyte, total - got))) << got;
+        fx.clock->Advance(1000);
+        ASSERT_TRUE(plain.Connected()) << "cut off after " << got << " bytes";
+    }
+    const auto r = plain.Wait(38);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Text(3), largest[1]);
+    ASSERT_TRUE(Until([&] { return !fx.store.HasTransfer(annId); }));
+    EXPECT_NE(ReleasedTo(), 0);
+    // Still bounded: the slowest pace served, for the largest message.
+    EXPECT_LE(choices::PlainReplyDeadlineMs(total), choices::PlainReplyDeadlineMs(wire::kMaxMessageBytes));
+    EXPECT_LT(choices::PlainReplyDeadlineMs(wire::kMaxMessageBytes), 2 * 60 * 1000);
+}
+
+// A clean stop waits a bounded time for the plain retrievals on their way:
+// one whose peer acknowledges it meanwhile takes the transfer; one whose
+// peer does not is cut off and its transfer waits; one acknowledged whose
+// release the store cannot write (its disk full) is logged at the stop,
+// naming it, and the store opening next lets the transfer wait (the client
+// holds a copy: two copies, never none).
+TEST(ServerStop, AStopSettlesOrNamesEveryPlainRetrievalOnItsWay) {
+    enum class Way { Acknowledged, Unacknowledged, StoreFull };
+    const struct {
+        const char* what;
+        Way way;
+        server::transfers::Stage after;
+        const char* logged;
+    } cases[] = {
+        {"acknowledged before the stop's time is out", Way::Acknowledged, server::transfers::Stage::Settled, nullptr},
+        {"not acknowledged", Way::Unacknowledged, server::transfers::Stage::Waiting, "not acknowledged before the stop"},
+        {"acknowledged, the store full", Way::StoreFull, server::transfers::Stage::OnItsWay,
+         "(user ann) is left waiting at the stop: its plain retrieval arrived"},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        FullDisk disk;
+        auto fx = std::make_unique<ServerFixture>();
+        fx->CreateUser(QStringLiteral("ann"));
+        const qint64 ann = fx->store.UserByName(QStringLiteral("ann"))->id;
+        const QStringList big = LargestRecord();
+        {
+            Peer owner(fx->Port());
+            ASSERT_EQ(owner.Login(QStringLiteral("ann"))->Text(2), QStringLiteral("#S"));
+            owner.Send(36, big);
+            ASSERT_EQ(owner.Wait(36)->Text(2), QStringLiteral("#S"));
+        }
+        const qint64 number = fx->store.Transfer(ann)->number;
+        Peer plain(fx->Port(), 2048);
+        ASSERT_EQ(plain.Login(QStringLiteral("ann"))->Text(2), QStringLiteral("#S"));
+        plain.StopReading();
+        plain.Send(38);
+        ASSERT_TRUE(WaitFor([&] { return fx->store.StageOf(number) == server::transfers::Stage::OnItsWay; }));
+
+        bool stopped = false;
+        fx->server->Stop([&] { stopped = true; });
+        EXPECT_FALSE(stopped);
+        if (cs.way != Way::Unacknowledged) {
+            if (cs.way == Way::StoreFull) disk.Fill(fx->dir.path());
+            plain.ResumeReading();
+            ASSERT_TRUE(plain.Wait(38));
+            // The peer's acknowledgement has reached the server's kernel
+            // before the server's clock moves on.
+            ASSERT_TRUE(WaitFor([&] {
+                for (QTcpSocket* s : fx->server->findChildren<QTcpSocket*>()) {
+                    int unacknowledged = 0;
+                    if (s->state() == QAbstractSocket::ConnectedState &&
+                        (s->bytesToWrite() > 0 ||
+                         (ioctl(static_cast<int>(s->socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0 &&
+                          unacknowledged > 0)))
+                        return false;
+                }
+                return true;
+            }));
+        }
+        // Its time runs on the server's clock.
+        for (int ms = 0; ms < choices::kStopOutcomeSeconds * 1000 && !stopped; ms += choices::kPlainReplyPollMs) {
+            fx->clock->Advance(choices::kPlainReplyPollMs);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(WaitFor([&] { return stopped; }));
+        const QString log = fx->log.join(QLatin1Char('\n'));
+        if (cs.logged) {
+            EXPECT_TRUE(log.contains(QString::fromLatin1(cs.logged))) << log.toStdString();
+        }
+        EXPECT_EQ(fx->store.StageOf(number), cs.after) << log.toStdString();
+        disk.Free();
+
+        // As the server starts again on its store.
+        const QString path = fx->StorePath();
+        fx->server.reset();
+        fx->store.Close();
+        server::Store again;
+        const QStringList notes = again.Open(path);
+        const auto expected =
+            cs.way == Way::Acknowledged ? server::transfers::Stage::Settled : server::transfers::Stage::Waiting;
+        EXPECT_EQ(again.StageOf(number), expected);
+        EXPECT_EQ(notes.join(QLatin1Char('\n')).contains(QStringLiteral("transfer %1 (%2 of user ann)").arg(number).arg(big[1])),
+                  cs.way == Way::StoreFull)
+            << notes.join(QLatin1Char('\n')).toStdString();
+        again.Close();
     }
 }
