@@ -100,7 +100,7 @@ void ContinueSequence(Connection& c, const QString& table, qint64 from) {
 
 constexpr int kKept = 0;  // Store::HandOut::Kept
 constexpr int kPlain = 1;
-constexpr int kHeldAtOnce = 4;  // what the fifth format bounded a waiting transfer's kept hand-outs to
+constexpr int kHeldAtOnce = 4;  // what the fourth format bounded a waiting transfer's kept hand-outs to
 
 // 1 -> 2: transfers are numbered and their digests kept.
 void NumberTransfers(Connection& c) {
@@ -123,46 +123,30 @@ void NoteHandOuts(Connection& c) {
 }
 
 // 3 -> 4: which transfers were stored by a server that notes its hand-outs
-// (none before), and each one's newest kept hand-out.
-void NoteNewestKept(Connection& c) {
+// (none before) and each one's newest kept hand-out; hand-outs' ages, read
+// from their dates (which have the minute); a waiting transfer's kept
+// hand-outs past the newest few withdrawn. A plain hand-out that server
+// found undelivered has no token and goes.
+void BoundHandOuts(Connection& c) {
     c.Execute(QStringLiteral("ALTER TABLE transfer_log ADD COLUMN noted INTEGER NOT NULL DEFAULT 0"));
     c.Execute(QStringLiteral("ALTER TABLE transfer_log ADD COLUMN last_handout INTEGER NOT NULL DEFAULT 0"));
-    c.Execute(QStringLiteral("ALTER TABLE transfer_handouts ADD COLUMN in_kernel INTEGER NOT NULL DEFAULT 0"));
     c.Execute(QStringLiteral("UPDATE transfer_log SET last_handout = coalesce((SELECT max(id) FROM transfer_handouts"
                              " WHERE transfer_id = transfer_log.id AND kind = %1), 0)")
                   .arg(kKept));
-}
-
-// 4 -> 5: hand-outs' ages, read from their dates (which have the minute);
-// a settled transfer keeps only the hand-out it went to, a waiting one the
-// newest few kept ones, the others withdrawn.
-void BoundHandOuts(Connection& c) {
     c.Execute(QStringLiteral("ALTER TABLE transfer_handouts ADD COLUMN handed_at INTEGER NOT NULL DEFAULT 0"));
     c.Execute(QStringLiteral("UPDATE transfer_handouts SET handed_at ="
                              " coalesce(CAST(strftime('%s', substr(handed, 1, 16)) AS INTEGER), 0)"));
     c.Execute(QStringLiteral("ALTER TABLE transfer_log ADD COLUMN withdrawn_through INTEGER NOT NULL DEFAULT 0"));
     c.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE undelivered <> 0"));
-    c.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE transfer_id IN"
-                             " (SELECT id FROM transfer_log WHERE released_by IS NOT NULL) AND id NOT IN"
-                             " (SELECT released_by FROM transfer_log WHERE released_by IS NOT NULL)"));
-    const QueryResult crowded = c.Query(QStringLiteral("SELECT transfer_id FROM transfer_handouts WHERE kind = %1"
-                                                       " GROUP BY transfer_id HAVING count(*) > ?")
-                                            .arg(kKept),
-                                        {kHeldAtOnce});
-    for (const auto& r : crowded.rows) {
-        const qint64 number = r[0].toLongLong();
-        const QString past = QStringLiteral("SELECT id FROM transfer_handouts WHERE transfer_id = ? AND kind = %1"
-                                            " ORDER BY id DESC LIMIT -1 OFFSET ?")
-                                 .arg(kKept);
-        c.Execute(QStringLiteral("UPDATE transfer_log SET withdrawn_through ="
-                                 " max(withdrawn_through, coalesce((SELECT max(id) FROM (%1)), 0)) WHERE id = ?")
-                      .arg(past),
-                  {number, kHeldAtOnce, number});
-        c.Execute(QStringLiteral("DELETE FROM transfer_handouts WHERE id IN (%1)").arg(past), {number, kHeldAtOnce});
-    }
+    c.Execute(QStringLiteral("UPDATE transfer_log SET withdrawn_through = coalesce((SELECT max(id) FROM"
+                             " (SELECT id FROM transfer_handouts WHERE transfer_id = transfer_log.id AND kind = %1"
+                             " ORDER BY id DESC LIMIT -1 OFFSET %2)), 0)"
+                             " WHERE released_by IS NULL")
+                  .arg(kKept)
+                  .arg(kHeldAtOnce));
 }
 
-// 5 -> 6: a transfer's stage, and each hand-out's, in one row each. A plain
+// 4 -> 5: a transfer's stage, and each hand-out's, in one row each. A plain
 // hand-out still on its way comes over as such; the opening then settles it
 // as every opening does.
 void StagesInOneTable(Connection& c) {
@@ -179,7 +163,8 @@ void StagesInOneTable(Connection& c) {
                   " SELECT l.id, l.user_id, l.digest, l.stored, w.record,"
                   "  CASE WHEN w.user_id IS NULL THEN 4"
                   "   WHEN EXISTS(SELECT 1 FROM earlier_handouts h WHERE h.transfer_id = l.id AND h.kind = %1) THEN 3"
-                  "   WHEN EXISTS(SELECT 1 FROM earlier_handouts h WHERE h.transfer_id = l.id AND h.kind = %2) THEN 2"
+                  "   WHEN EXISTS(SELECT 1 FROM earlier_handouts h WHERE h.transfer_id = l.id AND h.kind = %2"
+                  "    AND h.id > l.withdrawn_through) THEN 2"
                   "   ELSE 1 END,"
                   "  CASE WHEN w.user_id IS NULL THEN l.released_by END,"
                   "  CASE WHEN l.noted = 0 AND l.last_handout = 0 AND NOT EXISTS(SELECT 1 FROM earlier_handouts h"
@@ -190,12 +175,14 @@ void StagesInOneTable(Connection& c) {
                   .arg(kKept));
     // A settled transfer's hand-outs: the one it went to holds it, a kept
     // one it did not go to lost it; a plain one it did not go to never
-    // arrived.
+    // arrived. A waiting one's: kept ones up to the newest withdrawn were
+    // withdrawn.
     c.Execute(QStringLiteral(
                   "INSERT INTO transfer_handouts(id, transfer_id, user_id, kind, stage, handed, handed_at)"
                   " SELECT h.id, h.transfer_id, h.user_id, h.kind,"
                   "  CASE WHEN t.stage = 4 THEN (CASE WHEN h.id = t.settled_to THEN 2 ELSE 3 END)"
-                  "   WHEN h.kind = %1 THEN 1 ELSE 0 END, h.handed, h.handed_at"
+                  "   WHEN h.kind = %1 THEN 1 WHEN h.id <= t.legacy_withdrawn_through THEN 4 ELSE 0 END,"
+                  "  h.handed, h.handed_at"
                   " FROM earlier_handouts h JOIN transfers t ON t.id = h.transfer_id"
                   " WHERE h.undelivered = 0 AND NOT (t.stage = 4 AND h.kind = %1 AND h.id IS NOT t.settled_to)")
                   .arg(kPlain));
@@ -208,7 +195,7 @@ void StagesInOneTable(Connection& c) {
 
 using StepFn = void (*)(Connection&);
 // The step that brings format n to n + 1 is kSteps[n - 1].
-constexpr StepFn kSteps[] = {NumberTransfers, NoteHandOuts, NoteNewestKept, BoundHandOuts, StagesInOneTable};
+constexpr StepFn kSteps[] = {NumberTransfers, NoteHandOuts, BoundHandOuts, StagesInOneTable};
 static_assert(std::size(kSteps) == kFormat - 1);
 }  // namespace
 
@@ -216,13 +203,12 @@ int FormatOf(Connection& c) {
     const int version = c.Query(QStringLiteral("PRAGMA user_version")).rows[0][0].toInt();
     if (version != 0) return version;
     if (!HasTable(c, QStringLiteral("users"))) return 0;
-    // Stores from before the format was kept in the file, by what each
-    // format added.
+    // Stores of the servers released before the format was kept in the
+    // file, told by what each added.
     if (!HasColumn(c, QStringLiteral("transfers"), QStringLiteral("log_id"))) return 1;
     if (!HasTable(c, QStringLiteral("transfer_handouts"))) return 2;
     if (!HasColumn(c, QStringLiteral("transfer_log"), QStringLiteral("last_handout"))) return 3;
-    if (!HasColumn(c, QStringLiteral("transfer_handouts"), QStringLiteral("handed_at"))) return 4;
-    return 5;
+    return 4;
 }
 
 void Create(Connection& c) {

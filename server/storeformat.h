@@ -5,9 +5,9 @@
 
 namespace server::storeformat {
 
-// This server's format. 1 to 5 are those of earlier servers, which kept no
-// number in the file.
-inline constexpr int kFormat = 6;
+// This server's format. 1 to 4 are those of the servers released before,
+// which kept no number in the file.
+inline constexpr int kFormat = 5;
 
 // The format of an open store: 0 for a file with no tables yet.
 int FormatOf(Connection& c);

@@ -5,6 +5,7 @@
 #include "server/records.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -34,9 +35,15 @@ bool PasswordsReady() {
     return ready;
 }
 
-ServerFixture::ServerFixture(const std::function<void(server::ServerOptions&)>& tune) {
+ServerFixture::ServerFixture(const std::function<void(server::ServerOptions&)>& tune, const QString& storeFrom,
+                             const QDateTime& start)
+    : clock(start.isValid() ? std::make_shared<server::SteppedTimers>(start) : std::make_shared<server::SteppedTimers>()) {
     EXPECT_TRUE(PasswordsReady());
-    store.Open(StorePath());
+    if (!storeFrom.isEmpty()) {
+        EXPECT_TRUE(QFile::copy(storeFrom, StorePath()));
+        QFile::setPermissions(StorePath(), QFile::ReadOwner | QFile::WriteOwner);
+    }
+    opened = store.Open(StorePath());
     server::ServerOptions o;
     o.hashCost = server::TestHashCost();
     o.log = [this](const QString& line) { log << line; };

@@ -28,8 +28,11 @@ inline const QString kWidePassword = QStringLiteral("s\u00e9cr\u00eat-1");
 bool PasswordsReady();
 
 struct ServerFixture {
-    // tune changes the test server's options before it starts.
-    explicit ServerFixture(const std::function<void(server::ServerOptions&)>& tune = {});
+    // tune changes the test server's options before it starts. A store file
+    // given is copied in first, and the server starts on it, its clock from
+    // `start` when given.
+    explicit ServerFixture(const std::function<void(server::ServerOptions&)>& tune = {}, const QString& storeFrom = {},
+                           const QDateTime& start = {});
     ~ServerFixture();
     QString StorePath() const { return dir.filePath(QStringLiteral("server.db")); }
     quint16 Port() const { return server->Port(); }
@@ -38,9 +41,10 @@ struct ServerFixture {
 
     QTemporaryDir dir;
     server::Store store;
+    QStringList opened;  // what the store said as it opened
     // The server's login deadlines run on this clock, which only the test
     // moves: no deadline falls due because the machine is slow.
-    std::shared_ptr<server::SteppedTimers> clock = std::make_shared<server::SteppedTimers>();
+    std::shared_ptr<server::SteppedTimers> clock;
     QStringList log;
     std::unique_ptr<server::OnlineServer> server;
 };
