@@ -128,6 +128,7 @@ public:
             if (!Step(s)) return;
     }
     bool HandedOverAndPaid() const { return handedOver_ && paid_; }
+    bool Paid() const { return paid_; }
 
 private:
     std::shared_ptr<clsRoom> PlayerRoom() const { return CurrentPlayer() ? CurrentPlayer()->Room() : nullptr; }
@@ -371,8 +372,15 @@ void Talk_To_NPC(AdventureCore& core, const std::shared_ptr<clsMonster>& monster
         Made made;
         made.lazySpawns = true;
         if (!Prepare(row.steps, nullptr, false, made)) return;
+        // A pay the purse cannot hold refuses the talk before a word of it;
+        // one it holds is stored at once.
+        const auto player = CurrentPlayer();
+        if (player) Check_Pay(row.steps, *player, 0);
+        std::optional<OwnedAction> talk;
+        if (player && Pays(row.steps)) talk.emplace(player);
         Runner run(core, monster, nullptr, -1, made);
         run.Run(row.steps);
+        if (talk && run.Paid()) talk->Save();
         return;
     }
 }

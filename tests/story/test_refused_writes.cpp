@@ -26,6 +26,9 @@ enum : Int32 {
     Key = 100256, Locker = 100257, Flask = 30, Crown = 40
 };
 constexpr Int32 Tessaly = 100047;
+// A named character whose talk pays the most one payment gives.
+constexpr Int32 Banker = 100090;
+const QString kBankerSays = QStringLiteral("The banker opens his coffer.");
 
 QMap<QString, QString> Content() {
     QMap<QString, QString> c = SmallContent();
@@ -50,6 +53,13 @@ QMap<QString, QString> Content() {
                  type(Page3, "Stained Page", 0, 0) + type(FullBook, "Completed Book", 0, 0, 103) +
                  type(Key, "Locker Key", 0, 0, 104) + type(Locker, "Large Locker", 0, 0) +
                  type(Flask, "Flask", 0, 4, 1, 10) + type(Crown, "Crown", 1, rules::kMostOnePayment));
+    c[QStringLiteral("Monsters")] += Monster(Banker, QStringLiteral("Banker"), true, QStringLiteral("Hello."));
+    c[QStringLiteral("Monster_Dungeon")] += QStringLiteral("%1 1\n").arg(Banker);
+    c[QStringLiteral("NPC_Script")] += QStringLiteral("\nScript_Num: 9000\nMonster_Num: %1\nAct: 1\n").arg(Banker);
+    c[QStringLiteral("NPC_Step")] += QStringLiteral("\nScript_Num: 9000\nStep: 1\nAction: 1\nText: %1\n"
+                                                    "\nScript_Num: 9000\nStep: 2\nAction: 8\nNumber: %2\n")
+                                         .arg(kBankerSays)
+                                         .arg(rules::kMostOnePayment);
     c.insert(QStringLiteral("Spells"), QStringLiteral("Spell_Num: 2\nSpell_Name: Bolt\nEffect: 3\nAmount: 20\nCost: 10\n"
                                                       "Delay: 2000\nDifficulty: 2\nDesc: About Bolt.\n"
                                                       "Effect_Msg: Bolt is cast.\n"));
@@ -461,6 +471,8 @@ TEST(FullPurse, APaymentThePurseCannotHoldIsToldInPlainWordsAndChangesNothing) {
              f.w.core.FireControl(QStringLiteral("cmdSell"), QStringLiteral("Click"));
          },
          QStringLiteral("You receive 500000000 gold for a Crown.")},
+        {"a talk that pays the most", rules::kMostOnePayment, [](Fixture& f) { f.w.Npc(Banker); },
+         [](Fixture& f) { f.w.Talk(f.w.Find(QStringLiteral("Banker"))); }, kBankerSays},
         {"a give's reward", 10000, [](Fixture& f) { f.w.Carry(Parcel); },
          [&](Fixture& f) { f.w.Give(carried(f, Parcel), f.w.Npc(Tessaly)); },
          QStringLiteral("Tessaly gives you 10000 gold coins.")},
