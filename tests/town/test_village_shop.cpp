@@ -194,17 +194,17 @@ TEST_F(Shop, TheApothecarySellsItsPotions) {
     EXPECT_EQ(LastLine(), QStringLiteral("Please make a selection."));
     for (int i = 0; i < village::PotionCount; ++i) {
         const village::Potion& p = village::Potion_At(i);
-        SCOPED_TRACE(p.label);
+        SCOPED_TRACE(p.Label());
         SetPurse(p.price - 1, 0);
         Choose("optPotion", i);
         Click("cmdBuyPotion");
         EXPECT_EQ(LastLine(), QStringLiteral("You do not have enough gold to purchase this item."));
         SetPurse(p.price, 0);
         Click("cmdBuyPotion");
-        EXPECT_EQ(LastLine(), QStringLiteral("You purchased a ") + QString::fromLatin1(p.label) +
+        EXPECT_EQ(LastLine(), QStringLiteral("You purchased a ") + QString::fromLatin1(p.Label()) +
                                   QStringLiteral(" from the Apothecary."));
         EXPECT_EQ(player->Gold(), 0);
-        EXPECT_GT(Carried(QString::fromLatin1(p.label)), 0);
+        EXPECT_GT(Carried(QString::fromLatin1(p.Label())), 0);
     }
 }
 
