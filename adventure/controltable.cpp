@@ -1,7 +1,11 @@
 #include "adventure/controltable.h"
 
 #include "adventure/controlmodel.h"
+#include "model/contentrows.h"
 #include "model/gamerules.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 constexpr Int32 White = 0xFFFFFF;
@@ -132,14 +136,21 @@ std::vector<ControlDesign> Build() {
     t.Add(K::List, QStringLiteral("lstShop"), QStringLiteral("tabStore:0"), QString(), 4, 4, 294, 150);
     t.Add(K::Button, QStringLiteral("cmdBuy"), QStringLiteral("tabStore:0"), QStringLiteral("&Buy"), 304, 4, 94, 28);
     t.Add(K::Button, QStringLiteral("cmdSell"), QStringLiteral("tabStore:0"), QStringLiteral("&Sell"), 304, 36, 94, 28).visible = false;
-    const QStringList potions{QStringLiteral("Potion of Light Healing"), QStringLiteral("Potion of Minor Healing"),
-                              QStringLiteral("Potion of Healing"),       QStringLiteral("Potion of Greater Healing"),
-                              QStringLiteral("Potion of Light Mana"),    QStringLiteral("Potion of Minor Mana"),
-                              QStringLiteral("Potion of Mana"),          QStringLiteral("Potion of Greater Mana")};
-    for (int i = 0; i < 8; ++i)
-        t.Add(K::Option, Ctl(QStringLiteral("optPotion"), i), QStringLiteral("tabStore:1"), potions[i],
-              4 + (i / 4) * 196, 4 + (i % 4) * 26, 192, 22);
-    t.Add(K::Button, QStringLiteral("cmdBuyPotion"), QStringLiteral("tabStore:1"), QStringLiteral("Buy Potion"), 4, 112, 120, 28);
+    // An option for every potion of the apothecary's table, in two columns
+    // filled from the top down, the rows closer together as they grow in
+    // number, all above the Buy button.
+    constexpr int potionCount = static_cast<int>(std::size(contentrows::kPotions));
+    constexpr int potionRows = (potionCount + 1) / 2;
+    constexpr int potionTop = 4, buyTop = 112;
+    constexpr int potionPitch = std::min(26, (buyTop - potionTop) / potionRows);
+    static_assert(potionPitch >= 20, "the apothecary's page holds ten potions; more need a page of their own");
+    for (int i = 0; i < potionCount; ++i) {
+        const char* label = contentrows::kPotions[static_cast<std::size_t>(i)].Label();
+        t.Add(K::Option, Ctl(QStringLiteral("optPotion"), i), QStringLiteral("tabStore:1"), QString::fromLatin1(label),
+              4 + (i / potionRows) * 196, potionTop + (i % potionRows) * potionPitch, 192, std::min(22, potionPitch - 1));
+    }
+    t.Add(K::Button, QStringLiteral("cmdBuyPotion"), QStringLiteral("tabStore:1"), QStringLiteral("Buy Potion"), 4, buyTop,
+          120, 28);
     t.Field(QStringLiteral("Amount:"), QStringLiteral("txtBankGold"), QStringLiteral("tabStore:2"), 4, 8, 90, 100);
     t.Add(K::Label, QStringLiteral("lblBankMax"), QStringLiteral("tabStore:2"), QString(), 200, 8, 120, 20);
     t.Add(K::Button, QStringLiteral("cmdDeposit"), QStringLiteral("tabStore:2"), QStringLiteral("Deposit"), 4, 40, 100, 28)

@@ -10,6 +10,7 @@
 #include "model/item.h"
 #include "model/monster.h"
 #include "model/msgbox.h"
+#include "model/purse.h"
 #include "model/room.h"
 
 #include <QStringList>
@@ -192,7 +193,7 @@ void AdventureCore::cmdGetGold_Click() {
     const auto room = player->Room();
     if (!room || room->Gold() <= 0) return;
     const Int32 gold = room->Gold();
-    const Int32 total = num::Add32(player->Gold(), gold);  // an overflow leaves the gold where it lies
+    const Int32 total = purse::Plus(player->Gold(), gold);  // a full purse leaves the gold where it lies
     Display(QStringLiteral("You pick up ") + QString::number(gold) + QStringLiteral(" gold from the room."), Yellow);
     player->SetGold(total);
     room->SetGold(0);

@@ -10,6 +10,9 @@
 // start, never met in play.
 #include "model/numeric.h"
 
+#include <array>
+#include <string_view>
+
 namespace contentrows {
 
 struct Needed {
@@ -17,18 +20,42 @@ struct Needed {
     const char* role = "";  // what the game needs the row as, for the check's words
 };
 
-// Item_Type.Type_Num.
-inline constexpr Needed kItemTypes[] = {
+// The apothecary's potions, in the order of their option buttons: the
+// template each is made from and its price. `role` is what the content check
+// calls the row: "the apothecary's " and the label beside the button. The
+// window offers a button for every row and the apothecary sells by them, so
+// a potion added here (with its template's row) is offered and sold.
+struct Potion {
+    Int32 type = 0;
+    Int32 price = 0;
+    const char* role = "";
+    constexpr const char* Label() const { return role + kPotionRoleLead.size(); }
+    static constexpr std::string_view kPotionRoleLead = "the apothecary's ";
+};
+inline constexpr Potion kPotions[] = {
+    {100085, 100, "the apothecary's Potion of Light Healing"},
+    {100096, 500, "the apothecary's Potion of Minor Healing"},
+    {100097, 1500, "the apothecary's Potion of Healing"},
+    {100098, 3000, "the apothecary's Potion of Greater Healing"},
+    {100177, 100, "the apothecary's Potion of Light Mana"},
+    {100178, 500, "the apothecary's Potion of Minor Mana"},
+    {100179, 1500, "the apothecary's Potion of Mana"},
+    {100180, 3000, "the apothecary's Potion of Greater Mana"},
+};
+
+namespace detail {
+constexpr bool LabelsFollowTheLead() {
+    for (const Potion& p : kPotions)
+        if (!std::string_view(p.role).starts_with(Potion::kPotionRoleLead) ||
+            std::string_view(p.Label()).empty())
+            return false;
+    return true;
+}
+static_assert(LabelsFollowTheLead(), "a potion's role is \"the apothecary's \" and its label");
+
+// Every other template the code names by number.
+inline constexpr Needed kOtherItemTypes[] = {
     {0, "the corpse a slain character leaves"},
-    // The apothecary's potions.
-    {100085, "the apothecary's Potion of Light Healing"},
-    {100096, "the apothecary's Potion of Minor Healing"},
-    {100097, "the apothecary's Potion of Healing"},
-    {100098, "the apothecary's Potion of Greater Healing"},
-    {100177, "the apothecary's Potion of Light Mana"},
-    {100178, "the apothecary's Potion of Minor Mana"},
-    {100179, "the apothecary's Potion of Mana"},
-    {100180, "the apothecary's Potion of Greater Mana"},
     // What the quest items' uses look for and make.
     {100249, "the helm that lifts the fog of dungeon 9"},
     {100251, "the first page of the book of dungeon 8, which the locker holds"},
@@ -55,6 +82,20 @@ inline constexpr Needed kItemTypes[] = {
     {100280, "an item the conjuring spell makes"},
     {100281, "an item the conjuring spell makes"},
 };
+
+// The corpse first, then the potions, then the rest.
+consteval auto AllItemTypes() {
+    std::array<Needed, std::size(kPotions) + std::size(kOtherItemTypes)> all{};
+    std::size_t i = 0;
+    all[i++] = kOtherItemTypes[0];
+    for (const Potion& p : kPotions) all[i++] = {p.type, p.role};
+    for (std::size_t k = 1; k < std::size(kOtherItemTypes); ++k) all[i++] = kOtherItemTypes[k];
+    return all;
+}
+}  // namespace detail
+
+// Item_Type.Type_Num.
+inline constexpr auto kItemTypes = detail::AllItemTypes();
 
 // The template's number. Asked of one the table does not hold, the build
 // stops here: every number the code makes or looks up is required.

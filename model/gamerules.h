@@ -4,6 +4,7 @@
 // timer and the play time the same tick. A rule that is computed is a
 // function here; its callers never write the arithmetic again.
 #include "model/numeric.h"
+#include "model/purse.h"
 
 #include <QtGlobal>
 
@@ -107,7 +108,8 @@ inline constexpr Int32 kBankLimit = 1000000;
 
 // The purse and the bank after `amount` goes into the bank, whatever puts it
 // there (a deposit, a price given back): the bank keeps up to kBankLimit and
-// what passes it goes to the purse. Leaving 32 bits is an overflow error.
+// what passes it goes to the purse. A purse that cannot hold it is the
+// full purse's error (model/purse.h).
 struct Purses {
     Int32 gold = 0;
     Int32 bank = 0;
@@ -119,7 +121,7 @@ inline Purses IntoBank(Int32 gold, Int32 bank, Int32 amount) {
         inPurse += inBank - kBankLimit;
         inBank = kBankLimit;
     }
-    return {num::CLng(inPurse), num::CLng(inBank)};
+    return {purse::Amount(inPurse), purse::Amount(inBank)};
 }
 // Guild experience stops growing here.
 inline constexpr Int32 kGuildExpCap = 1000000000;

@@ -8,6 +8,7 @@
 #include "model/item.h"
 #include "model/monster.h"
 #include "model/player.h"
+#include "model/purse.h"
 #include "model/random.h"
 #include "model/room.h"
 #include "story/storyengine.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <initializer_list>
 #include <limits>
 #include <optional>
 
@@ -128,6 +128,7 @@ public:
             if (!Step(s)) return;
     }
     bool HandedOverAndPaid() const { return handedOver_ && paid_; }
+    bool Paid() const { return paid_; }
 
 private:
     std::shared_ptr<clsRoom> PlayerRoom() const { return CurrentPlayer() ? CurrentPlayer()->Room() : nullptr; }
@@ -164,7 +165,7 @@ private:
             break;
         }
         case NpcStep::Gold:
-            player->SetGold(num::Add32(player->Gold(), s.number));
+            player->SetGold(purse::Plus(player->Gold(), s.number));
             Paid(s);
             break;
         case NpcStep::Exp:
@@ -177,7 +178,7 @@ private:
             break;
         case NpcStep::Coin:
             core_.Display(WithName(s.text, *npc_).replace(QStringLiteral("%G"), QString::number(coin_)), kWhite);
-            player->SetGold(num::Add32(player->Gold(), coin_));
+            player->SetGold(purse::Plus(player->Gold(), coin_));
             paid_ = true;
             break;
         case NpcStep::Heal:
@@ -269,23 +270,26 @@ private:
 };
 
 // Every sum the steps pay, worked out on the character's present purse and
-// experience: the overflow error when one does not fit.
+// experience: the overflow error when one does not fit (the full purse's,
+// for gold).
 void Check_Pay(const NpcSteps& steps, const clsPlayer& player, Int32 coin) {
     Int32 gold = player.Gold();
     Int32 exp = player.Exp();
     for (const NpcStep& s : steps) {
         switch (s.kind) {
-        case NpcStep::Gold: gold = num::Add32(gold, s.number); break;
-        case NpcStep::Coin: gold = num::Add32(gold, coin); break;
+        case NpcStep::Gold: gold = purse::Plus(gold, s.number); break;
+        case NpcStep::Coin: gold = purse::Plus(gold, coin); break;
         case NpcStep::Exp: exp = num::Add32(exp, s.number); break;
         default: break;
         }
     }
 }
 
-bool Has(const NpcSteps& steps, std::initializer_list<NpcStep::Kind> kinds) {
-    return std::any_of(steps.begin(), steps.end(), [kinds](const NpcStep& s) {
-        return std::find(kinds.begin(), kinds.end(), s.kind) != kinds.end();
+// True when a step pays the character gold or experience.
+bool Pays(const NpcSteps& steps) {
+    return std::any_of(steps.begin(), steps.end(), [](const NpcStep& s) {
+        return s.kind == NpcStep::Gold || s.kind == NpcStep::Exp || s.kind == NpcStep::GuildExp ||
+               s.kind == NpcStep::Coin;
     });
 }
 
@@ -344,7 +348,8 @@ void Give_Item_To_NPC(AdventureCore& core, const std::shared_ptr<clsMonster>& NP
     // The coin's value is read (and checked) while the coin is still carried.
     const auto coinStep = std::find_if(row->steps.begin(), row->steps.end(),
                                        [](const NpcStep& s) { return s.kind == NpcStep::Coin; });
-    const Int32 coin = coinStep != row->steps.end() ? num::CLng(double(Item->Worth()) * coinStep->number) : 0;
+    const Int32 coin =
+        coinStep != row->steps.end() ? purse::Amount(double(Item->Worth()) * coinStep->number) : 0;
     const auto player = CurrentPlayer();
     // Nothing is taken or said before every sum is known to fit: a pay that
     // cannot be added refuses the give and the item stays carried.
@@ -352,8 +357,7 @@ void Give_Item_To_NPC(AdventureCore& core, const std::shared_ptr<clsMonster>& NP
     // The hand-over and the pay reach the file together, so a crash never
     // takes the item without the reward.
     std::optional<OwnedAction> give;
-    if (player && Has(row->steps, {NpcStep::Gold, NpcStep::Exp, NpcStep::GuildExp, NpcStep::Coin}))
-        give.emplace(player);
+    if (player && Pays(row->steps)) give.emplace(player);
     Runner run(core, NPC, Item, Index, made, coin);
     run.Run(row->steps);
     if (give && run.HandedOverAndPaid()) give->Save();
@@ -368,8 +372,15 @@ void Talk_To_NPC(AdventureCore& core, const std::shared_ptr<clsMonster>& monster
         Made made;
         made.lazySpawns = true;
         if (!Prepare(row.steps, nullptr, false, made)) return;
+        // A pay the purse cannot hold refuses the talk before a word of it;
+        // one it holds is stored at once.
+        const auto player = CurrentPlayer();
+        if (player) Check_Pay(row.steps, *player, 0);
+        std::optional<OwnedAction> talk;
+        if (player && Pays(row.steps)) talk.emplace(player);
         Runner run(core, monster, nullptr, -1, made);
         run.Run(row.steps);
+        if (talk && run.Paid()) talk->Save();
         return;
     }
 }

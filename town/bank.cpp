@@ -6,6 +6,7 @@
 #include "model/leadingnumber.h"
 #include "model/msgbox.h"
 #include "model/player.h"
+#include "model/purse.h"
 #include "town/inventory.h"
 #include "town/town_internal.h"
 #include "town/village.h"
@@ -96,7 +97,8 @@ void VillageCore::cmdOK_Click() {
         }
         change = static_cast<Int32>(a);
     }
-    const rules::Purses after = rules::IntoBank(num::Sub32(p->Gold(), change), p->BankGold(), change);
+    // A withdrawal the purse cannot hold is refused before anything moves.
+    const rules::Purses after = rules::IntoBank(purse::Plus(p->Gold(), -change), p->BankGold(), change);
     // Stored, or not moved at all: a save the file refused (its box said
     // why) leaves both purses as they were.
     OwnedAction move(p);

@@ -9,6 +9,7 @@
 #include "model/mdlpublic.h"
 #include "model/msgbox.h"
 #include "model/player.h"
+#include "model/purse.h"
 #include "model/random.h"
 #include "town/inventory.h"
 #include "town/town_internal.h"
@@ -139,8 +140,9 @@ void VillageCore::cmdSell_Click() {
         return;
     if (!core.Loaded() || Location != 1) return;
     try {
-        // The new purse is reckoned first: an overflow loses no item.
-        const Int32 gold = num::Add32(player->Gold(), price);
+        // The new purse is reckoned first: a purse that cannot hold the price
+        // loses no item.
+        const Int32 gold = purse::Plus(player->Gold(), price);
         if (!Services().Remove_Player_Item) return;
         // The item leaves and the price comes in one transaction.
         OwnedAction sale(player);

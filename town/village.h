@@ -4,11 +4,13 @@
 // drinks, the temple's training and donations, and the bank's buttons.
 // QtCore only: the window is reached through the adventure core and its
 // control model; the bank's dialog is a view of its own (town/frmbank.h).
+#include "model/contentrows.h"
 #include "model/numeric.h"
 #include "model/programstate.h"
 
 #include <QString>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 class AdventureCore;
@@ -59,13 +61,10 @@ constexpr int DrinkCount = 21;
 const Drink& Drink_At(int row);
 Int16 Drink_Strength(int row);
 
-// The apothecary's potions by option button.
-struct Potion {
-    Int32 type;
-    Int32 price;
-    const char* label;
-};
-constexpr int PotionCount = 8;
+// The apothecary's potions by option button: the rows of its table
+// (model/contentrows.h).
+using Potion = contentrows::Potion;
+constexpr int PotionCount = static_cast<int>(std::size(contentrows::kPotions));
 const Potion& Potion_At(int option);
 
 }  // namespace village

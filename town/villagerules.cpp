@@ -86,15 +86,6 @@ const Drink& Drink_At(int row) {
 
 Int16 Drink_Strength(int row) { return row == 0 ? Int16(1) : static_cast<Int16>(5 * row); }
 
-const Potion& Potion_At(int option) {
-    using contentrows::ItemType;
-    static const Potion potions[PotionCount] = {
-        {ItemType(100085), 100, "Potion of Light Healing"}, {ItemType(100096), 500, "Potion of Minor Healing"},
-        {ItemType(100097), 1500, "Potion of Healing"},      {ItemType(100098), 3000, "Potion of Greater Healing"},
-        {ItemType(100177), 100, "Potion of Light Mana"},    {ItemType(100178), 500, "Potion of Minor Mana"},
-        {ItemType(100179), 1500, "Potion of Mana"},         {ItemType(100180), 3000, "Potion of Greater Mana"},
-    };
-    return potions[option];
-}
+const Potion& Potion_At(int option) { return contentrows::kPotions[static_cast<std::size_t>(option)]; }
 
 }  // namespace village

@@ -3,6 +3,7 @@
 // and the contract that an item leaves only when the script can go on.
 #include "npc_env.h"
 #include "datastore/faultpoint.h"
+#include "model/purse.h"
 #include "support/crash_child.h"
 
 #include <string>
@@ -316,7 +317,7 @@ TEST(GiveScripts, ACrashInsideAPayingGiveLeavesTheStoredCharacterAsBeforeOrAfter
 }
 
 // Every sum a give pays is worked out before the item is taken: a purse
-// that cannot hold the pay refuses the give with the overflow error and
+// that cannot hold the pay refuses the give in the full purse's words and
 // nothing said as if paid; a purse that holds it to the last coin is paid.
 TEST(GiveScripts, APayBeyondTheGoldLimitRefusesTheGiveAndKeepsTheItem) {
     constexpr Int32 kMax = 2147483647;
@@ -344,7 +345,9 @@ TEST(GiveScripts, APayBeyondTheGoldLimitRefusesTheGiveAndKeepsTheItem) {
             EXPECT_EQ(crashfx::Stored(w.fx.Path(), 1), (crashfx::Owned{{}, kMax, 0}));
             continue;
         }
-        EXPECT_EQ(w.NewLog(), (std::vector<Logged>{{QStringLiteral("Error 6: Overflow"), 0xFF}}));
+        EXPECT_EQ(w.NewLog(), std::vector<Logged>{});
+        ASSERT_EQ(w.boxes.Count(), 1u);
+        EXPECT_EQ(w.boxes.Last().text, purse::FullWords());
         EXPECT_EQ(w.player->Gold(), c.gold);
         EXPECT_TRUE(w.Carries(c.give.type));
         EXPECT_EQ(w.core.Controls().FindItemData(QStringLiteral("lstInv"), num), 0);

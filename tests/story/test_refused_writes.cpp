@@ -1,8 +1,11 @@
 // Actions whose writes the data file refuses fail whole: nothing is paid,
 // given or taken, the character in memory is the character in the file, and
 // the player reads one message that says so. With the file willing again,
-// the same action goes through.
+// the same action goes through. Payments a purse cannot hold fail whole the
+// same way.
 #include "model/exit.h"
+#include "model/gamerules.h"
+#include "model/purse.h"
 #include "model/spell.h"
 #include "npc_env.h"
 #include "support/crash_child.h"
@@ -11,8 +14,8 @@
 #include "town/village.h"
 
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -20,9 +23,12 @@ using namespace npcfx;
 
 enum : Int32 {
     Club = 101, Parcel = 100071, Book = 100250, Page1 = 100251, Page2 = 100252, Page3 = 100253, FullBook = 100254,
-    Key = 100256, Locker = 100257, Flask = 30
+    Key = 100256, Locker = 100257, Flask = 30, Crown = 40
 };
 constexpr Int32 Tessaly = 100047;
+// A named character whose talk pays the most one payment gives.
+constexpr Int32 Banker = 100090;
+const QString kBankerSays = QStringLiteral("The banker opens his coffer.");
 
 QMap<QString, QString> Content() {
     QMap<QString, QString> c = SmallContent();
@@ -46,7 +52,14 @@ QMap<QString, QString> Content() {
                  type(Page1, "Old Worn Page", 0, 0) + type(Page2, "Crowned Page", 0, 0) +
                  type(Page3, "Stained Page", 0, 0) + type(FullBook, "Completed Book", 0, 0, 103) +
                  type(Key, "Locker Key", 0, 0, 104) + type(Locker, "Large Locker", 0, 0) +
-                 type(Flask, "Flask", 0, 4, 1, 10));
+                 type(Flask, "Flask", 0, 4, 1, 10) + type(Crown, "Crown", 1, rules::kMostOnePayment));
+    c[QStringLiteral("Monsters")] += Monster(Banker, QStringLiteral("Banker"), true, QStringLiteral("Hello."));
+    c[QStringLiteral("Monster_Dungeon")] += QStringLiteral("%1 1\n").arg(Banker);
+    c[QStringLiteral("NPC_Script")] += QStringLiteral("\nScript_Num: 9000\nMonster_Num: %1\nAct: 1\n").arg(Banker);
+    c[QStringLiteral("NPC_Step")] += QStringLiteral("\nScript_Num: 9000\nStep: 1\nAction: 1\nText: %1\n"
+                                                    "\nScript_Num: 9000\nStep: 2\nAction: 8\nNumber: %2\n")
+                                         .arg(kBankerSays)
+                                         .arg(rules::kMostOnePayment);
     c.insert(QStringLiteral("Spells"), QStringLiteral("Spell_Num: 2\nSpell_Name: Bolt\nEffect: 3\nAmount: 20\nCost: 10\n"
                                                       "Delay: 2000\nDifficulty: 2\nDesc: About Bolt.\n"
                                                       "Effect_Msg: Bolt is cast.\n"));
@@ -215,6 +228,30 @@ public:
     void CloseBank() override {}
 };
 
+// While it lives the bank's dialog is a fake one; it leaves the village
+// as the case found it.
+class FakeVillage {
+public:
+    FakeVillage() { Village().SetBankView(&bank_); }
+    ~FakeVillage() {
+        Village().SetBankView(nullptr);
+        Location = 0;
+    }
+    FakeVillage(const FakeVillage&) = delete;
+    FakeVillage& operator=(const FakeVillage&) = delete;
+
+private:
+    FakeBank bank_;
+};
+
+// The texts of every box shown but an action's own question.
+QStringList Told(const ScriptedBoxes& boxes) {
+    QStringList told;
+    for (const RecordedBox& b : boxes.Boxes())
+        if (b.buttons() != box::Buttons::YesNo) told << b.text;
+    return told;
+}
+
 struct SaveCase {
     const char* what;
     const char* refused;  // the write the file refuses
@@ -375,12 +412,7 @@ TEST(FullDisk, EveryActionThatWritesIsToldOnceInPlainWordsAndChangesNothing) {
         SCOPED_TRACE(c.what);
         FullDisk disk;  // under the data file from its opening
         Fixture f;
-        FakeBank bank;
-        Village().SetBankView(&bank);
-        const auto reset = qScopeGuard([] {
-            Village().SetBankView(nullptr);
-            Location = 0;
-        });
+        const FakeVillage village;
         ASSERT_TRUE(Provide(f));
         if (c.prepare) c.prepare(f);
         const QString before = Holdings(*f.w.player);
@@ -390,10 +422,7 @@ TEST(FullDisk, EveryActionThatWritesIsToldOnceInPlainWordsAndChangesNothing) {
         f.w.ClearLog();
         f.w.boxes.Clear();
         c.act(f);
-        QStringList told;  // every box but the action's own question
-        for (const RecordedBox& b : f.w.boxes.Boxes())
-            if (b.buttons() != box::Buttons::YesNo) told << b.text;
-        EXPECT_EQ(told, QStringList{kDiskFull});
+        EXPECT_EQ(Told(f.w.boxes), QStringList{kDiskFull});
         const QStringList lines = f.w.NewLines();
         if (!c.done.isEmpty()) {
             EXPECT_FALSE(lines.contains(c.done));
@@ -412,6 +441,91 @@ TEST(FullDisk, EveryActionThatWritesIsToldOnceInPlainWordsAndChangesNothing) {
         if (!c.again) continue;
 
         GoesThrough(f, [&c](Fixture& g) { c.act(g); }, c.done, before);
+    }
+}
+
+struct PayCase {
+    const char* what;
+    Int32 pay;  // what the action pays into the purse
+    std::function<void(Fixture&)> prepare;
+    std::function<void(Fixture&)> act;
+    QString done;        // a line the action prints only when it pays
+    bool fromBank = false;  // the bank pays: it holds the most it keeps
+    bool saved = true;      // the payment is stored at once
+};
+
+// A payment that would carry the purse past 32 bits, wherever the game
+// pays: the player is told in the full purse's plain words, with no error
+// number in a box or the log, and nothing changes, in memory or in the
+// file. With one coin less in the purse the same payment fills it to the
+// last coin.
+TEST(FullPurse, APaymentThePurseCannotHoldIsToldInPlainWordsAndChangesNothing) {
+    constexpr Int32 kMax = std::numeric_limits<Int32>::max();
+    const auto carried = [](Fixture& f, Int32 type) { return f.w.player->Find_Inventory_Item_Type(type)->ItemNum(); };
+    const PayCase cases[] = {
+        {"a sale of a ware of the highest worth", rules::kMostOnePayment / 2,
+         [](Fixture& f) { f.w.Carry(Crown); },
+         [&](Fixture& f) {
+             Location = 1;
+             f.w.Select(QStringLiteral("lstInv"), carried(f, Crown));
+             f.w.core.FireControl(QStringLiteral("cmdSell"), QStringLiteral("Click"));
+         },
+         QStringLiteral("You receive 500000000 gold for a Crown.")},
+        {"a talk that pays the most", rules::kMostOnePayment, [](Fixture& f) { f.w.Npc(Banker); },
+         [](Fixture& f) { f.w.Talk(f.w.Find(QStringLiteral("Banker"))); }, kBankerSays},
+        {"a give's reward", 10000, [](Fixture& f) { f.w.Carry(Parcel); },
+         [&](Fixture& f) { f.w.Give(carried(f, Parcel), f.w.Npc(Tessaly)); },
+         QStringLiteral("Tessaly gives you 10000 gold coins.")},
+        {"a monster's gold looted from the floor", rules::kMostOnePayment,
+         [](Fixture& f) { f.w.Here()->SetGold(rules::kMostOnePayment); },
+         [](Fixture& f) { f.w.core.FireControl(QStringLiteral("cmdGetGold"), QStringLiteral("Click")); },
+         QStringLiteral("You pick up 1000000000 gold from the room."), false, false},
+        {"a withdrawal of all the bank keeps", rules::kBankLimit, nullptr,
+         [](Fixture& f) {
+             f.w.core.FireControl(QStringLiteral("cmdWithdraw"), QStringLiteral("Click"));
+             Village().BankText = QString::number(rules::kBankLimit);
+             // As the bank's dialog runs its OK button.
+             f.w.core.Guarded([] { Village().cmdOK_Click(); });
+         },
+         QString(), true},
+    };
+    for (const PayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        const FakeVillage village;
+        if (c.prepare) c.prepare(f);
+        for (const bool fits : {false, true}) {
+            SCOPED_TRACE(fits ? "a purse that holds it to the last coin" : "one coin too many");
+            f.w.player->SetGold(kMax - c.pay + (fits ? 0 : 1));
+            f.w.player->SetBankGold(c.fromBank ? rules::kBankLimit : 70);
+            ASSERT_NE(f.w.db.Player_Update(f.w.player), -1);
+            const QString before = Holdings(*f.w.player);
+            f.w.ClearLog();
+            f.w.boxes.Clear();
+            c.act(f);
+            const QStringList told = Told(f.w.boxes);
+            const QStringList lines = f.w.NewLines();
+            for (const QString& line : lines)
+                EXPECT_FALSE(line.contains(QStringLiteral("Error")) || line.contains(QStringLiteral("Overflow")))
+                    << line.toStdString();
+            if (!fits) {
+                EXPECT_EQ(told, QStringList{purse::FullWords()});
+                if (!c.done.isEmpty()) {
+                    EXPECT_FALSE(lines.contains(c.done)) << lines.join('\n').toStdString();
+                }
+                EXPECT_EQ(Holdings(*f.w.player), before);
+                EXPECT_EQ(Holdings(*f.w.db.Player_Get(1)), before);
+                continue;
+            }
+            EXPECT_EQ(told, QStringList{});
+            if (!c.done.isEmpty()) {
+                EXPECT_TRUE(lines.contains(c.done)) << lines.join('\n').toStdString();
+            }
+            EXPECT_EQ(f.w.player->Gold(), kMax);
+            if (c.saved) {
+                EXPECT_EQ(Holdings(*f.w.db.Player_Get(1)), Holdings(*f.w.player));
+            }
+        }
     }
 }
 

@@ -1,14 +1,19 @@
 // The shop in the adventure window, clicked as a player clicks.
 #include "adventure/frmstart.h"
+#include "model/contentrows.h"
 #include "shop_env.h"
 #include "support/widget_helpers.h"
 
 #include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -76,6 +81,45 @@ TEST_F(Shop, TheItemPaneFollowsTheInventoryListThroughSalesAndPurchases) {
                                                            .arg(static_cast<qint64>(item->Worth() / 2))));
         }
     }
+}
+
+// The apothecary offers every potion of its table, and only those: each has
+// its option on the Apothecary page, apart from the others and the Buy
+// button, and choosing it and Buy Potion sells that potion at its price.
+TEST_F(Shop, TheApothecaryOffersEveryPotionOfItsTable) {
+    frmStart window(core);
+    window.show();
+    StockThreeWares();
+    auto* tabs = FindControl<QTabWidget>(&window, QStringLiteral("tabStore"));
+    auto* buy = FindControl<QPushButton>(&window, QStringLiteral("cmdBuyPotion"));
+    ASSERT_TRUE(tabs && buy);
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(1).center());
+    QWidget* page = buy->parentWidget();
+    ASSERT_TRUE(page->isVisible());
+    std::vector<QRect> taken{buy->geometry()};
+    for (int i = 0; i < static_cast<int>(std::size(contentrows::kPotions)); ++i) {
+        const contentrows::Potion& p = contentrows::kPotions[static_cast<std::size_t>(i)];
+        const QString label = QString::fromLatin1(p.Label());
+        SCOPED_TRACE(label.toStdString());
+        auto* option = FindControl<QRadioButton>(&window, Ctl(QStringLiteral("optPotion"), i));
+        ASSERT_TRUE(option);
+        EXPECT_EQ(option->text(), label);
+        EXPECT_EQ(option->parentWidget(), page);
+        EXPECT_TRUE(option->isVisible());
+        EXPECT_TRUE(page->rect().contains(option->geometry()));
+        for (const QRect& other : taken) EXPECT_FALSE(option->geometry().intersects(other));
+        taken.push_back(option->geometry());
+
+        SetPurse(p.price, 0);
+        LeftClick(option);
+        ASSERT_TRUE(option->isChecked());
+        ClearLog();
+        LeftClick(buy);
+        EXPECT_EQ(LastLine(), QStringLiteral("You purchased a ") + label + QStringLiteral(" from the Apothecary."));
+        EXPECT_EQ(player->Gold(), 0);
+        EXPECT_EQ(player->Find_Inventory_Item_Type(p.type)->TypeNum(), p.type);
+    }
+    EXPECT_EQ(page->findChildren<QRadioButton*>().size(), std::ssize(contentrows::kPotions));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "shop_env.h"
 #include "datastore/faultpoint.h"
+#include "model/purse.h"
 #include "support/crash_child.h"
 
 #include <algorithm>
@@ -171,11 +172,12 @@ TEST_F(Shop, SellingPricesTheClerkAndAnOverflow) {
     EXPECT_EQ(LastLine(), QStringLiteral("The clerk looks at the Wand and says 'We already got one of these, im "
                                          "taking this home' and pockets it."));
 
+    // A purse that cannot hold the price is told so in words.
     player->SetGold(2147483647);
     controls.SetListIndex(kInv, controls.FindItemData(kInv, club));
     boxes.Answer(box::Answer::Yes);
     Click("cmdSell");
-    EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("6 - "))) << qPrintable(boxes.Last().text);
+    EXPECT_EQ(boxes.Last().text, purse::FullWords());
     EXPECT_EQ(Carried(QStringLiteral("Club")), club);  // nothing lost
     EXPECT_EQ(player->Gold(), 2147483647);
 
@@ -192,17 +194,17 @@ TEST_F(Shop, TheApothecarySellsItsPotions) {
     EXPECT_EQ(LastLine(), QStringLiteral("Please make a selection."));
     for (int i = 0; i < village::PotionCount; ++i) {
         const village::Potion& p = village::Potion_At(i);
-        SCOPED_TRACE(p.label);
+        SCOPED_TRACE(p.Label());
         SetPurse(p.price - 1, 0);
         Choose("optPotion", i);
         Click("cmdBuyPotion");
         EXPECT_EQ(LastLine(), QStringLiteral("You do not have enough gold to purchase this item."));
         SetPurse(p.price, 0);
         Click("cmdBuyPotion");
-        EXPECT_EQ(LastLine(), QStringLiteral("You purchased a ") + QString::fromLatin1(p.label) +
+        EXPECT_EQ(LastLine(), QStringLiteral("You purchased a ") + QString::fromLatin1(p.Label()) +
                                   QStringLiteral(" from the Apothecary."));
         EXPECT_EQ(player->Gold(), 0);
-        EXPECT_GT(Carried(QString::fromLatin1(p.label)), 0);
+        EXPECT_GT(Carried(QString::fromLatin1(p.Label())), 0);
     }
 }
 

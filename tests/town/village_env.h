@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <QMap>
 #include <QStringList>
+#include <algorithm>
 
 namespace villagefx {
 
@@ -65,13 +66,12 @@ inline QMap<QString, QString> Content() {
     const ItemType types[] = {
         ware(Amulet, "Amulet", 2, 1, 900, true), wand, ware(Club, "Club", 1, 1, 28), ware(Knife, "Knife", 1, 2, 15),
         ware(Cap, "Cap", 2, 3, 40), ware(Axe, "Axe", 1, 10, 90), ware(Plate, "Plate", 2, 20, 300),
-        potion(100085, "Potion of Light Healing", 100, 1), potion(100096, "Potion of Minor Healing", 500, 1),
-        potion(100097, "Potion of Healing", 1500, 1), potion(100098, "Potion of Greater Healing", 3000, 1),
-        potion(100177, "Potion of Light Mana", 100, 2), potion(100178, "Potion of Minor Mana", 500, 2),
-        potion(100179, "Potion of Mana", 1500, 2), potion(100180, "Potion of Greater Mana", 3000, 2),
     };
     QString items;
     for (const ItemType& t : types) items += contenttext::ItemTypeText(t) + QLatin1Char('\n');
+    // Every potion of the apothecary's table, named by its label and worth its price.
+    for (const village::Potion& p : contentrows::kPotions)
+        items += contenttext::ItemTypeText(potion(p.type, p.Label(), p.price, 1)) + QLatin1Char('\n');
     return {{QStringLiteral("Item_Type"), items},
             {QStringLiteral("Item_Category"),
              QStringLiteral("Cat_Num: 0\nCat_Name: Miscellaneous\n\nCat_Num: 1\nCat_Name: Weapon\n\n"
@@ -128,7 +128,8 @@ protected:
     void Walk(const QString& dir) { player->Move(dir); }
     void Click(const char* handler, Int16 index = 0) { core.Fire(QString::fromLatin1(handler), QStringLiteral("Click"), index); }
     void Choose(const char* option, int i) {
-        for (int k = 0; k < 8; ++k) controls.SetValue(Ctl(QString::fromLatin1(option), k), 0);
+        for (int k = 0; k < std::max(8, village::PotionCount); ++k)
+            controls.SetValue(Ctl(QString::fromLatin1(option), k), 0);
         controls.SetValue(Ctl(QString::fromLatin1(option), i), -1);
     }
     void SetPurse(Int32 gold, Int32 bank) {
