@@ -1,5 +1,7 @@
 #include "online/tradecore.h"
 
+#include "model/purse.h"
+
 #include "datastore/bmdb.h"
 #include "model/bmerror.h"
 #include "model/gamerules.h"
@@ -785,7 +787,7 @@ void TradeCore::Refund(const Purchase& paid) {
         if (!paidSomething) return true;
         // What the bank paid goes back by the bank's own rule: beyond its
         // limit (filled meanwhile) it comes to the purse.
-        const rules::Purses back = rules::IntoBank(num::Add32(p->Gold(), paid.gold), p->BankGold(), paid.bank);
+        const rules::Purses back = rules::IntoBank(purse::Plus(p->Gold(), paid.gold), p->BankGold(), paid.bank);
         p->SetGold(back.gold);
         p->SetBankGold(back.bank);
         return Db().Player_Update(p) != -1;
@@ -868,7 +870,7 @@ void TradeCore::Claim(const Reclaim& asked, const wire::Fields& r, int first) {
         const auto& p = Player();
         const Int32 price = num::CLng(mdlPublic::LeadingValue(r.Text(first)));
         if (!Settle(asked.row, [&p, price] {
-                p->SetGold(num::Add32(p->Gold(), price));
+                p->SetGold(purse::Plus(p->Gold(), price));
                 return Db().Player_Update(p) != -1;
             }))
             return;

@@ -5,10 +5,12 @@
 #include "support/crash_child.h"
 #include "support/full_disk.h"
 #include "support/scripted_boxes.h"
+#include "model/purse.h"
 #include "trade_fixture.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 using namespace tradefx;
@@ -687,6 +689,26 @@ TEST_F(TradeTest, AReclaimBringsTheItemBackOrPaysThePriceOnce) {
     Arrive("34|#F2|EOF|");
     EXPECT_TRUE(tv.Has(QStringLiteral("This item has been claimed already."), online::Red));
     EXPECT_EQ(player->Gold(), 250);
+}
+
+// The price of a sale paid out to a purse that cannot hold it: the player
+// is told so in words, nothing of the purse or the file changes, and the
+// price waits on the server for a later visit.
+TEST_F(TradeTest, APriceThePurseCannotHoldIsToldInWordsAndWaits) {
+    Online().Send_Request(31, {});
+    Arrive("31|#S|1|12|1|1|0|150|d2|8|d3|n|EOF|");
+    player->SetGold(std::numeric_limits<Int32>::max() - 100);
+    ASSERT_NE(fixture.Db().Player_Update(player), -1);
+    ScriptedBoxes boxes;
+    tv.Choose(TradeList::MyItems, 1);
+    Trade().cmdReturn_Click();
+    Arrive("34|#S2|150|EOF|");
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, purse::FullWords());
+    EXPECT_EQ(player->Gold(), std::numeric_limits<Int32>::max() - 100);
+    EXPECT_EQ(Stored()->Gold(), std::numeric_limits<Int32>::max() - 100);
+    EXPECT_FALSE(tv.Has(QStringLiteral("Cash recieved for sale."), online::White));
+    for (const auto& line : tv.lines) EXPECT_FALSE(line.text.contains(QStringLiteral("Overflow"))) << line.text.toStdString();
 }
 
 }  // namespace
