@@ -26,10 +26,14 @@ QString Describe() {
                "  asking again answers \"already claimed\".\n"
                "  A transfer keeps one character per user; it goes to one retrieval only: the\n"
                "  first to be confirmed, or a plain one (request 38) once its peer has\n"
-               "  acknowledged all of its answer, within %17 s, while no retrieval kept until\n"
+               "  acknowledged all of its answer and that is written, within %17 s and the time\n"
+               "  the answer takes at %20 bytes a second, while no retrieval kept until\n"
                "  confirmed younger than %19 minutes is out (it withdraws older ones); %18 of\n"
                "  those at once: a further one is refused until the oldest of them is %19 minutes\n"
-               "  old, and then takes its place. Removing a character removes its listings.\n"
+               "  old, and then takes its place. Where the server cannot know whether a plain\n"
+               "  answer arrived (it ended, or could not write it), the transfer waits on. A\n"
+               "  stop waits up to %21 s for plain answers on their way and logs each it leaves.\n"
+               "  Removing a character removes its listings.\n"
                "  Dates look like %14. A malformed request closes its connection. A request the\n"
                "  store cannot serve (its disk full) is refused with its reply's failure marker,\n"
                "  the cause logged, and the connection goes on.\n"
@@ -61,7 +65,9 @@ QString Describe() {
         .arg(kUnauthenticatedPerAddress)
         .arg(kPlainReplyDeadlineSeconds)
         .arg(kKeptHandOutsMax)
-        .arg(kKeptHandOutAgeMinutes);
+        .arg(kKeptHandOutAgeMinutes)
+        .arg(kPlainReplySlowestBytesPerSecond)
+        .arg(kStopOutcomeSeconds);
 }
 
 }  // namespace choices

@@ -451,7 +451,7 @@ TEST(ServerProgram, HelpListsTheOptionsAndSignalsEndItCleanly) {
     const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
     for (const char* want : {"--port", "--listen", "--data", "--default-key", "Rk7qZ", "obfuscation, not encryption",
                              "Argon2id", "pages of 25", "--hash-threads", "--hash-in-threads", "default 5500",
-                             "acknowledged all of its answer, within 10 s"})
+                             "and that is written, within 10 s", "up to 5 s for plain answers"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(want))) << want;
     // One default for the hashing threads, said the same way wherever it is
     // given: every core but one.
