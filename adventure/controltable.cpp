@@ -116,7 +116,7 @@ std::vector<ControlDesign> Build() {
     t.Add(K::Button, QStringLiteral("cmdShop"), win, QStringLiteral("Enter Shop"), 584, 132, 136, 28);
     t.Add(K::Button, QStringLiteral("cmdTemple"), win, QStringLiteral("Enter Temple"), 724, 132, 136, 28);
     t.Add(K::Button, QStringLiteral("cmdPub"), win, QStringLiteral("Enter Pub"), 864, 132, 136, 28);
-    t.Add(K::Label, QStringLiteral("lblAttacking"), win, QStringLiteral("Attacking: None"), 584, 164, 200, 20);
+    t.Add(K::Label, QStringLiteral("lblAttacking"), win, QStringLiteral("Attacking: None"), 584, 164, 200, 20).fits = true;
     t.Add(K::Progress, QStringLiteral("PBMonster"), win, QString(), 790, 164, 210, 20).visible = false;
     t.Add(K::Label, QStringLiteral("lblLocation"), win, QStringLiteral("Outside"), 584, 164, 80, 20).visible = false;
 
@@ -245,7 +245,7 @@ std::vector<ControlDesign> Build() {
                   QStringLiteral("Spells"), QStringLiteral("Skills"), QStringLiteral("Options/Info")};
     const QString stats = QStringLiteral("TabMain:0");
     t.Heading(stats, QStringLiteral("Name:"), 4, 4, 50);
-    t.Add(K::Label, QStringLiteral("txtCharName"), stats, QString(), 56, 4, 150, 20);
+    t.Add(K::Label, QStringLiteral("txtCharName"), stats, QString(), 56, 4, 150, 20).fits = true;
     t.Add(K::Label, QStringLiteral("txtRace"), stats, QString(), 210, 4, 90, 20);
     t.Add(K::Label, QStringLiteral("txtGender"), stats, QString(), 304, 4, 90, 20);
     auto& desc = t.Add(K::TextBox, QStringLiteral("txtDesc"), stats, QString(), 4, 26, 400, 40);

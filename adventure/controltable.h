@@ -31,6 +31,7 @@ struct ControlDesign {
     int value = 0;      // timers: interval in ms; text boxes: most characters
     bool locked = false;  // text boxes the player cannot type into
     bool border = false;  // labels drawn with a border
+    bool fits = false;    // labels of a name of any length: cut to their width
 };
 
 const std::vector<ControlDesign>& AdventureControls();

@@ -142,8 +142,8 @@ QWidget* frmStart::Make(const ControlDesign& s) {
     switch (s.kind) {
     case ControlKind::Button: w = new QPushButton(s.caption, parent); break;
     case ControlKind::Label: {
-        auto* l = formkit::PlainLabel(s.name, s.caption, parent, s.border);
-        w = l;
+        w = s.fits ? new FitLabel(s.name, s.caption, parent, s.border)
+                   : formkit::PlainLabel(s.name, s.caption, parent, s.border);
         break;
     }
     case ControlKind::TextBox: {

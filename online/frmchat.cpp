@@ -186,6 +186,9 @@ frmChatRoom::frmChatRoom() {
     Chat().SetRoomView(this);
 }
 
+// The room's name is its maker's, of any length.
+void frmChatRoom::SetCaption(const QString& caption) { setWindowTitle(formkit::FitTitle(caption, width())); }
+
 frmChatRoom::~frmChatRoom() {
     if (Chat().RoomView() == this) Chat().SetRoomView(nullptr);
 }

@@ -55,7 +55,7 @@ public:
 
     void PrintStatus(const QString& text, Int32 color) override;
     void PrintStatus2(const QString& text, Int32 color) override;
-    void SetCaption(const QString& caption) override { setWindowTitle(caption); }
+    void SetCaption(const QString& caption) override;
     void AddUser(const QString& name, Int32 itemData) override;
     bool RemoveUser(const QString& name) override;
     int UserCount() const override;

@@ -80,7 +80,9 @@ frmPlayerRecord* frmPlayerRecord::Instance() {
 bool frmPlayerRecord::Exists() { return !g_player.isNull(); }
 
 QLabel* frmPlayerRecord::L(const QString& name, bool bordered) {
-    QLabel* l = formkit::PlainLabel(name, QString(), this, bordered);
+    // Every value of the record is the server's; a name of any length is
+    // cut to the room its column has.
+    QLabel* l = new FitLabel(name, QString(), this, bordered);
     l->setMinimumWidth(60);
     labels_[name] = l;
     return l;
@@ -195,8 +197,9 @@ void frmPlayerRecord::Fill(const PlayerRecordText& record) {
     txtDesc->setPlainText(record.desc);
     lstInv->clear();
     for (const QString& item : record.inventory) lstInv->addItem(item);
-    setWindowTitle(record.caption);
     Show(this);
+    // Laid out: the caption names the player as far as the title bar holds.
+    setWindowTitle(formkit::FitTitle(record.caption, width()));
 }
 
 void frmPlayerRecord::cmdViewUser_Click() { Characters().Record_View_User(labels_[QStringLiteral("lblUser")]->text()); }
@@ -217,7 +220,7 @@ frmUserRecord::frmUserRecord() {
     RecordWindowStyle(this, QStringLiteral("frmUserRecord"), QStringLiteral("ViewUser"));
     auto* frame = new QGroupBox(QStringLiteral("User Info"), this);
     auto label = [this](const char* name) {
-        QLabel* l = formkit::PlainLabel(QString::fromLatin1(name), QString(), this, true);
+        QLabel* l = new FitLabel(QString::fromLatin1(name), QString(), this, true);
         l->setMinimumWidth(160);
         labels_[QString::fromLatin1(name)] = l;
         return l;

@@ -317,7 +317,7 @@ QGroupBox* frmUpload::BuildLogin() {
 
 QGroupBox* frmUpload::BuildMainOptions() {
     auto* f = Frame(3, QStringLiteral("Main Options"));
-    txtCharacterName = formkit::PlainLabel(QStringLiteral("txtCharacterName"), QString(), this, true);
+    txtCharacterName = new FitLabel(QStringLiteral("txtCharacterName"), QString(), this, true);
     txtCharacterName->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto group = [this](const QString& caption, std::initializer_list<QPushButton*> buttons) {
         auto* g = new QGroupBox(caption, this);

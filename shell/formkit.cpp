@@ -6,14 +6,19 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleOption>
 #include <QStyleOptionSlider>
+#include <QStringList>
+#include <QToolTip>
 #include <QWidget>
 
 namespace formkit {
@@ -44,8 +49,8 @@ QFont Font(const QString& family, double points, bool bold) {
     return f;
 }
 
-QLabel* PlainLabel(const QString& name, const QString& text, QWidget* parent, bool bordered) {
-    auto* l = new QLabel(parent);
+namespace {
+QLabel* MakePlain(QLabel* l, const QString& name, const QString& text, bool bordered) {
     l->setObjectName(name);
     l->setTextFormat(Qt::PlainText);
     l->setText(text);
@@ -56,10 +61,50 @@ QLabel* PlainLabel(const QString& name, const QString& text, QWidget* parent, bo
     return l;
 }
 
-int TitleBarWidth(const QString& title) {
+QFont TitleFont() {
     QFont f = QApplication::font("QMdiSubWindowTitleBar");
     f.setBold(true);
-    return QFontMetrics(f).horizontalAdvance(title) + kTitleBarControls;
+    return f;
+}
+}  // namespace
+
+QLabel* PlainLabel(const QString& name, const QString& text, QWidget* parent, bool bordered) {
+    return MakePlain(new QLabel(parent), name, text, bordered);
+}
+
+int TitleBarWidth(const QString& title) { return QFontMetrics(TitleFont()).horizontalAdvance(title) + kTitleBarControls; }
+
+QString FitTitle(const QString& title, int width) {
+    return FitText(title, QFontMetrics(TitleFont()), width - kTitleBarControls, Qt::ElideMiddle);
+}
+
+QString FitText(const QString& text, const QFontMetrics& fm, int width, Qt::TextElideMode cut) {
+    return fm.horizontalAdvance(text) <= width ? text : fm.elidedText(text, cut, std::max(0, width));
+}
+
+int ScreenWidth(const QWidget* w) {
+    QScreen* s = w ? w->screen() : nullptr;
+    if (!s) s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry().width() : 0;
+}
+
+int WindowRoom(const QWidget* w) { return ScreenWidth(w) - 2 * kWindowFrame; }
+
+QString ToolTipText(const QString& text, const QWidget* w) {
+    // The tip's own frame and margins beside its text.
+    const int width = WindowRoom(w) - 2 * kWindowFrame;
+    QTextLayout layout(text, QToolTip::font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n'));
 }
 
 void CenterOnScreen(QWidget* w) {
@@ -106,6 +151,55 @@ QString TypedText(const QPlainTextEdit& box) {
 }
 
 }  // namespace formkit
+
+FitLabel::FitLabel(const QString& name, const QString& text, QWidget* parent, bool bordered, int widest)
+    : QLabel(parent), widest_(widest) {
+    formkit::MakePlain(this, name, text, bordered);
+}
+
+QRect FitLabel::TextRoom() const {
+    QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    // A framed label without an indent of its own keeps half an x clear of
+    // its frame.
+    int indent = this->indent();
+    if (indent < 0 && frameWidth() > 0) indent = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+    if (indent > 0) {
+        const Qt::Alignment a = QStyle::visualAlignment(layoutDirection(), alignment());
+        if (a & Qt::AlignLeft) r.setLeft(r.left() + indent);
+        else if (a & Qt::AlignRight) r.setRight(r.right() - indent);
+    }
+    return r;
+}
+
+QString FitLabel::ShownText() const { return formkit::FitText(text(), fontMetrics(), TextRoom().width()); }
+
+QSize FitLabel::sizeHint() const { return QLabel::sizeHint().boundedTo(QSize(widest_, QWIDGETSIZE_MAX)); }
+
+QSize FitLabel::minimumSizeHint() const {
+    return QLabel::minimumSizeHint().boundedTo(QSize(widest_, QWIDGETSIZE_MAX));
+}
+
+bool FitLabel::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip && Cut()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), ShownToolTip(), this);
+        return true;
+    }
+    return QLabel::event(e);
+}
+
+void FitLabel::paintEvent(QPaintEvent* e) {
+    const QString shown = ShownText();
+    if (shown == text()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawItemText(&painter, TextRoom(), QStyle::visualAlignment(layoutDirection(), alignment()),
+                          option.palette, isEnabled(), shown, foregroundRole());
+}
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* e) {
     QLabel::mouseReleaseEvent(e);

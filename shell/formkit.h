@@ -14,6 +14,7 @@
 
 class QWidget;
 class QFont;
+class QFontMetrics;
 
 namespace formkit {
 // Background (Window role, filled) and text colour of a widget.
@@ -32,7 +33,59 @@ void CenterOnScreen(QWidget* w);
 // buttons, which take this much room on the desktops the game meets.
 constexpr int kTitleBarControls = 150;
 int TitleBarWidth(const QString& title);
+// A title that names something of any length, as a window `width` pixels
+// wide shows it: cut in its middle where it is too long, so that both its
+// start and its end stay in the title bar.
+QString FitTitle(const QString& title, int width);
+
+// `text` as it fits `width` pixels of `fm`: whole where it fits, else cut
+// with an ellipsis (at its end, or in its middle to keep both ends).
+QString FitText(const QString& text, const QFontMetrics& fm, int width, Qt::TextElideMode cut = Qt::ElideRight);
+// The width a window may take on the screen it is on (or will be shown on).
+int ScreenWidth(const QWidget* w);
+// The width a window's inside may take there: the screen's less the frame a
+// window manager draws at each side.
+constexpr int kWindowFrame = 8;
+int WindowRoom(const QWidget* w);
+// `text` as a tool tip over `w` shows it whole: in lines no wider than the
+// screen, broken between words, or inside a word wider than the screen.
+QString ToolTipText(const QString& text, const QWidget* w);
+// The most room a name asks of its window's layout: a label or row that is
+// given more by the window's other controls still takes it.
+constexpr int kNameWidest = 240;
 }  // namespace formkit
+
+// A one-line label for a text of any length that a player or the online
+// server chose, a name above all: where its room is too narrow it shows the
+// text cut with an ellipsis and, on the pointer, the whole text as its tool
+// tip. text() stays the whole text. It asks its layout for no more than
+// `widest` pixels, so that no name widens the window it sits in.
+class FitLabel : public QLabel {
+    Q_OBJECT
+    Q_PROPERTY(QString shownText READ ShownText)
+    Q_PROPERTY(QString shownToolTip READ ShownToolTip)
+public:
+    // As formkit::PlainLabel makes a label.
+    FitLabel(const QString& name, const QString& text, QWidget* parent, bool bordered = false,
+             int widest = formkit::kNameWidest);
+    // The text as drawn now.
+    QString ShownText() const;
+    bool Cut() const { return ShownText() != text(); }
+    // The tool tip the pointer shows: the whole text while it is cut (in
+    // lines where the screen is too narrow for it), else the label's own.
+    QString ShownToolTip() const { return Cut() ? formkit::ToolTipText(text(), this) : toolTip(); }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    // Where the text is drawn, as the plain label draws it.
+    QRect TextRoom() const;
+    int widest_;
+};
 
 // A picture that reacts to a click.
 class ClickLabel : public QLabel {

@@ -148,14 +148,25 @@ void frmCharacterLoad::FitWidth() {
     const int levelColumn = LevelColumn(lstChar);
     // Room for the frame, the item's margins and a scroll bar.
     const int margins = 2 * lstChar->frameWidth() + 12 + lstChar->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const auto rowWidth = [&](int name, const QString& rest) {
+        return std::max(levelColumn, name + fm.averageCharWidth()) + fm.horizontalAdvance(rest) + margins;
+    };
+    const auto restOf = [](const charlist::Entry& e) { return e.Row.mid(e.Name.size() + 1); };
     int width = kListWidth;
-    for (const charlist::Entry& e : entries_) {
-        const qsizetype tab = e.Row.indexOf(QLatin1Char('\t'));
-        const int name = fm.horizontalAdvance(e.Row.left(tab));
-        const int rest = fm.horizontalAdvance(e.Row.mid(tab + 1));
-        width = std::max(width, std::max(levelColumn, name + fm.averageCharWidth()) + rest + margins);
+    for (const charlist::Entry& e : entries_) width = std::max(width, rowWidth(fm.horizontalAdvance(e.Name), restOf(e)));
+    // Within the screen, the window's own margins beside the list.
+    const int room = formkit::WindowRoom(this) - layout()->contentsMargins().left() - layout()->contentsMargins().right();
+    width = std::min({width, kListWidest, std::max(kListWidth, room)});
+    // A name too long for the list is cut, so that its level and why it is
+    // marked still show; the pointer on the row shows it whole.
+    for (int i = 0; i < lstChar->count() && i < static_cast<int>(entries_.size()); ++i) {
+        const charlist::Entry& e = entries_[static_cast<std::size_t>(i)];
+        const QString rest = restOf(e);
+        const int nameRoom = std::max(levelColumn, width - fm.horizontalAdvance(rest) - margins) - fm.averageCharWidth();
+        const QString name = formkit::FitText(e.Name, fm, nameRoom);
+        lstChar->item(i)->setText(name == e.Name ? e.Row : name + QLatin1Char('\t') + rest);
+        lstChar->item(i)->setToolTip(name == e.Name ? QString() : formkit::ToolTipText(e.Name, this));
     }
-    width = std::min(width, kListWidest);
     if (width == lstChar->width()) return;
     lstChar->setFixedWidth(width);
     levelHeading_->setFixedWidth(width - levelColumn);
@@ -167,7 +178,16 @@ void frmCharacterLoad::ShowReason() {
     const int row = SelectedRow(lstChar);
     const charlist::Entry* e =
         row >= 0 ? charlist::Find(entries_, mdlPublic::ItemData(lstChar->item(row)), RepeatOf(lstChar, row)) : nullptr;
-    lblReason->setText(e ? e->Reason : QString());
+    lblReason->setToolTip(QString());
+    if (!e) {
+        lblReason->clear();
+        return;
+    }
+    // A name too long for the line would push the rest of the reason out of
+    // it: the line names it cut, the pointer shows the reason whole.
+    const QString called = formkit::FitText(e->Called, lblReason->fontMetrics(), lblReason->width() / 2);
+    lblReason->setText(called == e->Called ? e->Reason : QString(e->Reason).replace(e->Called, called));
+    if (called != e->Called) lblReason->setToolTip(formkit::ToolTipText(e->Reason, this));
 }
 
 std::optional<charlist::Entry> frmCharacterLoad::EntryOf(Int32 number, int repeat) const {

@@ -111,7 +111,8 @@ QWidget* frmMain::BuildPanel() {
     grid->setHorizontalSpacing(8);
 
     grid->addWidget(new QLabel(QStringLiteral("Name:"), frame), 0, 0);
-    txtName = formkit::PlainLabel(QStringLiteral("txtName"), QString(), frame, true);
+    // A name of any length, cut to the panel's width.
+    txtName = new FitLabel(QStringLiteral("txtName"), QString(), frame, true);
     formkit::SetBackColor(txtName, kValueBack);
     grid->addWidget(txtName, 0, 1);
 

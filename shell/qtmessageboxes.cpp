@@ -9,8 +9,34 @@
 #include <QPushButton>
 #include <QSpacerItem>
 
+namespace {
+// A box takes the width its text asks, up to the screen's: a long word (a
+// name of any length) then wraps wherever it must, and the box keeps clear
+// of the screen's edges.
+class ScreenBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    // The box sizes itself as it shows and on every change of its layout.
+    bool event(QEvent* e) override {
+        const bool done = QMessageBox::event(e);
+        if (e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest) KeepToScreen();
+        return done;
+    }
+
+private:
+    void KeepToScreen() {
+        const int room = formkit::WindowRoom(this);
+        if (width() <= room) return;
+        setFixedSize(room, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(room) : height());
+        formkit::CenterOnScreen(this);
+    }
+};
+}  // namespace
+
 int QtMessageBoxes::Show(const QString& text, int style, const QString& title) {
-    QMessageBox box(QApplication::activeWindow());
+    ScreenBox box(QApplication::activeWindow());
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
     box.setText(text);

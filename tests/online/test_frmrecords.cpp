@@ -1,7 +1,9 @@
 // The online window's lists as the characters' rules use them, and the
 // two record windows.
 #include "window_fixture.h"
+#include "online/frmchat.h"
 #include "online/frmrecords.h"
+#include "online/frmtrade.h"
 #include "online/frmupload.h"
 #include "online/uploadcore.h"
 #include "support/widget_helpers.h"
@@ -78,4 +80,51 @@ TEST_F(RecordWindowsTest, RecordWindowsRefillInPlaceSortTheInventoryAndCloseWith
     EXPECT_FALSE(record->isVisible());
     EXPECT_FALSE(user->isVisible());
 }
+// Names of any length, the character's, a player's and a user's on the
+// server and a chat room's: each online window stays on the screen, shows
+// a name cut in its label, whole on the pointer, and keeps both ends of a
+// caption that names one.
+TEST_F(RecordWindowsTest, EveryOnlineWindowStaysOnTheScreenWithNamesOfAnyLength) {
+    CurrentPlayer()->SetPlayerName(WideName());
+    W()->show();
+    W()->Set_Buttons(3);
+    QCoreApplication::processEvents();
+    ExpectNameCut(FindControl<QLabel>(W(), QStringLiteral("txtCharacterName")), WideName());
+
+    // A player's record names the character and its user; a user's, the
+    // user and the real name.
+    const std::vector<std::pair<QString, QString>> names = {{QStringLiteral("lblName"), LongName()},
+                                                            {QStringLiteral("lblUser"), WideName()}};
+    PlayerRecordText p;
+    p.labels = names;
+    p.caption = QStringLiteral("Viewing Player ") + LongName() + QStringLiteral(" Rank #3");
+    W()->ShowPlayerRecord(p);
+    UserRecordText u;
+    u.labels = names;
+    W()->ShowUserRecord(u);
+    QCoreApplication::processEvents();
+    QWidget* player = FindWindow(QStringLiteral("frmPlayerRecord"));
+    QWidget* user = FindWindow(QStringLiteral("frmUserRecord"));
+    ASSERT_TRUE(player && user);
+    for (QWidget* record : {player, user})
+        for (const auto& [label, name] : names) ExpectNameCut(FindControl<QLabel>(record, label), name);
+    EXPECT_TRUE(player->windowTitle().startsWith(QStringLiteral("Viewing Player Aldric")));
+    EXPECT_TRUE(player->windowTitle().endsWith(QStringLiteral(" Rank #3")));
+    EXPECT_TRUE(player->windowTitle().contains(QChar(0x2026)));
+
+    frmChatRoom* room = frmChatRoom::Open();
+    room->SetCaption(QStringLiteral("Chatroom: ") + LongName());
+    room->AddUser(WideName(), 1);
+    EXPECT_TRUE(room->windowTitle().startsWith(QStringLiteral("Chatroom: Aldric")));
+
+    for (QWidget* w : {static_cast<QWidget*>(W()), player, user, static_cast<QWidget*>(room),
+                       static_cast<QWidget*>(frmSendMsg::Open(WideName())), static_cast<QWidget*>(frmTrade::Open())}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        QCoreApplication::processEvents();
+        ExpectWithinScreenWidth(w);
+        ExpectCaptionsWhole(w);
+    }
+    W()->close();
+}
+
 }  // namespace

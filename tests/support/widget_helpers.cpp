@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QScreen>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +13,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
+#include <QToolTip>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -97,9 +101,15 @@ void ExpectCaptionsWhole(QWidget* window) {
             const bool rich = l->textFormat() == Qt::RichText ||
                               (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
             if (l->text().isEmpty() || rich) continue;
+            // A label of a name shows it cut where it has no room for it,
+            // and whole on the pointer.
+            const QVariant cut = l->property("shownText");
+            const QString shown = cut.isValid() ? cut.toString() : l->text();
+            if (shown != l->text()) {
+                EXPECT_EQ(WholeToolTip(l->property("shownToolTip").toString()), l->text()) << l->objectName().toStdString();
+            }
             const int m = l->margin();
-            fits(l, l->contentsRect().adjusted(m, m, -m, -m), (l->wordWrap() ? Qt::TextWordWrap : 0),
-                 l->text());
+            fits(l, l->contentsRect().adjusted(m, m, -m, -m), (l->wordWrap() ? Qt::TextWordWrap : 0), shown);
         } else if (auto* b = qobject_cast<QPushButton*>(w); b && b->inherits("GraphicalButton")) {
             // The game's flat buttons wrap their caption inside a thin edge.
             fits(b, b->rect().adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWordWrap, b->text());
@@ -126,3 +136,46 @@ void ExpectCaptionsWhole(QWidget* window) {
     }
 }
 
+QString WholeToolTip(const QString& tip) { return QString(tip).remove(QLatin1Char('\n')); }
+
+void ExpectToolTipOnScreen(const QString& tip, const QWidget* over) {
+    const QFontMetrics fm(QToolTip::font());
+    for (const QString& line : tip.split(QLatin1Char('\n')))
+        EXPECT_LE(fm.horizontalAdvance(line), over->screen()->availableGeometry().width()) << line.toStdString();
+}
+
+QString LongName() {
+    QString name;
+    while (name.size() < 201) name += QStringLiteral("Aldric of the Long Road beyond the Grey Hills ");
+    return name.left(201);
+}
+
+QString WideName() { return QString(201, QLatin1Char('W')); }
+
+void ExpectWithinScreenWidth(QWidget* window) {
+    SCOPED_TRACE(window->objectName().toStdString());
+    const QRect screen = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    EXPECT_LE(frame.width(), std::max(screen.width(), kPlayersScreenWidth));
+    if (frame.width() > screen.width()) return;
+    EXPECT_GE(frame.left(), screen.left());
+    EXPECT_LE(frame.right(), screen.right()) << frame.width() << " wide on a screen of " << screen.width();
+}
+
+void ExpectNameCut(QLabel* label, const QString& name) {
+    ASSERT_TRUE(label);
+    SCOPED_TRACE(label->objectName().toStdString());
+    EXPECT_EQ(label->text(), name);
+    const QString shown = label->property("shownText").toString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(name.startsWith(shown.chopped(1))) << shown.toStdString();
+    const int m = label->margin();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().adjusted(m, m, -m, -m).width());
+    // As the pointer resting on it asks.
+    const QPoint at = label->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, at, label->mapToGlobal(at));
+    QApplication::sendEvent(label, &hover);
+    EXPECT_EQ(WholeToolTip(QToolTip::text()), name);
+    ExpectToolTipOnScreen(QToolTip::text(), label);
+    QToolTip::hideText();
+}

@@ -1,6 +1,7 @@
 // The village in the adventure window: the bank's dialog is a child of the
 // window, does its transfer from its own widgets and goes with the window.
 #include "adventure/frmstart.h"
+#include "model/monster.h"
 #include "support/widget_helpers.h"
 #include "town/frmbank.h"
 #include "village_env.h"
@@ -86,6 +87,47 @@ TEST_F(VillageTest, TheDonationBoxDropsWhatIsNoDigit) {
     ASSERT_TRUE(box);
     Type(box, QStringLiteral("2a-0.5"));
     EXPECT_EQ(box->text(), QStringLiteral("205"));
+}
+
+// A name of any length, the character's or a foe's (the content gives a
+// monster up to 60 characters): the window keeps the size it is made at in
+// every place and on every page, and shows the name cut, whole on the
+// pointer.
+TEST_F(VillageTest, ANameOfAnyLengthIsCutInItsLabelsInEveryPlace) {
+    player->SetPlayerName(WideName());
+    Install_Village_Window();
+    auto window = std::make_unique<frmStart>(core);
+    Load();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    const QSize made = window->size();
+    auto foe = std::make_shared<clsMonster>();
+    foe->SetMonsterName(QString(60, QLatin1Char('W')));
+    foe->SetHitPointsMax(10);
+    foe->SetHitpoints(10);
+    core.Show_Attack_Target(foe);
+    QApplication::processEvents();
+    ExpectNameCut(FindControl<QLabel>(window.get(), QStringLiteral("txtCharName")), WideName());
+    ExpectNameCut(FindControl<QLabel>(window.get(), QStringLiteral("lblAttacking")),
+                  QStringLiteral("Attacking: ") + foe->MonsterName());
+    auto* sheet = FindControl<QTabWidget>(window.get(), QStringLiteral("TabMain"));
+    ASSERT_TRUE(sheet);
+    // The village itself, then each place as the player enters it.
+    const char* const doors[] = {nullptr, "cmdShop", "cmdTemple", "cmdPub"};
+    for (const char* place : doors) {
+        SCOPED_TRACE(place ? place : "the village");
+        auto* door = place ? FindControl<QPushButton>(window.get(), QString::fromLatin1(place)) : nullptr;
+        if (door) QTest::mouseClick(door, Qt::LeftButton);
+        for (int i = 0; i < sheet->count(); ++i) {
+            QTest::mouseClick(sheet->tabBar(), Qt::LeftButton, Qt::NoModifier, sheet->tabBar()->tabRect(i).center());
+            SCOPED_TRACE(sheet->tabText(i).toStdString());
+            EXPECT_EQ(window->size(), made);
+            ExpectWithinScreenWidth(window.get());
+            ExpectCaptionsWhole(window.get());
+        }
+        if (door) QTest::mouseClick(door, Qt::LeftButton);
+        ASSERT_EQ(Location, 0);
+    }
 }
 
 }  // namespace
