@@ -48,6 +48,13 @@ private:
 // name no column can have.
 QString LineKey(const QString& column) { return QStringLiteral("@line:") + column; }
 bool IsMeta(const QString& key) { return key.startsWith(QLatin1Char('@')); }
+// A cell whose fault was told as its source was read (an empty literal
+// block): it is written as it was read, and its row judged on, but it is
+// not told again.
+QString ToldKey(const QString& column) { return QStringLiteral("@told:") + column; }
+// A record beside a line that could not be read: a column it lacks may be
+// on that line, so it is not told as missing.
+const QString kUnread = QStringLiteral("@unread");
 
 bool IsIndented(const QString& l) { return !l.isEmpty() && (l[0] == QLatin1Char(' ') || l[0] == QLatin1Char('\t')); }
 
@@ -117,6 +124,12 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& l : lines)
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    // A line that cannot be read leaves the record beside it unread.
+    bool unread = false;
+    const auto lineFault = [&](int i, const QString& what) {
+        unread = true;
+        fail.Add(origin, i + 1, what);
+    };
 
     int i = 0;
     auto skipComments = [&] {
@@ -130,7 +143,7 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
             static const QRegularExpression ws(QStringLiteral("\\s+"));
             const QStringList cols = lines[j].trimmed().mid(8).split(ws, Qt::SkipEmptyParts);
             if (cols.isEmpty()) {
-                fail.Add(origin, j + 1, QStringLiteral("@columns names no column"));
+                lineFault(j, QStringLiteral("@columns names no column"));
                 return out;
             }
             for (int k = j + 1; k < lines.size(); ++k) {
@@ -138,7 +151,7 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
                 if (t.isEmpty() || t.startsWith(QLatin1Char('#'))) continue;
                 const QStringList vals = t.split(ws, Qt::SkipEmptyParts);
                 if (vals.size() != cols.size()) {
-                    fail.Add(origin, k + 1, QStringLiteral("%1 values for %2 columns").arg(vals.size()).arg(cols.size()));
+                    lineFault(k, QStringLiteral("%1 values for %2 columns").arg(vals.size()).arg(cols.size()));
                     continue;
                 }
                 QMap<QString, QVariant> row;
@@ -153,12 +166,16 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
     static const QRegularExpression field(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\s*:\\s?(.*)$"));
     QMap<QString, QVariant> row;
     int rowLine = 0;
+    // A line that cannot be read belongs to the record open at it, or to
+    // the one that starts right after it.
     auto flush = [&] {
         if (!row.isEmpty()) {
             row.insert(QStringLiteral("@line"), rowLine);
+            if (unread) row.insert(kUnread, true);
             out.rows.push_back(row);
             row.clear();
         }
+        unread = false;
     };
     while (i < lines.size()) {
         skipComments();
@@ -170,13 +187,13 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
             continue;
         }
         if (IsIndented(l)) {
-            fail.Add(origin, i + 1, QStringLiteral("indented line outside a value"));
+            lineFault(i, QStringLiteral("indented line outside a value"));
             ++i;
             continue;
         }
         const auto m = field.match(l);
         if (!m.hasMatch()) {
-            fail.Add(origin, i + 1, QStringLiteral("expected 'Column: value'"));
+            lineFault(i, QStringLiteral("expected 'Column: value'"));
             ++i;
             continue;
         }
@@ -213,11 +230,12 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
                 ++i;
             }
             for (QString& b : block) b = b.isEmpty() ? b : b.mid(indent);
-            if (block.isEmpty()) {
-                fail.Add(origin, startLine, QStringLiteral("empty literal block"));
-                continue;
-            }
             value = block.join(QLatin1Char('\n'));
+            if (block.isEmpty() && !twice) {
+                // Told here, and written empty: the check judges the rest of the row.
+                fail.Add(origin, startLine, QStringLiteral("empty literal block"));
+                row.insert(ToldKey(name), true);
+            }
         } else {
             while (i < lines.size() && IsIndented(lines[i]) && !lines[i].trimmed().isEmpty()) {
                 value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + lines[i].trimmed();
@@ -232,33 +250,37 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
     return out;
 }
 
-std::vector<ParsedTable> ReadFolder(const QString& dir) {
-    std::vector<ParsedTable> out;
+Sources ReadSources(const QString& dir) {
+    Sources out;
     QDir d(dir);
     if (!d.exists()) throw Fail(dir, 0, QStringLiteral("content folder not found"));
     // Every source is read, and what cannot be read is told all at once.
-    QStringList faults;
     const QStringList files = d.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     for (const QString& f : files) {
         const QString table = QFileInfo(f).completeBaseName();
         const TableDef* def = schema::Find(table);
         if (!def) {
-            faults << FaultLine(f, 0, QStringLiteral("no table of that name"));
+            out.faults << FaultLine(f, 0, QStringLiteral("no table of that name"));
             continue;
         }
         if (def->characterTable) {
-            faults << FaultLine(f, 0, QStringLiteral("%1 is a character table, not content").arg(table));
+            out.faults << FaultLine(f, 0, QStringLiteral("%1 is a character table, not content").arg(table));
             continue;
         }
         QFile file(d.filePath(f));
         if (!file.open(QIODevice::ReadOnly)) {
-            faults << FaultLine(f, 0, QStringLiteral("cannot be read"));
+            out.faults << FaultLine(f, 0, QStringLiteral("cannot be read"));
             continue;
         }
-        out.push_back(ParseSource(def->name, QString::fromUtf8(file.readAll()), d.filePath(f), &faults));
+        out.tables.push_back(ParseSource(def->name, QString::fromUtf8(file.readAll()), d.filePath(f), &out.faults));
     }
-    if (!faults.isEmpty()) throw Refused(faults);
     return out;
+}
+
+std::vector<ParsedTable> ReadFolder(const QString& dir) {
+    Sources read = ReadSources(dir);
+    if (!read.faults.isEmpty()) throw Refused(read.faults);
+    return std::move(read.tables);
 }
 
 namespace {
@@ -355,6 +377,7 @@ Filled FillContent(Connection& c, const std::vector<ParsedTable>& content) {
             QVariantList params;
             QStringList badColumns;
             bool keySound = true;
+            const bool unread = row.contains(kUnread);
             for (const auto& col : t.columns) {
                 QVariant raw;
                 QString givenAs;
@@ -365,12 +388,23 @@ Filled FillContent(Connection& c, const std::vector<ParsedTable>& content) {
                     }
                 QString fault;
                 QVariant value;
-                if (givenAs.isEmpty() && !col.nullable)
-                    fault = QStringLiteral("column %1 is missing").arg(col.name);
-                else
+                // A cell whose fault is told already, or one missing beside a
+                // line that could not be read, is written as it was read.
+                bool told = false;
+                if (givenAs.isEmpty() && !col.nullable) {
+                    if (unread)
+                        told = true;
+                    else
+                        fault = QStringLiteral("column %1 is missing").arg(col.name);
+                } else if (!givenAs.isEmpty() && row.contains(ToldKey(givenAs))) {
+                    told = true;
+                    value = raw;
+                } else {
                     value = Typed(col, raw, &fault);
-                if (!fault.isEmpty()) {
-                    out.faults << FaultLine(origin, givenAs.isEmpty() ? line : lineOf(givenAs), fault);
+                }
+                if (!fault.isEmpty() || told) {
+                    if (!fault.isEmpty())
+                        out.faults << FaultLine(origin, givenAs.isEmpty() ? line : lineOf(givenAs), fault);
                     badColumns << col.name;
                     if (col.name == t.key) keySound = false;
                     // A cell the file's column may not leave empty is
@@ -421,19 +455,22 @@ QString SourceOfFault(const std::vector<ParsedTable>& content, const Filled& fil
     return QStringLiteral("%1:%2").arg(origin).arg(line);
 }
 
-// The content as the game would find it, built in memory and run through
-// the game's check: nothing reaches the data file before it passes. Every
-// fault is told at once, the cells' own first, each at its source line.
-void Check(const std::vector<ParsedTable>& content, const contentcheck::Needs& needs) {
+// The content as the game would find it, built in memory and, with the
+// game's needs, run through the game's check: nothing reaches the data file
+// before it passes. Every fault is told at once, what of the sources could
+// not be read first, then the cells', then the check's, each at its source
+// line; the check judges every row that could be read.
+void Check(const Sources& content, const std::optional<contentcheck::Needs>& needs) {
     Connection scratch;
     scratch.OpenUnkeyed(QStringLiteral(":memory:"), true);
     Transaction tx(scratch);
-    const Filled filled = FillContent(scratch, content);
-    QStringList faults = filled.faults;
-    for (const contentcheck::Fault& f : contentcheck::Faults(scratch, needs)) {
-        if (f.rowid != 0 && filled.told.contains(CellId(f.table, f.rowid, f.column))) continue;
-        faults << SourceOfFault(content, filled, f) + QStringLiteral(": ") + contentcheck::Describe(f);
-    }
+    const Filled filled = FillContent(scratch, content.tables);
+    QStringList faults = content.faults + filled.faults;
+    if (needs)
+        for (const contentcheck::Fault& f : contentcheck::Faults(scratch, *needs)) {
+            if (f.rowid != 0 && filled.told.contains(CellId(f.table, f.rowid, f.column))) continue;
+            faults << SourceOfFault(content.tables, filled, f) + QStringLiteral(": ") + contentcheck::Describe(f);
+        }
     if (!faults.isEmpty()) throw Refused(faults);
 }
 
@@ -448,14 +485,16 @@ int WriteContent(const std::vector<ParsedTable>& content, const QString& outPath
 }
 }  // namespace
 
-BuildOutcome Build(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password,
-                   When when, const std::optional<contentcheck::Needs>& check) {
+BuildOutcome Build(const Sources& content, const QString& outPath, const QString& password, When when,
+                   const std::optional<contentcheck::Needs>& check) {
     BuildOutcome out;
     const datafile::State state = datafile::Inspect(outPath, password);
-    if (when == When::Lacking && state == datafile::State::Usable &&
-        HoldsTheContent(content, outPath, password, check.value_or(contentcheck::Needs{})))
+    // Sources that could not all be read are refused, whatever the file holds.
+    const bool whole = content.faults.isEmpty();
+    if (when == When::Lacking && whole && state == datafile::State::Usable &&
+        HoldsTheContent(content.tables, outPath, password, check.value_or(contentcheck::Needs{})))
         return out;
-    if (check) Check(content, *check);
+    if (check || !whole) Check(content, check);
     if (state == datafile::State::Unreadable) {
         // Its characters cannot be read, so they cannot be carried over: the
         // file is kept as it was, under another name, and a new one made.
@@ -463,9 +502,14 @@ BuildOutcome Build(const std::vector<ParsedTable>& content, const QString& outPa
         if (!QFile::rename(outPath, out.setAside))
             throw Fail(outPath, 0, QStringLiteral("cannot be read, and cannot be moved aside to %1").arg(out.setAside));
     }
-    out.rows = WriteContent(content, outPath, password);
+    out.rows = WriteContent(content.tables, outPath, password);
     out.written = true;
     return out;
+}
+
+BuildOutcome Build(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password,
+                   When when, const std::optional<contentcheck::Needs>& check) {
+    return Build(Sources{content, {}}, outPath, password, when, check);
 }
 
 int BuildDataFile(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password) {
@@ -473,7 +517,7 @@ int BuildDataFile(const std::vector<ParsedTable>& content, const QString& outPat
 }
 
 int BuildDataFile(const QString& contentDir, const QString& outPath, const QString& password) {
-    return BuildDataFile(ReadFolder(contentDir), outPath, password);
+    return Build(ReadSources(contentDir), outPath, password, When::Always).rows;
 }
 
 }  // namespace contentbuild

@@ -578,10 +578,16 @@ TEST_F(BuildTest, ContentTheGameRefusesIsRefusedWithItsSourceLineAndTheFileIsLef
 }
 
 // Every fault of the content is told in one run, the build's own words for
-// a cell not of its type and the check's for the rest, each at its own
-// line, a missing row at its file; the rows of a damaged cell are judged
-// no further, so nothing follows from the damage itself.
+// a line it cannot read and a cell not of its type, the check's for the
+// rest, each at its own line, a missing row at its file; the rows of a
+// damaged cell are judged no further, so nothing follows from the damage
+// itself, nor from a line that cannot be read (its record lacks the column
+// it was to give, which is not told again). Sources that cannot all be read
+// are refused though the data file holds the content already.
 TEST_F(BuildTest, EveryFaultOfTheContentIsToldInOneRun) {
+    const QString built = QDir(out.path()).filePath(QStringLiteral("built.tlm"));
+    contentbuild::BuildDataFile(QStringLiteral(BM_SOURCE_DIR "/data"), built, dbsettings::DatabasePassword());
+    const QByteArray good = Bytes(built);
     CopyShippedContent();
     const QDir dir(content.path());
     struct Damage {
@@ -591,6 +597,8 @@ TEST_F(BuildTest, EveryFaultOfTheContentIsToldInOneRun) {
         const char* after = nullptr;  // `from` is looked for after the first line that holds this
     };
     const Damage damages[] = {
+        // A line no column can be read from, in a record beside the others.
+        {"Monsters.txt", "HP: 7", "HP 7", "Monster_Num: 168"},
         {"Dungeon.txt", "MAXROOMS: 16", "MAXROOMS: many"},
         {"Item_Type.txt", "Worth: 28", "Worth: -5"},
         {"Item_Type.txt", "Type_Num: 100085", "Type_Num: 1000850"},
@@ -616,6 +624,7 @@ TEST_F(BuildTest, EveryFaultOfTheContentIsToldInOneRun) {
         return QStringLiteral("bmbuild: %1:%2: ").arg(dir.filePath(QString::fromLatin1(file))).arg(lineOf.value(QString::fromLatin1(line)));
     };
     const QStringList want = {
+        at("Monsters.txt", "HP 7") + QStringLiteral("expected 'Column: value'"),
         at("Dungeon.txt", "MAXROOMS: many") + QStringLiteral("column MAXROOMS needs a whole number, not 'many'"),
         at("Item_Type.txt", "Worth: -5") +
             QStringLiteral("In table Item_Type, row 2 (Type_Num 101), column Worth holds -5, where the game takes "
@@ -638,6 +647,11 @@ TEST_F(BuildTest, EveryFaultOfTheContentIsToldInOneRun) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.said.trimmed().split(QLatin1Char('\n')), want);
     EXPECT_FALSE(QFileInfo::exists(Out()));
+    const ToolRun lacking = RunTool({QStringLiteral("--content"), content.path(), QStringLiteral("--out"), built,
+                                     QStringLiteral("--when-lacking")});
+    EXPECT_EQ(lacking.exitCode, 1);
+    EXPECT_EQ(lacking.said.trimmed().split(QLatin1Char('\n')), want);
+    EXPECT_TRUE(Bytes(built) == good);
 }
 
 // A yes/no cell of the sources is read as the game reads one (True or
