@@ -56,6 +56,13 @@ QString ToldKey(const QString& column) { return QStringLiteral("@told:") + colum
 // on that line, so it is not told as missing.
 const QString kUnread = QStringLiteral("@unread");
 
+// What the build says of a column given again: in the same letters, that
+// alone; in other letters, how and where it was given first.
+QString TwiceWords(const QString& name, const QString& first, int firstLine) {
+    if (name == first) return QStringLiteral("column %1 given twice").arg(name);
+    return QStringLiteral("column %1 given twice: line %2 gives it as %3").arg(name).arg(firstLine).arg(first);
+}
+
 bool IsIndented(const QString& l) { return !l.isEmpty() && (l[0] == QLatin1Char(' ') || l[0] == QLatin1Char('\t')); }
 
 QVariant Raw(const QString& v) {
@@ -146,6 +153,18 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
                 lineFault(j, QStringLiteral("@columns names no column"));
                 return out;
             }
+            // A column named again, in any letters, is told, and its values
+            // are read past.
+            std::vector<char> again(static_cast<std::size_t>(cols.size()));
+            for (int c = 0; c < cols.size(); ++c)
+                for (int e = 0; e < c && !again[static_cast<std::size_t>(c)]; ++e)
+                    if (cols[e].compare(cols[c], Qt::CaseInsensitive) == 0) {
+                        again[static_cast<std::size_t>(c)] = 1;
+                        lineFault(j, cols[e] == cols[c]
+                                         ? QStringLiteral("@columns names column %1 twice").arg(cols[c])
+                                         : QStringLiteral("@columns names column %1 twice, first as %2")
+                                               .arg(cols[c], cols[e]));
+                    }
             for (int k = j + 1; k < lines.size(); ++k) {
                 const QString t = lines[k].trimmed();
                 if (t.isEmpty() || t.startsWith(QLatin1Char('#'))) continue;
@@ -155,7 +174,8 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
                     continue;
                 }
                 QMap<QString, QVariant> row;
-                for (int c = 0; c < cols.size(); ++c) row.insert(cols[c], Raw(vals[c]));
+                for (int c = 0; c < cols.size(); ++c)
+                    if (!again[static_cast<std::size_t>(c)]) row.insert(cols[c], Raw(vals[c]));
                 row.insert(QStringLiteral("@line"), k + 1);
                 out.rows.push_back(row);
             }
@@ -165,6 +185,9 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
 
     static const QRegularExpression field(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\s*:\\s?(.*)$"));
     QMap<QString, QVariant> row;
+    // The columns the record gives, by their names in small letters: as
+    // first written, and the line.
+    QHash<QString, std::pair<QString, int>> given;
     int rowLine = 0;
     // A line that cannot be read belongs to the record open at it, or to
     // the one that starts right after it.
@@ -174,6 +197,7 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
             if (unread) row.insert(kUnread, true);
             out.rows.push_back(row);
             row.clear();
+            given.clear();
         }
         unread = false;
     };
@@ -201,9 +225,14 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
         QString value = m.captured(2).trimmed();
         if (row.isEmpty()) rowLine = i + 1;
         const int startLine = i + 1;
-        // A column given again is told, and its second value read past.
-        const bool twice = row.contains(name);
-        if (twice) fail.Add(origin, startLine, QStringLiteral("column %1 given twice").arg(name));
+        // A column given again, in any letters (the build and the game know
+        // a column in any), is told, and its second value read past.
+        const auto first = given.constFind(name.toLower());
+        const bool twice = first != given.constEnd();
+        if (twice)
+            fail.Add(origin, startLine, TwiceWords(name, first->first, first->second));
+        else
+            given.insert(name.toLower(), {name, startLine});
         ++i;
         const bool literal = value == QStringLiteral("|");
         if (literal) {

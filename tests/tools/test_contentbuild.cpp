@@ -61,6 +61,10 @@ TEST(ContentSource, MistakesAreReportedWithTheirLine) {
     const Case cases[] = {
         {"Dungeon", "Dungeon_Num: 1\n\n  stray indent\n", "indented"},
         {"Dungeon", "Dungeon_Num: 1\nDungeon_Num: 2\n", "twice"},
+        {"Dungeon", "Dungeon_Num: 1\ndungeon_num: 2\n", "column dungeon_num given twice: line 1 gives it as Dungeon_Num"},
+        {"Dungeon_Room", "@columns Dungeon_Num Room_Num dungeon_num\n1 2 3\n",
+         "@columns names column dungeon_num twice, first as Dungeon_Num"},
+        {"Dungeon_Room", "@columns Room_Num Room_Num\n1 2\n", "@columns names column Room_Num twice"},
         {"Dungeon", "just words\n", "expected"},
         {"Dungeon_Room", "@columns Dungeon_Num Room_Num\n1 2 3\n", "3 values"},
     };
@@ -454,7 +458,7 @@ TEST_F(BuildTest, ContentTheGameRefusesIsRefusedWithItsSourceLineAndTheFileIsLef
         const char* name;
         const char* file;
         const char* from;  // the first line that holds this is changed
-        const char* to;
+        const char* to;    // the bytes put in its place; its last line when they are more than one
         bool atLine;       // the fault is told at that line (else at the file)
         const char* says;
         bool byTheGame = true;    // the game's check says it too (else the build's own words)
@@ -529,6 +533,10 @@ TEST_F(BuildTest, ContentTheGameRefusesIsRefusedWithItsSourceLineAndTheFileIsLef
         {"a boss there is none of", "NPC_Step.txt", "Number: 999995", "Number: 999998", true,
          "In table NPC_Step, row 189 (Script_Num 570, Step 3), column Number holds 999998, where the game knows only "
          "999995 to 999997."},
+        // The build and the game know a column in any letters: the later
+        // value would have won without a word.
+        {"a column given twice in other letters", "Item_Type.txt", "Worth: 28", "Worth: 28\nworth: 5", true,
+         "column worth given twice: line 15 gives it as Worth", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -537,14 +545,15 @@ TEST_F(BuildTest, ContentTheGameRefusesIsRefusedWithItsSourceLineAndTheFileIsLef
         for (const QString& f : sources.entryList({QStringLiteral("*.txt")}, QDir::Files))
             ASSERT_TRUE(QFile::copy(sources.filePath(f), bad.filePath(f)));
         const QString file = bad.filePath(QString::fromLatin1(c.file));
-        QStringList lines = QString::fromUtf8(Bytes(file)).split(QLatin1Char('\n'));
-        const qsizetype from = c.after ? lines.indexOf(QString::fromLatin1(c.after)) : 0;
+        QList<QByteArray> lines = Bytes(file).split('\n');
+        const qsizetype from = c.after ? lines.indexOf(QByteArray(c.after)) : 0;
         ASSERT_GE(from, 0) << c.after;
-        const qsizetype at = lines.indexOf(QString::fromLatin1(c.from), from);
+        const qsizetype at = lines.indexOf(QByteArray(c.from), from);
         ASSERT_GE(at, 0) << c.from;
-        lines[at] = QString::fromLatin1(c.to);
-        Put(file, lines.join(QLatin1Char('\n')).toUtf8());
-        const QString where = c.atLine ? QStringLiteral("%1:%2").arg(file).arg(at + 1) : file;
+        lines[at] = QByteArray(c.to);
+        Put(file, lines.join('\n'));
+        const qsizetype toldAt = at + 1 + QByteArray(c.to).count('\n');
+        const QString where = c.atLine ? QStringLiteral("%1:%2").arg(file).arg(toldAt) : file;
         const QString told = QStringLiteral("bmbuild: %1: %2").arg(where, QString::fromLatin1(c.says));
 
         Put(Out(), good);
