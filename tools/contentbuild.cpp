@@ -12,8 +12,11 @@
 #include <QRegularExpression>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace contentbuild {
 namespace {
@@ -31,36 +34,92 @@ BMError Refused(const QStringList& faults) {
 
 BMError Fail(const QString& origin, int line, const QString& what) { return Refused({FaultLine(origin, line, what)}); }
 
-// Where faults go: gathered when a list is given, else the first is thrown.
+// A source's faults, gathered as it is read and told in the order of their
+// lines: added to the list given, else the first thrown.
 class Faults {
 public:
-    explicit Faults(QStringList* into) : into_(into) {}
-    void Add(const QString& origin, int line, const QString& what) {
-        if (!into_) throw Fail(origin, line, what);
-        *into_ << FaultLine(origin, line, what);
+    explicit Faults(const QString& origin) : origin_(origin) {}
+    void Add(int line, const QString& what) { found_.push_back({line, what}); }
+    void Tell(QStringList* into) {
+        std::stable_sort(found_.begin(), found_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (!into && !found_.empty()) throw Fail(origin_, found_.front().first, found_.front().second);
+        for (const auto& [line, what] : found_) *into << FaultLine(origin_, line, what);
     }
 
 private:
-    QStringList* into_;
+    QString origin_;
+    std::vector<std::pair<int, QString>> found_;
 };
 
 // The line a record's column starts on is kept beside its value, under a
 // name no column can have.
 QString LineKey(const QString& column) { return QStringLiteral("@line:") + column; }
 bool IsMeta(const QString& key) { return key.startsWith(QLatin1Char('@')); }
-// A cell whose fault was told as its source was read (an empty literal
-// block): it is written as it was read, and its row judged on, but it is
-// not told again.
+// A cell whose fault was told as its source was read (a byte that is no
+// UTF-8 in it, an empty literal block): it is written as it was read, and
+// its row judged on, but it is not told again.
 QString ToldKey(const QString& column) { return QStringLiteral("@told:") + column; }
 // A record beside a line that could not be read: a column it lacks may be
 // on that line, so it is not told as missing.
 const QString kUnread = QStringLiteral("@unread");
+
+// The place of the first byte of a line that is no UTF-8, or -1: a lead
+// byte without its continuation bytes, a stray continuation byte, a longer
+// form than its code point needs, a surrogate or a code point beyond
+// U+10FFFF.
+qsizetype FirstNonUtf8(const QByteArray& b) {
+    const qsizetype n = b.size();
+    for (qsizetype i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(b[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t point = 0, least = 0;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            point = c & 0x1F;
+            least = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            point = c & 0x0F;
+            least = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            point = c & 0x07;
+            least = 0x10000;
+        } else {
+            return i;
+        }
+        if (i + length > n) return i;
+        for (int k = 1; k < length; ++k) {
+            const auto d = static_cast<unsigned char>(b[i + k]);
+            if ((d & 0xC0) != 0x80) return i;
+            point = (point << 6) | (d & 0x3F);
+        }
+        if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return i;
+        i += length;
+    }
+    return -1;
+}
 
 // What the build says of a column given again: in the same letters, that
 // alone; in other letters, how and where it was given first.
 QString TwiceWords(const QString& name, const QString& first, int firstLine) {
     if (name == first) return QStringLiteral("column %1 given twice").arg(name);
     return QStringLiteral("column %1 given twice: line %2 gives it as %3").arg(name).arg(firstLine).arg(first);
+}
+
+// What the build says of a line whose byte at `bad` is no UTF-8.
+QString NotUtf8(const QByteArray& line, qsizetype bad) {
+    const auto value = static_cast<unsigned char>(line[bad]);
+    const QString byte = QStringLiteral("0x%1").arg(QString::number(value, 16).toUpper());
+    QString before = QString::fromUtf8(line.left(bad)).trimmed();
+    if (before.size() > 30) before = QStringLiteral("...") + before.right(30);
+    if (before.isEmpty())
+        return QStringLiteral("byte %1 at the start of the line is not UTF-8 (save the file as UTF-8)").arg(byte);
+    return QStringLiteral("byte %1 after '%2' is not UTF-8 (save the file as UTF-8)").arg(byte, before);
 }
 
 bool IsIndented(const QString& l) { return !l.isEmpty() && (l[0] == QLatin1Char(' ') || l[0] == QLatin1Char('\t')); }
@@ -124,19 +183,34 @@ QVariant Typed(const ColumnDef& c, const QVariant& raw, QString* fault) {
 }  // namespace
 
 ParsedTable ParseSource(const QString& table, const QString& text, const QString& origin, QStringList* faults) {
-    Faults fail(faults);
+    return ParseSource(table, text.toUtf8(), origin, faults);
+}
+
+namespace {
+ParsedTable Parse(const QString& table, const QByteArray& bytes, const QString& origin, Faults& fail) {
     ParsedTable out;
     out.table = table;
     out.origin = origin;
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    // A line that holds a byte that is no UTF-8 is told as that, once: what
+    // else is wrong with it may follow from the byte, and is not told.
+    QStringList lines;
+    std::vector<char> garbled;
+    for (QByteArray l : bytes.split('\n')) {
+        if (l.endsWith('\r')) l.chop(1);
+        const qsizetype bad = FirstNonUtf8(l);
+        if (bad >= 0) fail.Add(static_cast<int>(lines.size()) + 1, NotUtf8(l, bad));
+        lines << QString::fromUtf8(l);
+        garbled.push_back(bad >= 0);
+    }
     // A line that cannot be read leaves the record beside it unread.
     bool unread = false;
     const auto lineFault = [&](int i, const QString& what) {
         unread = true;
-        fail.Add(origin, i + 1, what);
+        if (!garbled[static_cast<std::size_t>(i)]) fail.Add(i + 1, what);
     };
+    // A cell read from a line that holds a byte that is no UTF-8 is told
+    // already.
+    const auto garbledCell = [](const QString& value) { return value.contains(QChar::ReplacementCharacter); };
 
     int i = 0;
     auto skipComments = [&] {
@@ -174,8 +248,12 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
                     continue;
                 }
                 QMap<QString, QVariant> row;
-                for (int c = 0; c < cols.size(); ++c)
-                    if (!again[static_cast<std::size_t>(c)]) row.insert(cols[c], Raw(vals[c]));
+                for (int c = 0; c < cols.size(); ++c) {
+                    if (again[static_cast<std::size_t>(c)]) continue;
+                    row.insert(cols[c], Raw(vals[c]));
+                    if (garbled[static_cast<std::size_t>(k)] && garbledCell(vals[c]))
+                        row.insert(ToldKey(cols[c]), true);
+                }
                 row.insert(QStringLiteral("@line"), k + 1);
                 out.rows.push_back(row);
             }
@@ -225,14 +303,16 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
         QString value = m.captured(2).trimmed();
         if (row.isEmpty()) rowLine = i + 1;
         const int startLine = i + 1;
+        bool garbledValue = garbled[static_cast<std::size_t>(i)];
         // A column given again, in any letters (the build and the game know
         // a column in any), is told, and its second value read past.
         const auto first = given.constFind(name.toLower());
         const bool twice = first != given.constEnd();
-        if (twice)
-            fail.Add(origin, startLine, TwiceWords(name, first->first, first->second));
-        else
+        if (twice) {
+            if (!garbledValue) fail.Add(startLine, TwiceWords(name, first->first, first->second));
+        } else {
             given.insert(name.toLower(), {name, startLine});
+        }
         ++i;
         const bool literal = value == QStringLiteral("|");
         if (literal) {
@@ -256,26 +336,37 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
                 while (lead < b.size() && b[lead].isSpace()) ++lead;
                 if (indent < 0 || lead < indent) indent = lead;
                 block << b;
+                garbledValue = garbledValue || garbled[static_cast<std::size_t>(i)];
                 ++i;
             }
             for (QString& b : block) b = b.isEmpty() ? b : b.mid(indent);
             value = block.join(QLatin1Char('\n'));
             if (block.isEmpty() && !twice) {
                 // Told here, and written empty: the check judges the rest of the row.
-                fail.Add(origin, startLine, QStringLiteral("empty literal block"));
+                fail.Add(startLine, QStringLiteral("empty literal block"));
                 row.insert(ToldKey(name), true);
             }
         } else {
             while (i < lines.size() && IsIndented(lines[i]) && !lines[i].trimmed().isEmpty()) {
                 value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + lines[i].trimmed();
+                garbledValue = garbledValue || garbled[static_cast<std::size_t>(i)];
                 ++i;
             }
         }
         if (twice) continue;
         row.insert(LineKey(name), startLine);
         row.insert(name, literal ? QVariant(value) : Raw(value));
+        if (garbledValue && garbledCell(value)) row.insert(ToldKey(name), true);
     }
     flush();
+    return out;
+}
+}  // namespace
+
+ParsedTable ParseSource(const QString& table, const QByteArray& bytes, const QString& origin, QStringList* faults) {
+    Faults fail(origin);
+    ParsedTable out = Parse(table, bytes, origin, fail);
+    fail.Tell(faults);
     return out;
 }
 
@@ -301,7 +392,7 @@ Sources ReadSources(const QString& dir) {
             out.faults << FaultLine(f, 0, QStringLiteral("cannot be read"));
             continue;
         }
-        out.tables.push_back(ParseSource(def->name, QString::fromUtf8(file.readAll()), d.filePath(f), &out.faults));
+        out.tables.push_back(ParseSource(def->name, file.readAll(), d.filePath(f), &out.faults));
     }
     return out;
 }

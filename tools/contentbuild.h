@@ -1,7 +1,8 @@
 #pragma once
 // Builds the game data file from the readable content sources under data/.
 //
-// Content source format (one file per content table, named <Table>.txt):
+// Content source format (one file per content table, named <Table>.txt,
+// UTF-8 text):
 //   - Lines starting with '#' are comments.
 //   - A record is a run of "Column: value" lines; records are separated by
 //     blank lines.
@@ -26,6 +27,7 @@
 #include "datastore/contentcheck.h"
 #include "model/bmerror.h"
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -43,9 +45,12 @@ struct ParsedTable {
     std::vector<QMap<QString, QVariant>> rows;
 };
 
-// Parses one source text; errors name the file and line. With `faults`,
-// each is added there ("file:line: what") and the parse goes on past it;
-// without, the first is thrown.
+// Parses one source, its bytes as they are in the file; errors name the file
+// and line (a line with a byte that is no UTF-8 is one of them). With
+// `faults`, each is added there ("file:line: what") and the parse goes on
+// past it; without, the first is thrown.
+ParsedTable ParseSource(const QString& table, const QByteArray& bytes, const QString& origin = QString(),
+                        QStringList* faults = nullptr);
 ParsedTable ParseSource(const QString& table, const QString& text, const QString& origin = QString(),
                         QStringList* faults = nullptr);
 
