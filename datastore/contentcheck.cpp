@@ -41,6 +41,12 @@ Rule OneOf(const char* table, const char* column, bool (*holds)(qint64), const c
     return r;
 }
 Rule NoBar(const char* table, const char* column) { return {table, column, RuleKind::NoBar}; }
+Rule Word(const char* table, const char* column, const QStringList& (*words)(), const char* as) {
+    Rule r{table, column, RuleKind::Word};
+    r.words = words;
+    r.as = as;
+    return r;
+}
 Rule When(Rule r, const char* column, qint64 value) {
     r.when = column;
     r.whenValue = value;
@@ -72,6 +78,8 @@ const std::vector<Rule>& Rules() {
             Codes("Attribute", "Worth", 0, rules::kMostOnePayment, "an attribute's worth"),
             Names("Effects", "Att_Num", "Attribute", "Att_Num"),
             Names("Effects", "Stat_Num", "Stat", "Stat_Num"),
+            // An effect on a stat of another name would add nothing.
+            Word("Stat", "Stat_Name", clsBMDB::StatNames, "stat"),
             Grows("AC", ByLevel, ColumnKind::Whole16),
             Grows("Attack", ByLevel, ColumnKind::Whole16),
             Grows("Damage", ByLevel, ColumnKind::Whole16),

@@ -152,6 +152,11 @@ std::optional<QString> RuleFault(const Rule& r, const QVariant& v, const QSet<qi
         return QStringLiteral("holds %1, which is no %2 the game has (%3)")
             .arg(conv::IsNull(v) ? QStringLiteral("nothing") : Shown(v), QLatin1String(r.as), StoryEventsText());
     }
+    case RuleKind::Word: {
+        if (!conv::IsNull(v) && r.words().contains(conv::CStr(v))) return std::nullopt;
+        return QStringLiteral("holds the text \"%1\", which is no %2 the game knows (%3)")
+            .arg(Shown(v), QLatin1String(r.as), r.words().join(QStringLiteral(", ")));
+    }
     case RuleKind::NoBar: {
         const QString text = conv::CStr(v);
         if (!text.contains(QLatin1Char('|'))) return std::nullopt;

@@ -33,6 +33,7 @@ enum class RuleKind {
     Names,  // the value is the key of a row of `target`; a Null names nothing
     OneOf,  // the value is one `holds` says yes to (a story event)
     NoBar,  // the text holds no "|": the game lists such names with "|" between them
+    Word,   // the text is one of `words` (a stat's name)
 };
 
 struct Rule {
@@ -51,12 +52,14 @@ struct Rule {
     // first rounded as the store rounds it into its field.
     const char* as = nullptr;
     bool (*holds)(qint64 value) = nullptr;
+    const QStringList& (*words)() = nullptr;
 };
 
 Rule Codes(const char* table, const char* column, double lo, double hi, const char* as = nullptr);
 Rule Names(const char* table, const char* column, const char* target, const char* targetColumn);
 Rule OneOf(const char* table, const char* column, bool (*holds)(qint64), const char* as);
 Rule NoBar(const char* table, const char* column);
+Rule Word(const char* table, const char* column, const QStringList& (*words)(), const char* as);
 Rule When(Rule r, const char* column, qint64 value);
 
 // Every rule beyond the types, the named characters' scripts' among them.

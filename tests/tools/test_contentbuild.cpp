@@ -595,6 +595,11 @@ TEST_F(BuildTest, ContentTheGameRefusesIsRefusedWithItsSourceLineAndTheFileIsLef
         // value would have won without a word.
         {"a column given twice in other letters", "Item_Type.txt", "Worth: 28", "Worth: 28\nworth: 5", true,
          "column worth given twice: line 15 gives it as Worth", false},
+        // Only the names the item factory adds by (in its letters) reach an
+        // item's bonuses: an effect on any other would do nothing.
+        {"a stat name the game does not know", "Stat.txt", "13 DEX", "13 Dex", true,
+         "In table Stat, row 13 (Stat_Num 13), column Stat_Name holds the text \"Dex\", which is no stat the game "
+         "knows (STR, INT, WIS, CON, HP, MANA, DAMAGE, ATTACK, AC, HP_REGEN, MANA_REGEN, ATTACK_SPEED, DEX, NONE)."},
         // A source saved in the Windows code page: the byte would be read as
         // U+FFFD.
         {"a byte that is not UTF-8", "Monsters.txt", "Monster_Name: Moleman Guard", "Monster_Name: Moleman G\xFC" "ard",
