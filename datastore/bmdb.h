@@ -105,6 +105,10 @@ public:
     // content's extremes the same way.
     static Int32 WorthPlus(Int32 worth, Int32 part);
     static void AddStat(clsBonus& bonus, const QString& stat, Int16 value);
+    // The stat names AddStat knows, and "NONE": the only names the content's
+    // Stat rows may hold (the content check refuses others, whose effects
+    // would add nothing).
+    static const QStringList& StatNames();
 
     // The stored item of a character rebuilt from its template, or nullptr.
     // Leaves the Item record set filtered to the character's rows with the

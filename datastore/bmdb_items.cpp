@@ -46,20 +46,49 @@ void CopyTemplate(const Recordset& rs, clsItem& item, bool withTypeNum, bool wit
 
 Int32 clsBMDB::WorthPlus(Int32 worth, Int32 part) { return num::Add32(worth, part); }
 
+namespace {
+// The bonus field each stat name adds to, as the content's Stat rows name
+// them (matched exactly).
+struct StatField {
+    const char* name;
+    Int16 (clsBonus::*get)() const;
+    void (clsBonus::*set)(num::In16);
+};
+constexpr StatField kStatFields[] = {
+    {"STR", &clsBonus::Str, &clsBonus::SetStr},
+    {"INT", &clsBonus::Intel, &clsBonus::SetIntel},
+    {"WIS", &clsBonus::Wis, &clsBonus::SetWis},
+    {"CON", &clsBonus::Con, &clsBonus::SetCon},
+    {"HP", &clsBonus::HP, &clsBonus::SetHP},
+    {"MANA", &clsBonus::Mana, &clsBonus::SetMana},
+    {"DAMAGE", &clsBonus::Damage, &clsBonus::SetDamage},
+    {"ATTACK", &clsBonus::AttackRating, &clsBonus::SetAttackRating},
+    {"AC", &clsBonus::AC, &clsBonus::SetAC},
+    {"HP_REGEN", &clsBonus::HPRegen, &clsBonus::SetHPRegen},
+    {"MANA_REGEN", &clsBonus::ManaRegen, &clsBonus::SetManaRegen},
+    {"ATTACK_SPEED", &clsBonus::AttackSpeed, &clsBonus::SetAttackSpeed},
+    {"DEX", &clsBonus::Dex, &clsBonus::SetDex},
+};
+// The stat an effect may name that adds to no field.
+constexpr const char* kNoStat = "NONE";
+}  // namespace
+
 void clsBMDB::AddStat(clsBonus& b, const QString& stat, Int16 value) {
-    if (stat == QLatin1String("STR")) b.SetStr(num::Add16(b.Str(), value));
-    else if (stat == QLatin1String("INT")) b.SetIntel(num::Add16(b.Intel(), value));
-    else if (stat == QLatin1String("WIS")) b.SetWis(num::Add16(b.Wis(), value));
-    else if (stat == QLatin1String("CON")) b.SetCon(num::Add16(b.Con(), value));
-    else if (stat == QLatin1String("HP")) b.SetHP(num::Add16(b.HP(), value));
-    else if (stat == QLatin1String("MANA")) b.SetMana(num::Add16(b.Mana(), value));
-    else if (stat == QLatin1String("DAMAGE")) b.SetDamage(num::Add16(b.Damage(), value));
-    else if (stat == QLatin1String("ATTACK")) b.SetAttackRating(num::Add16(b.AttackRating(), value));
-    else if (stat == QLatin1String("AC")) b.SetAC(num::Add16(b.AC(), value));
-    else if (stat == QLatin1String("HP_REGEN")) b.SetHPRegen(num::Add16(b.HPRegen(), value));
-    else if (stat == QLatin1String("MANA_REGEN")) b.SetManaRegen(num::Add16(b.ManaRegen(), value));
-    else if (stat == QLatin1String("ATTACK_SPEED")) b.SetAttackSpeed(num::Add16(b.AttackSpeed(), value));
-    else if (stat == QLatin1String("DEX")) b.SetDex(num::Add16(b.Dex(), value));
+    for (const StatField& f : kStatFields)
+        if (stat == QLatin1String(f.name)) {
+            (b.*f.set)(num::Add16((b.*f.get)(), value));
+            return;
+        }
+}
+
+const QStringList& clsBMDB::StatNames() {
+    static const QStringList names = [] {
+        QStringList n;
+        for (const StatField& f : kStatFields) n << QString::fromLatin1(f.name);
+        n << QString::fromLatin1(kNoStat);
+        return n;
+    }();
+    return names;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,9 +5,9 @@
 // the conjuring spell makes. Beside them the monster rows the code makes
 // (model/monsterlevels.h) and the rows of the maps' own tables (mapgen/,
 // mdlMap::NeededContent). The makers take the number from here (ItemType),
-// and the content check requires every row (datastore/contentcheck.cpp), so
-// content that lacks one is refused by the content build and at the game's
-// start, never met in play.
+// and the content check requires every row
+// (datastore/contentcheck_needs.cpp), so content that lacks one is refused by
+// the content build and at the game's start, never met in play.
 #include "model/numeric.h"
 
 #include <array>

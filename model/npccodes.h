@@ -3,8 +3,8 @@
 // and NPC_Step rows hold them, with the codes each coded column may hold and
 // the columns that name a row of another table. The story reads the rows by
 // them (story/npcdata.cpp); the content check refuses a file whose rows
-// hold anything else (datastore/contentcheck.cpp), at the game's start and
-// in the content build. data/NPC_Script.txt and data/NPC_Step.txt explain
+// hold anything else (datastore/contentcheck_story.cpp), at the game's start
+// and in the content build. data/NPC_Script.txt and data/NPC_Step.txt explain
 // them to the content's authors.
 #include "model/gamerules.h"
 #include "model/numeric.h"

@@ -24,9 +24,10 @@ int main(int argc, char** argv) {
     }
     const QString out = p.value(QStringLiteral("out"));
     try {
-        // The content is held to what the game asks of it as it starts.
+        // The content is held to what the game asks of it as it starts, and
+        // what of the sources cannot be read is told with the check's faults.
         const auto outcome = contentbuild::Build(
-            contentbuild::ReadFolder(p.value(QStringLiteral("content"))), out, dbsettings::DatabasePassword(),
+            contentbuild::ReadSources(p.value(QStringLiteral("content"))), out, dbsettings::DatabasePassword(),
             p.isSet(QStringLiteral("when-lacking")) ? contentbuild::When::Lacking : contentbuild::When::Always,
             contentcheck::GameNeeds(mdlMap::NeededContent()));
         if (!outcome.setAside.isEmpty())

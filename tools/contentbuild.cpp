@@ -12,8 +12,11 @@
 #include <QRegularExpression>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace contentbuild {
 namespace {
@@ -31,23 +34,93 @@ BMError Refused(const QStringList& faults) {
 
 BMError Fail(const QString& origin, int line, const QString& what) { return Refused({FaultLine(origin, line, what)}); }
 
-// Where faults go: gathered when a list is given, else the first is thrown.
+// A source's faults, gathered as it is read and told in the order of their
+// lines: added to the list given, else the first thrown.
 class Faults {
 public:
-    explicit Faults(QStringList* into) : into_(into) {}
-    void Add(const QString& origin, int line, const QString& what) {
-        if (!into_) throw Fail(origin, line, what);
-        *into_ << FaultLine(origin, line, what);
+    explicit Faults(const QString& origin) : origin_(origin) {}
+    void Add(int line, const QString& what) { found_.push_back({line, what}); }
+    void Tell(QStringList* into) {
+        std::stable_sort(found_.begin(), found_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (!into && !found_.empty()) throw Fail(origin_, found_.front().first, found_.front().second);
+        for (const auto& [line, what] : found_) *into << FaultLine(origin_, line, what);
     }
 
 private:
-    QStringList* into_;
+    QString origin_;
+    std::vector<std::pair<int, QString>> found_;
 };
 
 // The line a record's column starts on is kept beside its value, under a
 // name no column can have.
 QString LineKey(const QString& column) { return QStringLiteral("@line:") + column; }
 bool IsMeta(const QString& key) { return key.startsWith(QLatin1Char('@')); }
+// A cell whose fault was told as its source was read (a byte that is no
+// UTF-8 in it, an empty literal block): it is written as it was read, and
+// its row judged on, but it is not told again.
+QString ToldKey(const QString& column) { return QStringLiteral("@told:") + column; }
+// A record beside a line that could not be read: a column it lacks may be
+// on that line, so it is not told as missing.
+const QString kUnread = QStringLiteral("@unread");
+
+// The place of the first byte of a line that is no UTF-8, or -1: a lead
+// byte without its continuation bytes, a stray continuation byte, a longer
+// form than its code point needs, a surrogate or a code point beyond
+// U+10FFFF.
+qsizetype FirstNonUtf8(const QByteArray& b) {
+    const qsizetype n = b.size();
+    for (qsizetype i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(b[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t point = 0, least = 0;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            point = c & 0x1F;
+            least = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            point = c & 0x0F;
+            least = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            point = c & 0x07;
+            least = 0x10000;
+        } else {
+            return i;
+        }
+        if (i + length > n) return i;
+        for (int k = 1; k < length; ++k) {
+            const auto d = static_cast<unsigned char>(b[i + k]);
+            if ((d & 0xC0) != 0x80) return i;
+            point = (point << 6) | (d & 0x3F);
+        }
+        if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return i;
+        i += length;
+    }
+    return -1;
+}
+
+// What the build says of a column given again: in the same letters, that
+// alone; in other letters, how and where it was given first.
+QString TwiceWords(const QString& name, const QString& first, int firstLine) {
+    if (name == first) return QStringLiteral("column %1 given twice").arg(name);
+    return QStringLiteral("column %1 given twice: line %2 gives it as %3").arg(name).arg(firstLine).arg(first);
+}
+
+// What the build says of a line whose byte at `bad` is no UTF-8.
+QString NotUtf8(const QByteArray& line, qsizetype bad) {
+    const auto value = static_cast<unsigned char>(line[bad]);
+    const QString byte = QStringLiteral("0x%1").arg(QString::number(value, 16).toUpper());
+    QString before = QString::fromUtf8(line.left(bad)).trimmed();
+    if (before.size() > 30) before = QStringLiteral("...") + before.right(30);
+    if (before.isEmpty())
+        return QStringLiteral("byte %1 at the start of the line is not UTF-8 (save the file as UTF-8)").arg(byte);
+    return QStringLiteral("byte %1 after '%2' is not UTF-8 (save the file as UTF-8)").arg(byte, before);
+}
 
 bool IsIndented(const QString& l) { return !l.isEmpty() && (l[0] == QLatin1Char(' ') || l[0] == QLatin1Char('\t')); }
 
@@ -110,13 +183,34 @@ QVariant Typed(const ColumnDef& c, const QVariant& raw, QString* fault) {
 }  // namespace
 
 ParsedTable ParseSource(const QString& table, const QString& text, const QString& origin, QStringList* faults) {
-    Faults fail(faults);
+    return ParseSource(table, text.toUtf8(), origin, faults);
+}
+
+namespace {
+ParsedTable Parse(const QString& table, const QByteArray& bytes, const QString& origin, Faults& fail) {
     ParsedTable out;
     out.table = table;
     out.origin = origin;
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    // A line that holds a byte that is no UTF-8 is told as that, once: what
+    // else is wrong with it may follow from the byte, and is not told.
+    QStringList lines;
+    std::vector<char> garbled;
+    for (QByteArray l : bytes.split('\n')) {
+        if (l.endsWith('\r')) l.chop(1);
+        const qsizetype bad = FirstNonUtf8(l);
+        if (bad >= 0) fail.Add(static_cast<int>(lines.size()) + 1, NotUtf8(l, bad));
+        lines << QString::fromUtf8(l);
+        garbled.push_back(bad >= 0);
+    }
+    // A line that cannot be read leaves the record beside it unread.
+    bool unread = false;
+    const auto lineFault = [&](int i, const QString& what) {
+        unread = true;
+        if (!garbled[static_cast<std::size_t>(i)]) fail.Add(i + 1, what);
+    };
+    // A cell read from a line that holds a byte that is no UTF-8 is told
+    // already.
+    const auto garbledCell = [](const QString& value) { return value.contains(QChar::ReplacementCharacter); };
 
     int i = 0;
     auto skipComments = [&] {
@@ -130,19 +224,36 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
             static const QRegularExpression ws(QStringLiteral("\\s+"));
             const QStringList cols = lines[j].trimmed().mid(8).split(ws, Qt::SkipEmptyParts);
             if (cols.isEmpty()) {
-                fail.Add(origin, j + 1, QStringLiteral("@columns names no column"));
+                lineFault(j, QStringLiteral("@columns names no column"));
                 return out;
             }
+            // A column named again, in any letters, is told, and its values
+            // are read past.
+            std::vector<char> again(static_cast<std::size_t>(cols.size()));
+            for (int c = 0; c < cols.size(); ++c)
+                for (int e = 0; e < c && !again[static_cast<std::size_t>(c)]; ++e)
+                    if (cols[e].compare(cols[c], Qt::CaseInsensitive) == 0) {
+                        again[static_cast<std::size_t>(c)] = 1;
+                        lineFault(j, cols[e] == cols[c]
+                                         ? QStringLiteral("@columns names column %1 twice").arg(cols[c])
+                                         : QStringLiteral("@columns names column %1 twice, first as %2")
+                                               .arg(cols[c], cols[e]));
+                    }
             for (int k = j + 1; k < lines.size(); ++k) {
                 const QString t = lines[k].trimmed();
                 if (t.isEmpty() || t.startsWith(QLatin1Char('#'))) continue;
                 const QStringList vals = t.split(ws, Qt::SkipEmptyParts);
                 if (vals.size() != cols.size()) {
-                    fail.Add(origin, k + 1, QStringLiteral("%1 values for %2 columns").arg(vals.size()).arg(cols.size()));
+                    lineFault(k, QStringLiteral("%1 values for %2 columns").arg(vals.size()).arg(cols.size()));
                     continue;
                 }
                 QMap<QString, QVariant> row;
-                for (int c = 0; c < cols.size(); ++c) row.insert(cols[c], Raw(vals[c]));
+                for (int c = 0; c < cols.size(); ++c) {
+                    if (again[static_cast<std::size_t>(c)]) continue;
+                    row.insert(cols[c], Raw(vals[c]));
+                    if (garbled[static_cast<std::size_t>(k)] && garbledCell(vals[c]))
+                        row.insert(ToldKey(cols[c]), true);
+                }
                 row.insert(QStringLiteral("@line"), k + 1);
                 out.rows.push_back(row);
             }
@@ -152,13 +263,21 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
 
     static const QRegularExpression field(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\s*:\\s?(.*)$"));
     QMap<QString, QVariant> row;
+    // The columns the record gives, by their names in small letters: as
+    // first written, and the line.
+    QHash<QString, std::pair<QString, int>> given;
     int rowLine = 0;
+    // A line that cannot be read belongs to the record open at it, or to
+    // the one that starts right after it.
     auto flush = [&] {
         if (!row.isEmpty()) {
             row.insert(QStringLiteral("@line"), rowLine);
+            if (unread) row.insert(kUnread, true);
             out.rows.push_back(row);
             row.clear();
+            given.clear();
         }
+        unread = false;
     };
     while (i < lines.size()) {
         skipComments();
@@ -170,13 +289,13 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
             continue;
         }
         if (IsIndented(l)) {
-            fail.Add(origin, i + 1, QStringLiteral("indented line outside a value"));
+            lineFault(i, QStringLiteral("indented line outside a value"));
             ++i;
             continue;
         }
         const auto m = field.match(l);
         if (!m.hasMatch()) {
-            fail.Add(origin, i + 1, QStringLiteral("expected 'Column: value'"));
+            lineFault(i, QStringLiteral("expected 'Column: value'"));
             ++i;
             continue;
         }
@@ -184,9 +303,16 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
         QString value = m.captured(2).trimmed();
         if (row.isEmpty()) rowLine = i + 1;
         const int startLine = i + 1;
-        // A column given again is told, and its second value read past.
-        const bool twice = row.contains(name);
-        if (twice) fail.Add(origin, startLine, QStringLiteral("column %1 given twice").arg(name));
+        bool garbledValue = garbled[static_cast<std::size_t>(i)];
+        // A column given again, in any letters (the build and the game know
+        // a column in any), is told, and its second value read past.
+        const auto first = given.constFind(name.toLower());
+        const bool twice = first != given.constEnd();
+        if (twice) {
+            if (!garbledValue) fail.Add(startLine, TwiceWords(name, first->first, first->second));
+        } else {
+            given.insert(name.toLower(), {name, startLine});
+        }
         ++i;
         const bool literal = value == QStringLiteral("|");
         if (literal) {
@@ -210,55 +336,71 @@ ParsedTable ParseSource(const QString& table, const QString& text, const QString
                 while (lead < b.size() && b[lead].isSpace()) ++lead;
                 if (indent < 0 || lead < indent) indent = lead;
                 block << b;
+                garbledValue = garbledValue || garbled[static_cast<std::size_t>(i)];
                 ++i;
             }
             for (QString& b : block) b = b.isEmpty() ? b : b.mid(indent);
-            if (block.isEmpty()) {
-                fail.Add(origin, startLine, QStringLiteral("empty literal block"));
-                continue;
-            }
             value = block.join(QLatin1Char('\n'));
+            if (block.isEmpty() && !twice) {
+                // Told here, and written empty: the check judges the rest of the row.
+                fail.Add(startLine, QStringLiteral("empty literal block"));
+                row.insert(ToldKey(name), true);
+            }
         } else {
             while (i < lines.size() && IsIndented(lines[i]) && !lines[i].trimmed().isEmpty()) {
                 value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + lines[i].trimmed();
+                garbledValue = garbledValue || garbled[static_cast<std::size_t>(i)];
                 ++i;
             }
         }
         if (twice) continue;
         row.insert(LineKey(name), startLine);
         row.insert(name, literal ? QVariant(value) : Raw(value));
+        if (garbledValue && garbledCell(value)) row.insert(ToldKey(name), true);
     }
     flush();
     return out;
 }
+}  // namespace
 
-std::vector<ParsedTable> ReadFolder(const QString& dir) {
-    std::vector<ParsedTable> out;
+ParsedTable ParseSource(const QString& table, const QByteArray& bytes, const QString& origin, QStringList* faults) {
+    Faults fail(origin);
+    ParsedTable out = Parse(table, bytes, origin, fail);
+    fail.Tell(faults);
+    return out;
+}
+
+Sources ReadSources(const QString& dir) {
+    Sources out;
     QDir d(dir);
     if (!d.exists()) throw Fail(dir, 0, QStringLiteral("content folder not found"));
     // Every source is read, and what cannot be read is told all at once.
-    QStringList faults;
     const QStringList files = d.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     for (const QString& f : files) {
         const QString table = QFileInfo(f).completeBaseName();
         const TableDef* def = schema::Find(table);
         if (!def) {
-            faults << FaultLine(f, 0, QStringLiteral("no table of that name"));
+            out.faults << FaultLine(f, 0, QStringLiteral("no table of that name"));
             continue;
         }
         if (def->characterTable) {
-            faults << FaultLine(f, 0, QStringLiteral("%1 is a character table, not content").arg(table));
+            out.faults << FaultLine(f, 0, QStringLiteral("%1 is a character table, not content").arg(table));
             continue;
         }
         QFile file(d.filePath(f));
         if (!file.open(QIODevice::ReadOnly)) {
-            faults << FaultLine(f, 0, QStringLiteral("cannot be read"));
+            out.faults << FaultLine(f, 0, QStringLiteral("cannot be read"));
             continue;
         }
-        out.push_back(ParseSource(def->name, QString::fromUtf8(file.readAll()), d.filePath(f), &faults));
+        out.tables.push_back(ParseSource(def->name, file.readAll(), d.filePath(f), &out.faults));
     }
-    if (!faults.isEmpty()) throw Refused(faults);
     return out;
+}
+
+std::vector<ParsedTable> ReadFolder(const QString& dir) {
+    Sources read = ReadSources(dir);
+    if (!read.faults.isEmpty()) throw Refused(read.faults);
+    return std::move(read.tables);
 }
 
 namespace {
@@ -355,6 +497,7 @@ Filled FillContent(Connection& c, const std::vector<ParsedTable>& content) {
             QVariantList params;
             QStringList badColumns;
             bool keySound = true;
+            const bool unread = row.contains(kUnread);
             for (const auto& col : t.columns) {
                 QVariant raw;
                 QString givenAs;
@@ -365,12 +508,23 @@ Filled FillContent(Connection& c, const std::vector<ParsedTable>& content) {
                     }
                 QString fault;
                 QVariant value;
-                if (givenAs.isEmpty() && !col.nullable)
-                    fault = QStringLiteral("column %1 is missing").arg(col.name);
-                else
+                // A cell whose fault is told already, or one missing beside a
+                // line that could not be read, is written as it was read.
+                bool told = false;
+                if (givenAs.isEmpty() && !col.nullable) {
+                    if (unread)
+                        told = true;
+                    else
+                        fault = QStringLiteral("column %1 is missing").arg(col.name);
+                } else if (!givenAs.isEmpty() && row.contains(ToldKey(givenAs))) {
+                    told = true;
+                    value = raw;
+                } else {
                     value = Typed(col, raw, &fault);
-                if (!fault.isEmpty()) {
-                    out.faults << FaultLine(origin, givenAs.isEmpty() ? line : lineOf(givenAs), fault);
+                }
+                if (!fault.isEmpty() || told) {
+                    if (!fault.isEmpty())
+                        out.faults << FaultLine(origin, givenAs.isEmpty() ? line : lineOf(givenAs), fault);
                     badColumns << col.name;
                     if (col.name == t.key) keySound = false;
                     // A cell the file's column may not leave empty is
@@ -421,19 +575,22 @@ QString SourceOfFault(const std::vector<ParsedTable>& content, const Filled& fil
     return QStringLiteral("%1:%2").arg(origin).arg(line);
 }
 
-// The content as the game would find it, built in memory and run through
-// the game's check: nothing reaches the data file before it passes. Every
-// fault is told at once, the cells' own first, each at its source line.
-void Check(const std::vector<ParsedTable>& content, const contentcheck::Needs& needs) {
+// The content as the game would find it, built in memory and, with the
+// game's needs, run through the game's check: nothing reaches the data file
+// before it passes. Every fault is told at once, what of the sources could
+// not be read first, then the cells', then the check's, each at its source
+// line; the check judges every row that could be read.
+void Check(const Sources& content, const std::optional<contentcheck::Needs>& needs) {
     Connection scratch;
     scratch.OpenUnkeyed(QStringLiteral(":memory:"), true);
     Transaction tx(scratch);
-    const Filled filled = FillContent(scratch, content);
-    QStringList faults = filled.faults;
-    for (const contentcheck::Fault& f : contentcheck::Faults(scratch, needs)) {
-        if (f.rowid != 0 && filled.told.contains(CellId(f.table, f.rowid, f.column))) continue;
-        faults << SourceOfFault(content, filled, f) + QStringLiteral(": ") + contentcheck::Describe(f);
-    }
+    const Filled filled = FillContent(scratch, content.tables);
+    QStringList faults = content.faults + filled.faults;
+    if (needs)
+        for (const contentcheck::Fault& f : contentcheck::Faults(scratch, *needs)) {
+            if (f.rowid != 0 && filled.told.contains(CellId(f.table, f.rowid, f.column))) continue;
+            faults << SourceOfFault(content.tables, filled, f) + QStringLiteral(": ") + contentcheck::Describe(f);
+        }
     if (!faults.isEmpty()) throw Refused(faults);
 }
 
@@ -448,14 +605,16 @@ int WriteContent(const std::vector<ParsedTable>& content, const QString& outPath
 }
 }  // namespace
 
-BuildOutcome Build(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password,
-                   When when, const std::optional<contentcheck::Needs>& check) {
+BuildOutcome Build(const Sources& content, const QString& outPath, const QString& password, When when,
+                   const std::optional<contentcheck::Needs>& check) {
     BuildOutcome out;
     const datafile::State state = datafile::Inspect(outPath, password);
-    if (when == When::Lacking && state == datafile::State::Usable &&
-        HoldsTheContent(content, outPath, password, check.value_or(contentcheck::Needs{})))
+    // Sources that could not all be read are refused, whatever the file holds.
+    const bool whole = content.faults.isEmpty();
+    if (when == When::Lacking && whole && state == datafile::State::Usable &&
+        HoldsTheContent(content.tables, outPath, password, check.value_or(contentcheck::Needs{})))
         return out;
-    if (check) Check(content, *check);
+    if (check || !whole) Check(content, check);
     if (state == datafile::State::Unreadable) {
         // Its characters cannot be read, so they cannot be carried over: the
         // file is kept as it was, under another name, and a new one made.
@@ -463,9 +622,14 @@ BuildOutcome Build(const std::vector<ParsedTable>& content, const QString& outPa
         if (!QFile::rename(outPath, out.setAside))
             throw Fail(outPath, 0, QStringLiteral("cannot be read, and cannot be moved aside to %1").arg(out.setAside));
     }
-    out.rows = WriteContent(content, outPath, password);
+    out.rows = WriteContent(content.tables, outPath, password);
     out.written = true;
     return out;
+}
+
+BuildOutcome Build(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password,
+                   When when, const std::optional<contentcheck::Needs>& check) {
+    return Build(Sources{content, {}}, outPath, password, when, check);
 }
 
 int BuildDataFile(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password) {
@@ -473,7 +637,7 @@ int BuildDataFile(const std::vector<ParsedTable>& content, const QString& outPat
 }
 
 int BuildDataFile(const QString& contentDir, const QString& outPath, const QString& password) {
-    return BuildDataFile(ReadFolder(contentDir), outPath, password);
+    return Build(ReadSources(contentDir), outPath, password, When::Always).rows;
 }
 
 }  // namespace contentbuild

@@ -1,7 +1,8 @@
 #pragma once
 // Builds the game data file from the readable content sources under data/.
 //
-// Content source format (one file per content table, named <Table>.txt):
+// Content source format (one file per content table, named <Table>.txt,
+// UTF-8 text):
 //   - Lines starting with '#' are comments.
 //   - A record is a run of "Column: value" lines; records are separated by
 //     blank lines.
@@ -21,9 +22,12 @@
 // content the game would refuse is refused there, before anything reaches
 // the data file, with every fault at once, each naming its source file and
 // the line of the damaged cell (the file alone for a row that is missing).
+// What of the sources cannot be read is told with them: the check judges
+// every row that could be read.
 #include "datastore/contentcheck.h"
 #include "model/bmerror.h"
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -41,14 +45,23 @@ struct ParsedTable {
     std::vector<QMap<QString, QVariant>> rows;
 };
 
-// Parses one source text; errors name the file and line. With `faults`,
-// each is added there ("file:line: what") and the parse goes on past it;
-// without, the first is thrown.
+// Parses one source, its bytes as they are in the file; errors name the file
+// and line (a line with a byte that is no UTF-8 is one of them). With
+// `faults`, each is added there ("file:line: what") and the parse goes on
+// past it; without, the first is thrown.
+ParsedTable ParseSource(const QString& table, const QByteArray& bytes, const QString& origin = QString(),
+                        QStringList* faults = nullptr);
 ParsedTable ParseSource(const QString& table, const QString& text, const QString& origin = QString(),
                         QStringList* faults = nullptr);
 
-// Reads every <Table>.txt of a folder; what cannot be read is thrown at
-// once, one fault a line.
+// A folder's sources as far as they could be read, and what could not be.
+struct Sources {
+    std::vector<ParsedTable> tables;
+    QStringList faults;  // one a line ("file:line: what")
+};
+// Reads every <Table>.txt of a folder; throws only when there is no folder.
+Sources ReadSources(const QString& dir);
+// The same, what cannot be read thrown at once, one fault a line.
 std::vector<ParsedTable> ReadFolder(const QString& dir);
 
 enum class When {
@@ -69,7 +82,11 @@ struct BuildOutcome {
 // game's needs: contentcheck::GameNeeds with the rows its maps make things
 // from), the content is written only once it passes the check with them,
 // and its faults are thrown, one a line ("file:line: what"); without, it is
-// written as its cells' types allow (a test's file of a few tables).
+// written as its cells' types allow (a test's file of a few tables). Sources
+// that could not all be read are never written: their faults are thrown
+// with those of their cells (and with `check`, the check's).
+BuildOutcome Build(const Sources& content, const QString& outPath, const QString& password, When when,
+                   const std::optional<contentcheck::Needs>& check = std::nullopt);
 BuildOutcome Build(const std::vector<ParsedTable>& content, const QString& outPath, const QString& password,
                    When when, const std::optional<contentcheck::Needs>& check = std::nullopt);
 // Always writes, unchecked; returns the number of rows written.

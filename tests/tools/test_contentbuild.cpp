@@ -61,6 +61,10 @@ TEST(ContentSource, MistakesAreReportedWithTheirLine) {
     const Case cases[] = {
         {"Dungeon", "Dungeon_Num: 1\n\n  stray indent\n", "indented"},
         {"Dungeon", "Dungeon_Num: 1\nDungeon_Num: 2\n", "twice"},
+        {"Dungeon", "Dungeon_Num: 1\ndungeon_num: 2\n", "column dungeon_num given twice: line 1 gives it as Dungeon_Num"},
+        {"Dungeon_Room", "@columns Dungeon_Num Room_Num dungeon_num\n1 2 3\n",
+         "@columns names column dungeon_num twice, first as Dungeon_Num"},
+        {"Dungeon_Room", "@columns Room_Num Room_Num\n1 2\n", "@columns names column Room_Num twice"},
         {"Dungeon", "just words\n", "expected"},
         {"Dungeon_Room", "@columns Dungeon_Num Room_Num\n1 2 3\n", "3 values"},
     };
@@ -72,6 +76,48 @@ TEST(ContentSource, MistakesAreReportedWithTheirLine) {
             EXPECT_TRUE(e.Description().contains(QString::fromUtf8(c.wantInMessage))) << e.Description().toStdString();
             EXPECT_TRUE(e.Description().startsWith(QStringLiteral("X.txt:")));
         }
+    }
+}
+
+// A source is UTF-8 text: what is not (a byte of another code page, a
+// sequence cut short, a longer form than its character needs, a surrogate,
+// beyond U+10FFFF) is told at its line, by its first such byte; any
+// character UTF-8 holds is read as it is, U+FFFD written out too.
+TEST(ContentSource, ALineThatIsNotUtf8IsToldAtItsLineByItsFirstByte) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* byte;  // the byte told; none: the text is read as it stands
+        QString read;
+    };
+    const Case cases[] = {
+        {"two-byte letters", "Caf\xC3\xA9 \xC3\xB1", nullptr, QStringLiteral("Caf\u00E9 \u00F1")},
+        {"the euro sign", "\xE2\x82\xAC 5", nullptr, QStringLiteral("\u20AC 5")},
+        {"a character beyond the first plane", "\xF0\x9F\x90\x89", nullptr, QStringLiteral("\U0001F409")},
+        {"U+FFFD written out", "\xEF\xBF\xBD", nullptr, QStringLiteral("\uFFFD")},
+        {"a Windows code page letter", "Caf\xE9", "0xE9", {}},
+        {"a sequence cut short by the line's end", "Caf\xC3", "0xC3", {}},
+        {"a sequence cut short by a letter", "\xE2\x82x", "0xE2", {}},
+        {"a stray continuation byte", "ab\x80", "0x80", {}},
+        {"a longer form than needed", "\xC0\xAF", "0xC0", {}},
+        {"a surrogate", "\xED\xA0\x80", "0xED", {}},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", "0xF4", {}},
+        {"no UTF-8 byte at all", "ok \xFF \xE9", "0xFF", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList faults;
+        const auto t = ParseSource(QStringLiteral("Stat"), QByteArray("Stat_Num: 1\nStat_Name: ") + c.bytes + "\n",
+                                   QStringLiteral("Stat.txt"), &faults);
+        ASSERT_EQ(t.rows.size(), 1u);
+        if (!c.byte) {
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(t.rows[0].value(QStringLiteral("Stat_Name")).toString(), c.read);
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1) << faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(faults[0].startsWith(QStringLiteral("Stat.txt:2: byte %1 ").arg(QString::fromLatin1(c.byte))))
+            << faults[0].toStdString();
     }
 }
 
@@ -216,6 +262,22 @@ void Put(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Puts `to` (bytes, one line or more) in place of the first line of the
+// file that is `from` (after the first that is `after`, when given); the
+// line (from 1) of the last line put, 0 when `from` is not there.
+qsizetype ChangeLine(const QString& file, const char* from, const char* to, const char* after = nullptr) {
+    QList<QByteArray> lines = Bytes(file).split('\n');
+    const qsizetype start = after ? lines.indexOf(QByteArray(after)) : 0;
+    const qsizetype at = start < 0 ? -1 : lines.indexOf(QByteArray(from), start);
+    if (at < 0) {
+        ADD_FAILURE() << file.toStdString() << ": no line " << from << " after " << (after ? after : "the start");
+        return 0;
+    }
+    lines[at] = QByteArray(to);
+    Put(file, lines.join('\n'));
+    return at + 1 + QByteArray(to).count('\n');
 }
 
 // What a built file holds: its Stat rows and the name of character 1 ("" when
@@ -454,7 +516,7 @@ TEST_F(BuildTest, ContentTheGameRefusesIsRefusedWithItsSourceLineAndTheFileIsLef
         const char* name;
         const char* file;
         const char* from;  // the first line that holds this is changed
-        const char* to;
+        const char* to;    // the bytes put in its place; its last line when they are more than one
         bool atLine;       // the fault is told at that line (else at the file)
         const char* says;
         bool byTheGame = true;    // the game's check says it too (else the build's own words)
@@ -529,6 +591,19 @@ TEST_F(BuildTest, ContentTheGameRefusesIsRefusedWithItsSourceLineAndTheFileIsLef
         {"a boss there is none of", "NPC_Step.txt", "Number: 999995", "Number: 999998", true,
          "In table NPC_Step, row 189 (Script_Num 570, Step 3), column Number holds 999998, where the game knows only "
          "999995 to 999997."},
+        // The build and the game know a column in any letters: the later
+        // value would have won without a word.
+        {"a column given twice in other letters", "Item_Type.txt", "Worth: 28", "Worth: 28\nworth: 5", true,
+         "column worth given twice: line 15 gives it as Worth", false},
+        // Only the names the item factory adds by (in its letters) reach an
+        // item's bonuses: an effect on any other would do nothing.
+        {"a stat name the game does not know", "Stat.txt", "13 DEX", "13 Dex", true,
+         "In table Stat, row 13 (Stat_Num 13), column Stat_Name holds the text \"Dex\", which is no stat the game "
+         "knows (STR, INT, WIS, CON, HP, MANA, DAMAGE, ATTACK, AC, HP_REGEN, MANA_REGEN, ATTACK_SPEED, DEX, NONE)."},
+        // A source saved in the Windows code page: the byte would be read as
+        // U+FFFD.
+        {"a byte that is not UTF-8", "Monsters.txt", "Monster_Name: Moleman Guard", "Monster_Name: Moleman G\xFC" "ard",
+         true, "byte 0xFC after 'Monster_Name: Moleman G' is not UTF-8 (save the file as UTF-8)", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -537,14 +612,9 @@ TEST_F(BuildTest, ContentTheGameRefusesIsRefusedWithItsSourceLineAndTheFileIsLef
         for (const QString& f : sources.entryList({QStringLiteral("*.txt")}, QDir::Files))
             ASSERT_TRUE(QFile::copy(sources.filePath(f), bad.filePath(f)));
         const QString file = bad.filePath(QString::fromLatin1(c.file));
-        QStringList lines = QString::fromUtf8(Bytes(file)).split(QLatin1Char('\n'));
-        const qsizetype from = c.after ? lines.indexOf(QString::fromLatin1(c.after)) : 0;
-        ASSERT_GE(from, 0) << c.after;
-        const qsizetype at = lines.indexOf(QString::fromLatin1(c.from), from);
-        ASSERT_GE(at, 0) << c.from;
-        lines[at] = QString::fromLatin1(c.to);
-        Put(file, lines.join(QLatin1Char('\n')).toUtf8());
-        const QString where = c.atLine ? QStringLiteral("%1:%2").arg(file).arg(at + 1) : file;
+        const qsizetype changed = ChangeLine(file, c.from, c.to, c.after);
+        ASSERT_GT(changed, 0);
+        const QString where = c.atLine ? QStringLiteral("%1:%2").arg(file).arg(changed) : file;
         const QString told = QStringLiteral("bmbuild: %1: %2").arg(where, QString::fromLatin1(c.says));
 
         Put(Out(), good);
@@ -578,10 +648,16 @@ TEST_F(BuildTest, ContentTheGameRefusesIsRefusedWithItsSourceLineAndTheFileIsLef
 }
 
 // Every fault of the content is told in one run, the build's own words for
-// a cell not of its type and the check's for the rest, each at its own
-// line, a missing row at its file; the rows of a damaged cell are judged
-// no further, so nothing follows from the damage itself.
+// a line it cannot read and a cell not of its type, the check's for the
+// rest, each at its own line, a missing row at its file; the rows of a
+// damaged cell are judged no further, so nothing follows from the damage
+// itself, nor from a line that cannot be read (its record lacks the column
+// it was to give, which is not told again). Sources that cannot all be read
+// are refused though the data file holds the content already.
 TEST_F(BuildTest, EveryFaultOfTheContentIsToldInOneRun) {
+    const QString built = QDir(out.path()).filePath(QStringLiteral("built.tlm"));
+    contentbuild::BuildDataFile(QStringLiteral(BM_SOURCE_DIR "/data"), built, dbsettings::DatabasePassword());
+    const QByteArray good = Bytes(built);
     CopyShippedContent();
     const QDir dir(content.path());
     struct Damage {
@@ -591,6 +667,12 @@ TEST_F(BuildTest, EveryFaultOfTheContentIsToldInOneRun) {
         const char* after = nullptr;  // `from` is looked for after the first line that holds this
     };
     const Damage damages[] = {
+        // A line no column can be read from, in a record beside the others,
+        // and a number and a name with a byte that is not UTF-8: each told as
+        // that alone.
+        {"Monsters.txt", "HP: 7", "HP 7", "Monster_Num: 168"},
+        {"Monsters.txt", "Exp: 340", "Exp: 34\xB0", "Monster_Num: 168"},
+        {"Stat.txt", "13 DEX", "13 D\xC9X"},
         {"Dungeon.txt", "MAXROOMS: 16", "MAXROOMS: many"},
         {"Item_Type.txt", "Worth: 28", "Worth: -5"},
         {"Item_Type.txt", "Type_Num: 100085", "Type_Num: 1000850"},
@@ -600,22 +682,21 @@ TEST_F(BuildTest, EveryFaultOfTheContentIsToldInOneRun) {
         // of the character sets.
         {"NPC_Script.txt", "Act: 1", "Act: 7", "Script_Num: 380"},
     };
-    QMap<QString, qsizetype> lineOf;  // the line changed, by the text it now holds
+    QMap<QByteArray, qsizetype> lineOf;  // the line changed, by the bytes it now holds
     for (const Damage& d : damages) {
-        const QString file = dir.filePath(QString::fromLatin1(d.file));
-        QStringList lines = QString::fromUtf8(Bytes(file)).split(QLatin1Char('\n'));
-        const qsizetype from = d.after ? lines.indexOf(QString::fromLatin1(d.after)) : 0;
-        ASSERT_GE(from, 0) << d.after;
-        const qsizetype at = lines.indexOf(QString::fromLatin1(d.from), from);
-        ASSERT_GE(at, 0) << d.from;
-        lines[at] = QString::fromLatin1(d.to);
-        lineOf.insert(QString::fromLatin1(d.to), at + 1);
-        Put(file, lines.join(QLatin1Char('\n')).toUtf8());
+        const qsizetype changed = ChangeLine(dir.filePath(QString::fromLatin1(d.file)), d.from, d.to, d.after);
+        ASSERT_GT(changed, 0);
+        lineOf.insert(QByteArray(d.to), changed);
     }
     const auto at = [&](const char* file, const char* line) {
-        return QStringLiteral("bmbuild: %1:%2: ").arg(dir.filePath(QString::fromLatin1(file))).arg(lineOf.value(QString::fromLatin1(line)));
+        return QStringLiteral("bmbuild: %1:%2: ")
+            .arg(dir.filePath(QString::fromLatin1(file)))
+            .arg(lineOf.value(QByteArray(line)));
     };
     const QStringList want = {
+        at("Monsters.txt", "HP 7") + QStringLiteral("expected 'Column: value'"),
+        at("Monsters.txt", "Exp: 34\xB0") + QStringLiteral("byte 0xB0 after 'Exp: 34' is not UTF-8 (save the file as UTF-8)"),
+        at("Stat.txt", "13 D\xC9X") + QStringLiteral("byte 0xC9 after '13 D' is not UTF-8 (save the file as UTF-8)"),
         at("Dungeon.txt", "MAXROOMS: many") + QStringLiteral("column MAXROOMS needs a whole number, not 'many'"),
         at("Item_Type.txt", "Worth: -5") +
             QStringLiteral("In table Item_Type, row 2 (Type_Num 101), column Worth holds -5, where the game takes "
@@ -638,6 +719,11 @@ TEST_F(BuildTest, EveryFaultOfTheContentIsToldInOneRun) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.said.trimmed().split(QLatin1Char('\n')), want);
     EXPECT_FALSE(QFileInfo::exists(Out()));
+    const ToolRun lacking = RunTool({QStringLiteral("--content"), content.path(), QStringLiteral("--out"), built,
+                                     QStringLiteral("--when-lacking")});
+    EXPECT_EQ(lacking.exitCode, 1);
+    EXPECT_EQ(lacking.said.trimmed().split(QLatin1Char('\n')), want);
+    EXPECT_TRUE(Bytes(built) == good);
 }
 
 // A yes/no cell of the sources is read as the game reads one (True or
