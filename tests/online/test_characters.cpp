@@ -6,6 +6,7 @@
 #include "datastore/faultpoint.h"
 #include "datastore/settings.h"
 #include "model/bmerror.h"
+#include "model/gamerules.h"
 #include "model/onlinestate.h"
 #include "model/ruletables.h"
 #include "protocol/transfer.h"
@@ -725,7 +726,7 @@ TEST_F(CharactersTest, ARetrievalWithNoAnswerIsToldOnceItsDeadlinePasses) {
         LogIn();
         Characters().cmdRetrieve_Click();
         EXPECT_TRUE(Online().Timer1.isActive());
-        EXPECT_EQ(Online().Timer1.interval(), 10000);
+        EXPECT_EQ(Online().Timer1.interval(), rules::kOnlineDeadlineMs);
         EXPECT_FALSE(view.Texts().contains(late));
         w.end();
         EXPECT_EQ(view.Texts().count(late), 1);
