@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -235,17 +236,21 @@ public:
     // character meets), in its row or its known spells (a spell the game
     // content lacks, one known twice), makes the row damaged, as does a
     // number an earlier row holds: that number loads the earlier one. A row
-    // whose number cannot be read is left out. Reading the list never fails
-    // on a damaged row.
+    // whose number cannot be read (empty, a text) is damaged too, listed
+    // under kNoNumber: nothing can load or delete it by its number. Reading
+    // the list never fails on a damaged row.
+    static constexpr Int32 kNoNumber = std::numeric_limits<Int32>::min();
     struct StoredCharacter {
         Int32 PlayerNum = 0;
         QString PlayerName;
         QString Level;
         QString Damage;
         // 0 for the first row of its number, 1 for the next, and so on; a
-        // later one names the first one's name.
+        // later one names the first one's name. Rows without a number count
+        // among themselves.
         int Repeat = 0;
         QString NumberHolder;
+        bool Numberless = false;
     };
     std::vector<StoredCharacter> StoredCharacters();
     // A character's name as sentences use it: "This character" for one
@@ -371,6 +376,16 @@ private:
     Int32 Write_Player_Row(clsPlayer& p, bool* createdNew);
     // Every stored column of the character's row, into the row being edited.
     void Set_Player_Columns(const clsPlayer& p);
+    // One of a character's item rows that its load leaves out: its number
+    // (none when it cannot be read) and why, in words.
+    struct UnreadItem {
+        std::optional<Int32> Number;
+        QString Why;
+    };
+    // Walks the Item record set's view (one character's rows) as the load
+    // reads it: each item that can be read goes to `into` when one is given,
+    // the others are answered, in the order of the rows.
+    std::vector<UnreadItem> Read_Items(clsPlayer* into);
     // The file's rows of playerNum made what the character carries; a
     // character stored anew takes its carried items' rows from formerNum.
     void Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum, Int32 formerNum = 0);

@@ -26,4 +26,9 @@ QString Unreadable(const char* what, const QVariant& v, const char* wanted);
 // nothing (why in words) when the cell holds no number.
 std::optional<qint64> WholeNumberIn(const QVariant& v, const QString& subject, bool plural, QString* why);
 std::optional<qint64> WholeNumberIn(const QVariant& v, const char* what, QString* why);
+// The number a row is known by, its key: a whole number stored as a number,
+// within 32 bits, for the file's statements find a row by it only so (a
+// text that reads as a number is not one to them). Nothing (why in words)
+// for any other cell.
+std::optional<Int32> RowNumber(const QVariant& v, const QString& subject, bool plural, QString* why);
 }  // namespace bmdb

@@ -123,9 +123,30 @@ std::optional<qint64> WholeNumberIn(const QVariant& v, const char* what, QString
     const QLatin1String words(what);
     return WholeNumberIn(v, QStringLiteral("its ") + words, wire::IsPlural(words), why);
 }
+
+std::optional<Int32> RowNumber(const QVariant& v, const QString& subject, bool plural, QString* why) {
+    const char* wanted = "no number";
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d != std::floor(d))
+            wanted = "no whole number";
+        else if (d > std::numeric_limits<Int32>::max())
+            wanted = "too large a number";
+        else if (d < std::numeric_limits<Int32>::min())
+            wanted = "too small a number";
+        else
+            return static_cast<Int32>(d);
+    } else if (!conv::IsNull(v)) {
+        QString ignored;
+        if (WholeNumberIn(v, subject, plural, &ignored)) wanted = "a number written as a text";
+    }
+    *why = Unreadable(subject, plural, v, wanted);
+    return std::nullopt;
+}
 }  // namespace bmdb
 
 namespace {
+using bmdb::RowNumber;
 using bmdb::Unreadable;
 using bmdb::WholeNumberIn;
 
@@ -303,57 +324,11 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         const Int16 hp = conv::CInt(v("HP"));
         const Int16 mana = conv::CInt(v("Mana"));
 
-        std::vector<Int32> unread;
-        QString firstUnread;
         rsItem.ClearFilter();
-        if (mdlPublic::Filter_Recordset(rsItem, QStringLiteral("Player_Num = ") + Num(Player_Num))) {
-            // A number that more than one of the character's rows holds names
-            // none of them: each is left out like a row that cannot be read,
-            // and a save leaves them all as they are.
-            std::unordered_map<Int32, int> rowsOf;
-            for (rsItem.MoveFirst(); !rsItem.IsEOF(); rsItem.MoveNext()) ++rowsOf[conv::CLng(rsItem.Value("Item_Num"))];
-            // Each item is built from the row the walk stands on: searching
-            // the character's rows again for each would cost as much as the
-            // rest of the load.
-            rsItem.MoveFirst();
-            while (!rsItem.IsEOF()) {
-                const Int32 itemNum = conv::CLng(rsItem.Value("Item_Num"));
-                std::shared_ptr<clsItem> item;
-                QString why;
-                if (const int rows = rowsOf[itemNum]; rows > 1) {
-                    why = QStringLiteral("%1 of its items have the same number, %2, so the game cannot tell them apart")
-                              .arg(rows)
-                              .arg(itemNum);
-                } else {
-                    // An item that cannot be built whole (a cell it cannot
-                    // read, a template the file no longer holds) is left
-                    // out and counted: the character's one box tells them all.
-                    BoxCatcher quiet;
-                    try {
-                        item = ItemFromRow();
-                    } catch (const BMError& e) {
-                        why = QStringLiteral("item %1 holds a value the game cannot read: %2")
-                                  .arg(itemNum)
-                                  .arg(e.Description());
-                    }
-                    if (item && !quiet.First().isEmpty()) {
-                        why = Lookup(rsItemType, "Type_Num", item->TypeNum())
-                                  ? QStringLiteral("item %1: %2").arg(itemNum).arg(quiet.First())
-                                  : QStringLiteral("item %1 is of template %2, which the data file does not hold")
-                                        .arg(itemNum)
-                                        .arg(item->TypeNum());
-                        item.reset();
-                    }
-                }
-                if (item) {
-                    p->Add_Inventory_Item(item, true);
-                } else {
-                    if (unread.empty()) firstUnread = why;
-                    unread.push_back(itemNum);
-                }
-                rsItem.MoveNext();
-            }
-        }
+        const std::vector<UnreadItem> unread =
+            mdlPublic::Filter_Recordset(rsItem, QStringLiteral("Player_Num = ") + Num(Player_Num))
+                ? Read_Items(p.get())
+                : std::vector<UnreadItem>();
         // A filter left showing no rows would make the filter procedure skip
         // this one, and the character would load without its spells.
         rsPlayerSpells.ClearFilter();
@@ -389,21 +364,80 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
             unreadItems_.erase(Player_Num);
         } else {
             const auto n = static_cast<qsizetype>(unread.size());
+            const QString& first = unread.front().Why;
             const QString text =
                 n == 1 ? QStringLiteral("One of %1's items could not be read (%2). %1 goes on without it; it stays in "
                                         "the data file as it is.")
-                             .arg(p->PlayerName(), firstUnread)
+                             .arg(p->PlayerName(), first)
                        : QStringLiteral("%1 of %2's items could not be read (the first: %3). %2 goes on without them; "
                                         "they stay in the data file as they are.")
-                             .arg(QString::number(n), p->PlayerName(), firstUnread);
+                             .arg(QString::number(n), p->PlayerName(), first);
             MsgBox(text, box::Buttons::OkOnly | box::Icon::Exclamation);
-            unreadItems_[Player_Num] = std::move(unread);
+            // A row without a number a save cannot name: it is never touched.
+            std::vector<Int32>& numbers = unreadItems_[Player_Num];
+            numbers.clear();
+            for (const UnreadItem& u : unread)
+                if (u.Number) numbers.push_back(*u.Number);
         }
         return p;
     } catch (const BMError& e) {
         ReportError(e);
         return nullptr;
     }
+}
+
+std::vector<clsBMDB::UnreadItem> clsBMDB::Read_Items(clsPlayer* into) {
+    // A number that more than one of the character's rows holds names none
+    // of them, and a row whose number cannot be read cannot be named at
+    // all: each is left out like a row that cannot be read, and a save
+    // leaves them all as they are.
+    const auto numberOf = [this](QString* why) {
+        return RowNumber(rsItem.Value("Item_Num"), QStringLiteral("the number of one of its items"), false, why);
+    };
+    std::unordered_map<Int32, int> rowsOf;
+    QString why;
+    for (rsItem.MoveFirst(); !rsItem.IsEOF(); rsItem.MoveNext())
+        if (const auto n = numberOf(&why)) ++rowsOf[*n];
+    std::vector<UnreadItem> unread;
+    // Each item is built from the row the walk stands on: searching the
+    // character's rows again for each would cost as much as the rest of the
+    // load.
+    for (rsItem.MoveFirst(); !rsItem.IsEOF(); rsItem.MoveNext()) {
+        const auto itemNum = numberOf(&why);
+        if (!itemNum) {
+            unread.push_back({std::nullopt, why});
+            continue;
+        }
+        std::shared_ptr<clsItem> item;
+        if (const int rows = rowsOf[*itemNum]; rows > 1) {
+            why = QStringLiteral("%1 of its items have the same number, %2, so the game cannot tell them apart")
+                      .arg(rows)
+                      .arg(*itemNum);
+        } else {
+            // An item that cannot be built whole (a cell it cannot read, a
+            // template the file no longer holds) is left out and counted:
+            // the character's one box tells them all.
+            BoxCatcher quiet;
+            try {
+                item = ItemFromRow();
+            } catch (const BMError& e) {
+                why = QStringLiteral("item %1 holds a value the game cannot read: %2").arg(*itemNum).arg(e.Description());
+            }
+            if (item && !quiet.First().isEmpty()) {
+                why = Lookup(rsItemType, "Type_Num", item->TypeNum())
+                          ? QStringLiteral("item %1: %2").arg(*itemNum).arg(quiet.First())
+                          : QStringLiteral("item %1 is of template %2, which the data file does not hold")
+                                .arg(*itemNum)
+                                .arg(item->TypeNum());
+                item.reset();
+            }
+        }
+        if (!item)
+            unread.push_back({itemNum, why});
+        else if (into)
+            into->Add_Inventory_Item(item, true);
+    }
+    return unread;
 }
 
 Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
@@ -580,10 +614,13 @@ void clsBMDB::Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int
     };
     std::unordered_map<Int32, Stored> stored;
     rsItem.SetFilter(QStringLiteral("Player_Num = ") + Num(playerNum));
+    // A row whose number cannot be read cannot be named by a statement: the
+    // save leaves it as it is.
+    QString unnamed;
     for (rsItem.MoveFirst(); !rsItem.IsEOF(); rsItem.MoveNext())
-        stored.emplace(conv::CLng(rsItem.Value("Item_Num")),
-                       Stored{rsItem.Value("Type_Num"), rsItem.Value("Prefix_Num"), rsItem.Value("Suffix_Num"),
-                              rsItem.Value("Equiped"), rsItem.Value("Use_Charge")});
+        if (const auto n = RowNumber(rsItem.Value("Item_Num"), QString(), false, &unnamed))
+            stored.emplace(*n, Stored{rsItem.Value("Type_Num"), rsItem.Value("Prefix_Num"), rsItem.Value("Suffix_Num"),
+                                      rsItem.Value("Equiped"), rsItem.Value("Use_Charge")});
     rsItem.ClearFilter();
     const auto holds = [](const QVariant& v, qlonglong n) {
         return v.typeId() == QMetaType::LongLong && v.toLongLong() == n;
@@ -724,16 +761,22 @@ std::vector<clsBMDB::StoredCharacter> clsBMDB::StoredCharacters() {
     if (n > 0) rsPlayer.MoveFirst();
     for (int i = 0; i < n; ++i, rsPlayer.MoveNext()) {
         StoredCharacter c;
-        try {
-            c.PlayerNum = conv::CLng(rsPlayer.Value(F_PlayerNum));
-        } catch (const BMError&) {
-            continue;  // nothing could load or delete it by its number
-        }
         const QVariant name = rsPlayer.Value("Player_Name");
         c.PlayerName = conv::IsNull(name) ? QString() : conv::CStr(name);
         QString why;
         const auto level = WholeNumberIn(rsPlayer.Value("Level"), "level", &why);
         c.Level = level ? QString::number(*level) : QStringLiteral("?");
+        const auto number = RowNumber(rsPlayer.Value(F_PlayerNum), QStringLiteral("its number"), false, &why);
+        if (!number) {
+            // Nothing loads or deletes it by its number: its line says why.
+            c.PlayerNum = kNoNumber;
+            c.Numberless = true;
+            c.Damage = why;
+            c.Repeat = seen[kNoNumber].first++;
+            out.push_back(std::move(c));
+            continue;
+        }
+        c.PlayerNum = *number;
         auto& [rows, first] = seen[c.PlayerNum];
         c.Repeat = rows++;
         if (c.Repeat == 0) {

@@ -906,6 +906,124 @@ TEST_F(PlayerStoreTest, AnItemNumberGivenTwiceLeavesBothRowsAsTheyAre) {
     EXPECT_EQ(rows(), after);
 }
 
+// A table of a file made elsewhere, without its key: its number column
+// then takes any value, as the damaged rows below need.
+void WithoutKey(Connection& conn, const char* table) {
+    const QString t = QString::fromLatin1(table);
+    for (const QString& sql : {QStringLiteral("CREATE TABLE Copy AS SELECT * FROM [%1]").arg(t),
+                               QStringLiteral("DROP TABLE [%1]").arg(t), QStringLiteral("ALTER TABLE Copy RENAME TO [%1]").arg(t)})
+        conn.Execute(sql);
+}
+
+// An item row whose number cannot be read (empty, a text, a fraction, beyond
+// 32 bits) is one of the items the load could not read, told in plain words
+// in its one box; no save names it, a new item takes a number past the
+// sound ones, and the character's other rows go on as always.
+TEST_F(PlayerStoreTest, AnItemRowWhoseNumberCannotBeReadIsCountedUnreadAndLeftAsItIs) {
+    struct Case {
+        const char* number;  // as SQL
+        const char* why;
+    };
+    const Case cases[] = {
+        {"NULL", "the number of one of its items is empty"},
+        {"''", "the number of one of its items is empty"},
+        {"'club'", "the number of one of its items holds \"club\", which is no number"},
+        {"7.5", "the number of one of its items holds \"7.5\", which is no whole number"},
+        {"5000000000", "the number of one of its items holds \"5000000000\", which is too large a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        FixtureDb file(Content());
+        clsBMDB& store = file.Open();
+        WithoutKey(store.Conn(), "Item");
+        auto p = NewHero();
+        ASSERT_EQ(store.Player_Update(p), 1);
+        for (const QString& values : {QStringLiteral("(4, 10, 1, 1, 1, 0, 0)"),
+                                      QStringLiteral("(%1, 11, 1, 1, 1, -1, 0)").arg(QLatin1String(c.number)),
+                                      QStringLiteral("(6, 12, 1, 1, 1, 0, 3)")})
+            store.Conn().Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, "
+                                                "Player_Num, Equiped, Use_Charge) VALUES %1")
+                                     .arg(values));
+        file.Open();
+        const auto rows = [&] {
+            return file.Db().Conn().Query(QStringLiteral("SELECT quote(Item_Num), Type_Num, Equiped FROM Item ORDER BY rowid")).rows;
+        };
+        const auto before = rows();
+        boxes.Clear();
+        auto q = file.Db().Player_Get(1);
+        ASSERT_TRUE(q);
+        ASSERT_EQ(q->Inventory_Count(), 2);
+        EXPECT_EQ(q->Get_All_Inventory_Item()[0]->ItemNum(), 4);
+        EXPECT_EQ(q->Get_All_Inventory_Item()[1]->ItemNum(), 6);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, QStringLiteral("One of Aldric's items could not be read (%1). Aldric goes on "
+                                                    "without it; it stays in the data file as it is.")
+                                         .arg(QString::fromUtf8(c.why)));
+        boxes.Clear();
+        EXPECT_EQ(file.Db().Player_Update(q), 1);
+        EXPECT_EQ(rows(), before);
+        // A new item is numbered after the sound rows; the one dropped goes alone.
+        auto wand = file.Db().Item_Make(12, 1, 1);
+        ASSERT_TRUE(wand);
+        const Int32 next = file.Db().Item_Update(wand, q);
+        EXPECT_EQ(next, std::string(c.number) == "7.5" ? 8 : 7);
+        ASSERT_TRUE(file.Db().Item_Delete(next, q));
+        q->Remove_Inventory_Item(4);
+        EXPECT_EQ(file.Db().Player_Update(q), 1);
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+        auto after = before;
+        after.erase(after.begin());
+        EXPECT_EQ(rows(), after);
+    }
+}
+
+// A Player row whose number cannot be read is listed as damaged, in words,
+// under a number no character has; the characters around it list, load and
+// save as always, and a new character takes a number past theirs.
+TEST_F(PlayerStoreTest, APlayerRowWhoseNumberCannotBeReadIsListedAsDamaged) {
+    WithoutKey(db().Conn(), "Player");
+    ASSERT_EQ(db().Player_Update(NewHero(QStringLiteral("Sound"))), 1);
+    for (const char* number : {"NULL", "'Basil'", "''"}) {
+        auto p = NewHero(QString::fromLatin1(number));
+        p->SetPlayerNum(db().Player_Update(p));
+        db().Conn().Execute(QStringLiteral("UPDATE Player SET Player_Num = %1 WHERE Player_Num = ?").arg(QLatin1String(number)),
+                            {p->PlayerNum()});
+    }
+    fixture.Open();
+    const auto listed = db().StoredCharacters();
+    ASSERT_EQ(listed.size(), 4u);
+    struct Want {
+        const char* name;
+        Int32 number;
+        int repeat;
+        const char* damage;
+    };
+    // In the file's order of numbers: Null first, the texts last.
+    const Want want[] = {
+        {"NULL", clsBMDB::kNoNumber, 0, "its number is empty"},
+        {"Sound", 1, 0, ""},
+        {"''", clsBMDB::kNoNumber, 1, "its number is empty"},
+        {"'Basil'", clsBMDB::kNoNumber, 2, "its number holds \"Basil\", which is no number"},
+    };
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(listed[i].PlayerName, QString::fromLatin1(want[i].name));
+        EXPECT_EQ(listed[i].PlayerNum, want[i].number);
+        EXPECT_EQ(listed[i].Numberless, want[i].number == clsBMDB::kNoNumber);
+        EXPECT_EQ(listed[i].Repeat, want[i].repeat);
+        EXPECT_EQ(listed[i].Damage, QString::fromLatin1(want[i].damage));
+        EXPECT_EQ(listed[i].Level, QStringLiteral("12"));
+    }
+    auto sound = db().Player_Get(1);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(db().Player_Update(sound), 1);
+    auto newcomer = NewHero(QStringLiteral("Newcomer"));
+    newcomer->SetPlayerNum(db().Player_Update(newcomer));
+    EXPECT_EQ(newcomer->PlayerNum(), 2);
+    EXPECT_EQ(db().Player_Update(newcomer), 2);
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+}
+
 // A settings cell the game cannot read counts as one without a value; the
 // first such is named, the readable cells are read, and nothing is written.
 TEST_F(PlayerStoreTest, SettingsCellsThatCannotBeReadCountAsEmptyAndAreNamed) {
