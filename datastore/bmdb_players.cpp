@@ -26,14 +26,30 @@ using bmdb::Num;
 namespace {
 const QString F_PlayerNum = QStringLiteral("Player_Num");
 
-// An item on offer at the trading post keeps its owner's number, negated,
-// until the server's answer is settled: a number such rows still name is
-// not free for a new character, or it would inherit them.
-Int32 NotOffered(Connection& conn, Int32 next) {
-    const QueryResult r = conn.Query(QStringLiteral("SELECT -MIN(Player_Num) FROM Item WHERE Player_Num < 0"));
-    if (r.rows.empty() || r.rows[0].isEmpty() || r.rows[0][0].isNull()) return next;
-    const qlonglong named = r.rows[0][0].toLongLong();
-    return named >= next ? num::Add32(static_cast<Int32>(named), 1) : next;
+// A number that rows of a character still name is not free for a new
+// character, or it would inherit them and its first save take them for
+// items it dropped: an item on offer at the trading post keeps its owner's
+// number, negated, until the server's answer is settled, and the rows of a
+// Player row whose number was lost (or that another program removed) keep
+// theirs. The rows of `own` are those of the character being stored.
+Int32 Unclaimed(Connection& conn, Int32 next, Int32 own) {
+    double named = 0;
+    for (const char* table :
+         {"Item", "player_spells", "player_settings", "tradeitems", "pending_trades", "pending_offers"}) {
+        const QueryResult r = conn.Query(QStringLiteral("SELECT Player_Num FROM [%1] WHERE Player_Num <= 2147483647 "
+                                                        "AND Player_Num <> ? ORDER BY Player_Num DESC LIMIT 1")
+                                             .arg(QLatin1String(table)),
+                                         {own});
+        if (!r.rows.empty() && !r.rows[0].isEmpty() && !r.rows[0][0].isNull())
+            named = std::max(named, std::floor(conv::ToDouble(r.rows[0][0])));
+    }
+    const QueryResult r = conn.Query(
+        QStringLiteral("SELECT -Player_Num FROM Item WHERE Player_Num < 0 AND Player_Num <> ? ORDER BY Player_Num "
+                       "LIMIT 1"),
+        {-static_cast<qlonglong>(own)});
+    if (!r.rows.empty() && !r.rows[0].isEmpty() && !r.rows[0][0].isNull())
+        named = std::max(named, std::floor(conv::ToDouble(r.rows[0][0])));
+    return named >= next ? num::Add32(named, 1) : next;
 }
 
 // True when a text read from the file may have lost what its bytes say
@@ -466,7 +482,7 @@ Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
         rsPlayer.RefreshRows(F_PlayerNum, p.PlayerNum());
     }
     *createdNew = true;
-    const Int32 next = NotOffered(conn_, Next_Player_Num());
+    const Int32 next = Unclaimed(conn_, Next_Player_Num(), p.PlayerNum());
     rsPlayer.ClearFilter();
     rsPlayer.AddNew();
     rsPlayer.SetValue(F_PlayerNum, next);
@@ -912,7 +928,7 @@ bool clsBMDB::AddReceived(const QString& msgString, const QString& token, const 
                     .rows[0][0]
                     .toLongLong() > 0)
             return false;
-        const Int32 newNum = NotOffered(conn_, Next_Player_Num());
+        const Int32 newNum = Unclaimed(conn_, Next_Player_Num(), 0);
         rsPlayer.AddNew();
         rsPlayer.SetValue(F_PlayerNum, newNum);
         for (const auto& [column, value] : columns) rsPlayer.SetValue(QString::fromLatin1(column), value);

@@ -979,16 +979,19 @@ TEST_F(PlayerStoreTest, AnItemRowWhoseNumberCannotBeReadIsCountedUnreadAndLeftAs
 
 // A Player row whose number cannot be read is listed as damaged, in words,
 // under a number no character has; the characters around it list, load and
-// save as always, and a new character takes a number past theirs.
+// save as always, and a new character takes a number past theirs and past
+// the one the damaged row's items still hold, which its saves never touch.
 TEST_F(PlayerStoreTest, APlayerRowWhoseNumberCannotBeReadIsListedAsDamaged) {
     WithoutKey(db().Conn(), "Player");
     ASSERT_EQ(db().Player_Update(NewHero(QStringLiteral("Sound"))), 1);
     for (const char* number : {"NULL", "'Basil'", "''"}) {
         auto p = NewHero(QString::fromLatin1(number));
         p->SetPlayerNum(db().Player_Update(p));
+        if (p->PlayerNum() == 2) GiveItem(p, 10);
         db().Conn().Execute(QStringLiteral("UPDATE Player SET Player_Num = %1 WHERE Player_Num = ?").arg(QLatin1String(number)),
                             {p->PlayerNum()});
     }
+    ASSERT_EQ(Count("Item", 2), 1);
     fixture.Open();
     const auto listed = db().StoredCharacters();
     ASSERT_EQ(listed.size(), 4u);
@@ -1019,8 +1022,9 @@ TEST_F(PlayerStoreTest, APlayerRowWhoseNumberCannotBeReadIsListedAsDamaged) {
     EXPECT_EQ(db().Player_Update(sound), 1);
     auto newcomer = NewHero(QStringLiteral("Newcomer"));
     newcomer->SetPlayerNum(db().Player_Update(newcomer));
-    EXPECT_EQ(newcomer->PlayerNum(), 2);
-    EXPECT_EQ(db().Player_Update(newcomer), 2);
+    EXPECT_EQ(newcomer->PlayerNum(), 3);
+    EXPECT_EQ(db().Player_Update(newcomer), 3);
+    EXPECT_EQ(Count("Item", 2), 1);
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
 }
 
@@ -1643,6 +1647,8 @@ TEST_F(PlayerStoreTest, NoSaveCopiesPagesAsideForOneOfItsStatements) {
              item(db.Conn(), QStringLiteral("SELECT 901, 10, 1, 1, 50, 0, 0 WHERE NOT EXISTS "
                                             "(SELECT 1 FROM Item WHERE Item_Num = 901)"));
              tx.Commit();
+             // Rows of a number no character has would keep it from the next.
+             db.Conn().Execute(QStringLiteral("DELETE FROM Item WHERE Player_Num = 50"));
              return true;
          },
          true},
