@@ -237,8 +237,9 @@ public:
     // content lacks, one known twice), makes the row damaged, as does a
     // number an earlier row holds: that number loads the earlier one. A row
     // whose number cannot be read (empty, a text) is damaged too, listed
-    // under kNoNumber: nothing can load or delete it by its number. Reading
-    // the list never fails on a damaged row.
+    // under kNoNumber: nothing can load or delete it by its number. The name
+    // is read as the load reads it, control characters shown harmlessly.
+    // Reading the list never fails on a damaged row.
     static constexpr Int32 kNoNumber = std::numeric_limits<Int32>::min();
     struct StoredCharacter {
         Int32 PlayerNum = 0;
@@ -374,8 +375,13 @@ private:
     bool AddReceived(const QString& msgString, const QString& token, const QString& user);
     // Writes the character row and its items and spells under one number.
     Int32 Write_Player_Row(clsPlayer& p, bool* createdNew);
-    // Every stored column of the character's row, into the row being edited.
-    void Set_Player_Columns(const clsPlayer& p);
+    // Every stored column of the character's row, into the row being
+    // edited; the name and the description only where asked.
+    void Set_Player_Columns(const clsPlayer& p, bool name = true, bool desc = true);
+    // A text cell of the Player row the record set stands on (not Null) as
+    // the load reads it: the text where it is plain UTF-8, else the text
+    // its bytes stand for; with `shown`, control characters replaced.
+    QString PlayerText(const char* column, bool shown = true);
     // One of a character's item rows that its load leaves out: its number
     // (none when it cannot be read) and why, in words.
     struct UnreadItem {

@@ -52,24 +52,6 @@ Int32 Unclaimed(Connection& conn, Int32 next, Int32 own) {
     return named >= next ? num::Add32(named, 1) : next;
 }
 
-// True when a text read from the file may have lost what its bytes say
-// (they were no UTF-8) or holds a control character StoredText replaces.
-bool NeedsStoredText(const QString& read) {
-    return read.contains(QChar::ReplacementCharacter) || !wire::IsTypedText(read);
-}
-
-// A stored text as a player reads it: bytes that are no UTF-8 are those of
-// the Windows code page, and a control character other than a line break
-// or a tab shows as the replacement character.
-QString StoredText(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) text = wire::FromWire(bytes);
-    for (QChar& ch : text)
-        if (!wire::IsTypedText(QStringView(&ch, 1))) ch = QChar::ReplacementCharacter;
-    return text;
-}
-
 // Collects the boxes that would have been shown while it is in place: a
 // received character that does not load is refused instead of reported,
 // and the items of a character that cannot be read are told in one box.
@@ -159,9 +141,27 @@ std::optional<Int32> RowNumber(const QVariant& v, const QString& subject, bool p
     *why = Unreadable(subject, plural, v, wanted);
     return std::nullopt;
 }
+
+bool NeedsStoredText(const QString& read) {
+    return read.contains(QChar::ReplacementCharacter) || !wire::IsTypedText(read);
+}
+
+QString DecodedText(const QByteArray& bytes) {
+    // Stateless: bytes cut short at the end are an error, not kept for more.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    return utf8.hasError() ? wire::FromWire(bytes) : text;
+}
+
+QString ShownText(QString text) {
+    for (QChar& ch : text)
+        if (!wire::IsTypedText(QStringView(&ch, 1))) ch = QChar::ReplacementCharacter;
+    return text;
+}
 }  // namespace bmdb
 
 namespace {
+using bmdb::NeedsStoredText;
 using bmdb::RowNumber;
 using bmdb::Unreadable;
 using bmdb::WholeNumberIn;
@@ -218,10 +218,9 @@ const NumberColumn kNumberColumns[] = {
 // belong to the online record alone are left out: a name may be longer
 // here, the description is only shown, and the items are read (and told)
 // by the load itself. The known spells are KnownSpellsFault's.
-std::optional<QString> RowDamage(const Recordset& rs) {
+std::optional<QString> RowDamage(const Recordset& rs, const QString& name) {
     wire::Character c;
-    const QVariant name = rs.Value("Player_Name");
-    c.name = conv::IsNull(name) ? QString() : conv::CStr(name).left(wire::kCharacterNameMax);
+    c.name = name.left(wire::kCharacterNameMax);
     QString why;
     for (const NumberColumn& col : kNumberColumns) {
         const auto n = WholeNumberIn(rs.Value(col.column), col.what, &why);
@@ -294,20 +293,8 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         p->SetGold(conv::CLng(v("Gold")));
         p->SetBankGold(conv::CLng(v("BankGold")));
         p->SetIntel(conv::CInt(v("Intel")));
-        if (!conv::IsNull(v("player_desc"))) {
-            QString desc = conv::CStr(v("player_desc"));
-            // Bytes that were no UTF-8 (the Windows code page of an older
-            // file, a binary cell) are read again as they are.
-            if (NeedsStoredText(desc)) {
-                const QueryResult raw = conn_.Query(
-                    QStringLiteral("SELECT hex(player_desc) FROM Player WHERE Player_Num = ? ORDER BY rowid LIMIT 1"),
-                    {Player_Num});
-                if (!raw.rows.empty() && !raw.rows[0].isEmpty())
-                    desc = StoredText(QByteArray::fromHex(raw.rows[0][0].toString().toLatin1()));
-            }
-            p->SetPlayerDesc(desc);
-        }
-        p->SetPlayerName(conv::CStr(v("Player_Name")));
+        if (!conv::IsNull(v("player_desc"))) p->SetPlayerDesc(PlayerText("player_desc"));
+        p->SetPlayerName(PlayerText("Player_Name"));
         p->SetPlayerNum(conv::CLng(v("Player_Num")));
         p->SetStren(conv::CInt(v("Str")));
         p->SetWisdom(conv::CInt(v("Wis")));
@@ -456,6 +443,20 @@ std::vector<clsBMDB::UnreadItem> clsBMDB::Read_Items(clsPlayer* into) {
     return unread;
 }
 
+QString clsBMDB::PlayerText(const char* column, bool shown) {
+    const QString held = conv::CStr(rsPlayer.Value(column));
+    if (!NeedsStoredText(held)) return held;
+    // Bytes that were no UTF-8 (the Windows code page of an older file, a
+    // binary cell) are read again as they are, from this very row.
+    const QueryResult raw =
+        conn_.Query(QStringLiteral("SELECT hex([%1]) FROM Player WHERE rowid = ?").arg(QLatin1String(column)),
+                    {rsPlayer.Rowid()});
+    const QString text = raw.rows.empty() || raw.rows[0].isEmpty()
+                             ? held
+                             : bmdb::DecodedText(QByteArray::fromHex(raw.rows[0][0].toString().toLatin1()));
+    return shown ? bmdb::ShownText(text) : text;
+}
+
 Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
     // The character's own row: the one the set holds is written over, and
     // the write itself says whether the file still has it. Only when the set
@@ -472,7 +473,16 @@ Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
         found = find();
     }
     if (found) {
-        Set_Player_Columns(p);
+        // A text the character holds as its load read it stays as the file
+        // holds it: bytes of another code page, or a control character
+        // shown in its place, would otherwise be written over for good.
+        const auto changed = [&](const char* column, const QString& now) {
+            const QVariant held = rsPlayer.Value(column);
+            return conv::IsNull(held) || PlayerText(column) != now;
+        };
+        const bool name = changed("Player_Name", p.PlayerName());
+        const bool desc = changed("player_desc", p.PlayerDesc());
+        Set_Player_Columns(p, name, desc);
         if (rsPlayer.Update() == 1) {
             *createdNew = false;
             return conv::CLng(rsPlayer.Value(F_PlayerNum));
@@ -491,10 +501,10 @@ Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
     return conv::CLng(rsPlayer.Value(F_PlayerNum));
 }
 
-void clsBMDB::Set_Player_Columns(const clsPlayer& p) {
+void clsBMDB::Set_Player_Columns(const clsPlayer& p, bool name, bool desc) {
     auto set = [this](const char* c, const QVariant& value) { rsPlayer.SetValue(c, value); };
-    set("Player_Name", p.PlayerName());
-    set("player_desc", p.PlayerDesc());
+    if (name) set("Player_Name", p.PlayerName());
+    if (desc) set("player_desc", p.PlayerDesc());
     set("Str", p.Stren());
     set("Intel", p.Intel());
     set("Wis", p.Wisdom());
@@ -778,7 +788,10 @@ std::vector<clsBMDB::StoredCharacter> clsBMDB::StoredCharacters() {
     for (int i = 0; i < n; ++i, rsPlayer.MoveNext()) {
         StoredCharacter c;
         const QVariant name = rsPlayer.Value("Player_Name");
-        c.PlayerName = conv::IsNull(name) ? QString() : conv::CStr(name);
+        // As the load reads it; the check sees the control characters the
+        // list shows in their harmless form.
+        const QString text = conv::IsNull(name) ? QString() : PlayerText("Player_Name", false);
+        c.PlayerName = bmdb::ShownText(text);
         QString why;
         const auto level = WholeNumberIn(rsPlayer.Value("Level"), "level", &why);
         c.Level = level ? QString::number(*level) : QStringLiteral("?");
@@ -797,7 +810,7 @@ std::vector<clsBMDB::StoredCharacter> clsBMDB::StoredCharacters() {
         c.Repeat = rows++;
         if (c.Repeat == 0) {
             first = c.PlayerName;
-            auto damage = RowDamage(rsPlayer);
+            auto damage = RowDamage(rsPlayer, text);
             if (!damage) damage = spellDamage(c.PlayerNum);
             c.Damage = damage.value_or(QString());
         } else {

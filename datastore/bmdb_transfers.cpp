@@ -1,6 +1,7 @@
 // Characters moved by the online server's transfer: the mark of one sent and
 // not yet settled, and the token of one received.
 #include "datastore/bmdb.h"
+#include "datastore/bmdb_internal.h"
 #include "datastore/faultpoint.h"
 #include "model/variantconv.h"
 #include "protocol/transfer.h"
@@ -8,12 +9,13 @@
 namespace {
 const QString kStateColumns = QStringLiteral(
     "Player_Num, Player_Name, coalesce(TransferMark, ''), coalesce(TransferUser, ''), coalesce(ReceivedTransfer, ''),"
-    " coalesce(ReceivedFrom, ''), coalesce(ReceivedConfirmed, 0)");
+    " coalesce(ReceivedFrom, ''), coalesce(ReceivedConfirmed, 0), hex(Player_Name)");
 
 clsBMDB::TransferState StateFrom(const QVector<QVariant>& r) {
     clsBMDB::TransferState s;
     s.PlayerNum = conv::CLng(r[0]);
-    s.PlayerName = r[1].toString();
+    // The name as the load reads it, whatever its bytes.
+    s.PlayerName = bmdb::ShownText(bmdb::DecodedText(QByteArray::fromHex(r[7].toString().toLatin1())));
     s.MarkDigest = r[2].toString();
     s.MarkUser = r[3].toString();
     s.ReceivedToken = r[4].toString();

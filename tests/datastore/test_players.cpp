@@ -1099,6 +1099,80 @@ TEST_F(PlayerStoreTest, ADescriptionLoadsAsTextWhateverItsBytes) {
     }
 }
 
+// A name and a description load as the text their bytes stand for, control
+// characters shown harmlessly, and a save the player changed neither in
+// leaves their bytes in the file as they were; an edit writes the new text.
+TEST_F(PlayerStoreTest, ANameAndADescriptionKeepTheirStoredBytesThroughLoadAndSave) {
+    struct Case {
+        const char* what;
+        const char* name;  // cells as SQL
+        const char* desc;
+        QString shownName, shownDesc;
+    };
+    const Case cases[] = {
+        {"a Latin-1 name", "CAST(X'42E973696C' AS TEXT)", "'Plain.'", QStringLiteral("B\u00E9sil"), QStringLiteral("Plain.")},
+        {"a code-page name", "CAST(X'4F92427269656E' AS TEXT)", "'Plain.'", QStringLiteral("O\u2019Brien"), QStringLiteral("Plain.")},
+        {"a name in a binary cell", "X'42C3A973696C'", "'Plain.'", QStringLiteral("B\u00E9sil"), QStringLiteral("Plain.")},
+        {"a replacement character in a name", "'B\uFFFDsil'", "'Plain.'", QStringLiteral("B\uFFFDsil"), QStringLiteral("Plain.")},
+        {"a Latin-1 description", "'Basil'", "CAST(X'436166E90D0A' AS TEXT)", QStringLiteral("Basil"), QStringLiteral("Caf\u00E9\r\n")},
+        {"ESC in a description", "'Basil'", "'A' || char(27) || 'B'", QStringLiteral("Basil"), QStringLiteral("A\uFFFDB")},
+        {"DEL in a description", "'Basil'", "'A' || char(127) || 'B'", QStringLiteral("Basil"), QStringLiteral("A\uFFFDB")},
+        {"U+0085 in a description", "'Basil'", "'A' || char(133) || 'B'", QStringLiteral("Basil"), QStringLiteral("A\uFFFDB")},
+        {"control bytes in a binary cell", "'Basil'", "X'41001B0942'", QStringLiteral("Basil"), QStringLiteral("A\uFFFD\uFFFD\tB")},
+        {"both at once", "CAST(X'42E973696C' AS TEXT)", "CAST(X'411B42E9' AS TEXT)", QStringLiteral("B\u00E9sil"),
+         QStringLiteral("A\uFFFDB\u00E9")},
+    };
+    auto p = NewHero();
+    ASSERT_EQ(db().Player_Update(p), 1);
+    const auto cells = [&] {
+        return db().Conn().Query(QStringLiteral("SELECT typeof(Player_Name), hex(Player_Name), typeof(player_desc), "
+                                                "hex(player_desc) FROM Player")).rows;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().Conn().Execute(QStringLiteral("UPDATE Player SET Player_Name = %1, player_desc = %2")
+                                .arg(QString::fromUtf8(c.name), QString::fromUtf8(c.desc)));
+        fixture.Open();
+        const auto stored = cells();
+        const auto listed = db().StoredCharacters();
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].PlayerName, c.shownName);
+        EXPECT_EQ(listed[0].Damage, QString());
+        for (int round = 0; round < 2; ++round) {
+            auto q = db().Player_Get(1);
+            ASSERT_TRUE(q);
+            EXPECT_EQ(q->PlayerName(), c.shownName);
+            EXPECT_EQ(q->PlayerDesc(), c.shownDesc);
+            q->SetGold(q->Gold() + 1);
+            ASSERT_EQ(db().Player_Update(q), 1);
+            EXPECT_EQ(cells(), stored);
+        }
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+    }
+    // Edited, the text is written as the player typed it; the other stays.
+    auto q = db().Player_Get(1);
+    ASSERT_TRUE(q);
+    q->SetPlayerDesc(QStringLiteral("Caf\u00E9 again."));
+    ASSERT_EQ(db().Player_Update(q), 1);
+    const auto edited = cells();
+    ASSERT_EQ(edited.size(), 1u);
+    EXPECT_EQ(edited[0][1].toString(), QStringLiteral("42E973696C"));
+    EXPECT_EQ(edited[0][3].toString(), QStringLiteral("Caf\u00E9 again.").toUtf8().toHex().toUpper());
+    EXPECT_EQ(db().Player_Get(1)->PlayerDesc(), QStringLiteral("Caf\u00E9 again."));
+    // The online window's lines name it so too.
+    ASSERT_TRUE(db().MarkTransfer(1, QStringLiteral("digest"), QStringLiteral("wren")));
+    EXPECT_EQ(db().TransferStateOf(1)->PlayerName, QStringLiteral("B\u00E9sil"));
+
+    // A control character in a name keeps the character from loading; the
+    // list shows the name harmlessly.
+    db().Conn().Execute(QStringLiteral("UPDATE Player SET Player_Name = 'Bo' || char(27)"));
+    fixture.Open();
+    const auto listed = db().StoredCharacters();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].PlayerName, QStringLiteral("Bo\uFFFD"));
+    EXPECT_EQ(listed[0].Damage, QStringLiteral("its name holds a control character"));
+}
+
 TEST_F(PlayerStoreTest, AFailedSaveWritesNothingAndSaysSo) {
     auto p = NewHero();
     p->SetPlayerNum(db().Player_Update(p));
