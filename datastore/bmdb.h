@@ -301,6 +301,17 @@ public:
                                 QString* held = nullptr);
     // The server has let the transfer of that token go.
     bool TransferConfirmed(const QString& token);
+    // What a transfer, which takes the character out of the data file
+    // whole once the server has it, would lose without sending it: each of
+    // its item rows that a load leaves out (why in words, told once for rows
+    // that share them) and what it has at the trading post whose answer is
+    // not settled (Trade: a visit there settles it). Empty when nothing
+    // holds the character back. Errors of the file go to the caller.
+    struct TransferHold {
+        QString Why;
+        bool Trade = false;
+    };
+    std::vector<TransferHold> TransferHolds(Int32 Player_Num);
 
     // One change of what a character owns (its item rows, gold and bank
     // gold): the rows the store writes while it is open and the character's

@@ -3,8 +3,11 @@
 #include "datastore/bmdb.h"
 #include "datastore/bmdb_internal.h"
 #include "datastore/faultpoint.h"
+#include "model/mdlpublic.h"
 #include "model/variantconv.h"
 #include "protocol/transfer.h"
+
+#include <algorithm>
 
 namespace {
 const QString kStateColumns = QStringLiteral(
@@ -112,4 +115,38 @@ bool clsBMDB::TransferConfirmed(const QString& token) {
         Resync({&rsPlayer});
         return false;
     }
+}
+
+std::vector<clsBMDB::TransferHold> clsBMDB::TransferHolds(Int32 Player_Num) {
+    std::vector<TransferHold> out;
+    const QString rows = QStringLiteral("Player_Num = ") + bmdb::Num(Player_Num);
+    // The item rows as the file holds them now, each judged as a load judges it.
+    rsItem.RefreshRows(QStringLiteral("Player_Num"), Player_Num);
+    rsItem.ClearFilter();
+    if (mdlPublic::Filter_Recordset(rsItem, rows))
+        for (const UnreadItem& u : Read_Items(nullptr))
+            // Rows that share a number share their words: told once.
+            if (std::none_of(out.begin(), out.end(), [&](const TransferHold& h) { return h.Why == u.Why; }))
+                out.push_back({u.Why, false});
+    rsItem.ClearFilter();
+    // What the trading post has not settled yet is settled by a visit there.
+    const auto count = [this](const QString& sql, qlonglong key) {
+        return conn_.Query(sql, {key}).rows.at(0).at(0).toLongLong();
+    };
+    if (const qlonglong offered = count(QStringLiteral("SELECT count(*) FROM Item WHERE Player_Num = ?"),
+                                        -static_cast<qlonglong>(Player_Num)))
+        out.push_back({offered == 1 ? QStringLiteral("one of its items is on offer at the trading post, and its sale "
+                                                     "is not settled yet")
+                                    : QStringLiteral("%1 of its items are on offer at the trading post, and their "
+                                                     "sales are not settled yet")
+                                          .arg(offered),
+                       true});
+    if (const qlonglong trades = count(QStringLiteral("SELECT count(*) FROM pending_trades WHERE Player_Num = ?"),
+                                       Player_Num))
+        out.push_back({trades == 1 ? QStringLiteral("a purchase or reclaim of its at the trading post awaits its answer")
+                                   : QStringLiteral("%1 of its purchases or reclaims at the trading post await their "
+                                                    "answers")
+                                         .arg(trades),
+                       true});
+    return out;
 }
