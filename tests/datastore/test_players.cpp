@@ -909,10 +909,7 @@ TEST_F(PlayerStoreTest, AnItemNumberGivenTwiceLeavesBothRowsAsTheyAre) {
 // A table of a file made elsewhere, without its key: its number column
 // then takes any value, as the damaged rows below need.
 void WithoutKey(Connection& conn, const char* table) {
-    const QString t = QString::fromLatin1(table);
-    for (const QString& sql : {QStringLiteral("CREATE TABLE Copy AS SELECT * FROM [%1]").arg(t),
-                               QStringLiteral("DROP TABLE [%1]").arg(t), QStringLiteral("ALTER TABLE Copy RENAME TO [%1]").arg(t)})
-        conn.Execute(sql);
+    for (const QString& sql : WithoutNotNull(QString::fromLatin1(table))) conn.Execute(sql);
 }
 
 // An item row whose number cannot be read (empty, a text, a fraction, beyond

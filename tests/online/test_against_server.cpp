@@ -313,8 +313,7 @@ protected:
 TEST_F(CharactersServerTest, ACharacterWithItemRowsItsLoadLeftOutIsNotSentForTransfer) {
     Register(QStringLiteral("wren"), QStringLiteral("secret1"));
     ASSERT_TRUE(LogEndsWith(QStringLiteral("Disconnected.")));
-    for (const char* sql : {"CREATE TABLE Copy AS SELECT * FROM Item", "DROP TABLE Item", "ALTER TABLE Copy RENAME TO Item"})
-        fixture.Db().Conn().Execute(QString::fromLatin1(sql));
+    for (const QString& sql : WithoutNotNull(QStringLiteral("Item"))) fixture.Db().Conn().Execute(sql);
     const Int32 num = FixtureCharacter(fixture.Db())->PlayerNum();
     for (const char* values : {"(60, 10, 1, 1, %1, 0, 0)", "(60, 10, 1, 1, %1, -1, 0)", "(61, 99, 1, 1, %1, 0, 0)"})
         fixture.Db().Conn().Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, "

@@ -296,8 +296,7 @@ TEST_F(CharactersTest, TheTransferMarksTheCharacterOnDiskBeforeItsRecordGoesOut)
 TEST_F(CharactersTest, ACharacterWithRowsTheTransferCannotSendIsNotSent) {
     const QString item = QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
                                         "Equiped, Use_Charge) VALUES (%1, %2, 1, 1, %3, 0, 0)");
-    const QStringList keyless = {QStringLiteral("CREATE TABLE Copy AS SELECT * FROM Item"), QStringLiteral("DROP TABLE Item"),
-                                 QStringLiteral("ALTER TABLE Copy RENAME TO Item")};
+    const QStringList keyless = WithoutNotNull(QStringLiteral("Item"));
     const QString template99 = QStringLiteral("item 50 is of template 99, which the data file does not hold");
     const QString twice = QStringLiteral("2 of its items have the same number, 60, so the game cannot tell them apart");
     const QString offered = QStringLiteral("one of its items is on offer at the trading post, and its sale is not "

@@ -169,13 +169,9 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharactersLoad) {
     const QString damaged = QStringLiteral(" (damaged: it cannot be loaded)");
     const QString cyDamaged = QStringLiteral("Cy\t3") + damaged;
     const QString spell = QStringLiteral("INSERT INTO player_spells (Player_Num, Spell_Num, Level) VALUES (2, %1, %2)");
-    // A file made elsewhere, whose table lets a key be given twice.
-    const auto withoutKey = [](const char* table) {
-        const QString t = QString::fromLatin1(table);
-        return QStringList{QStringLiteral("CREATE TABLE Copy AS SELECT * FROM [%1]").arg(t),
-                           QStringLiteral("DROP TABLE [%1]").arg(t),
-                           QStringLiteral("ALTER TABLE Copy RENAME TO [%1]").arg(t)};
-    };
+    // A file made elsewhere, whose table lets a key be given twice or take
+    // any value.
+    const auto withoutKey = [](const char* table) { return WithoutNotNull(QString::fromLatin1(table)); };
     const QString item = QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
                                         "Equiped, Use_Charge) VALUES (%1, %2, 1, 1, 2, 0, 0)");
     const Case cases[] = {
@@ -243,7 +239,8 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharactersLoad) {
                         "without it; it stays in the data file as it is."),
          true, 1, 0},
         {"a number that is a text",
-         withoutKey("Player") + QStringList{QStringLiteral("UPDATE Player SET Player_Num = 'two' WHERE Player_Num = 2")},
+         withoutKey("Player") +
+             QStringList{QStringLiteral("UPDATE Player SET Player_Num = 'two' WHERE Player_Num = 2")},
          {cyDamaged}, refused.arg(QStringLiteral("its number holds \"two\", which is no number")), false},
         {"two rows of one number",
          withoutKey("Player") +
@@ -329,11 +326,13 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharactersLoad) {
 TEST_F(CharListTest, ARowWhoseNumberCannotBeReadIsNeitherLoadedNorDeleted) {
     StoreCharacter(fixture.Db(), QStringLiteral("Bo"), 7);
     StoreCharacter(fixture.Db(), QStringLiteral("Cy"), 2);
-    for (const char* sql : {"CREATE TABLE Copy AS SELECT * FROM Player", "DROP TABLE Player",
-                            "ALTER TABLE Copy RENAME TO Player", "UPDATE Player SET Player_Num = NULL WHERE Player_Num = 2",
-                            "INSERT INTO Player SELECT * FROM Player WHERE Player_Num = 1",
-                            "UPDATE Player SET Player_Num = 'x', Player_Name = 'Di' WHERE rowid = (SELECT max(rowid) FROM Player)"})
-        fixture.Db().Conn().Execute(QString::fromLatin1(sql));
+    for (const QString& sql :
+         WithoutNotNull(QStringLiteral("Player")) +
+             QStringList{QStringLiteral("UPDATE Player SET Player_Num = NULL WHERE Player_Num = 2"),
+                         QStringLiteral("INSERT INTO Player SELECT * FROM Player WHERE Player_Num = 1"),
+                         QStringLiteral("UPDATE Player SET Player_Num = 'x', Player_Name = 'Di' WHERE rowid = "
+                                        "(SELECT max(rowid) FROM Player)")})
+        fixture.Db().Conn().Execute(sql);
     fixture.Open();
     const auto rows = [&] { return fixture.Db().Conn().Query(QStringLiteral("SELECT * FROM Player ORDER BY rowid")).rows; };
     const auto before = rows();
