@@ -402,7 +402,7 @@ private:
     // Walks the Item record set's view (one character's rows) as the load
     // reads it: each item that can be read goes to `into` when one is given,
     // the others are answered, in the order of the rows.
-    std::vector<UnreadItem> Read_Items(clsPlayer* into);
+    std::vector<UnreadItem> ReadItems(clsPlayer* into);
     // The file's rows of playerNum made what the character carries; a
     // character stored anew takes its carried items' rows from formerNum.
     void Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum, Int32 formerNum = 0);

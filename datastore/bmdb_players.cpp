@@ -330,7 +330,7 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         rsItem.ClearFilter();
         const std::vector<UnreadItem> unread =
             mdlPublic::Filter_Recordset(rsItem, QStringLiteral("Player_Num = ") + Num(Player_Num))
-                ? Read_Items(p.get())
+                ? ReadItems(p.get())
                 : std::vector<UnreadItem>();
         // A filter left showing no rows would make the filter procedure skip
         // this one, and the character would load without its spells.
@@ -389,7 +389,7 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
     }
 }
 
-std::vector<clsBMDB::UnreadItem> clsBMDB::Read_Items(clsPlayer* into) {
+std::vector<clsBMDB::UnreadItem> clsBMDB::ReadItems(clsPlayer* into) {
     // A number that more than one of the character's rows holds names none
     // of them, and a row whose number cannot be read cannot be named at
     // all: each is left out like a row that cannot be read, and a save

@@ -124,7 +124,7 @@ std::vector<clsBMDB::TransferHold> clsBMDB::TransferHolds(Int32 Player_Num) {
     rsItem.RefreshRows(QStringLiteral("Player_Num"), Player_Num);
     rsItem.ClearFilter();
     if (mdlPublic::Filter_Recordset(rsItem, rows))
-        for (const UnreadItem& u : Read_Items(nullptr))
+        for (const UnreadItem& u : ReadItems(nullptr))
             // Rows that share a number share their words: told once.
             if (std::none_of(out.begin(), out.end(), [&](const TransferHold& h) { return h.Why == u.Why; }))
                 out.push_back({u.Why, false});
