@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 clsBMDB* GameDB = nullptr;
 
@@ -175,10 +176,13 @@ static Int32 NextNumber(Connection& c, Recordset& rs, const QString& table, cons
     rs.ClearFilter();
     // A keyed set is not moved: that would read every row it has not read.
     if (!rs.AwaitsKey() && rs.RecordCount() > 0) rs.MoveLast();
-    const QueryResult r = c.Query(QStringLiteral("SELECT max([%1]) FROM [%2]").arg(field, table));
-    const QVariant top = r.rows.empty() ? QVariant() : r.rows[0][0];
-    if (conv::IsNull(top)) return 1;
-    return num::Add32(std::max(0.0, static_cast<double>(conv::CLng(top))), 1);
+    // A number a row can be named by: a text sorts above every number and
+    // an empty cell below, and neither is one, nor a number beyond 32 bits
+    // (each a damaged row's). A fraction's next is past its whole part.
+    const QueryResult r = c.Query(
+        QStringLiteral("SELECT [%1] FROM [%2] WHERE [%1] <= 2147483647 ORDER BY [%1] DESC LIMIT 1").arg(field, table));
+    if (r.rows.empty() || r.rows[0].isEmpty() || conv::IsNull(r.rows[0][0])) return 1;
+    return num::Add32(num::CLng(std::max(0.0, std::floor(conv::ToDouble(r.rows[0][0])))), 1);
 }
 
 qint64 clsBMDB::RecordsetSearches() const {

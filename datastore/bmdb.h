@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -239,17 +240,22 @@ public:
     // character meets), in its row or its known spells (a spell the game
     // content lacks, one known twice), makes the row damaged, as does a
     // number an earlier row holds: that number loads the earlier one. A row
-    // whose number cannot be read is left out. Reading the list never fails
-    // on a damaged row.
+    // whose number cannot be read (empty, a text) is damaged too, listed
+    // under kNoNumber: nothing can load or delete it by its number. The name
+    // is read as the load reads it, control characters shown harmlessly.
+    // Reading the list never fails on a damaged row.
+    static constexpr Int32 kNoNumber = std::numeric_limits<Int32>::min();
     struct StoredCharacter {
         Int32 PlayerNum = 0;
         QString PlayerName;
         QString Level;
         QString Damage;
         // 0 for the first row of its number, 1 for the next, and so on; a
-        // later one names the first one's name.
+        // later one names the first one's name. Rows without a number count
+        // among themselves.
         int Repeat = 0;
         QString NumberHolder;
+        bool Numberless = false;
     };
     std::vector<StoredCharacter> StoredCharacters();
     // A character's name as sentences use it: "This character" for one
@@ -299,6 +305,17 @@ public:
                                 QString* held = nullptr);
     // The server has let the transfer of that token go.
     bool TransferConfirmed(const QString& token);
+    // What a transfer, which takes the character out of the data file
+    // whole once the server has it, would lose without sending it: each of
+    // its item rows that a load leaves out (why in words, told once for rows
+    // that share them) and what it has at the trading post whose answer is
+    // not settled (Trade: a visit there settles it). Empty when nothing
+    // holds the character back. Errors of the file go to the caller.
+    struct TransferHold {
+        QString Why;
+        bool Trade = false;
+    };
+    std::vector<TransferHold> TransferHolds(Int32 Player_Num);
 
     // One change of what a character owns (its item rows, gold and bank
     // gold): the rows the store writes while it is open and the character's
@@ -373,8 +390,23 @@ private:
     bool AddReceived(const QString& msgString, const QString& token, const QString& user);
     // Writes the character row and its items and spells under one number.
     Int32 Write_Player_Row(clsPlayer& p, bool* createdNew);
-    // Every stored column of the character's row, into the row being edited.
-    void Set_Player_Columns(const clsPlayer& p);
+    // Every stored column of the character's row, into the row being
+    // edited; the name and the description only where asked.
+    void Set_Player_Columns(const clsPlayer& p, bool name = true, bool desc = true);
+    // A text cell of the Player row the record set stands on (not Null) as
+    // the load reads it: the text where it is plain UTF-8, else the text
+    // its bytes stand for; with `shown`, control characters replaced.
+    QString PlayerText(const char* column, bool shown = true);
+    // One of a character's item rows that its load leaves out: its number
+    // (none when it cannot be read) and why, in words.
+    struct UnreadItem {
+        std::optional<Int32> Number;
+        QString Why;
+    };
+    // Walks the Item record set's view (one character's rows) as the load
+    // reads it: each item that can be read goes to `into` when one is given,
+    // the others are answered, in the order of the rows.
+    std::vector<UnreadItem> ReadItems(clsPlayer* into);
     // The file's rows of playerNum made what the character carries; a
     // character stored anew takes its carried items' rows from formerNum.
     void Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int32 playerNum, Int32 formerNum = 0);

@@ -26,4 +26,19 @@ QString Unreadable(const char* what, const QVariant& v, const char* wanted);
 // nothing (why in words) when the cell holds no number.
 std::optional<qint64> WholeNumberIn(const QVariant& v, const QString& subject, bool plural, QString* why);
 std::optional<qint64> WholeNumberIn(const QVariant& v, const char* what, QString* why);
+// The number a row is known by, its key: a whole number stored as a number,
+// within 32 bits, for the file's statements find a row by it only so (a
+// text that reads as a number is not one to them). Nothing (why in words)
+// for any other cell.
+std::optional<Int32> RowNumber(const QVariant& v, const QString& subject, bool plural, QString* why);
+
+// True when a text read from the file may have lost what its bytes say
+// (they were no UTF-8) or holds a control character ShownText replaces.
+bool NeedsStoredText(const QString& read);
+// The text a stored cell's bytes stand for: UTF-8 where they are valid,
+// else the Windows code page of an older file.
+QString DecodedText(const QByteArray& bytes);
+// A text as a player is shown it: a control character other than a line
+// break or a tab shows as the replacement character.
+QString ShownText(QString text);
 }  // namespace bmdb

@@ -26,32 +26,30 @@ using bmdb::Num;
 namespace {
 const QString F_PlayerNum = QStringLiteral("Player_Num");
 
-// An item on offer at the trading post keeps its owner's number, negated,
-// until the server's answer is settled: a number such rows still name is
-// not free for a new character, or it would inherit them.
-Int32 NotOffered(Connection& conn, Int32 next) {
-    const QueryResult r = conn.Query(QStringLiteral("SELECT -MIN(Player_Num) FROM Item WHERE Player_Num < 0"));
-    if (r.rows.empty() || r.rows[0].isEmpty() || r.rows[0][0].isNull()) return next;
-    const qlonglong named = r.rows[0][0].toLongLong();
-    return named >= next ? num::Add32(static_cast<Int32>(named), 1) : next;
-}
-
-// True when a text read from the file may have lost what its bytes say
-// (they were no UTF-8) or holds a control character StoredText replaces.
-bool NeedsStoredText(const QString& read) {
-    return read.contains(QChar::ReplacementCharacter) || !wire::IsTypedText(read);
-}
-
-// A stored text as a player reads it: bytes that are no UTF-8 are those of
-// the Windows code page, and a control character other than a line break
-// or a tab shows as the replacement character.
-QString StoredText(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) text = wire::FromWire(bytes);
-    for (QChar& ch : text)
-        if (!wire::IsTypedText(QStringView(&ch, 1))) ch = QChar::ReplacementCharacter;
-    return text;
+// A number that rows of a character still name is not free for a new
+// character, or it would inherit them and its first save take them for
+// items it dropped: an item on offer at the trading post keeps its owner's
+// number, negated, until the server's answer is settled, and the rows of a
+// Player row whose number was lost (or that another program removed) keep
+// theirs. The rows of `own` are those of the character being stored.
+Int32 Unclaimed(Connection& conn, Int32 next, Int32 own) {
+    double named = 0;
+    for (const char* table :
+         {"Item", "player_spells", "player_settings", "tradeitems", "pending_trades", "pending_offers"}) {
+        const QueryResult r = conn.Query(QStringLiteral("SELECT Player_Num FROM [%1] WHERE Player_Num <= 2147483647 "
+                                                        "AND Player_Num <> ? ORDER BY Player_Num DESC LIMIT 1")
+                                             .arg(QLatin1String(table)),
+                                         {own});
+        if (!r.rows.empty() && !r.rows[0].isEmpty() && !r.rows[0][0].isNull())
+            named = std::max(named, std::floor(conv::ToDouble(r.rows[0][0])));
+    }
+    const QueryResult r = conn.Query(
+        QStringLiteral("SELECT -Player_Num FROM Item WHERE Player_Num < 0 AND Player_Num <> ? ORDER BY Player_Num "
+                       "LIMIT 1"),
+        {-static_cast<qlonglong>(own)});
+    if (!r.rows.empty() && !r.rows[0].isEmpty() && !r.rows[0][0].isNull())
+        named = std::max(named, std::floor(conv::ToDouble(r.rows[0][0])));
+    return named >= next ? num::Add32(named, 1) : next;
 }
 
 // Collects the boxes that would have been shown while it is in place: a
@@ -123,9 +121,48 @@ std::optional<qint64> WholeNumberIn(const QVariant& v, const char* what, QString
     const QLatin1String words(what);
     return WholeNumberIn(v, QStringLiteral("its ") + words, wire::IsPlural(words), why);
 }
+
+std::optional<Int32> RowNumber(const QVariant& v, const QString& subject, bool plural, QString* why) {
+    const char* wanted = "no number";
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d != std::floor(d))
+            wanted = "no whole number";
+        else if (d > std::numeric_limits<Int32>::max())
+            wanted = "too large a number";
+        else if (d < std::numeric_limits<Int32>::min())
+            wanted = "too small a number";
+        else
+            return static_cast<Int32>(d);
+    } else if (!conv::IsNull(v)) {
+        QString ignored;
+        if (WholeNumberIn(v, subject, plural, &ignored)) wanted = "a number written as a text";
+    }
+    *why = Unreadable(subject, plural, v, wanted);
+    return std::nullopt;
+}
+
+bool NeedsStoredText(const QString& read) {
+    return read.contains(QChar::ReplacementCharacter) || !wire::IsTypedText(read);
+}
+
+QString DecodedText(const QByteArray& bytes) {
+    // Stateless: bytes cut short at the end are an error, not kept for more.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    return utf8.hasError() ? wire::FromWire(bytes) : text;
+}
+
+QString ShownText(QString text) {
+    for (QChar& ch : text)
+        if (!wire::IsTypedText(QStringView(&ch, 1))) ch = QChar::ReplacementCharacter;
+    return text;
+}
 }  // namespace bmdb
 
 namespace {
+using bmdb::NeedsStoredText;
+using bmdb::RowNumber;
 using bmdb::Unreadable;
 using bmdb::WholeNumberIn;
 
@@ -181,10 +218,9 @@ const NumberColumn kNumberColumns[] = {
 // belong to the online record alone are left out: a name may be longer
 // here, the description is only shown, and the items are read (and told)
 // by the load itself. The known spells are KnownSpellsFault's.
-std::optional<QString> RowDamage(const Recordset& rs) {
+std::optional<QString> RowDamage(const Recordset& rs, const QString& name) {
     wire::Character c;
-    const QVariant name = rs.Value("Player_Name");
-    c.name = conv::IsNull(name) ? QString() : conv::CStr(name).left(wire::kCharacterNameMax);
+    c.name = name.left(wire::kCharacterNameMax);
     QString why;
     for (const NumberColumn& col : kNumberColumns) {
         const auto n = WholeNumberIn(rs.Value(col.column), col.what, &why);
@@ -257,20 +293,8 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         p->SetGold(conv::CLng(v("Gold")));
         p->SetBankGold(conv::CLng(v("BankGold")));
         p->SetIntel(conv::CInt(v("Intel")));
-        if (!conv::IsNull(v("player_desc"))) {
-            QString desc = conv::CStr(v("player_desc"));
-            // Bytes that were no UTF-8 (the Windows code page of an older
-            // file, a binary cell) are read again as they are.
-            if (NeedsStoredText(desc)) {
-                const QueryResult raw = conn_.Query(
-                    QStringLiteral("SELECT hex(player_desc) FROM Player WHERE Player_Num = ? ORDER BY rowid LIMIT 1"),
-                    {Player_Num});
-                if (!raw.rows.empty() && !raw.rows[0].isEmpty())
-                    desc = StoredText(QByteArray::fromHex(raw.rows[0][0].toString().toLatin1()));
-            }
-            p->SetPlayerDesc(desc);
-        }
-        p->SetPlayerName(conv::CStr(v("Player_Name")));
+        if (!conv::IsNull(v("player_desc"))) p->SetPlayerDesc(PlayerText("player_desc"));
+        p->SetPlayerName(PlayerText("Player_Name"));
         p->SetPlayerNum(conv::CLng(v("Player_Num")));
         p->SetStren(conv::CInt(v("Str")));
         p->SetWisdom(conv::CInt(v("Wis")));
@@ -303,57 +327,11 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
         const Int16 hp = conv::CInt(v("HP"));
         const Int16 mana = conv::CInt(v("Mana"));
 
-        std::vector<Int32> unread;
-        QString firstUnread;
         rsItem.ClearFilter();
-        if (mdlPublic::Filter_Recordset(rsItem, QStringLiteral("Player_Num = ") + Num(Player_Num))) {
-            // A number that more than one of the character's rows holds names
-            // none of them: each is left out like a row that cannot be read,
-            // and a save leaves them all as they are.
-            std::unordered_map<Int32, int> rowsOf;
-            for (rsItem.MoveFirst(); !rsItem.IsEOF(); rsItem.MoveNext()) ++rowsOf[conv::CLng(rsItem.Value("Item_Num"))];
-            // Each item is built from the row the walk stands on: searching
-            // the character's rows again for each would cost as much as the
-            // rest of the load.
-            rsItem.MoveFirst();
-            while (!rsItem.IsEOF()) {
-                const Int32 itemNum = conv::CLng(rsItem.Value("Item_Num"));
-                std::shared_ptr<clsItem> item;
-                QString why;
-                if (const int rows = rowsOf[itemNum]; rows > 1) {
-                    why = QStringLiteral("%1 of its items have the same number, %2, so the game cannot tell them apart")
-                              .arg(rows)
-                              .arg(itemNum);
-                } else {
-                    // An item that cannot be built whole (a cell it cannot
-                    // read, a template the file no longer holds) is left
-                    // out and counted: the character's one box tells them all.
-                    BoxCatcher quiet;
-                    try {
-                        item = ItemFromRow();
-                    } catch (const BMError& e) {
-                        why = QStringLiteral("item %1 holds a value the game cannot read: %2")
-                                  .arg(itemNum)
-                                  .arg(e.Description());
-                    }
-                    if (item && !quiet.First().isEmpty()) {
-                        why = Lookup(rsItemType, "Type_Num", item->TypeNum())
-                                  ? QStringLiteral("item %1: %2").arg(itemNum).arg(quiet.First())
-                                  : QStringLiteral("item %1 is of template %2, which the data file does not hold")
-                                        .arg(itemNum)
-                                        .arg(item->TypeNum());
-                        item.reset();
-                    }
-                }
-                if (item) {
-                    p->Add_Inventory_Item(item, true);
-                } else {
-                    if (unread.empty()) firstUnread = why;
-                    unread.push_back(itemNum);
-                }
-                rsItem.MoveNext();
-            }
-        }
+        const std::vector<UnreadItem> unread =
+            mdlPublic::Filter_Recordset(rsItem, QStringLiteral("Player_Num = ") + Num(Player_Num))
+                ? ReadItems(p.get())
+                : std::vector<UnreadItem>();
         // A filter left showing no rows would make the filter procedure skip
         // this one, and the character would load without its spells.
         rsPlayerSpells.ClearFilter();
@@ -389,21 +367,94 @@ std::shared_ptr<clsPlayer> clsBMDB::Player_Get(Int32 Player_Num) {
             unreadItems_.erase(Player_Num);
         } else {
             const auto n = static_cast<qsizetype>(unread.size());
+            const QString& first = unread.front().Why;
             const QString text =
                 n == 1 ? QStringLiteral("One of %1's items could not be read (%2). %1 goes on without it; it stays in "
                                         "the data file as it is.")
-                             .arg(p->PlayerName(), firstUnread)
+                             .arg(p->PlayerName(), first)
                        : QStringLiteral("%1 of %2's items could not be read (the first: %3). %2 goes on without them; "
                                         "they stay in the data file as they are.")
-                             .arg(QString::number(n), p->PlayerName(), firstUnread);
+                             .arg(QString::number(n), p->PlayerName(), first);
             MsgBox(text, box::Buttons::OkOnly | box::Icon::Exclamation);
-            unreadItems_[Player_Num] = std::move(unread);
+            // A row without a number a save cannot name: it is never touched.
+            std::vector<Int32>& numbers = unreadItems_[Player_Num];
+            numbers.clear();
+            for (const UnreadItem& u : unread)
+                if (u.Number) numbers.push_back(*u.Number);
         }
         return p;
     } catch (const BMError& e) {
         ReportError(e);
         return nullptr;
     }
+}
+
+std::vector<clsBMDB::UnreadItem> clsBMDB::ReadItems(clsPlayer* into) {
+    // A number that more than one of the character's rows holds names none
+    // of them, and a row whose number cannot be read cannot be named at
+    // all: each is left out like a row that cannot be read, and a save
+    // leaves them all as they are.
+    const auto numberOf = [this](QString* why) {
+        return RowNumber(rsItem.Value("Item_Num"), QStringLiteral("the number of one of its items"), false, why);
+    };
+    std::unordered_map<Int32, int> rowsOf;
+    QString why;
+    for (rsItem.MoveFirst(); !rsItem.IsEOF(); rsItem.MoveNext())
+        if (const auto n = numberOf(&why)) ++rowsOf[*n];
+    std::vector<UnreadItem> unread;
+    // Each item is built from the row the walk stands on: searching the
+    // character's rows again for each would cost as much as the rest of the
+    // load.
+    for (rsItem.MoveFirst(); !rsItem.IsEOF(); rsItem.MoveNext()) {
+        const auto itemNum = numberOf(&why);
+        if (!itemNum) {
+            unread.push_back({std::nullopt, why});
+            continue;
+        }
+        std::shared_ptr<clsItem> item;
+        if (const int rows = rowsOf[*itemNum]; rows > 1) {
+            why = QStringLiteral("%1 of its items have the same number, %2, so the game cannot tell them apart")
+                      .arg(rows)
+                      .arg(*itemNum);
+        } else {
+            // An item that cannot be built whole (a cell it cannot read, a
+            // template the file no longer holds) is left out and counted:
+            // the character's one box tells them all.
+            BoxCatcher quiet;
+            try {
+                item = ItemFromRow();
+            } catch (const BMError& e) {
+                why = QStringLiteral("item %1 holds a value the game cannot read: %2").arg(*itemNum).arg(e.Description());
+            }
+            if (item && !quiet.First().isEmpty()) {
+                why = Lookup(rsItemType, "Type_Num", item->TypeNum())
+                          ? QStringLiteral("item %1: %2").arg(*itemNum).arg(quiet.First())
+                          : QStringLiteral("item %1 is of template %2, which the data file does not hold")
+                                .arg(*itemNum)
+                                .arg(item->TypeNum());
+                item.reset();
+            }
+        }
+        if (!item)
+            unread.push_back({itemNum, why});
+        else if (into)
+            into->Add_Inventory_Item(item, true);
+    }
+    return unread;
+}
+
+QString clsBMDB::PlayerText(const char* column, bool shown) {
+    const QString held = conv::CStr(rsPlayer.Value(column));
+    if (!NeedsStoredText(held)) return held;
+    // Bytes that were no UTF-8 (the Windows code page of an older file, a
+    // binary cell) are read again as they are, from this very row.
+    const QueryResult raw =
+        conn_.Query(QStringLiteral("SELECT hex([%1]) FROM Player WHERE rowid = ?").arg(QLatin1String(column)),
+                    {rsPlayer.Rowid()});
+    const QString text = raw.rows.empty() || raw.rows[0].isEmpty()
+                             ? held
+                             : bmdb::DecodedText(QByteArray::fromHex(raw.rows[0][0].toString().toLatin1()));
+    return shown ? bmdb::ShownText(text) : text;
 }
 
 Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
@@ -422,7 +473,16 @@ Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
         found = find();
     }
     if (found) {
-        Set_Player_Columns(p);
+        // A text the character holds as its load read it stays as the file
+        // holds it: bytes of another code page, or a control character
+        // shown in its place, would otherwise be written over for good.
+        const auto changed = [&](const char* column, const QString& now) {
+            const QVariant held = rsPlayer.Value(column);
+            return conv::IsNull(held) || PlayerText(column) != now;
+        };
+        const bool name = changed("Player_Name", p.PlayerName());
+        const bool desc = changed("player_desc", p.PlayerDesc());
+        Set_Player_Columns(p, name, desc);
         if (rsPlayer.Update() == 1) {
             *createdNew = false;
             return conv::CLng(rsPlayer.Value(F_PlayerNum));
@@ -432,7 +492,7 @@ Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
         rsPlayer.RefreshRows(F_PlayerNum, p.PlayerNum());
     }
     *createdNew = true;
-    const Int32 next = NotOffered(conn_, Next_Player_Num());
+    const Int32 next = Unclaimed(conn_, Next_Player_Num(), p.PlayerNum());
     rsPlayer.ClearFilter();
     rsPlayer.AddNew();
     rsPlayer.SetValue(F_PlayerNum, next);
@@ -441,10 +501,10 @@ Int32 clsBMDB::Write_Player_Row(clsPlayer& p, bool* createdNew) {
     return conv::CLng(rsPlayer.Value(F_PlayerNum));
 }
 
-void clsBMDB::Set_Player_Columns(const clsPlayer& p) {
+void clsBMDB::Set_Player_Columns(const clsPlayer& p, bool name, bool desc) {
     auto set = [this](const char* c, const QVariant& value) { rsPlayer.SetValue(c, value); };
-    set("Player_Name", p.PlayerName());
-    set("player_desc", p.PlayerDesc());
+    if (name) set("Player_Name", p.PlayerName());
+    if (desc) set("player_desc", p.PlayerDesc());
     set("Str", p.Stren());
     set("Intel", p.Intel());
     set("Wis", p.Wisdom());
@@ -580,10 +640,13 @@ void clsBMDB::Save_All_Items_As(const std::shared_ptr<clsPlayer>& objPlayer, Int
     };
     std::unordered_map<Int32, Stored> stored;
     rsItem.SetFilter(QStringLiteral("Player_Num = ") + Num(playerNum));
+    // A row whose number cannot be read cannot be named by a statement: the
+    // save leaves it as it is.
+    QString unnamed;
     for (rsItem.MoveFirst(); !rsItem.IsEOF(); rsItem.MoveNext())
-        stored.emplace(conv::CLng(rsItem.Value("Item_Num")),
-                       Stored{rsItem.Value("Type_Num"), rsItem.Value("Prefix_Num"), rsItem.Value("Suffix_Num"),
-                              rsItem.Value("Equiped"), rsItem.Value("Use_Charge")});
+        if (const auto n = RowNumber(rsItem.Value("Item_Num"), QString(), false, &unnamed))
+            stored.emplace(*n, Stored{rsItem.Value("Type_Num"), rsItem.Value("Prefix_Num"), rsItem.Value("Suffix_Num"),
+                                      rsItem.Value("Equiped"), rsItem.Value("Use_Charge")});
     rsItem.ClearFilter();
     const auto holds = [](const QVariant& v, qlonglong n) {
         return v.typeId() == QMetaType::LongLong && v.toLongLong() == n;
@@ -724,21 +787,30 @@ std::vector<clsBMDB::StoredCharacter> clsBMDB::StoredCharacters() {
     if (n > 0) rsPlayer.MoveFirst();
     for (int i = 0; i < n; ++i, rsPlayer.MoveNext()) {
         StoredCharacter c;
-        try {
-            c.PlayerNum = conv::CLng(rsPlayer.Value(F_PlayerNum));
-        } catch (const BMError&) {
-            continue;  // nothing could load or delete it by its number
-        }
         const QVariant name = rsPlayer.Value("Player_Name");
-        c.PlayerName = conv::IsNull(name) ? QString() : conv::CStr(name);
+        // As the load reads it; the check sees the control characters the
+        // list shows in their harmless form.
+        const QString text = conv::IsNull(name) ? QString() : PlayerText("Player_Name", false);
+        c.PlayerName = bmdb::ShownText(text);
         QString why;
         const auto level = WholeNumberIn(rsPlayer.Value("Level"), "level", &why);
         c.Level = level ? QString::number(*level) : QStringLiteral("?");
+        const auto number = RowNumber(rsPlayer.Value(F_PlayerNum), QStringLiteral("its number"), false, &why);
+        if (!number) {
+            // Nothing loads or deletes it by its number: its line says why.
+            c.PlayerNum = kNoNumber;
+            c.Numberless = true;
+            c.Damage = why;
+            c.Repeat = seen[kNoNumber].first++;
+            out.push_back(std::move(c));
+            continue;
+        }
+        c.PlayerNum = *number;
         auto& [rows, first] = seen[c.PlayerNum];
         c.Repeat = rows++;
         if (c.Repeat == 0) {
             first = c.PlayerName;
-            auto damage = RowDamage(rsPlayer);
+            auto damage = RowDamage(rsPlayer, text);
             if (!damage) damage = spellDamage(c.PlayerNum);
             c.Damage = damage.value_or(QString());
         } else {
@@ -869,7 +941,7 @@ bool clsBMDB::AddReceived(const QString& msgString, const QString& token, const 
                     .rows[0][0]
                     .toLongLong() > 0)
             return false;
-        const Int32 newNum = NotOffered(conn_, Next_Player_Num());
+        const Int32 newNum = Unclaimed(conn_, Next_Player_Num(), 0);
         rsPlayer.AddNew();
         rsPlayer.SetValue(F_PlayerNum, newNum);
         for (const auto& [column, value] : columns) rsPlayer.SetValue(QString::fromLatin1(column), value);

@@ -1,19 +1,24 @@
 // Characters moved by the online server's transfer: the mark of one sent and
 // not yet settled, and the token of one received.
 #include "datastore/bmdb.h"
+#include "datastore/bmdb_internal.h"
 #include "datastore/faultpoint.h"
+#include "model/mdlpublic.h"
 #include "model/variantconv.h"
 #include "protocol/transfer.h"
+
+#include <algorithm>
 
 namespace {
 const QString kStateColumns = QStringLiteral(
     "Player_Num, Player_Name, coalesce(TransferMark, ''), coalesce(TransferUser, ''), coalesce(ReceivedTransfer, ''),"
-    " coalesce(ReceivedFrom, ''), coalesce(ReceivedConfirmed, 0)");
+    " coalesce(ReceivedFrom, ''), coalesce(ReceivedConfirmed, 0), hex(Player_Name)");
 
 clsBMDB::TransferState StateFrom(const QVector<QVariant>& r) {
     clsBMDB::TransferState s;
     s.PlayerNum = conv::CLng(r[0]);
-    s.PlayerName = r[1].toString();
+    // The name as the load reads it, whatever its bytes.
+    s.PlayerName = bmdb::ShownText(bmdb::DecodedText(QByteArray::fromHex(r[7].toString().toLatin1())));
     s.MarkDigest = r[2].toString();
     s.MarkUser = r[3].toString();
     s.ReceivedToken = r[4].toString();
@@ -110,4 +115,38 @@ bool clsBMDB::TransferConfirmed(const QString& token) {
         Resync({&rsPlayer});
         return false;
     }
+}
+
+std::vector<clsBMDB::TransferHold> clsBMDB::TransferHolds(Int32 Player_Num) {
+    std::vector<TransferHold> out;
+    const QString rows = QStringLiteral("Player_Num = ") + bmdb::Num(Player_Num);
+    // The item rows as the file holds them now, each judged as a load judges it.
+    rsItem.RefreshRows(QStringLiteral("Player_Num"), Player_Num);
+    rsItem.ClearFilter();
+    if (mdlPublic::Filter_Recordset(rsItem, rows))
+        for (const UnreadItem& u : ReadItems(nullptr))
+            // Rows that share a number share their words: told once.
+            if (std::none_of(out.begin(), out.end(), [&](const TransferHold& h) { return h.Why == u.Why; }))
+                out.push_back({u.Why, false});
+    rsItem.ClearFilter();
+    // What the trading post has not settled yet is settled by a visit there.
+    const auto count = [this](const QString& sql, qlonglong key) {
+        return conn_.Query(sql, {key}).rows.at(0).at(0).toLongLong();
+    };
+    if (const qlonglong offered = count(QStringLiteral("SELECT count(*) FROM Item WHERE Player_Num = ?"),
+                                        -static_cast<qlonglong>(Player_Num)))
+        out.push_back({offered == 1 ? QStringLiteral("one of its items is on offer at the trading post, and its sale "
+                                                     "is not settled yet")
+                                    : QStringLiteral("%1 of its items are on offer at the trading post, and their "
+                                                     "sales are not settled yet")
+                                          .arg(offered),
+                       true});
+    if (const qlonglong trades = count(QStringLiteral("SELECT count(*) FROM pending_trades WHERE Player_Num = ?"),
+                                       Player_Num))
+        out.push_back({trades == 1 ? QStringLiteral("a purchase or reclaim of its at the trading post awaits its answer")
+                                   : QStringLiteral("%1 of its purchases or reclaims at the trading post await their "
+                                                    "answers")
+                                         .arg(trades),
+                       true});
+    return out;
 }

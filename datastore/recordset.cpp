@@ -423,6 +423,11 @@ QVariant Recordset::Value(int index) const {
     return Current()->values[index];
 }
 
+qint64 Recordset::Rowid() const {
+    RequireCurrent();
+    return Current()->rowid;
+}
+
 QVariant Recordset::Value(const QString& field) const {
     const int i = FieldIndex(field);
     if (i < 0) throw NotFound(field);

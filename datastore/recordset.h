@@ -95,6 +95,9 @@ public:
     QVariant Value(const QString& field) const;
     QVariant Value(const char* field) const;
     QVariant Value(int index) const;
+    // The current row's rowid in the base table: what finds that one row
+    // again when its key does not (another row holds the same number).
+    qint64 Rowid() const;
     void SetValue(const QString& field, const QVariant& value);
     void SetValue(const char* field, const QVariant& value);
 

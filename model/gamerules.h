@@ -212,6 +212,14 @@ inline constexpr Int16 kMostRooms = 1000;
 // in the final dungeon) at theirs.
 inline constexpr Int16 kHighestMonsterLevel = 100;
 
+// --- the online service ---------------------------------------------------------
+
+// How long the online window waits for the server: for the connection to
+// open, and then for the answer to each request the player waits on (a
+// login, a new user, an upload, a transfer, a retrieval and its confirm, a
+// sale at the trading post). Past it the player is told what is known.
+inline constexpr int kOnlineDeadlineMs = 10000;
+
 // --- the message logs -----------------------------------------------------------
 
 // A log that holds more than kLogMaxChars characters loses its first

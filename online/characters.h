@@ -144,6 +144,10 @@ private:
     // confirmed), or the file cannot tell: it is not sent, nor (with
     // trading) traded.
     bool RefuseUnsettled(bool trading = false);
+    // True when the transfer, which takes the loaded character out of the
+    // data file whole, would lose rows it cannot send (item rows its load
+    // left out, trades not settled): one box says which, and nothing is sent.
+    bool RefuseLosingRows();
     bool Send_Character(int code);
     // "PROCESSING, PLEASE WAIT..." and the pages locked until the answer.
     void ShowProcessing();

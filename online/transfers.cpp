@@ -61,8 +61,39 @@ bool CharactersCore::RefuseUnsettled(bool trading) {
     return true;
 }
 
+bool CharactersCore::RefuseLosingRows() {
+    const auto& p = CurrentPlayer();
+    if (!GameDB || !p || p->PlayerNum() == -1) return false;
+    std::vector<clsBMDB::TransferHold> holds;
+    try {
+        holds = GameDB->TransferHolds(p->PlayerNum());
+    } catch (const BMError& e) {
+        Print(QStringLiteral("The data file could not be read (%1): nothing was sent.").arg(e.Description()), Red);
+        return true;
+    }
+    if (holds.empty()) return false;
+    const QString name = clsBMDB::Called(p->PlayerName());
+    // A box holds a few lines; the rest are counted.
+    constexpr std::size_t kShown = 5;
+    QString text = QStringLiteral("%1 cannot be sent for transfer: a transfer sends the items %1 carries and then "
+                                  "takes %1 out of the data file whole, so these would be lost:")
+                       .arg(name);
+    bool trade = false;
+    for (std::size_t i = 0; i < holds.size(); ++i) {
+        trade = trade || holds[i].Trade;
+        if (i < kShown) text += QStringLiteral("\n- ") + holds[i].Why;
+    }
+    if (holds.size() > kShown) text += QStringLiteral("\n- and %1 more").arg(holds.size() - kShown);
+    text += QStringLiteral("\nNothing was sent; %1 stays in the data file as it is.").arg(name);
+    if (trade) text += QStringLiteral(" The Online Trade Arena settles what waits at the trading post.");
+    MsgBox(text, box::Buttons::OkOnly | box::Icon::Exclamation);
+    return true;
+}
+
 void CharactersCore::cmdTransfer_Click() {
-    if (Online().RefuseWithoutCharacter(QStringLiteral("send it for transfer")) || RefuseUnsettled()) return;
+    if (Online().RefuseWithoutCharacter(QStringLiteral("send it for transfer")) || RefuseUnsettled() ||
+        RefuseLosingRows())
+        return;
     if (Online().UploadWarn == 0) {
         Print(QStringLiteral("The character will be uploaded and deleted from the local database. It is ") +
                   QStringLiteral("suggested that you use the Upload/Update button first to protect redundantly incase "

@@ -2,6 +2,7 @@
 
 #include "datastore/recordset.h"
 #include "model/bmerror.h"
+#include "model/gamerules.h"
 #include "model/msgbox.h"
 #include "model/onlinestate.h"
 #include "model/player.h"
@@ -50,7 +51,7 @@ QString Flag(bool ticked) { return ticked ? QStringLiteral("True") : QStringLite
 }  // namespace
 
 UploadCore::UploadCore() {
-    Timer1.setInterval(10000);
+    Timer1.setInterval(rules::kOnlineDeadlineMs);
     Timer1.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
     InstallBuiltInHandlers();

@@ -41,7 +41,9 @@ public:
     void SetSocketControl(ISocketControl* socket);
     ISocketControl* Winsock1() const { return socket_; }
 
-    // The connection time-out: 10000 ms, off until a connect button starts it.
+    // The online deadline (rules::kOnlineDeadlineMs): started by a connect
+    // button for the connection, and anew by each request whose answer is
+    // awaited (AwaitAnswer); off while nothing is awaited.
     QTimer Timer1;
     bool TimedOut = false;
     // The server has allowed a transfer (16-bit flag).

@@ -45,9 +45,10 @@ std::vector<Entry> Entries(clsBMDB& db) {
         e.Damage = c.Damage;
         e.Repeat = c.Repeat;
         e.NumberHolder = c.NumberHolder;
+        e.Numberless = c.Numberless;
         e.Row = e.Name + QLatin1Char('\t') + c.Level;
         // The number's marks are the first row's: a later row is damaged.
-        const auto it = c.Repeat == 0 ? waiting.find(c.PlayerNum) : waiting.end();
+        const auto it = c.Repeat == 0 && !c.Numberless ? waiting.find(c.PlayerNum) : waiting.end();
         if (it != waiting.end()) {
             e.Waiting = it->second;
             const QString user = e.Waiting->SettleUser();
@@ -84,6 +85,10 @@ QString LoadRefusal(const Entry& e) {
 }
 
 QString DeleteRefusal(const Entry& e) {
+    if (e.Numberless)
+        return QStringLiteral("%1 cannot be deleted: %2, and a character is deleted by its number. The data file "
+                              "keeps it as it is.")
+            .arg(e.Called, e.Damage);
     if (e.Repeat > 0) {
         const QString holder = e.NumberHolder.trimmed().isEmpty() ? QStringLiteral("the character listed above it")
                                                                    : e.NumberHolder;

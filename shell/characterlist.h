@@ -1,10 +1,10 @@
 #pragma once
 // What the Load list shows of each stored character and why it refuses one:
 // a damaged row is listed and named, never loaded (nor deleted, when its
-// number is an earlier row's, which a deletion by it would take); a character whose
-// transfer or retrieval the online server has not settled yet is listed
-// with the reason and the user to log in as, and is neither loaded nor
-// deleted until a login settles it.
+// number cannot be read, or is an earlier row's, which a deletion by it
+// would take); a character whose transfer or retrieval the online server
+// has not settled yet is listed with the reason and the user to log in as,
+// and is neither loaded nor deleted until a login settles it.
 #include "datastore/bmdb.h"
 
 #include <QString>
@@ -23,6 +23,7 @@ struct Entry {
     std::optional<clsBMDB::TransferState> Waiting;  // unsettled online
     int Repeat = 0;        // the rows of its number listed before it
     QString NumberHolder;  // for a repeat: the name of the first row of its number
+    bool Numberless = false;  // its number cannot be read: listed under clsBMDB::kNoNumber
 };
 
 // Every character the data store lists, in its order. A file whose marks

@@ -906,6 +906,125 @@ TEST_F(PlayerStoreTest, AnItemNumberGivenTwiceLeavesBothRowsAsTheyAre) {
     EXPECT_EQ(rows(), after);
 }
 
+// A table of a file made elsewhere, without its key: its number column
+// then takes any value, as the damaged rows below need.
+void WithoutKey(Connection& conn, const char* table) {
+    for (const QString& sql : WithoutNotNull(QString::fromLatin1(table))) conn.Execute(sql);
+}
+
+// An item row whose number cannot be read (empty, a text, a fraction, beyond
+// 32 bits) is one of the items the load could not read, told in plain words
+// in its one box; no save names it, a new item takes a number past the
+// sound ones, and the character's other rows go on as always.
+TEST_F(PlayerStoreTest, AnItemRowWhoseNumberCannotBeReadIsCountedUnreadAndLeftAsItIs) {
+    struct Case {
+        const char* number;  // as SQL
+        const char* why;
+    };
+    const Case cases[] = {
+        {"NULL", "the number of one of its items is empty"},
+        {"''", "the number of one of its items is empty"},
+        {"'club'", "the number of one of its items holds \"club\", which is no number"},
+        {"7.5", "the number of one of its items holds \"7.5\", which is no whole number"},
+        {"5000000000", "the number of one of its items holds \"5000000000\", which is too large a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        FixtureDb file(Content());
+        clsBMDB& store = file.Open();
+        WithoutKey(store.Conn(), "Item");
+        auto p = NewHero();
+        ASSERT_EQ(store.Player_Update(p), 1);
+        for (const QString& values : {QStringLiteral("(4, 10, 1, 1, 1, 0, 0)"),
+                                      QStringLiteral("(%1, 11, 1, 1, 1, -1, 0)").arg(QLatin1String(c.number)),
+                                      QStringLiteral("(6, 12, 1, 1, 1, 0, 3)")})
+            store.Conn().Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, "
+                                                "Player_Num, Equiped, Use_Charge) VALUES %1")
+                                     .arg(values));
+        file.Open();
+        const auto rows = [&] {
+            return file.Db().Conn().Query(QStringLiteral("SELECT quote(Item_Num), Type_Num, Equiped FROM Item ORDER BY rowid")).rows;
+        };
+        const auto before = rows();
+        boxes.Clear();
+        auto q = file.Db().Player_Get(1);
+        ASSERT_TRUE(q);
+        ASSERT_EQ(q->Inventory_Count(), 2);
+        EXPECT_EQ(q->Get_All_Inventory_Item()[0]->ItemNum(), 4);
+        EXPECT_EQ(q->Get_All_Inventory_Item()[1]->ItemNum(), 6);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, QStringLiteral("One of Aldric's items could not be read (%1). Aldric goes on "
+                                                    "without it; it stays in the data file as it is.")
+                                         .arg(QString::fromUtf8(c.why)));
+        boxes.Clear();
+        EXPECT_EQ(file.Db().Player_Update(q), 1);
+        EXPECT_EQ(rows(), before);
+        // A new item is numbered after the sound rows; the one dropped goes alone.
+        auto wand = file.Db().Item_Make(12, 1, 1);
+        ASSERT_TRUE(wand);
+        const Int32 next = file.Db().Item_Update(wand, q);
+        EXPECT_EQ(next, std::string(c.number) == "7.5" ? 8 : 7);
+        ASSERT_TRUE(file.Db().Item_Delete(next, q));
+        q->Remove_Inventory_Item(4);
+        EXPECT_EQ(file.Db().Player_Update(q), 1);
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+        auto after = before;
+        after.erase(after.begin());
+        EXPECT_EQ(rows(), after);
+    }
+}
+
+// A Player row whose number cannot be read is listed as damaged, in words,
+// under a number no character has; the characters around it list, load and
+// save as always, and a new character takes a number past theirs and past
+// the one the damaged row's items still hold, which its saves never touch.
+TEST_F(PlayerStoreTest, APlayerRowWhoseNumberCannotBeReadIsListedAsDamaged) {
+    WithoutKey(db().Conn(), "Player");
+    ASSERT_EQ(db().Player_Update(NewHero(QStringLiteral("Sound"))), 1);
+    for (const char* number : {"NULL", "'Basil'", "''"}) {
+        auto p = NewHero(QString::fromLatin1(number));
+        p->SetPlayerNum(db().Player_Update(p));
+        if (p->PlayerNum() == 2) GiveItem(p, 10);
+        db().Conn().Execute(QStringLiteral("UPDATE Player SET Player_Num = %1 WHERE Player_Num = ?").arg(QLatin1String(number)),
+                            {p->PlayerNum()});
+    }
+    ASSERT_EQ(Count("Item", 2), 1);
+    fixture.Open();
+    const auto listed = db().StoredCharacters();
+    ASSERT_EQ(listed.size(), 4u);
+    struct Want {
+        const char* name;
+        Int32 number;
+        int repeat;
+        const char* damage;
+    };
+    // In the file's order of numbers: Null first, the texts last.
+    const Want want[] = {
+        {"NULL", clsBMDB::kNoNumber, 0, "its number is empty"},
+        {"Sound", 1, 0, ""},
+        {"''", clsBMDB::kNoNumber, 1, "its number is empty"},
+        {"'Basil'", clsBMDB::kNoNumber, 2, "its number holds \"Basil\", which is no number"},
+    };
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(listed[i].PlayerName, QString::fromLatin1(want[i].name));
+        EXPECT_EQ(listed[i].PlayerNum, want[i].number);
+        EXPECT_EQ(listed[i].Numberless, want[i].number == clsBMDB::kNoNumber);
+        EXPECT_EQ(listed[i].Repeat, want[i].repeat);
+        EXPECT_EQ(listed[i].Damage, QString::fromLatin1(want[i].damage));
+        EXPECT_EQ(listed[i].Level, QStringLiteral("12"));
+    }
+    auto sound = db().Player_Get(1);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(db().Player_Update(sound), 1);
+    auto newcomer = NewHero(QStringLiteral("Newcomer"));
+    newcomer->SetPlayerNum(db().Player_Update(newcomer));
+    EXPECT_EQ(newcomer->PlayerNum(), 3);
+    EXPECT_EQ(db().Player_Update(newcomer), 3);
+    EXPECT_EQ(Count("Item", 2), 1);
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+}
+
 // A settings cell the game cannot read counts as one without a value; the
 // first such is named, the readable cells are read, and nothing is written.
 TEST_F(PlayerStoreTest, SettingsCellsThatCannotBeReadCountAsEmptyAndAreNamed) {
@@ -975,6 +1094,80 @@ TEST_F(PlayerStoreTest, ADescriptionLoadsAsTextWhateverItsBytes) {
         EXPECT_EQ(q->PlayerDesc(), c.shown);
         EXPECT_EQ(boxes.Count(), 0u);
     }
+}
+
+// A name and a description load as the text their bytes stand for, control
+// characters shown harmlessly, and a save the player changed neither in
+// leaves their bytes in the file as they were; an edit writes the new text.
+TEST_F(PlayerStoreTest, ANameAndADescriptionKeepTheirStoredBytesThroughLoadAndSave) {
+    struct Case {
+        const char* what;
+        const char* name;  // cells as SQL
+        const char* desc;
+        QString shownName, shownDesc;
+    };
+    const Case cases[] = {
+        {"a Latin-1 name", "CAST(X'42E973696C' AS TEXT)", "'Plain.'", QStringLiteral("B\u00E9sil"), QStringLiteral("Plain.")},
+        {"a code-page name", "CAST(X'4F92427269656E' AS TEXT)", "'Plain.'", QStringLiteral("O\u2019Brien"), QStringLiteral("Plain.")},
+        {"a name in a binary cell", "X'42C3A973696C'", "'Plain.'", QStringLiteral("B\u00E9sil"), QStringLiteral("Plain.")},
+        {"a replacement character in a name", "'B\uFFFDsil'", "'Plain.'", QStringLiteral("B\uFFFDsil"), QStringLiteral("Plain.")},
+        {"a Latin-1 description", "'Basil'", "CAST(X'436166E90D0A' AS TEXT)", QStringLiteral("Basil"), QStringLiteral("Caf\u00E9\r\n")},
+        {"ESC in a description", "'Basil'", "'A' || char(27) || 'B'", QStringLiteral("Basil"), QStringLiteral("A\uFFFDB")},
+        {"DEL in a description", "'Basil'", "'A' || char(127) || 'B'", QStringLiteral("Basil"), QStringLiteral("A\uFFFDB")},
+        {"U+0085 in a description", "'Basil'", "'A' || char(133) || 'B'", QStringLiteral("Basil"), QStringLiteral("A\uFFFDB")},
+        {"control bytes in a binary cell", "'Basil'", "X'41001B0942'", QStringLiteral("Basil"), QStringLiteral("A\uFFFD\uFFFD\tB")},
+        {"both at once", "CAST(X'42E973696C' AS TEXT)", "CAST(X'411B42E9' AS TEXT)", QStringLiteral("B\u00E9sil"),
+         QStringLiteral("A\uFFFDB\u00E9")},
+    };
+    auto p = NewHero();
+    ASSERT_EQ(db().Player_Update(p), 1);
+    const auto cells = [&] {
+        return db().Conn().Query(QStringLiteral("SELECT typeof(Player_Name), hex(Player_Name), typeof(player_desc), "
+                                                "hex(player_desc) FROM Player")).rows;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().Conn().Execute(QStringLiteral("UPDATE Player SET Player_Name = %1, player_desc = %2")
+                                .arg(QString::fromUtf8(c.name), QString::fromUtf8(c.desc)));
+        fixture.Open();
+        const auto stored = cells();
+        const auto listed = db().StoredCharacters();
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].PlayerName, c.shownName);
+        EXPECT_EQ(listed[0].Damage, QString());
+        for (int round = 0; round < 2; ++round) {
+            auto q = db().Player_Get(1);
+            ASSERT_TRUE(q);
+            EXPECT_EQ(q->PlayerName(), c.shownName);
+            EXPECT_EQ(q->PlayerDesc(), c.shownDesc);
+            q->SetGold(q->Gold() + 1);
+            ASSERT_EQ(db().Player_Update(q), 1);
+            EXPECT_EQ(cells(), stored);
+        }
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text.toStdString();
+    }
+    // Edited, the text is written as the player typed it; the other stays.
+    auto q = db().Player_Get(1);
+    ASSERT_TRUE(q);
+    q->SetPlayerDesc(QStringLiteral("Caf\u00E9 again."));
+    ASSERT_EQ(db().Player_Update(q), 1);
+    const auto edited = cells();
+    ASSERT_EQ(edited.size(), 1u);
+    EXPECT_EQ(edited[0][1].toString(), QStringLiteral("42E973696C"));
+    EXPECT_EQ(edited[0][3].toString(), QStringLiteral("Caf\u00E9 again.").toUtf8().toHex().toUpper());
+    EXPECT_EQ(db().Player_Get(1)->PlayerDesc(), QStringLiteral("Caf\u00E9 again."));
+    // The online window's lines name it so too.
+    ASSERT_TRUE(db().MarkTransfer(1, QStringLiteral("digest"), QStringLiteral("wren")));
+    EXPECT_EQ(db().TransferStateOf(1)->PlayerName, QStringLiteral("B\u00E9sil"));
+
+    // A control character in a name keeps the character from loading; the
+    // list shows the name harmlessly.
+    db().Conn().Execute(QStringLiteral("UPDATE Player SET Player_Name = 'Bo' || char(27)"));
+    fixture.Open();
+    const auto listed = db().StoredCharacters();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].PlayerName, QStringLiteral("Bo\uFFFD"));
+    EXPECT_EQ(listed[0].Damage, QStringLiteral("its name holds a control character"));
 }
 
 TEST_F(PlayerStoreTest, AFailedSaveWritesNothingAndSaysSo) {
@@ -1525,6 +1718,8 @@ TEST_F(PlayerStoreTest, NoSaveCopiesPagesAsideForOneOfItsStatements) {
              item(db.Conn(), QStringLiteral("SELECT 901, 10, 1, 1, 50, 0, 0 WHERE NOT EXISTS "
                                             "(SELECT 1 FROM Item WHERE Item_Num = 901)"));
              tx.Commit();
+             // Rows of a number no character has would keep it from the next.
+             db.Conn().Execute(QStringLiteral("DELETE FROM Item WHERE Player_Num = 50"));
              return true;
          },
          true},

@@ -306,6 +306,67 @@ protected:
     }
 };
 
+// A character whose load left item rows out (two clubs of one number, an
+// item of a template the content lacks, which a content build may bring
+// back) is not sent for transfer: one box says which rows and why, every row
+// stays in the file as it was, and the server holds nothing for the user.
+TEST_F(CharactersServerTest, ACharacterWithItemRowsItsLoadLeftOutIsNotSentForTransfer) {
+    Register(QStringLiteral("wren"), QStringLiteral("secret1"));
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("Disconnected.")));
+    for (const QString& sql : WithoutNotNull(QStringLiteral("Item"))) fixture.Db().Conn().Execute(sql);
+    const Int32 num = FixtureCharacter(fixture.Db())->PlayerNum();
+    for (const char* values : {"(60, 10, 1, 1, %1, 0, 0)", "(60, 10, 1, 1, %1, -1, 0)", "(61, 99, 1, 1, %1, 0, 0)"})
+        fixture.Db().Conn().Execute(QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, "
+                                                   "Player_Num, Equiped, Use_Charge) VALUES %1")
+                                        .arg(QString::fromLatin1(values).arg(num)));
+    fixture.Open();
+    const auto rows = [&] {
+        QStringList out;
+        for (const char* table : {"Player", "Item", "player_spells"})
+            for (const auto& row :
+                 fixture.Db().Conn().Query(QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(QLatin1String(table))).rows) {
+                QStringList cells;
+                for (const QVariant& v : row) cells << v.toString();
+                out << cells.join(QLatin1Char(','));
+            }
+        return out;
+    };
+    const auto before = rows();
+    ScriptedBoxes boxes;
+    CurrentPlayer() = fixture.Db().Player_Get(num);
+    ASSERT_TRUE(CurrentPlayer());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("3 of Aldric's items could not be read (the first: 2 of its items have the same number, "
+                             "60, so the game cannot tell them apart). Aldric goes on without them; they stay in the "
+                             "data file as they are."));
+    LoggedInAs(QStringLiteral("wren"));
+    const QString log = Log();
+    for (const Int16 warned : {Int16{0}, num::True}) {
+        SCOPED_TRACE(warned);
+        Online().UploadWarn = warned;
+        boxes.Clear();
+        Click("cmdTransfer");
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text,
+                  QStringLiteral("Aldric cannot be sent for transfer: a transfer sends the items Aldric carries and "
+                                 "then takes Aldric out of the data file whole, so these would be lost:\n"
+                                 "- 2 of its items have the same number, 60, so the game cannot tell them apart\n"
+                                 "- item 61 is of template 99, which the data file does not hold\n"
+                                 "Nothing was sent; Aldric stays in the data file as it is."));
+    }
+    Shot("09_transfer_refused");
+    // Nothing went: the server holds no transfer, and says so when asked.
+    Click("cmdRetrieve");
+    ASSERT_TRUE(LogEndsWith(QStringLiteral("There are no players to rerieve.")));
+    EXPECT_EQ(Log(), log + QStringLiteral("There are no players to rerieve.\n"));
+    EXPECT_FALSE(store.HasTransfer(store.UserByName(QStringLiteral("wren"))->id));
+    EXPECT_TRUE(frmUpload::Exists());
+    EXPECT_EQ(CurrentPlayer()->PlayerNum(), num);
+    EXPECT_FALSE(fixture.Db().TransferStateOf(num)->Marked());
+    EXPECT_EQ(rows(), before);
+}
+
 TEST_F(CharactersServerTest, APlayerUploadsFindsTransfersAndRetrievesACharacter) {
     Register(QStringLiteral("wren"), QStringLiteral("secret1"));
     ASSERT_TRUE(LogEndsWith(QStringLiteral("Disconnected.")));

@@ -6,6 +6,7 @@
 #include "datastore/faultpoint.h"
 #include "datastore/settings.h"
 #include "model/bmerror.h"
+#include "model/gamerules.h"
 #include "model/onlinestate.h"
 #include "model/ruletables.h"
 #include "protocol/transfer.h"
@@ -286,6 +287,86 @@ TEST_F(CharactersTest, TheTransferMarksTheCharacterOnDiskBeforeItsRecordGoesOut)
                   QStringLiteral("Aldric was sent for transfer and the online server's answer is not settled yet: it "
                                  "cannot be sent again. Log in online as wren to settle it."));
     }
+}
+
+// A transfer takes the character out of the data file whole once the
+// server holds it: a character with rows it cannot send (item rows its load
+// left out, a trade not settled) is not sent, on either press, and one box
+// names what holds it back. Nothing is marked, sent or changed.
+TEST_F(CharactersTest, ACharacterWithRowsTheTransferCannotSendIsNotSent) {
+    const QString item = QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
+                                        "Equiped, Use_Charge) VALUES (%1, %2, 1, 1, %3, 0, 0)");
+    const QStringList keyless = WithoutNotNull(QStringLiteral("Item"));
+    const QString template99 = QStringLiteral("item 50 is of template 99, which the data file does not hold");
+    const QString twice = QStringLiteral("2 of its items have the same number, 60, so the game cannot tell them apart");
+    const QString offered = QStringLiteral("one of its items is on offer at the trading post, and its sale is not "
+                                           "settled yet");
+    struct Case {
+        const char* what;
+        QStringList rows;  // SQL; %1 the character's number
+        QStringList why;
+        bool trade = false;
+    };
+    const Case cases[] = {
+        {"an item of a template the content lacks", {item.arg(50).arg(99).arg(QStringLiteral("%1"))}, {template99}},
+        {"two items of one number", keyless + QStringList{item.arg(60).arg(10).arg(QStringLiteral("%1")), item.arg(60).arg(11).arg(QStringLiteral("%1"))},
+         {twice}},
+        {"an item whose number is a text", keyless + QStringList{item.arg(QStringLiteral("'club'")).arg(10).arg(QStringLiteral("%1"))},
+         {QStringLiteral("the number of one of its items holds \"club\", which is no number")}},
+        {"an item on offer", {item.arg(70).arg(10).arg(QStringLiteral("-%1"))}, {offered}, true},
+        {"a purchase awaiting its answer",
+         {QStringLiteral("INSERT INTO pending_trades (Player_Num, Kind, Listing_ID, Gold, BankGold) VALUES (%1, 32, 5, 100, 0)")},
+         {QStringLiteral("a purchase or reclaim of its at the trading post awaits its answer")}, true},
+        {"all at once",
+         keyless + QStringList{item.arg(50).arg(99).arg(QStringLiteral("%1")), item.arg(60).arg(10).arg(QStringLiteral("%1")),
+                               item.arg(60).arg(11).arg(QStringLiteral("%1")), item.arg(70).arg(10).arg(QStringLiteral("-%1"))},
+         {template99, twice, offered}, true},
+    };
+    ScriptedBoxes boxes;
+    LogIn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureDb file(CharacterContent());
+        clsBMDB& store = file.Open();
+        const auto sound = FixtureCharacter(store);
+        const Int32 num = sound->PlayerNum();
+        for (const QString& sql : c.rows) store.Conn().Execute(sql.contains(QLatin1String("%1")) ? sql.arg(num) : sql);
+        file.Open();
+        const auto rows = [&] {
+            QStringList out;
+            for (const char* table : {"Player", "Item", "player_spells", "pending_trades"})
+                for (const auto& row : file.Db().Conn().Query(QStringLiteral("SELECT * FROM [%1] ORDER BY rowid")
+                                                                  .arg(QLatin1String(table))).rows) {
+                    QStringList cells;
+                    for (const QVariant& v : row) cells << v.toString();
+                    out << cells.join(QLatin1Char(','));
+                }
+            return out;
+        };
+        const auto before = rows();
+        CurrentPlayer() = file.Db().Player_Get(num);
+        ASSERT_TRUE(CurrentPlayer());
+        QString box = QStringLiteral("Aldric cannot be sent for transfer: a transfer sends the items Aldric carries "
+                                     "and then takes Aldric out of the data file whole, so these would be lost:");
+        for (const QString& why : c.why) box += QStringLiteral("\n- ") + why;
+        box += QStringLiteral("\nNothing was sent; Aldric stays in the data file as it is.");
+        if (c.trade) box += QStringLiteral(" The Online Trade Arena settles what waits at the trading post.");
+        for (const Int16 warned : {Int16{0}, num::True}) {
+            SCOPED_TRACE(warned);
+            Online().UploadWarn = warned;
+            const std::size_t sent = socket.sent.size();
+            boxes.Clear();
+            Characters().cmdTransfer_Click();
+            ASSERT_EQ(boxes.Count(), 1u);
+            EXPECT_EQ(boxes.Last().text, box);
+            EXPECT_EQ(socket.sent.size(), sent);
+            EXPECT_FALSE(view.locked);
+            EXPECT_FALSE(Characters().PendingTransfer());
+        }
+        EXPECT_FALSE(file.Db().TransferStateOf(num)->Marked());
+        EXPECT_EQ(rows(), before);
+    }
+    fixture.Open();
 }
 
 // What may not go while a transfer is unsettled does not go either when the
@@ -725,7 +806,7 @@ TEST_F(CharactersTest, ARetrievalWithNoAnswerIsToldOnceItsDeadlinePasses) {
         LogIn();
         Characters().cmdRetrieve_Click();
         EXPECT_TRUE(Online().Timer1.isActive());
-        EXPECT_EQ(Online().Timer1.interval(), 10000);
+        EXPECT_EQ(Online().Timer1.interval(), rules::kOnlineDeadlineMs);
         EXPECT_FALSE(view.Texts().contains(late));
         w.end();
         EXPECT_EQ(view.Texts().count(late), 1);

@@ -2,6 +2,7 @@
 // replies of the login and the account against a socket the test drives.
 #include "online_fakes.h"
 
+#include "model/gamerules.h"
 #include "protocol/codes.h"
 #include "support/scripted_boxes.h"
 
@@ -95,7 +96,7 @@ TEST_F(ConnectionTest, ConnectedSendsTheLoginUnderTheDefaultKey) {
     EXPECT_EQ(socket.port, 5500);
     // The connection's deadline now runs for the login's answer.
     EXPECT_TRUE(Online().Timer1.isActive());
-    EXPECT_EQ(Online().Timer1.interval(), 10000);
+    EXPECT_EQ(Online().Timer1.interval(), rules::kOnlineDeadlineMs);
     ASSERT_EQ(socket.sent.size(), 1u);
     EXPECT_EQ(socket.Sent(0, key), QStringLiteral("1|wren|secret1|1.1.5|42|Aldric|EOF|"));
 }

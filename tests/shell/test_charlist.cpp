@@ -169,13 +169,9 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharactersLoad) {
     const QString damaged = QStringLiteral(" (damaged: it cannot be loaded)");
     const QString cyDamaged = QStringLiteral("Cy\t3") + damaged;
     const QString spell = QStringLiteral("INSERT INTO player_spells (Player_Num, Spell_Num, Level) VALUES (2, %1, %2)");
-    // A file made elsewhere, whose table lets a key be given twice.
-    const auto withoutKey = [](const char* table) {
-        const QString t = QString::fromLatin1(table);
-        return QStringList{QStringLiteral("CREATE TABLE Copy AS SELECT * FROM [%1]").arg(t),
-                           QStringLiteral("DROP TABLE [%1]").arg(t),
-                           QStringLiteral("ALTER TABLE Copy RENAME TO [%1]").arg(t)};
-    };
+    // A file made elsewhere, whose table lets a key be given twice or take
+    // any value.
+    const auto withoutKey = [](const char* table) { return WithoutNotNull(QString::fromLatin1(table)); };
     const QString item = QStringLiteral("INSERT INTO Item (Item_Num, Type_Num, Prefix_Num, Suffix_Num, Player_Num, "
                                         "Equiped, Use_Charge) VALUES (%1, %2, 1, 1, 2, 0, 0)");
     const Case cases[] = {
@@ -227,6 +223,25 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharactersLoad) {
                         "the game cannot tell them apart). Cy goes on without them; they stay in the data file as "
                         "they are."),
          true, 1, 1},
+        {"an item number that is a text", withoutKey("Item") + QStringList{item.arg(QStringLiteral("'club'")).arg(101), item.arg(1002).arg(103)},
+         {QStringLiteral("Cy\t3")},
+         QStringLiteral("One of Cy's items could not be read (the number of one of its items holds \"club\", which is "
+                        "no number). Cy goes on without it; it stays in the data file as it is."),
+         true, 1, 1},
+        {"an item number that is Null", withoutKey("Item") + QStringList{item.arg(QStringLiteral("NULL")).arg(101), item.arg(1002).arg(103)},
+         {QStringLiteral("Cy\t3")},
+         QStringLiteral("One of Cy's items could not be read (the number of one of its items is empty). Cy goes on "
+                        "without it; it stays in the data file as it is."),
+         true, 1, 1},
+        {"an item number that is empty", withoutKey("Item") + QStringList{item.arg(QStringLiteral("''")).arg(101)},
+         {QStringLiteral("Cy\t3")},
+         QStringLiteral("One of Cy's items could not be read (the number of one of its items is empty). Cy goes on "
+                        "without it; it stays in the data file as it is."),
+         true, 1, 0},
+        {"a number that is a text",
+         withoutKey("Player") +
+             QStringList{QStringLiteral("UPDATE Player SET Player_Num = 'two' WHERE Player_Num = 2")},
+         {cyDamaged}, refused.arg(QStringLiteral("its number holds \"two\", which is no number")), false},
         {"two rows of one number",
          withoutKey("Player") +
              QStringList{QStringLiteral("INSERT INTO Player SELECT * FROM Player WHERE Player_Num = 2"),
@@ -303,6 +318,59 @@ TEST(DamagedRowsTest, EachDamageIsOneLineOrOneBoxAndTheSoundCharactersLoad) {
         EXPECT_EQ(FileBytes(fixture.Path()), before);
         DeleteGameWindows();
     }
+}
+
+// A row whose number cannot be read (a file whose Player table lets it be
+// anything) is one damaged line: loading and deleting it each say why in one
+// box, and nothing is written.
+TEST_F(CharListTest, ARowWhoseNumberCannotBeReadIsNeitherLoadedNorDeleted) {
+    StoreCharacter(fixture.Db(), QStringLiteral("Bo"), 7);
+    StoreCharacter(fixture.Db(), QStringLiteral("Cy"), 2);
+    for (const QString& sql :
+         WithoutNotNull(QStringLiteral("Player")) +
+             QStringList{QStringLiteral("UPDATE Player SET Player_Num = NULL WHERE Player_Num = 2"),
+                         QStringLiteral("INSERT INTO Player SELECT * FROM Player WHERE Player_Num = 1"),
+                         QStringLiteral("UPDATE Player SET Player_Num = 'x', Player_Name = 'Di' WHERE rowid = "
+                                        "(SELECT max(rowid) FROM Player)")})
+        fixture.Db().Conn().Execute(sql);
+    fixture.Open();
+    const auto rows = [&] { return fixture.Db().Conn().Query(QStringLiteral("SELECT * FROM Player ORDER BY rowid")).rows; };
+    const auto before = rows();
+    QWidget* w = OpenList();
+    auto* list = List(w);
+    const QString none = QString::number(clsBMDB::kNoNumber);
+    EXPECT_EQ(Rows(list), (QStringList{QStringLiteral("Cy\t2 (damaged: it cannot be loaded) #") + none,
+                                       QStringLiteral("Bo\t7 #1"),
+                                       QStringLiteral("Di\t7 (damaged: it cannot be loaded) #") + none}));
+    struct Case {
+        int row;
+        QString reason, load, remove;
+    };
+    const Case cases[] = {
+        {0, QStringLiteral("Cy cannot be loaded: its number is empty."),
+         QStringLiteral("Cy cannot be loaded: its number is empty. The data file keeps it as it is."),
+         QStringLiteral("Cy cannot be deleted: its number is empty, and a character is deleted by its number. The "
+                        "data file keeps it as it is.")},
+        {2, QStringLiteral("Di cannot be loaded: its number holds \"x\", which is no number."),
+         QStringLiteral("Di cannot be loaded: its number holds \"x\", which is no number. The data file keeps it as "
+                        "it is."),
+         QStringLiteral("Di cannot be deleted: its number holds \"x\", which is no number, and a character is "
+                        "deleted by its number. The data file keeps it as it is.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        ClickRow(list, c.row);
+        EXPECT_EQ(FindControl<QLabel>(w, QStringLiteral("lblReason"))->text(), c.reason);
+        for (const auto& [button, box] : {std::pair{"cmdLoad", c.load}, std::pair{"cmdDelete", c.remove}}) {
+            boxes.Clear();
+            LeftClick(FindControl<QPushButton>(w, QString::fromLatin1(button)));
+            ASSERT_EQ(boxes.Count(), 1u) << button;
+            EXPECT_EQ(boxes.Last().text, box);
+        }
+        EXPECT_EQ(CurrentPlayer()->PlayerNum(), -1);
+    }
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(rows(), before);
 }
 
 // A row whose number an earlier row holds (a file whose Player table lets a

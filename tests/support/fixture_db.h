@@ -13,9 +13,9 @@ class clsBMDB;
 // one Player row, number 1, named "Aldric".
 void WriteCharactersOnlyFile(const QString& path);
 
-// The statements that make a table again without its NOT NULL rules, its
-// rows kept in their order: as a file made by another tool may hold it, so
-// that a cell can be emptied.
+// The statements that make a table again without its NOT NULL rules and its
+// key, its rows kept in their order: as a file made by another tool may hold
+// it, so that a cell can be emptied or a number given any value.
 QStringList WithoutNotNull(const QString& table);
 
 class FixtureDb {
