@@ -143,8 +143,8 @@ std::vector<clsBMDB::TransferHold> clsBMDB::TransferHolds(Int32 Player_Num) {
                        true});
     if (const qlonglong trades = count(QStringLiteral("SELECT count(*) FROM pending_trades WHERE Player_Num = ?"),
                                        Player_Num))
-        out.push_back({trades == 1 ? QStringLiteral("a purchase or reclaim of its at the trading post awaits its answer")
-                                   : QStringLiteral("%1 of its purchases or reclaims at the trading post await their "
+        out.push_back({trades == 1 ? QStringLiteral("a purchase or reclaim it made at the trading post awaits its answer")
+                                   : QStringLiteral("%1 purchases or reclaims it made at the trading post await their "
                                                     "answers")
                                          .arg(trades),
                        true});

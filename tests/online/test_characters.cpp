@@ -316,7 +316,7 @@ TEST_F(CharactersTest, ACharacterWithRowsTheTransferCannotSendIsNotSent) {
         {"an item on offer", {item.arg(70).arg(10).arg(QStringLiteral("-%1"))}, {offered}, true},
         {"a purchase awaiting its answer",
          {QStringLiteral("INSERT INTO pending_trades (Player_Num, Kind, Listing_ID, Gold, BankGold) VALUES (%1, 32, 5, 100, 0)")},
-         {QStringLiteral("a purchase or reclaim of its at the trading post awaits its answer")}, true},
+         {QStringLiteral("a purchase or reclaim it made at the trading post awaits its answer")}, true},
         {"all at once",
          keyless + QStringList{item.arg(50).arg(99).arg(QStringLiteral("%1")), item.arg(60).arg(10).arg(QStringLiteral("%1")),
                                item.arg(60).arg(11).arg(QStringLiteral("%1")), item.arg(70).arg(10).arg(QStringLiteral("-%1"))},
