@@ -1,13 +1,12 @@
 #include "online/tradecore.h"
 
-#include "model/purse.h"
-
 #include "datastore/bmdb.h"
 #include "model/bmerror.h"
 #include "model/gamerules.h"
 #include "model/item.h"
 #include "model/msgbox.h"
 #include "model/player.h"
+#include "model/purse.h"
 #include "model/ruletables.h"
 #include "model/leadingnumber.h"
 #include "online/replynumbers.h"
