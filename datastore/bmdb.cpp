@@ -1,5 +1,6 @@
 #include "datastore/bmdb.h"
 
+#include "datastore/bmdb_internal.h"
 #include "datastore/contentcheck.h"
 #include "datastore/datafile.h"
 #include "datastore/faultpoint.h"
@@ -176,13 +177,22 @@ static Int32 NextNumber(Connection& c, Recordset& rs, const QString& table, cons
     rs.ClearFilter();
     // A keyed set is not moved: that would read every row it has not read.
     if (!rs.AwaitsKey() && rs.RecordCount() > 0) rs.MoveLast();
-    // A number a row can be named by: a text sorts above every number and
-    // an empty cell below, and neither is one, nor a number beyond 32 bits
-    // (each a damaged row's). A fraction's next is past its whole part.
-    const QueryResult r = c.Query(
-        QStringLiteral("SELECT [%1] FROM [%2] WHERE [%1] <= 2147483647 ORDER BY [%1] DESC LIMIT 1").arg(field, table));
-    if (r.rows.empty() || r.rows[0].isEmpty() || conv::IsNull(r.rows[0][0])) return 1;
-    return num::Add32(num::CLng(std::max(0.0, std::floor(conv::ToDouble(r.rows[0][0])))), 1);
+    // A fraction's next is past its whole part.
+    const auto top = bmdb::HighestRowNumber(c, table, field);
+    return top ? num::Add32(num::CLng(std::max(0.0, *top)), 1) : 1;
+}
+
+std::optional<double> bmdb::HighestRowNumber(Connection& c, const QString& table, const QString& column,
+                                             std::optional<qlonglong> except) {
+    QVariantList params;
+    QString sql = QStringLiteral("SELECT [%1] FROM [%2] WHERE [%1] <= 2147483647").arg(column, table);
+    if (except) {
+        sql += QStringLiteral(" AND [%1] <> ?").arg(column);
+        params << *except;
+    }
+    const QueryResult r = c.Query(sql + QStringLiteral(" ORDER BY [%1] DESC LIMIT 1").arg(column), params);
+    if (r.rows.empty() || r.rows[0].isEmpty() || conv::IsNull(r.rows[0][0])) return std::nullopt;
+    return std::floor(conv::ToDouble(r.rows[0][0]));
 }
 
 qint64 clsBMDB::RecordsetSearches() const {

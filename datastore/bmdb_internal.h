@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers the data store's members share.
+#include "datastore/connection.h"
 #include "datastore/recordset.h"
 #include "model/random.h"
 
@@ -31,6 +32,14 @@ std::optional<qint64> WholeNumberIn(const QVariant& v, const char* what, QString
 // text that reads as a number is not one to them). Nothing (why in words)
 // for any other cell.
 std::optional<Int32> RowNumber(const QVariant& v, const QString& subject, bool plural, QString* why);
+
+// The highest number by which a row of the table can be named in the
+// column, its whole part, leaving out the rows holding `except`: a text
+// sorts above every number and an empty cell below, and neither is one, nor
+// a number beyond 32 bits (each a damaged row's). Nothing when no row holds
+// one.
+std::optional<double> HighestRowNumber(Connection& c, const QString& table, const QString& column,
+                                       std::optional<qlonglong> except = std::nullopt);
 
 // True when a text read from the file may have lost what its bytes say
 // (they were no UTF-8) or holds a control character ShownText replaces.

@@ -35,14 +35,8 @@ const QString F_PlayerNum = QStringLiteral("Player_Num");
 Int32 Unclaimed(Connection& conn, Int32 next, Int32 own) {
     double named = 0;
     for (const char* table :
-         {"Item", "player_spells", "player_settings", "tradeitems", "pending_trades", "pending_offers"}) {
-        const QueryResult r = conn.Query(QStringLiteral("SELECT Player_Num FROM [%1] WHERE Player_Num <= 2147483647 "
-                                                        "AND Player_Num <> ? ORDER BY Player_Num DESC LIMIT 1")
-                                             .arg(QLatin1String(table)),
-                                         {own});
-        if (!r.rows.empty() && !r.rows[0].isEmpty() && !r.rows[0][0].isNull())
-            named = std::max(named, std::floor(conv::ToDouble(r.rows[0][0])));
-    }
+         {"Item", "player_spells", "player_settings", "tradeitems", "pending_trades", "pending_offers"})
+        named = std::max(named, bmdb::HighestRowNumber(conn, QLatin1String(table), F_PlayerNum, own).value_or(0));
     const QueryResult r = conn.Query(
         QStringLiteral("SELECT -Player_Num FROM Item WHERE Player_Num < 0 AND Player_Num <> ? ORDER BY Player_Num "
                        "LIMIT 1"),
