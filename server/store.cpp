@@ -112,9 +112,11 @@ QStringList Store::Open(const QString& path) {
         else if (format < storeformat::kFormat) {
             storeformat::Upgrade(conn_, format);
             notes << QStringLiteral("store upgraded from format %1 to %2").arg(format).arg(storeformat::kFormat);
+            // A store of this format was written with its references checked
+            // all along: only one brought to it reads every row for them.
+            if (const auto orphans = conn_.Query(QStringLiteral("PRAGMA foreign_key_check")).rows.size())
+                notes << QStringLiteral("the store holds %1 rows whose references are missing").arg(orphans);
         }
-        if (const auto orphans = conn_.Query(QStringLiteral("PRAGMA foreign_key_check")).rows.size())
-            notes << QStringLiteral("the store holds %1 rows whose references are missing").arg(orphans);
         notes << SettleAfterRestart();
         t.Commit();
     }
